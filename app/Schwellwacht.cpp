@@ -1,0 +1,65 @@
+#include "app/Schwellwacht.h"
+
+#include "config/uFDM.h"
+#include "contacts/ufdmDB_Key.h"
+#include "contacts/ufdmKontakt.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "notices/uFEPA_Hinweis.h"
+#include "notices/uFKurzmeldung.h"
+#include "notices/uFehlermeldung.h"
+#include "platform/Application.h"
+#include "platform/StyleManager.h"
+
+const QString kApplicationTitle = QStringLiteral("Teststation Personenerdung");
+
+void CreateGlobals()
+{
+    FMain = new TFMain();
+    FMessung = new TFMessung();
+    FDM = new TFDM();
+    fdmKontakt = new TfdmKontakt();
+    fdmDB_Key = new TfdmDB_Key();
+    Fehlermeldung = new TFehlermeldung();
+    FEPA_Hinweis = new TFEPA_Hinweis();
+    FKurzmeldung = new TFKurzmeldung();
+}
+
+namespace {
+
+template <typename T>
+void destroy(T *&instance)
+{
+    delete instance;
+    instance = nullptr;
+}
+
+}  // namespace
+
+void DestroyGlobals()
+{
+    destroy(FKurzmeldung);
+    destroy(FEPA_Hinweis);
+    destroy(Fehlermeldung);
+    destroy(fdmDB_Key);
+    destroy(fdmKontakt);
+    destroy(FDM);
+    destroy(FMessung);
+    destroy(FMain);
+}
+
+int RunStation(int argc, char **argv)
+{
+    TApplication application(argc, argv);
+    TStyleManager::TrySetStyle(QStringLiteral("Metropolis UI Black"), true);
+    Set_Application_Title(kApplicationTitle);
+    QApplication::setApplicationName(kApplicationTitle);
+
+    CreateGlobals();
+    FMain->ShowMainWindow();
+    // Closing the main window ends the loop.
+    QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+    const int code = application.exec();
+    DestroyGlobals();
+    return code == 0 ? 0 : code;
+}

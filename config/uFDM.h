@@ -1,0 +1,56 @@
+#pragma once
+// The data module of the station: the settings read from Einstellungen.ini, the one
+// database connection and the three queries of the main screen and the measurement.
+
+#include "db/MyConnection.h"
+#include "db/MyQuery.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TIniFile;
+
+// True once the settings were read and found complete; the file is then never read again.
+extern bool bEinstellungen_gelesen;
+
+class TFDM : public QObject {
+    Q_OBJECT
+public:
+    explicit TFDM(QObject *parent = nullptr);
+    ~TFDM() override;
+
+    // Reads the settings (while they are not read) and opens the connection with them.
+    // True when this call opened the connection.
+    bool MitDB_Verbinden();
+
+    // Settings as read; the three credentials stay enciphered.
+    QString Server_DB;
+    QString Server_Protocol;
+    QString Server_User;
+    QString Server_Passwort;
+    QString Server_Hostname;
+    int Server_Port = 0;
+    QString Server_MD5Hash;
+    QString COM_Port;
+    // Optional device path of the tester's port (USB adapters, the simulator).
+    QString COM_Geraet;
+
+    // Where the settings file is read from: next to the executable.
+    QString EinstellungenDatei;
+
+    TMyConnection *MyCon;
+    TMyQuery *quMitarbeiter;
+    TMyQuery *quBuchen;
+    TMyQuery *quSuchen;
+
+    static QString DefaultSettingsPath();
+
+private:
+    friend struct TFDMTestAccess;
+    bool Einstellungen_lesen();
+
+    std::unique_ptr<TIniFile> Quandrix_Ini;
+};
+
+extern TFDM *FDM;

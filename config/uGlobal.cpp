@@ -1,0 +1,3 @@
+#include "config/uGlobal.h"
+
+TUser rUser;

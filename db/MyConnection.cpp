@@ -1,0 +1,140 @@
+#include "db/MyConnection.h"
+
+#include "platform/Exceptions.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+// Client errors that mean the link to the server is gone: 2006 server gone away,
+// 2013 lost during query, 2055 lost at reading, 4031 disconnected by the server for
+// inactivity.
+bool isLostCode(const QString &code)
+{
+    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055")
+        || code == QLatin1String("4031");
+}
+
+}  // namespace
+
+TMyConnection::TMyConnection(QObject *parent) : QObject(parent)
+{
+    m_name = QStringLiteral("schwellwacht-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_name);
+}
+
+TMyConnection::~TMyConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool TMyConnection::Connected() const { return m_db.isOpen(); }
+
+QString TMyConnection::ErrorText(const QSqlError &error)
+{
+    const QString server = error.databaseText().trimmed();
+    return server.isEmpty() ? error.driverText().trimmed() : server;
+}
+
+bool TMyConnection::IsConnectionLost(const QSqlError &error) { return isLostCode(error.nativeErrorCode()); }
+
+void TMyConnection::SetConnected(bool connected)
+{
+    if (!connected) {
+        m_db.close();
+        m_inTransaction = false;
+        return;
+    }
+    if (m_db.isOpen())
+        return;
+    if (!m_db.isValid())
+        throw EMyError(QStringLiteral("Der MySQL-Treiber (QMYSQL) ist nicht installiert."));
+    m_db.setHostName(Server);
+    m_db.setPort(Port);
+    m_db.setDatabaseName(Database);
+    m_db.setUserName(Username);
+    m_db.setPassword(Password);
+    // Without the time-outs an unreachable server blocks the screen for minutes.
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                               .arg(ConnectionTimeout)
+                               .arg(CommandTimeout));
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        m_db.close();
+        throw EMyError(ErrorText(error));
+    }
+}
+
+void TMyConnection::EnsureConnected()
+{
+    if (!m_db.isOpen())
+        SetConnected(true);
+}
+
+void TMyConnection::Reconnect()
+{
+    m_db.close();
+    m_inTransaction = false;
+    SetConnected(true);
+}
+
+void TMyConnection::EnsureAlive()
+{
+    EnsureConnected();
+    QSqlQuery probe(m_db);
+    if (probe.exec(QStringLiteral("DO 1")))
+        return;
+    if (!IsConnectionLost(probe.lastError()))
+        throw EMyError(ErrorText(probe.lastError()));
+    probe = QSqlQuery();
+    Reconnect();
+}
+
+void TMyConnection::MarkLost() { m_db.close(); }
+
+void TMyConnection::StartTransaction()
+{
+    if (m_inTransaction)
+        throw EMyError(QStringLiteral("Es ist bereits eine Transaktion aktiv."));
+    // Nothing has happened yet, so a dropped link can safely be replaced here.
+    EnsureAlive();
+    if (!m_db.transaction())
+        throw EMyError(ErrorText(m_db.lastError()));
+    m_inTransaction = true;
+}
+
+void TMyConnection::Commit()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_db.commit()) {
+        const QSqlError error = m_db.lastError();
+        if (IsConnectionLost(error))
+            m_db.close();
+        throw EMyError(ErrorText(error));
+    }
+}
+
+void TMyConnection::Rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_db.isOpen())
+        return;  // the server has already discarded it
+    if (!m_db.rollback()) {
+        const QSqlError error = m_db.lastError();
+        // The server has already discarded a transaction whose link is gone.
+        if (IsConnectionLost(error)) {
+            m_db.close();
+            return;
+        }
+        throw EMyError(ErrorText(error));
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The station's one connection to the MySQL server, over Qt SQL (QMYSQL).
+//
+// What the code relies on: properties taken for the next connect, implicit connect by
+// any query, no prompt, a 15 s connect time-out, explicit transactions around several
+// statements (every statement commits by itself otherwise), and failures raised as
+// EMyError. A connection that the server dropped is noticed on the next statement and
+// reopened once; outside a transaction the caller never sees it.
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+class TMyConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TMyConnection(QObject *parent = nullptr);
+    ~TMyConnection() override;
+
+    QString Database;
+    QString Username;
+    QString Password;
+    QString Server;
+    int Port = 3306;
+    int ConnectionTimeout = 15;  // seconds
+    int CommandTimeout = 30;     // seconds a statement may take to answer
+
+    bool Connected() const;
+    void SetConnected(bool connected);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // For the query layer.
+    QSqlDatabase &Handle() { return m_db; }
+    void EnsureConnected();  // implicit connect
+    void Reconnect();        // close and open again with the same values
+    // Brings a dropped connection back before a statement that must not run twice.
+    void EnsureAlive();
+    // The link broke inside a statement: forget it, the next use connects anew.
+    void MarkLost();
+
+    static bool IsConnectionLost(const QSqlError &error);
+    static QString ErrorText(const QSqlError &error);
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_inTransaction = false;
+};

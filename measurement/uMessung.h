@@ -1,0 +1,15 @@
+#pragma once
+// The measurement screen: one opening is one measurement of one person.
+
+#include <QWidget>
+
+class TFMessung : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFMessung(QWidget *parent = nullptr);
+    ~TFMessung() override;
+
+    void Start(int Mitarbeiter_ID);
+};
+
+extern TFMessung *FMessung;

@@ -1,0 +1,38 @@
+#pragma once
+// Every modal box of the station goes through here. The running station shows real
+// boxes; tests install a presenter that records the text and answers for the person.
+
+#include <QString>
+
+namespace Dialogs {
+
+enum class Kind { Message, Warning, Error, Question };
+
+struct Box {
+    Kind kind = Kind::Message;
+    QString text;
+    QString caption;
+};
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // Shows a box with one OK button and returns when it is closed.
+    virtual void Show(const Box &box) = 0;
+    // Shows a box with Yes and No; true for Yes.
+    virtual bool Ask(const Box &box) = 0;
+};
+
+// nullptr restores the real boxes.
+void SetPresenter(Presenter *presenter);
+
+// Plain box, one OK button, the application title as caption.
+void ShowMessage(const QString &text);
+// Warning box with an OK button.
+void ShowWarning(const QString &text);
+// The top-level report of a failure that no guard caught.
+void ShowError(const QString &text);
+// Confirmation with Yes and No.
+bool AskYesNo(const QString &text);
+
+}  // namespace Dialogs

@@ -1,0 +1,77 @@
+#include "platform/IniFile.h"
+
+#include "platform/AnsiCodePage.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+// Files written by Notepad may be UTF-8 (with or without BOM) or ANSI; anything that is
+// not valid UTF-8 is read in the ANSI code page, as Windows does.
+QString decode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return AnsiToString(bytes);
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QString trimBlanks(const QString &s)
+{
+    int b = 0, e = s.size();
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
+}
+
+}  // namespace
+
+TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = decode(file.readAll());
+    m_lines = text.split(QLatin1Char('\n'));
+    for (QString &line : m_lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+{
+    bool inSection = false;
+    for (const QString &raw : m_lines) {
+        const QString line = trimBlanks(raw);
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            const QString name = trimBlanks(close < 0 ? line.mid(1) : line.mid(1, close - 1));
+            if (inSection)
+                break;  // only the first section of that name counts
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (trimBlanks(line.left(eq)).compare(ident, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = trimBlanks(line.mid(eq + 1));
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
+            && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value.left(MaxValueLength);
+    }
+    return defaultValue;
+}
