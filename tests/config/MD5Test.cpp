@@ -1,0 +1,84 @@
+#include "config/ToolHashMD5.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray hexOf(const QByteArray &text) { return MD5Hex(MD5String(text)); }
+
+QByteArray independentHex(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
+}
+
+QByteArray randomBytes(int length)
+{
+    QByteArray bytes(length, '\0');
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(MD5, Rfc1321TestSuiteInCapitals)
+{
+    const std::pair<const char *, const char *> suite[] = {
+        {"", "D41D8CD98F00B204E9800998ECF8427E"},
+        {"a", "0CC175B9C0F1B6A831C399E269772661"},
+        {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+        {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+        {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57EDF4A22BE3C955AC49DA2E2107B67A"},
+    };
+    for (const auto &[input, expected] : suite)
+        EXPECT_EQ(hexOf(input), QByteArray(expected)) << input;
+}
+
+TEST(MD5, BlockBoundaryLengthsAgreeWithAnIndependentDigest)
+{
+    for (int length : {55, 56, 57, 63, 64, 65, 119, 120, 128, 1000}) {
+        for (int round = 0; round < 20; ++round) {
+            const QByteArray input = randomBytes(length);
+            ASSERT_EQ(hexOf(input), independentHex(input)) << "length " << length;
+        }
+    }
+}
+
+TEST(MD5, FeedingInPiecesGivesTheSameDigest)
+{
+    const QByteArray input = randomBytes(777);
+    for (int piece : {1, 3, 63, 64, 65, 200}) {
+        TMD5Context context;
+        MD5Init(context);
+        for (int at = 0; at < input.size(); at += piece)
+            MD5Update(context, input.constData() + at, size_t(std::min(piece, int(input.size()) - at)));
+        EXPECT_EQ(MD5Hex(MD5Final(context)), independentHex(input)) << "pieces of " << piece;
+    }
+}
+
+TEST(MD5, ContextIsClearedAfterFinal)
+{
+    TMD5Context context;
+    MD5Init(context);
+    MD5Update(context, "secret", 6);
+    MD5Final(context);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&context);
+    for (size_t i = 0; i < sizeof context; ++i)
+        ASSERT_EQ(bytes[i], 0) << "byte " << i;
+}
+
+TEST(MD5, HexIsThirtyTwoUpperCaseDigits)
+{
+    for (int round = 0; round < 50; ++round) {
+        const QByteArray hex = hexOf(randomBytes(round));
+        ASSERT_EQ(hex.size(), 32);
+        for (char c : hex)
+            ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << hex.constData();
+    }
+}

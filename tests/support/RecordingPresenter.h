@@ -1,0 +1,32 @@
+#pragma once
+// Stands in for the modal boxes in tests: records every box and answers questions.
+
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+#include <vector>
+
+class RecordingPresenter : public Dialogs::Presenter {
+public:
+    void Show(const Dialogs::Box &box) override { boxes.push_back(box); }
+    bool Ask(const Dialogs::Box &box) override
+    {
+        boxes.push_back(box);
+        return answerYes;
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const auto &box : boxes)
+            texts << box.text;
+        return texts;
+    }
+    void Clear() { boxes.clear(); }
+
+    std::vector<Dialogs::Box> boxes;
+    bool answerYes = false;
+};
+
+// The presenter that the test main installs for the whole run.
+RecordingPresenter &Boxes();

@@ -1,0 +1,159 @@
+#include "tests/support/TestDatabase.h"
+
+#include "db/MyConnection.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kTables = {
+    QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("EINSTELLUNGEN"), QStringLiteral("EINSTELLUNGEN_MASTER"),
+    QStringLiteral("MITARBEITER"),          QStringLiteral("DEBITOREN"),     QStringLiteral("KREDITOREN"),
+    QStringLiteral("KONTAKTDATEN"),         QStringLiteral("PLZ"),           QStringLiteral("LAENDER"),
+    QStringLiteral("VORGABEN_ABTEILUNG"),   QStringLiteral("VORGABEN_ANREDE"), QStringLiteral("VORGABEN_TITEL"),
+    QStringLiteral("VORGABEN_MA_ANG_STATUS"),
+};
+
+QStringList schemaStatements()
+{
+    QFile file(TestDatabase::SchemaPath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("db/schema.sql not readable");
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    }
+    QStringList statements;
+    for (const QString &s : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    }
+    return statements;
+}
+
+void run(QSqlDatabase db, const QString &sql, const QVariantList &values, QSqlQuery *out = nullptr)
+{
+    QSqlQuery query(db);
+    bool ok = values.isEmpty() ? query.exec(sql) : (query.prepare(sql) && [&] {
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        return query.exec();
+    }());
+    if (!ok)
+        throw std::runtime_error((sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+    if (out)
+        *out = query;
+}
+
+}  // namespace
+
+QString TestDatabase::SchemaPath() { return QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/db/schema.sql"); }
+
+ServerAddress TestDatabase::Server()
+{
+    const QString path = qEnvironmentVariable("SCHWELLWACHT_TEST_DB");
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("SCHWELLWACHT_TEST_DB does not name the connection file of the test server "
+                                 "(run the tests through ctest)");
+    ServerAddress address;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("DB_HOST"))
+            address.host = value;
+        else if (key == QLatin1String("DB_PORT"))
+            address.port = value.toInt();
+        else if (key == QLatin1String("DB_SOCKET"))
+            address.socket = value;
+        else if (key == QLatin1String("DB_USER"))
+            address.user = value;
+        else if (key == QLatin1String("DB_PASSWORD"))
+            address.password = value;
+    }
+    return address;
+}
+
+TestDatabase::TestDatabase(const QString &tag)
+{
+    m_name = QStringLiteral("TEST_%1_%2").arg(tag.toUpper()).arg(::getpid());
+    m_connectionName = QStringLiteral("test-admin-") + m_name;
+    const ServerAddress server = Server();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        if (!db.open())
+            throw std::runtime_error(("test server not reachable: " + db.lastError().text()).toStdString());
+        run(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name), {});
+        run(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_name), {});
+        run(db, QStringLiteral("USE `%1`").arg(m_name), {});
+        for (const QString &statement : schemaStatements())
+            run(db, statement, {});
+    }
+}
+
+TestDatabase::~TestDatabase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void TestDatabase::Configure(TMyConnection *connection) const
+{
+    const ServerAddress server = Server();
+    connection->Server = server.host;
+    connection->Port = server.port;
+    connection->Username = server.user;
+    connection->Password = server.password;
+    connection->Database = m_name;
+}
+
+QSqlDatabase TestDatabase::Admin() const { return QSqlDatabase::database(m_connectionName); }
+
+void TestDatabase::Exec(const QString &sql, const QVariantList &values) const { run(Admin(), sql, values); }
+
+QVariant TestDatabase::Scalar(const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery query;
+    run(Admin(), sql, values, &query);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+int TestDatabase::Count(const QString &table, const QString &where) const
+{
+    return Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where)).toInt();
+}
+
+void TestDatabase::ResetData() const
+{
+    for (const QString &table : kTables)
+        Exec(QStringLiteral("DELETE FROM %1").arg(table));
+    for (const QString &table : kTables)
+        Exec(QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = 1").arg(table));
+    for (const QString &statement : schemaStatements()) {
+        if (statement.startsWith(QLatin1String("INSERT")))
+            Exec(statement);
+    }
+}

@@ -1,0 +1,30 @@
+// Shared main of the test programs: an offscreen application with the station's title,
+// and every modal box recorded instead of shown.
+
+#include "app/Schwellwacht.h"
+#include "platform/Application.h"
+#include "tests/support/RecordingPresenter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+RecordingPresenter *g_boxes = nullptr;
+}
+
+RecordingPresenter &Boxes() { return *g_boxes; }
+
+int main(int argc, char **argv)
+{
+    // GoogleTest's discovery and plain runs start us without the test environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    TApplication application(argc, argv);
+    Set_Application_Title(kApplicationTitle);
+    RecordingPresenter boxes;
+    g_boxes = &boxes;
+    Dialogs::SetPresenter(&boxes);
+    const int result = RUN_ALL_TESTS();
+    Dialogs::SetPresenter(nullptr);
+    return result;
+}

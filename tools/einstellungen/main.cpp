@@ -1,0 +1,125 @@
+// schwellwacht-einstellungen: writes Einstellungen.ini for a station, or checks one.
+//
+//   schwellwacht-einstellungen --user U --host H --database DB [--port 3306] [--com 1]
+//       [--device /dev/ttyUSB0] [--output PATH] [--password-file F | --password-stdin]
+//   schwellwacht-einstellungen --check PATH
+//
+// The password is read from a file, from standard input, or asked for at the terminal;
+// it never appears on the command line or in any output.
+
+#include "tools/einstellungen/SettingsWriter.h"
+
+#include "platform/Exceptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString readPasswordFromTerminal()
+{
+    std::fputs("Passwort: ", stderr);
+    std::fflush(stderr);
+    termios old{};
+    const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios silent = old;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fputs("\n", stderr);
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Schreibt oder prüft die Einstellungen.ini einer Teststation."));
+    parser.addHelpOption();
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Datenbank-Benutzer"), QStringLiteral("name"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Datenbank-Server"), QStringLiteral("host"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port des Servers"), QStringLiteral("port"), QStringLiteral("3306"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Datenbankname"), QStringLiteral("name"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("Protokoll"), QStringLiteral("text"), QStringLiteral("TCP"));
+    const QCommandLineOption com(QStringLiteral("com"), QStringLiteral("COM-Nummer des Testgeräts"), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Gerätepfad des Testgeräts (optional)"), QStringLiteral("path"));
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Zieldatei"), QStringLiteral("path"), QStringLiteral("Einstellungen.ini"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Passwort aus Datei lesen"), QStringLiteral("file"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe lesen"));
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("vorhandene Datei prüfen"), QStringLiteral("path"));
+    parser.addOptions({user, host, port, database, protocol, com, device, output, passwordFile, passwordStdin, check});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    if (parser.isSet(check)) {
+        switch (CheckSettingsFile(parser.value(check))) {
+        case SettingsCheck::Matches:
+            QTextStream(stdout) << "OK: Die Prüfsumme stimmt.\n";
+            return 0;
+        case SettingsCheck::Mismatch:
+            err << "FEHLER: Die Prüfsumme stimmt nicht (Datei verändert oder mit anderen Schlüsseln geschrieben).\n";
+            return 1;
+        case SettingsCheck::Incomplete:
+            err << "FEHLER: Die Datei fehlt oder es fehlen Einträge im Abschnitt [DB_Server].\n";
+            return 1;
+        }
+    }
+
+    if (!parser.isSet(user) || !parser.isSet(host) || !parser.isSet(database)) {
+        err << "--user, --host und --database sind nötig.\n";
+        return 2;
+    }
+    bool portOk = false;
+    const int portValue = parser.value(port).toInt(&portOk);
+    if (!portOk || portValue <= 0 || portValue > 65535) {
+        err << "--port muss eine Zahl von 1 bis 65535 sein.\n";
+        return 2;
+    }
+
+    QString password;
+    if (parser.isSet(passwordFile)) {
+        QFile file(parser.value(passwordFile));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "Die Passwortdatei kann nicht gelesen werden.\n";
+            return 2;
+        }
+        password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+    } else if (parser.isSet(passwordStdin)) {
+        password = QTextStream(stdin).readLine();
+    } else {
+        password = readPasswordFromTerminal();
+    }
+
+    StationSettings settings;
+    settings.user = parser.value(user);
+    settings.password = password;
+    settings.host = parser.value(host);
+    settings.port = portValue;
+    settings.database = parser.value(database);
+    settings.protocol = parser.value(protocol);
+    settings.comPort = parser.value(com);
+    settings.device = parser.value(device);
+    try {
+        WriteSettingsFile(parser.value(output), settings);
+    } catch (const Exception &e) {
+        err << e.Message() << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Geschrieben: " << QDir::toNativeSeparators(parser.value(output)) << "\n";
+    return 0;
+}
