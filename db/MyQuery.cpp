@@ -46,8 +46,19 @@ void TSQLStrings::changed() { m_owner->textChanged(); }
 
 // ---------------------------------------------------------------- parameters
 
-void TParam::SetAsString(const QString &value) { m_value = QVariant(value); }
-void TParam::SetAsMemo(const QString &value) { m_value = QVariant(value); }
+namespace {
+
+// Empty text is a value, not NULL: Qt would send a null QString as NULL, which NOT NULL
+// text columns reject.
+QVariant textValue(const QString &value)
+{
+    return QVariant(value.isNull() ? QStringLiteral("") : value);
+}
+
+}  // namespace
+
+void TParam::SetAsString(const QString &value) { m_value = textValue(value); }
+void TParam::SetAsMemo(const QString &value) { m_value = textValue(value); }
 void TParam::SetAsDate(const QDate &value) { m_value = QVariant(value); }
 void TParam::SetAsDateTime(const QDateTime &value) { m_value = QVariant(value); }
 void TParam::Clear() { m_value = QVariant(); }
