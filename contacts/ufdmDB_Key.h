@@ -1,5 +1,6 @@
 #pragma once
-// Data module of the key store: one query for reads, one for writes.
+// Data module of the key store: quDB_Key for every read, quSpeichern for every insert
+// and update, shared by all TDB_Key objects, on the station's one connection.
 
 #include "db/MyQuery.h"
 
