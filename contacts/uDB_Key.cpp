@@ -1,0 +1,185 @@
+#include "contacts/uDB_Key.h"
+
+#include "config/uGlobal.h"
+#include "contacts/ufdmDB_Key.h"
+#include "platform/Convert.h"
+#include "platform/Dialogs.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+namespace {
+
+const QString kMehrfach = QStringLiteral("Achtung! Der Optionswert existiert mehrfach!");
+const QString kHinweisAdministrator = QStringLiteral("Bitte verständigen Sie einen Administrator!");
+
+// The station row of a module and key: every value bound, none pasted.
+const QString kStationszeileBedingung = QStringLiteral(
+    " where "
+    "PC_NAME = :PC_Name and "
+    "MITARBEITER_ID = :Mitarbeiter_ID and "
+    "MODUL = :Modul and "
+    "KEY1  = :Key1");
+
+// Table names cannot be bound. An ordinary name stands as it is; anything else is quoted
+// as a name, so that it can only ever name a table.
+QString alsTabellenname(const QString &name)
+{
+    static const QRegularExpression schlicht(QStringLiteral("^[A-Za-z0-9_$]+$"));
+    if (schlicht.match(name).hasMatch())
+        return name;
+    QString quoted = name;
+    return QLatin1Char('`') + quoted.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+}
+
+void bindeStation(TMyQuery *query)
+{
+    query->ParamByName(QStringLiteral("PC_NAME")).SetAsString(rUser.PC_Name);
+    query->ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(rUser.Mitarbeiter_ID);
+}
+
+}  // namespace
+
+void TDB_Key::Init() { FTabellenname = QStringLiteral("EINSTELLUNGEN"); }
+
+void TDB_Key::SetTabellenname(const QString &Value) { FTabellenname = UpperCaseAscii(Value); }
+
+QString TDB_Key::tabelle() const { return alsTabellenname(FTabellenname); }
+
+QString TDB_Key::mastertabelle() const { return alsTabellenname(FTabellenname + QStringLiteral("_MASTER")); }
+
+void TDB_Key::oeffneStationszeile(const QString &modul, const QString &key)
+{
+    TMyQuery *query = fdmDB_Key->quDB_Key;
+    query->SQL.SetText(QStringLiteral("Select * from ") + tabelle() + kStationszeileBedingung);
+    bindeStation(query);
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+    query->Open();
+}
+
+QString TDB_Key::LeseKey(const QString &sModul, const QString &sKey1)
+{
+    const QString modul = UpperCaseAscii(sModul);
+    const QString key = UpperCaseAscii(sKey1);
+    TMyQuery *query = fdmDB_Key->quDB_Key;
+
+    oeffneStationszeile(modul, key);
+    std::optional<QString> masterwert;
+    if (query->RecordCount() == 0 && !bKopieLaeuft)
+        masterwert = leseMaster(modul, key);
+
+    // The query now holds the station row, the copy read back, or the master select.
+    if (query->RecordCount() > 1) {
+        Dialogs::ShowMessage(kMehrfach);
+        return QString();
+    }
+    if (query->RecordCount() == 1)
+        return query->FieldByName(QStringLiteral("WERT")).AsString();
+    // A copy the server did not give back: the master's value is still the answer.
+    return masterwert.value_or(QString());
+}
+
+void TDB_Key::LeseMasterKey(const QString &sModul, const QString &sKey1) { leseMaster(sModul, sKey1); }
+
+std::optional<QString> TDB_Key::leseMaster(const QString &modul, const QString &key)
+{
+    TMyQuery *query = fdmDB_Key->quDB_Key;
+    query->Close();
+    query->SQL.SetText(QStringLiteral("Select * from ") + mastertabelle()
+                       + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1"));
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+    query->Open();
+
+    if (query->RecordCount() == 1) {
+        const QString wert = query->FieldByName(QStringLiteral("WERT")).AsString();
+        const QString beschreibung = query->FieldByName(QStringLiteral("BESCHREIBUNG")).AsString();
+        const QString klonen = query->FieldByName(QStringLiteral("KLONEN")).AsString();
+        if (klonen == QLatin1String("Ja")) {
+            // One copy per read, however the read-back turns out.
+            bKopieLaeuft = true;
+            const auto ende = qScopeGuard([this] { bKopieLaeuft = false; });
+            SchreibeKey(modul, key, wert, beschreibung);
+        }
+        return wert;
+    }
+
+    const QString gezeigterKey =
+        key == QLatin1String("Standardpasswort") ? QStringLiteral("StandardPassXXX") : key;
+    Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der "
+                                        "Master-Tabelle:\r\n\r\nTabelle: ")
+                         + FTabellenname + QStringLiteral("\r\n") + QStringLiteral("Modul: ") + modul
+                         + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + gezeigterKey + QStringLiteral("\r\n")
+                         + QStringLiteral("\r\n") + kHinweisAdministrator);
+    return std::nullopt;
+}
+
+void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert,
+                          const QString &sBeschreibung)
+{
+    TMyQuery *query = fdmDB_Key->quSpeichern;
+    query->SQL.SetText(QStringLiteral("Insert Into ") + tabelle() + QStringLiteral(" Set ")
+                       + QStringLiteral("MODUL          = :Modul, ") + QStringLiteral("PC_NAME        = :PC_Name, ")
+                       + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID, ") + QStringLiteral("KEY1           = :Key1, ")
+                       + QStringLiteral("WERT           = :Wert, ") + QStringLiteral("BESCHREIBUNG   = :Beschreibung"));
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(sModul);
+    bindeStation(query);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(sKey1);
+    query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
+    query->ParamByName(QStringLiteral("BESCHREIBUNG")).SetAsString(sBeschreibung);
+    query->ExecSQL();
+
+    LeseKey(sModul, sKey1);  // leaves quDB_Key on the new row
+}
+
+void TDB_Key::SchreibeMasterKey(const QString &sModul, const QString &sKey1, const QString &sWert,
+                                const QString &sBeschreibung, const QString &sKlonen)
+{
+    TMyQuery *query = fdmDB_Key->quSpeichern;
+    query->SQL.SetText(QStringLiteral("Insert Into ") + mastertabelle() + QStringLiteral(" Set ")
+                       + QStringLiteral("MODUL          = :Modul, ") + QStringLiteral("KEY1           = :Key1, ")
+                       + QStringLiteral("WERT           = :Wert, ") + QStringLiteral("BESCHREIBUNG   = :Beschreibung, ")
+                       + QStringLiteral("KLONEN         = :Klonen"));
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(sModul);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(sKey1);
+    query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
+    query->ParamByName(QStringLiteral("BESCHREIBUNG")).SetAsString(sBeschreibung);
+    query->ParamByName(QStringLiteral("KLONEN")).SetAsString(sKlonen);
+    query->ExecSQL();
+
+    LeseKey(sModul, sKey1);  // copies the new value to the station at once where it says "Ja"
+}
+
+void TDB_Key::UpdateKey(const QString &sModul, const QString &sKey1, const QString &sWert)
+{
+    oeffneStationszeile(sModul, sKey1);
+    const int zeilen = fdmDB_Key->quDB_Key->RecordCount();
+
+    TMyQuery *query = fdmDB_Key->quSpeichern;
+    if (zeilen == 1) {
+        query->SQL.SetText(QStringLiteral("Update ") + tabelle() + QStringLiteral(" Set ")
+                           + QStringLiteral("WERT           = :Wert where ") + QStringLiteral("MODUL          = :Modul and ")
+                           + QStringLiteral("PC_NAME        = :PC_Name and ")
+                           + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID and ")
+                           + QStringLiteral("KEY1           = :Key1"));
+        bindeStation(query);
+    } else {
+        // Without a row of its own the station changes the value every such station reads.
+        query->SQL.SetText(QStringLiteral("Update ") + mastertabelle() + QStringLiteral(" Set ")
+                           + QStringLiteral("WERT           = :Wert where ") + QStringLiteral("MODUL          = :Modul and ")
+                           + QStringLiteral("KEY1           = :Key1"));
+    }
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(sModul);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(sKey1);
+    query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
+    query->ExecSQL();
+
+    if (zeilen > 1)
+        Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
+                                            "Modul: ")
+                             + sModul + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + sKey1
+                             + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kHinweisAdministrator);
+
+    LeseKey(sModul, sKey1);
+}
