@@ -1,0 +1,32 @@
+#pragma once
+// One save of a contact is all or nothing: master data, role row and the key-store copy
+// it may cause either all reach the database or none does.
+//
+// Outside a transaction the save opens its own and commits it. When its caller has
+// already opened one, the save marks a savepoint instead: a failure then undoes only
+// the save's own statements, and committing stays the caller's business.
+
+#include <QString>
+#include <memory>
+
+class TMyConnection;
+class TMyQuery;
+
+class TSpeicherTransaktion {
+public:
+    explicit TSpeicherTransaktion(TMyConnection *connection);  // raises like the connection
+    ~TSpeicherTransaktion();                                   // not confirmed: undone
+    TSpeicherTransaktion(const TSpeicherTransaktion &) = delete;
+    TSpeicherTransaktion &operator=(const TSpeicherTransaktion &) = delete;
+
+    // Commits the own transaction or releases the savepoint.
+    void Bestaetigen();
+
+private:
+    void verwerfen() noexcept;
+
+    TMyConnection *m_connection;
+    std::unique_ptr<TMyQuery> m_savepointQuery;
+    QString m_savepoint;  // empty: the transaction is our own
+    bool m_offen = true;
+};
