@@ -73,6 +73,7 @@ void TFKurzmeldung::Start(const QString &Titel, const QString &Text1)
     setWindowOpacity(kMessageOpacity / 255.0);
     Notices::SetLabelText(lbl0, Titel);
     Notices::SetLabelText(lbl1, Text1);
+    Notices::MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
     Notices::CentreOnMainWindow(this);
     show();
     raise();

@@ -77,6 +77,7 @@ void TFehlermeldung::Start(const QString &Text1, const QString &Text2, const QSt
     Notices::SetLabelText(lblText1, Text1);
     Notices::SetLabelText(lblText2, Text2);
     Notices::SetLabelText(lblErrorcode, Errorcode);
+    Notices::MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
     Notices::CentreOnMainWindow(this);
     show();
     raise();
