@@ -1,10 +1,27 @@
 #pragma once
-// The station's main window: department bar, photo grid, welcome page.
+// The station's main window: the department bar along the bottom, the photo grid of the
+// active department, the welcome page after 30 idle seconds, the hidden app bar with
+// its close button, and the two one-second timers that keep the grid current.
 
+#include "kiosk/DepartmentTable.h"
+#include "kiosk/GridPages.h"
+#include "kiosk/OutageMonitor.h"
+#include "kiosk/PhotoCache.h"
+#include "platform/DesignScaler.h"
+
+#include <QImage>
+#include <QSet>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
+class QAction;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
 class QTimer;
+class TKontakt;
+class TPictureBox;
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -12,14 +29,108 @@ public:
     explicit TFMain(QWidget *parent = nullptr);
     ~TFMain() override;
 
+    static constexpr int DesignWidth = 1920;
+    static constexpr int DesignHeight = 1093;
+    static constexpr int SlotCount = 24;
+
     // Shows the window borderless over the whole screen.
     void ShowMainWindow();
 
+    // Department bar
+    void Lade_Abteilungen();
+    void Zeige_Abteilungen();
+    void Button2Click(QObject *Sender);
+    void Button8Click(QObject *Sender);
+    void actLade_MitarbeiterExecute(QObject *Sender);
+
+    // Photo grid
     void Lade_MA_Abteilung(const QString &AAbteilung);
+    void Leere_MA_Plaetze();
+    void actMessmodusExecute(QObject *Sender);
+    void NaechsteSeite();
+    void VorherigeSeite();
+
+    // Lifecycle
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormKeyDown(int Key);
+    void FormGesture();
+    void Image2DblClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    void actCloseExecute();
+    void CloseButtonClick();
+    void AppBar_Anpassen();
+    void AppBar_Zeigen(int AModus);
+
+    // State the other windows and the tests look at.
+    TDepartmentTable Abteilungen;
+    int iglob_Anzahl_Abteilungen = 0;
+    QString sglobAktive_Abteilung;
+    bool bStart = false;
+    int iRefresh = 0;
+    bool bSperre_MA_autoladen = false;
+    int iWechselzeit = 30;
+    int iTimer_PageWechsel = 30;
+    int iglobZaehler_Abteilung() const { return Abteilungen.Offset(); }
 
     QTimer *Timer1;
     QTimer *Timer2;
-    int iRefresh = 0;
+    QAction *actLade_Mitarbeiter;
+    QWidget *Panel1;
+    TPictureBox *Image2;
+    QLabel *lblStatus;
+    QStackedWidget *PageControl1;
+    QWidget *TabSheet1;
+    QWidget *TabSheet2;
+    QWidget *panMitarbeiter;
+    QWidget *Panel2;
+    QPushButton *Button8;
+    QPushButton *Button2;
+    QWidget *AppBar;
+    TPictureBox *CloseButton;
+    QPushButton *btnSeiteZurueck;
+    QLabel *lblSeite;
+    QPushButton *btnSeiteVor;
+    QImage imglWorstCase[3];
+
+    const TGridPages &GridPages() const { return m_pages; }
+    const TOutageMonitor &Outage() const { return m_outage; }
+    const TPhotoCache &PhotoCache() const { return m_photos; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader();
+    void buildPages();
+    void buildDepartmentBar();
+    void buildAppBar();
+    void buildSlots();
+
+    void departmentButtonPressed(QPushButton *button);
+    void fillGrid();
+    void fillSlot(const QString &AMitarbeiter_ID, int APlatz);
+    void emptySlot(int APlatz);
+    void showStatus();
+    QSize photoPixelSize() const;
+
+    DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
+    std::unique_ptr<TKontakt> m_kontakt;
+    TGridPages m_pages;
+    TOutageMonitor m_outage;
+    TPhotoCache m_photos;
+    QStringList m_employeeIds;
+    QObject *m_actionComponent = nullptr;  // the button that fired the shared action
+    bool m_shown = false;
+    bool m_loading = false;
+    bool m_departmentsLoaded = false;
+    QSet<QString> m_reportedEmployees;  // ids whose search found no unique row
+    QStringList m_notices;
 };
 
 extern TFMain *FMain;

@@ -9,7 +9,8 @@ public:
     explicit TFMessung(QWidget *parent = nullptr);
     ~TFMessung() override;
 
-    void Start(int Mitarbeiter_ID);
+    // Virtual so that tests of the main screen can watch the hand-over.
+    virtual void Start(int Mitarbeiter_ID);
 };
 
 extern TFMessung *FMessung;

@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
 

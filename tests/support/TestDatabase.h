@@ -2,6 +2,8 @@
 // A database of its own for one test program, on the private server that the CTest
 // fixture started (scripts/db-server). The schema is loaded from db/schema.sql.
 
+#include "tests/support/QtPrinting.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>

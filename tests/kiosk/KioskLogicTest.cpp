@@ -1,0 +1,114 @@
+#include "kiosk/DepartmentTable.h"
+#include "kiosk/FrameColour.h"
+#include "kiosk/GridPages.h"
+#include "kiosk/OutageMonitor.h"
+#include "kiosk/PhotoCache.h"
+#include "tests/support/Seed.h"
+
+#include <gtest/gtest.h>
+
+TEST(FrameColour, OnlyTheCalendarDayCounts)
+{
+    const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
+    const std::pair<const char *, bool> cases[] = {
+        {"13.12.2026 00:01:00", true},  {"13.12.2026 23:59:59", true}, {"13.12.2026", true},
+        {"12.12.2026 23:59:00", false}, {"14.12.2026 00:00:00", false}, {"13.12.2025 10:00:00", false},
+        {"", false},                    {"kein Datum", false},          {"31.02.2026 10:00:00", false},
+    };
+    for (const auto &[text, green] : cases)
+        EXPECT_EQ(TestedToday(QString::fromLatin1(text), now), green) << text;
+    EXPECT_EQ(FrameColour(true), QColor(0, 128, 0));
+    EXPECT_EQ(FrameColour(false), QColor(255, 0, 0));
+}
+
+TEST(DepartmentTable, PagingByCount)
+{
+    struct Case {
+        int count;
+        int pressesForward;
+        int expectedOffset;
+    };
+    for (const Case c : {Case{0, 3, 0}, Case{4, 2, 0}, Case{6, 1, 0}, Case{8, 2, 2}, Case{8, 3, 2}, Case{12, 10, 6}}) {
+        QStringList names;
+        for (int i = 1; i <= c.count; ++i)
+            names << QStringLiteral("D%1").arg(i);
+        TDepartmentTable table;
+        table.Load(names);
+        for (int i = 0; i < c.pressesForward; ++i)
+            table.PageForward();
+        EXPECT_EQ(table.Offset(), c.expectedOffset) << c.count << " departments";
+        EXPECT_EQ(table.ButtonCaption(1), table.Entry(c.expectedOffset + 1));
+        table.PageBack();
+        EXPECT_EQ(table.Offset(), std::max(0, c.expectedOffset - 1));
+    }
+}
+
+TEST(DepartmentTable, KeepsEveryDepartmentBeyondTen)
+{
+    QStringList names;
+    for (int i = 1; i <= 14; ++i)
+        names << QStringLiteral("D%1").arg(i);
+    TDepartmentTable table;
+    table.Load(names);
+    for (int i = 0; i < 20; ++i)
+        table.PageForward();
+    EXPECT_EQ(table.ButtonCaption(6), QStringLiteral("D14"));
+    EXPECT_EQ(table.Entry(15), QString());
+}
+
+TEST(GridPages, PagesOf24AndTheFirstPageAfterReset)
+{
+    QStringList ids;
+    for (int i = 1; i <= 50; ++i)
+        ids << QString::number(i);
+    TGridPages pages;
+    pages.SetEmployees(ids);
+    EXPECT_EQ(pages.PageCount(), 3);
+    EXPECT_EQ(pages.Visible().size(), 24);
+    EXPECT_TRUE(pages.Next());
+    EXPECT_TRUE(pages.Next());
+    EXPECT_EQ(pages.Visible(), (QStringList{QStringLiteral("49"), QStringLiteral("50")}));
+    EXPECT_FALSE(pages.Next());
+    pages.SetEmployees(ids.mid(0, 30));  // the department shrank: the last page that exists
+    EXPECT_EQ(pages.Page(), 1);
+    pages.Reset();
+    EXPECT_EQ(pages.Visible().first(), QStringLiteral("1"));
+    EXPECT_FALSE(pages.Previous());
+}
+
+TEST(OutageMonitor, ReportsOnceAndBacksOffUpToAMinute)
+{
+    TOutageMonitor monitor;
+    QDateTime t(QDate(2026, 12, 13), QTime(8, 0));
+    EXPECT_TRUE(monitor.MayTry(t));
+    QList<int> intervals;
+    for (int i = 0; i < 7; ++i) {
+        monitor.Failed(QStringLiteral("EMyError: Can't connect"), t);
+        intervals << monitor.RetrySeconds();
+        EXPECT_FALSE(monitor.MayTry(t.addSecs(monitor.RetrySeconds() - 1)));
+        t = monitor.NextTry();
+        EXPECT_TRUE(monitor.MayTry(t));
+    }
+    EXPECT_EQ(intervals, (QList<int>{5, 10, 20, 40, 60, 60, 60}));
+    EXPECT_TRUE(monitor.StatusText(t).startsWith(QStringLiteral("Keine Verbindung zur Datenbank")));
+    monitor.Succeeded();
+    EXPECT_TRUE(monitor.StatusText(t).isEmpty());
+    EXPECT_TRUE(monitor.MayTry(t));
+}
+
+TEST(PhotoCache, DecodesToSlotSizeOnceAndRemembersFailures)
+{
+    TPhotoCache cache;
+    const QByteArray jpeg = MakeJpeg(800, 600);
+    auto first = cache.Photo(QStringLiteral("7"), jpeg, QSize(180, 225));
+    EXPECT_TRUE(first.fresh);
+    EXPECT_EQ(first.image.size(), QSize(180, 225));
+    EXPECT_FALSE(cache.Photo(QStringLiteral("7"), jpeg, QSize(180, 225)).fresh);
+    EXPECT_TRUE(cache.Photo(QStringLiteral("7"), MakeJpeg(400, 300), QSize(180, 225)).fresh);
+
+    auto broken = cache.Photo(QStringLiteral("8"), QByteArray("kein Bild"), QSize(180, 225));
+    EXPECT_TRUE(broken.fresh);
+    EXPECT_TRUE(broken.image.isNull());
+    EXPECT_FALSE(broken.error.isEmpty());
+    EXPECT_FALSE(cache.Photo(QStringLiteral("8"), QByteArray("kein Bild"), QSize(180, 225)).fresh);
+}

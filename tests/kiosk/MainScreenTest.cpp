@@ -1,0 +1,375 @@
+#include "app/Schwellwacht.h"
+#include "config/uFDM.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "platform/Clock.h"
+#include "platform/ControlLookup.h"
+#include "platform/PictureBox.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/Seed.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WatchedMessung : public TFMessung {
+public:
+    void Start(int id) override { started.push_back(id); }
+    std::vector<int> started;
+};
+
+const QString kAction = QStringLiteral("actLade_Mitarbeiter");
+const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 0));
+
+class MainScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("kiosk")); }
+    static void TearDownTestSuite() { delete db; }
+
+    void SetUp() override
+    {
+        db->ResetData();
+        // Ids 0 and 1 never appear on the kiosk; start the employees above them.
+        db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
+        Boxes().Clear();
+        Clock::SetFixed(kNow);
+        CreateGlobals();
+        delete FMessung;
+        FMessung = messung = new WatchedMessung();
+        UseSettingsFor(FDM, *db, folder.path());
+    }
+    void TearDown() override
+    {
+        DestroyGlobals();
+        Clock::Reset();
+        bEinstellungen_gelesen = false;
+    }
+
+    QPushButton *button(const QString &name) const { return FindControl<QPushButton>(FMain, name); }
+    QString caption(int n) const { return button(QStringLiteral("btnAbteilung%1").arg(n))->text(); }
+    QStringList captions() const
+    {
+        QStringList list;
+        for (int n = 1; n <= 6; ++n)
+            list << caption(n);
+        return list;
+    }
+    QLabel *label(int n) const { return FindControl<QLabel>(FMain, QStringLiteral("lblUser%1").arg(n)); }
+    TPictureBox *image(int n) const { return FindControl<TPictureBox>(FMain, QStringLiteral("imgMitarbeiter%1").arg(n)); }
+    QWidget *panel(int n) const { return FindControl(FMain, QStringLiteral("panUser%1").arg(n)); }
+    QColor colour(int n) const { return panel(n)->property("colour").value<QColor>(); }
+    // Names of the slots in use, in slot order.
+    QStringList shown() const
+    {
+        QStringList names;
+        for (int n = 1; n <= 24; ++n) {
+            if (!label(n)->isHidden())
+                names << label(n)->text();
+        }
+        return names;
+    }
+    void press(const QString &name) { button(name)->click(); }
+    void employee(const QString &nachname, const QString &abteilung, QVariant datum = QVariant(), QVariant foto = QVariant())
+    {
+        EmployeeSeed e;
+        e.nachname = nachname;
+        e.vorname = QStringLiteral("V");
+        e.abteilung = abteilung;
+        e.datumEsdMessung = datum;
+        e.foto = foto;
+        SeedEmployee(*db, e);
+    }
+
+    static TestDatabase *db;
+    QTemporaryDir folder;
+    WatchedMessung *messung = nullptr;
+};
+TestDatabase *MainScreen::db = nullptr;
+
+}  // namespace
+
+TEST_F(MainScreen, DepartmentBarWithDifferentCounts)
+{
+    struct Case {
+        int departments;
+        QStringList afterLoad;
+        int forward;
+        QStringList afterPaging;
+    };
+    auto names = [](int from, int to) {
+        QStringList list;
+        for (int i = from; i <= to; ++i)
+            list << QStringLiteral("Abteilung %1").arg(i);
+        return list;
+    };
+    const QString e;
+    const std::vector<Case> cases = {
+        {0, {e, kAction, kAction, kAction, kAction, kAction}, 1, {e, e, e, e, e, e}},
+        {4, names(1, 4) + QStringList{kAction, kAction}, 1, names(1, 4) + QStringList{e, e}},
+        {6, names(1, 6), 1, names(1, 6)},
+        {8, names(1, 6), 3, names(3, 8)},
+        {12, names(1, 6), 9, names(7, 12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.departments);
+        TearDown();
+        SetUp();
+        for (const QString &name : names(1, c.departments))
+            SeedDepartment(*db, name);
+        SeedDepartment(*db, QStringLiteral("Alt"), QStringLiteral("J"));
+        FMain->FormShow();
+        EXPECT_EQ(captions(), c.afterLoad);
+        EXPECT_EQ(FMain->iglob_Anzahl_Abteilungen, c.departments);
+        for (int i = 0; i < c.forward; ++i)
+            press(QStringLiteral("Button2"));
+        EXPECT_EQ(captions(), c.afterPaging);
+        EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(MainScreen, PressAfterPagingSelectsTheShownDepartment)
+{
+    for (int i = 1; i <= 8; ++i)
+        SeedDepartment(*db, QStringLiteral("Abteilung %1").arg(i));
+    employee(QStringLiteral("Dritte"), QStringLiteral("Abteilung 3"));
+    FMain->FormShow();
+    press(QStringLiteral("Button2"));
+    press(QStringLiteral("Button2"));
+    press(QStringLiteral("btnAbteilung1"));
+    EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("Abteilung 3"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Dritte V")});
+    // Paging leaves the grid and the active department alone.
+    press(QStringLiteral("Button8"));
+    EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("Abteilung 3"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Dritte V")});
+}
+
+TEST_F(MainScreen, StartsWithSmdAoiAndTheFirstTickSelectsItAgain)
+{
+    employee(QStringLiteral("Aoi"), QStringLiteral("SMD / AOI"));
+    employee(QStringLiteral("Lager"), QStringLiteral("Lager"));
+    FMain->FormShow();
+    EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("SMD / AOI"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Aoi V")});
+
+    press(QStringLiteral("btnAbteilung2"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Lager V")});
+    FMain->Timer1Timer();
+    EXPECT_FALSE(FMain->bStart);
+    EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("SMD / AOI"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Aoi V")});
+}
+
+TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    employee(QStringLiteral("A-Heute"), dep, QDateTime(QDate(2026, 12, 13), QTime(0, 1)), MakeJpeg(640, 480));
+    employee(QStringLiteral("B-Gestern"), dep, QDateTime(QDate(2026, 12, 12), QTime(23, 59)));
+    employee(QStringLiteral("C-Morgen"), dep, QDateTime(QDate(2026, 12, 14), QTime(8, 0)));
+    employee(QStringLiteral("D-Nie"), dep);
+    employee(QStringLiteral("E-Kaputt"), dep, QVariant(), QByteArray("keine JPEG-Daten"));
+    FMain->FormShow();
+
+    EXPECT_EQ(shown().size(), 5);
+    EXPECT_EQ(colour(1), QColor(0, 128, 0));
+    for (int n = 2; n <= 5; ++n)
+        EXPECT_EQ(colour(n), QColor(255, 0, 0)) << n;
+    EXPECT_EQ(image(1)->Picture().size(), QSize(180, 225));
+    EXPECT_EQ(image(4)->Picture(), FMain->imglWorstCase[2]);
+    EXPECT_TRUE(panel(5)->isVisibleTo(FMain));
+
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Warning);
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral(
+        "Fehler beim laden Bildes aus der Datenbank!\r\n\r\nSollte der Fehler weiterhin auftreten, muss das Bild neu "
+        "hochgeladen werden.\r\n\r\nEJPEG: ")))
+        << Boxes().boxes[0].text.toStdString();
+    // The same broken photo is not reported again on every reload.
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+}
+
+TEST_F(MainScreen, TapOnSlotFiveStartsTheFifthEmployee)
+{
+    QList<int> ids;
+    for (const char *name : {"Adler", "Bauer", "Cramer", "Dietz", "Engel", "Fuchs"}) {
+        EmployeeSeed e;
+        e.nachname = QString::fromLatin1(name);
+        e.abteilung = QStringLiteral("SMD / AOI");
+        ids << SeedEmployee(*db, e);
+    }
+    FMain->FormShow();
+    image(5)->clicked(image(5));
+    ASSERT_EQ(messung->started.size(), 1u);
+    EXPECT_EQ(messung->started[0], ids[4]);
+    EXPECT_FALSE(FMain->Timer1->isActive());
+    EXPECT_FALSE(FMain->Timer2->isActive());
+    EXPECT_EQ(FMain->iTimer_PageWechsel, 30);
+}
+
+TEST_F(MainScreen, EveryFifthTickReloadsAndEmptiesSlotsOfPeopleWhoLeft)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    employee(QStringLiteral("Eins"), dep);
+    employee(QStringLiteral("Zwei"), dep);
+    employee(QStringLiteral("Drei"), dep);
+    FMain->FormShow();
+    FMain->Timer1Timer();  // completes the start-up
+    FMain->iRefresh = 0;
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV = 'J' WHERE KONTAKTDATEN_ID = (SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = 'Drei')"));
+    employee(QStringLiteral("Acht"), dep);
+    for (int tick = 1; tick <= 4; ++tick)
+        FMain->Timer1Timer();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Drei V"), QStringLiteral("Eins V"), QStringLiteral("Zwei V")}));
+    FMain->Timer1Timer();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Acht V"), QStringLiteral("Eins V"), QStringLiteral("Zwei V")}));
+    EXPECT_EQ(image(4)->Tag, 0);
+    EXPECT_EQ(FMain->iRefresh, 0);
+}
+
+TEST_F(MainScreen, MoreThan24EmployeesArePaged)
+{
+    for (int i = 1; i <= 30; ++i)
+        employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
+    FMain->FormShow();
+    EXPECT_EQ(shown().size(), 24);
+    EXPECT_TRUE(FMain->btnSeiteVor->isVisibleTo(FMain));
+    FMain->btnSeiteVor->click();
+    EXPECT_EQ(shown().size(), 6);
+    EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
+    FMain->Lade_MA_Abteilung(QString());  // a periodic reload stays on the page
+    EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
+    press(QStringLiteral("btnAbteilung1"));  // a selection starts on the first page
+    EXPECT_EQ(FMain->GridPages().Page(), 0);
+}
+
+TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    employee(QStringLiteral("Anders"), dep);
+    employee(QStringLiteral("Bekannt"), dep);
+    db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '99' WHERE NACHNAME = 'Anders'"));
+    FMain->FormShow();
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_TRUE(label(1)->isHidden());
+    EXPECT_EQ(image(1)->Tag, 0);
+    EXPECT_EQ(label(2)->text(), QStringLiteral("Bekannt V"));
+    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_EQ(FMain->lblStatus->text().count(QStringLiteral("nicht eindeutig")), 1);
+}
+
+TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
+{
+    employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
+    FMain->FormShow();
+    const int port = FDM->MyCon->Port;
+    FDM->MyCon->Close();
+    FDM->MyCon->Port = 1;  // refused
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_TRUE(FMain->lblStatus->text().startsWith(QStringLiteral("Keine Verbindung zur Datenbank"))) << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(Boxes().boxes.empty());
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});  // the grid stays as it was
+
+    FDM->MyCon->Port = port;
+    FMain->Lade_MA_Abteilung(QString());  // too early: not tried
+    EXPECT_TRUE(FMain->Outage().IsDown());
+    Clock::SetFixed(kNow.addSecs(5));
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_FALSE(FMain->Outage().IsDown());
+    EXPECT_TRUE(FMain->lblStatus->text().isEmpty());
+}
+
+TEST_F(MainScreen, WelcomePageOnTheThirtiethTick)
+{
+    FMain->FormShow();
+    for (int tick = 1; tick < 30; ++tick)
+        FMain->Timer2Timer();
+    EXPECT_EQ(FMain->PageControl1->currentIndex(), 0);
+    FMain->Timer2Timer();
+    EXPECT_EQ(FMain->PageControl1->currentIndex(), 1);
+    EXPECT_FALSE(FMain->Timer2->isActive());
+    EXPECT_EQ(FMain->iTimer_PageWechsel, 30);
+    press(QStringLiteral("btnAbteilung1"));  // a press brings the grid back
+    EXPECT_EQ(FMain->PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(FMain->Timer2->isActive());
+}
+
+TEST_F(MainScreen, HeaderDoubleClickShowsTheWelcomePageOnlyFromTheGrid)
+{
+    FMain->iTimer_PageWechsel = 7;
+    FMain->Image2DblClick();
+    EXPECT_EQ(FMain->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(FMain->iTimer_PageWechsel, 30);
+    FMain->Image2DblClick();
+    EXPECT_EQ(FMain->PageControl1->currentIndex(), 1);
+}
+
+TEST_F(MainScreen, NightlyReloadOncePerNight)
+{
+    employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
+    FMain->FormShow();
+    FMain->bStart = false;
+    employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(1, 30)));
+    FMain->Timer1Timer();
+    EXPECT_TRUE(FMain->bSperre_MA_autoladen);
+    EXPECT_EQ(shown().size(), 2);  // the night's reload ran
+    employee(QStringLiteral("Drei"), QStringLiteral("SMD / AOI"));
+    FMain->Timer1Timer();
+    EXPECT_EQ(shown().size(), 2);  // not again that night
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(3, 0)));
+    FMain->Timer1Timer();
+    EXPECT_FALSE(FMain->bSperre_MA_autoladen);
+}
+
+TEST_F(MainScreen, StartedAtHalfPastTwoWaitsForTheNextNight)
+{
+    employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
+    FMain->FormShow();
+    FMain->bStart = false;
+    employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(2, 30)));
+    FMain->Timer1Timer();
+    EXPECT_FALSE(FMain->bSperre_MA_autoladen);
+    EXPECT_EQ(shown().size(), 1);
+    Clock::SetFixed(QDateTime(QDate(2026, 12, 15), QTime(1, 0)));
+    FMain->Timer1Timer();
+    EXPECT_TRUE(FMain->bSperre_MA_autoladen);
+    EXPECT_EQ(shown().size(), 2);
+}
+
+TEST_F(MainScreen, EscapeTogglesTheAppBarAndOtherKeysHideIt)
+{
+    auto key = [](int k) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(FMain, &event);
+    };
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(FMain->AppBar->isVisibleTo(FMain));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(FMain->AppBar->isVisibleTo(FMain));
+    key(Qt::Key_Escape);
+    key(Qt::Key_A);
+    EXPECT_FALSE(FMain->AppBar->isVisibleTo(FMain));
+}
+
+TEST_F(MainScreen, NoOnTheCloseQuestionResumesTheReload)
+{
+    Boxes().answerYes = false;
+    FMain->Timer2->start();
+    FMain->actCloseExecute();
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Question);
+    EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("Wollen Sie das Programm wirklich beenden?"));
+    EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));
+    EXPECT_TRUE(FMain->Timer1->isActive());
+    EXPECT_TRUE(FMain->Timer2->isActive());
+}

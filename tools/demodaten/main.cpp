@@ -1,0 +1,51 @@
+// schwellwacht-demodaten: fills a station database with demo data.
+//
+//   schwellwacht-demodaten --env DIR/connection.env   (written by scripts/db-server)
+
+#include "tools/demodaten/DemoData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Füllt eine Stationsdatenbank mit Demodaten."));
+    parser.addHelpOption();
+    const QCommandLineOption env(QStringLiteral("env"), QStringLiteral("Verbindungsdatei von scripts/db-server"), QStringLiteral("file"));
+    parser.addOption(env);
+    parser.process(app);
+    QTextStream err(stderr);
+
+    QFile file(parser.value(env));
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "Die Verbindungsdatei kann nicht gelesen werden: " << parser.value(env) << "\n";
+        return 2;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("DB_HOST")) db.setHostName(value);
+        else if (key == QLatin1String("DB_PORT")) db.setPort(value.toInt());
+        else if (key == QLatin1String("DB_USER")) db.setUserName(value);
+        else if (key == QLatin1String("DB_PASSWORD")) db.setPassword(value);
+        else if (key == QLatin1String("DB_NAME")) db.setDatabaseName(value);
+    }
+    if (!db.open()) {
+        err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
+        return 1;
+    }
+    try {
+        const DemoDataSummary s = FillDemoData(db, DemoDataOptions{});
+        QTextStream(stdout) << "Demodaten: " << s.departments << " Abteilungen, " << s.employees << " Mitarbeiter, "
+                            << s.photos << " Fotos\n";
+    } catch (const std::exception &e) {
+        err << "Fehler beim Anlegen der Demodaten: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
