@@ -1,0 +1,28 @@
+#pragma once
+// One verdict of the tester as the station records it: who was measured, under which
+// name, and the values of the measurement.
+
+#include "measurement/TesterProtocol.h"
+
+#include <QDateTime>
+#include <QString>
+
+struct MeasurementVerdict {
+    QString Mitarbeiter_ID;  // as the measurement's contact record loaded it
+    QString Name;            // text of edName: the login name, or the name a guest typed
+    TesterMeasurement Werte;
+};
+
+// A verdict together with the moments it carries into the database: the row's time
+// stamp and, for a pass, the employee's date of last measurement (read a moment later).
+struct StampedVerdict {
+    MeasurementVerdict Verdict;
+    QDateTime Zeitstempel;
+    QDateTime DatumEsdMessung;
+};
+
+// "J" for a pass, "N" otherwise, as MESSWERTE_OK holds it.
+inline QString MesswerteOkFlag(const TesterMeasurement &werte)
+{
+    return werte.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N");
+}
