@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureBox.h"
+#include "platform/ShapeGestureFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +100,19 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
 
     // Keys are previewed by the form before any control sees them.
     qApp->installEventFilter(this);
+
+    // Square and curlicue drawn anywhere ask to close; a swipe across the grid pages it.
+    auto *gestures = new ShapeGestureFilter(this);
+    gestures->Attach(this);
+    connect(gestures, &ShapeGestureFilter::gestureEvent, this, [this] { FormGesture(); });
+    connect(gestures, &ShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
+        if (kind == ShapeKind::Square || kind == ShapeKind::Curlicue)
+            RunGuarded([this] { actCloseExecute(); });
+    });
+    connect(gestures, &ShapeGestureFilter::horizontalSwipe, this, [this](int direction) {
+        if (PageControl1->currentIndex() == 0)
+            RunGuarded([this, direction] { direction < 0 ? NaechsteSeite() : VorherigeSeite(); });
+    });
 
     FormCreate();
 }
@@ -380,6 +394,9 @@ void TFMain::Lade_MA_Abteilung(const QString &)
         if (!m_departmentsLoaded)
             Lade_Abteilungen();  // the bar could not be loaded while the server was away
         m_outage.Succeeded();
+        // The server answers: verdicts kept locally while it was away go in now.
+        if (FMessung)
+            FMessung->JournalNachtragen();
     } catch (const Exception &e) {
         m_outage.Failed(DescribeException(e), now);
     }

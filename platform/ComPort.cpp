@@ -151,6 +151,16 @@ void TApdComPort::ClosePort()
     m_recent.clear();
 }
 
+void TApdComPort::FlushInBuffer()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+    m_readable.clear();
+    m_readPos = 0;
+    m_received.clear();
+    m_recent.clear();
+}
+
 bool TApdComPort::LineHungUp() const
 {
 #ifdef Q_OS_UNIX

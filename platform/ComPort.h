@@ -52,6 +52,9 @@ public:
     // Forgets a trigger; an unknown handle changes nothing.
     void RemoveTrigger(quint16 TriggerHandle);
 
+    // Throws away what was received and not yet read, in the port and here.
+    void FlushInBuffer();
+
     // Number of reported bytes that GetChar can still return.
     int InBuffUsed() const { return int(m_readable.size() - m_readPos); }
     bool CharReady() const { return InBuffUsed() > 0; }
