@@ -1,13 +1,549 @@
 #include "measurement/uMessung.h"
 
+#include "config/uFDM.h"
+#include "contacts/uKontakt.h"
+#include "contacts/ufdmKontakt.h"
+#include "kiosk/PhotoCache.h"
+#include "kiosk/uFMain.h"
+#include "measurement/CloseTimer.h"
+#include "measurement/MeasurementStore.h"
+#include "notices/uFehlermeldung.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/ComPort.h"
+#include "platform/ControlLookup.h"
+#include "platform/Convert.h"
+#include "platform/Exceptions.h"
+#include "platform/PictureBox.h"
+#include "platform/ShapeGestureFilter.h"
+#include "platform/TouchKeyboard.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTimer>
+
 TFMessung *FMessung = nullptr;
+
+namespace {
+
+const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
+// A port that failed to open is not tried again on every repaint, only after this pause.
+constexpr qint64 kPortRetryPauseMs = 3000;
+
+QImage renderSvg(const QString &path, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    return image;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold,
+                  bool italic = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font(QStringLiteral("Verdana"));
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    return label;
+}
+
+}  // namespace
 
 TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FMessung"));
-    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("Teststation Personenerdung"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setStyleSheet(QStringLiteral("TFMessung { background-color: black; }"));
+    resize(DesignWidth, DesignHeight);
+    build();
+
+    ApdComPort1 = new TApdComPort(this);
+    ApdComPort1->setObjectName(QStringLiteral("ApdComPort1"));
+    ApdComPort1->SetComNumber(6);
+    connect(ApdComPort1, &TApdComPort::TriggerAvail, this,
+            [this](TApdComPort *, quint16 count) { RunGuarded([this, count] { ApdComPort1TriggerAvail(count); }); });
+    connect(ApdComPort1, &TApdComPort::TriggerData, this,
+            [this](TApdComPort *, quint16 handle) { RunGuarded([this, handle] { ApdComPort1TriggerData(handle); }); });
+
+    // The close timer runs from creation: its first run tidies the still hidden screen.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(TesterProtocol::IntervalAfterPass);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
+    Timer1->start();
+
+    m_gestures = new ShapeGestureFilter(this);
+    m_gestures->Attach(this);
+    connect(m_gestures, &ShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
+        if (kind == ShapeKind::Curlicue)
+            RunGuarded([this] { actCloseExecute(); });
+    });
 }
 
 TFMessung::~TFMessung() = default;
 
-void TFMessung::Start(int) {}
+void TFMessung::build()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    m_scaler.Place(Panel1, QRect(0, 0, DesignWidth, 95));
+    Image2 = new TPictureBox(Panel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->SetPictureFile(QStringLiteral(":/pictures/banner.svg"));
+    m_scaler.Place(Image2, QRect(459, 3, 1014, 82));
+    Image4 = new TPictureBox(Panel1);
+    Image4->setObjectName(QStringLiteral("Image4"));
+    Image4->SetPictureFile(QStringLiteral(":/pictures/cross_red.svg"));
+    m_scaler.Place(Image4, QRect(1835, 8, 80, 80));
+    connect(Image4, &TPictureBox::clicked, this, [this] { RunGuarded([this] { actCloseExecute(); }); });
+
+    imgMitarbeiter = new TPictureBox(this);
+    imgMitarbeiter->setObjectName(QStringLiteral("imgMitarbeiter"));
+    m_scaler.Place(imgMitarbeiter, QRect(0, 102, 200, 250));
+    lblName = makeLabel(this, QStringLiteral("lblName"), QString(), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblName, QRect(0, 358, 720, 40), 24);
+
+    auto picture = [this](const QString &name, const QString &file, const QRect &rect) {
+        auto *box = new TPictureBox(this);
+        box->setObjectName(name);
+        box->SetPictureFile(QStringLiteral(":/pictures/%1.svg").arg(file));
+        m_scaler.Place(box, rect);
+        return box;
+    };
+    // Created bottom to top: the later picture of a channel lies above the earlier one.
+    imgSchuh_L_grau = picture(QStringLiteral("imgSchuh_L_grau"), QStringLiteral("footprint_left_grey"), QRect(737, 110, 249, 517));
+    imgSchuh_L_schlecht = picture(QStringLiteral("imgSchuh_L_schlecht"), QStringLiteral("footprint_left_red"), QRect(737, 110, 249, 517));
+    imgSchuh_L_Gut = picture(QStringLiteral("imgSchuh_L_Gut"), QStringLiteral("footprint_left_green"), QRect(737, 110, 249, 517));
+    imgSchuh_R_grau = picture(QStringLiteral("imgSchuh_R_grau"), QStringLiteral("footprint_right_grey"), QRect(992, 110, 241, 517));
+    imgSchuh_R_schlecht = picture(QStringLiteral("imgSchuh_R_schlecht"), QStringLiteral("footprint_right_red"), QRect(992, 110, 241, 517));
+    imgSchuh_R_gut = picture(QStringLiteral("imgSchuh_R_gut"), QStringLiteral("footprint_right_green"), QRect(992, 110, 241, 517));
+    imgArmband_schlecht = picture(QStringLiteral("imgArmband_schlecht"), QStringLiteral("wrist_strap_bad"), QRect(737, 622, 498, 136));
+    imgArmband_gut = picture(QStringLiteral("imgArmband_gut"), QStringLiteral("wrist_strap_good"), QRect(737, 622, 474, 136));
+    imgSchlecht = picture(QStringLiteral("imgSchlecht"), QStringLiteral("thumb_down"), QRect(220, 110, 200, 200));
+    imgGut = picture(QStringLiteral("imgGut"), QStringLiteral("thumb_up"), QRect(217, 109, 200, 200));
+    imgMessgeraet = picture(QStringLiteral("imgMessgeraet"), QStringLiteral("tester_front"), QRect(1379, 129, 465, 305));
+    imgPfeil = picture(QStringLiteral("imgPfeil"), QStringLiteral("arrow_up"), QRect(1690, 337, 143, 152));
+
+    memFehler = new QPlainTextEdit(this);
+    memFehler->setObjectName(QStringLiteral("memFehler"));
+    memFehler->setReadOnly(true);
+    memFehler->setFocusPolicy(Qt::NoFocus);
+    QFont memo(QStringLiteral("Verdana"));
+    memo.setBold(true);
+    memFehler->setFont(memo);
+    memFehler->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: black; color: white; border: none; }"));
+    m_scaler.Place(memFehler, QRect(1394, 758, 489, 296), 16);
+
+    // The value labels only receive the texts; they are never shown.
+    lblSchuh_L = makeLabel(this, QStringLiteral("lblSchuh_L"), QString(), QStringLiteral("white"), false);
+    lblSchuh_R = makeLabel(this, QStringLiteral("lblSchuh_R"), QString(), QStringLiteral("white"), false);
+    lblArmband = makeLabel(this, QStringLiteral("lblArmband"), QString(), QStringLiteral("white"), false);
+    m_scaler.Place(lblSchuh_L, QRect(737, 90, 249, 20), 12);
+    m_scaler.Place(lblSchuh_R, QRect(992, 90, 241, 20), 12);
+    m_scaler.Place(lblArmband, QRect(737, 760, 474, 20), 12);
+    for (QLabel *hidden : {lblSchuh_L, lblSchuh_R, lblArmband})
+        hidden->hide();
+
+    lblHinweis_1 = makeLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblHinweis_1, QRect(1379, 501, 540, 34), 24);
+    lblHinweis_1a = makeLabel(this, QStringLiteral("lblHinweis_1a"),
+                              QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis_1a, QRect(1379, 536, 540, 26), 16);
+    lblHinweis_1b = makeLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
+                              QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
+
+    lblMeldung = makeLabel(this, QStringLiteral("lblMeldung"), QString(), QStringLiteral("#ffd23f"), true);
+    lblMeldung->setWordWrap(true);
+    lblMeldung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblMeldung, QRect(20, 790, 1340, 250), 24);
+
+    buildKeyboardPanel();
+
+    imglWorstCase[0] = renderSvg(QStringLiteral(":/pictures/placeholder_male.svg"), QSize(200, 250));
+    imglWorstCase[1] = renderSvg(QStringLiteral(":/pictures/placeholder_female.svg"), QSize(200, 250));
+    imglWorstCase[2] = renderSvg(QStringLiteral(":/pictures/placeholder_neutral.svg"), QSize(200, 250));
+
+    // The design shows every result picture; the first reset hides them.
+}
+
+void TFMessung::buildKeyboardPanel()
+{
+    panTastatur = new QWidget(this);
+    panTastatur->setObjectName(QStringLiteral("panTastatur"));
+    panTastatur->setAutoFillBackground(true);
+    panTastatur->setStyleSheet(QStringLiteral("#panTastatur { background-color: #0a3d91; }"));
+    m_scaler.Place(panTastatur, QRect(8, 360, 1601, 689));
+
+    lblHinweis1 = makeLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
+    lblHinweis2 = makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
+                            QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
+    lblHinweis3 = makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
+                            QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
+    Label1 = makeLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
+    m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
+
+    edName = new QLineEdit(panTastatur);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(25);
+    edName->setPlaceholderText(QStringLiteral("Name oder Kürzel"));
+    edName->setFont(QFont(QStringLiteral("Verdana")));
+    m_scaler.Place(edName, QRect(688, 42, 393, 46), 32);
+    edName->installEventFilter(this);
+
+    TouchKeyboard1 = new TTouchKeyboard(panTastatur);
+    TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
+    m_scaler.Place(TouchKeyboard1, QRect(16, 113, 1569, 521));
+}
+
+// ------------------------------------------------------------------ a measurement
+
+void TFMessung::Start(int Mitarbeiter_ID)
+{
+    const QString id = QString::number(Mitarbeiter_ID);
+    // The countdown of a measurement starts with its first line, never earlier (the
+    // timer still runs from creation when somebody taps within two seconds of start-up).
+    Timer1->stop();
+    setMemo({});
+    m_foto = QImage();
+    m_kontakt = std::make_unique<TKontakt>();
+    m_identitaetsProblem.clear();
+    lblMeldung->clear();
+
+    m_kontakt->Init(QStringLiteral("Mitarbeiter"));
+    m_kontakt->Suchen(id, QStringLiteral("MITARBEITER_ID"), false);
+    TMyQuery *found = fdmKontakt->quKontakt;
+    const bool unique = found->Active() && found->RecordCount() == 1;
+    if (unique)
+        m_kontakt->LadeDaten();
+    // Nobody may be measured under an empty or somebody else's identity.
+    if (!unique)
+        m_identitaetsProblem = QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(id);
+    else if (m_kontakt->Loginname.isEmpty())
+        m_identitaetsProblem = QStringLiteral("Für %1 %2 ist kein Anmeldename eingetragen.").arg(m_kontakt->Vorname, m_kontakt->Nachname);
+
+    // The photo, or the neutral placeholder when there is none or it cannot be read.
+    try {
+        const TField foto = found->FieldByName(QStringLiteral("FOTO"));
+        if (unique && !foto.IsNull())
+            m_foto = TPhotoCache::Decode(foto.AsBytes(), QSize(200, 250), nullptr);
+    } catch (const Exception &) {
+        m_foto = QImage();
+    }
+    imgMitarbeiter->SetPicture(m_foto.isNull() ? imglWorstCase[2] : m_foto);
+
+    // The previous measurement's result never stays on the screen.
+    actResetExecute();
+
+    m_open = true;
+    if (m_identitaetsProblem.isEmpty()) {
+        try {
+            ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
+            ApdComPort1->SetDevicePath(FDM->COM_Geraet);
+            Port_oeffnen();
+            // One line-end trigger serves every measurement: only its events are handled.
+            if (CRTrig == 0)
+                CRTrig = ApdComPort1->AddDataTrigger(QByteArray("\r"), false);
+        } catch (const Exception &) {
+            showPortFailure();
+        }
+    }
+
+    const bool guest = m_identitaetsProblem.isEmpty() && m_kontakt->Loginname.startsWith(QLatin1String("Gast"));
+    if (guest) {
+        edName->show();
+        edName->clear();
+        edName->setEnabled(true);
+        lblName->clear();
+        showInstructions(false);
+        panTastatur->show();
+        panTastatur->raise();
+    } else {
+        edName->hide();
+        edName->setText(m_kontakt->Loginname);
+        lblName->setText(m_kontakt->Nachname + QLatin1Char(' ') + m_kontakt->Vorname);
+        showInstructions(m_identitaetsProblem.isEmpty());
+        panTastatur->hide();
+    }
+    if (!m_identitaetsProblem.isEmpty()) {
+        lblMeldung->setText(m_identitaetsProblem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
+        ApdComPort1->Close();
+        // Back to the main screen by itself after a while.
+        SetTimerInterval(*Timer1, TesterProtocol::IntervalAfterFailure);
+        SwitchTimerOn(*Timer1);
+    }
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFMessung::showInstructions(bool visible)
+{
+    for (QWidget *w : {static_cast<QWidget *>(imgSchuh_L_grau), static_cast<QWidget *>(imgSchuh_R_grau),
+                       static_cast<QWidget *>(imgMessgeraet), static_cast<QWidget *>(imgPfeil),
+                       static_cast<QWidget *>(lblHinweis_1a), static_cast<QWidget *>(lblHinweis_1b)})
+        w->setVisible(visible);
+}
+
+void TFMessung::Port_oeffnen()
+{
+    if (ApdComPort1->IsOpen())
+        return;
+    try {
+        ApdComPort1->Open();
+        // What the line held while the port was closed belongs to no measurement.
+        ApdComPort1->FlushInBuffer();
+        Zeile.Clear();
+        m_portFailedAt = 0;
+    } catch (const Exception &) {
+        m_portFailedAt = QDateTime::currentMSecsSinceEpoch();
+        showPortFailure();
+    }
+}
+
+void TFMessung::showPortFailure()
+{
+    const QString hint = QStringLiteral("Ev. stimmt die COM-Port Einstellung") + QLatin1Char(' ') + QLatin1Char('"')
+                       + QStringLiteral("COM") + QLatin1Char(' ') + (FDM ? FDM->COM_Port : QString()) + QLatin1Char('"')
+                       + QStringLiteral(" in der INI-Datei nicht.");
+    if (Fehlermeldung)
+        Fehlermeldung->Start(kPortFailed, hint, QString());
+}
+
+void TFMessung::PortRegel()
+{
+    if (!m_open || !m_identitaetsProblem.isEmpty() || m_inPortRule)
+        return;
+    m_inPortRule = true;
+    if (!edName->text().isEmpty()) {
+        const bool pausing = m_portFailedAt != 0 && QDateTime::currentMSecsSinceEpoch() - m_portFailedAt < kPortRetryPauseMs;
+        if (!pausing)
+            Port_oeffnen();
+    } else {
+        edName->setFocus();
+        ApdComPort1->Close();
+    }
+    m_inPortRule = false;
+}
+
+bool TFMessung::edNameKeyDown(int &Key)
+{
+    const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
+    if (enter && !edName->text().isEmpty()) {
+        lblName->setText(edName->text());
+        lblName->show();
+        showInstructions(true);
+        panTastatur->hide();
+        Key = 0;
+        Port_oeffnen();
+        return true;
+    }
+    if (edName->text().isEmpty()) {
+        ApdComPort1->Close();
+        edName->setFocus();
+    }
+    return false;
+}
+
+void TFMessung::edNameKeyUp(int)
+{
+    if (edName->text().isEmpty()) {
+        TouchKeyboard1->show();
+        edName->setFocus();
+    }
+}
+
+void TFMessung::ApdComPort1TriggerAvail(quint16 Count)
+{
+    for (int i = 0; i < Count && ApdComPort1->CharReady(); ++i)
+        Zeile.AddByte(ApdComPort1->GetChar());
+}
+
+void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
+{
+    if (TriggerHandle != CRTrig)
+        return;
+    // A line that arrives while no measurement is open belongs to nobody.
+    if (!m_open || !m_identitaetsProblem.isEmpty() || !m_kontakt) {
+        Zeile.Clear();
+        return;
+    }
+    const TesterLineEffects effects = m_protocol.HandleLine(Zeile.Text());
+    try {
+        applyEffects(effects);
+    } catch (const std::exception &e) {
+        ShowTopLevelError(e);
+    }
+    // Every handled line arms the close timer and empties the buffer, whatever happened.
+    SwitchTimerOn(*Timer1);
+    Zeile.Clear();
+}
+
+void TFMessung::applyEffects(const TesterLineEffects &effects)
+{
+    if (effects.ResetDisplay)
+        resetDisplay();
+    if (effects.MemoText)
+        setMemo(effects.MemoText->split(QLatin1Char('\n')));
+    if (effects.Overlay && Fehlermeldung)
+        Fehlermeldung->Start(effects.Overlay->Text1, effects.Overlay->Text2, effects.Overlay->Errorcode);
+    for (const LabelChange &change : effects.Labels) {
+        if (auto *label = FindControl<QLabel>(this, change.Name))
+            label->setText(change.Text);
+    }
+    if (effects.Store)
+        Speichere_Messung();
+    for (const PictureChange &change : effects.Pictures) {
+        if (QWidget *picture = FindControl(this, change.Name))
+            picture->setVisible(change.Visible);
+    }
+    if (effects.TimerInterval > 0)
+        SetTimerInterval(*Timer1, effects.TimerInterval);
+    if (!effects.MemoLines.isEmpty())
+        setMemo(m_memo + effects.MemoLines);
+    if (effects.ShowMemo)
+        memFehler->show();
+}
+
+TMeasurementStore &TFMessung::store()
+{
+    if (!m_store) {
+        const QString path = JournalPfad.isEmpty() ? TMeasurementJournal::DefaultPath() : JournalPfad;
+        m_store = std::make_unique<TMeasurementStore>(FDM->MyCon, FDM->quBuchen, path);
+    }
+    return *m_store;
+}
+
+void TFMessung::Speichere_Messung()
+{
+    MeasurementVerdict verdict;
+    verdict.Mitarbeiter_ID = m_kontakt->Mitarbeiter_ID;
+    verdict.Name = edName->text();
+    verdict.Werte = m_protocol.Werte();
+    const StoreResult result = store().Store(verdict);
+    const QString notice = TMeasurementStore::Notice(result.Outcome);
+    lblMeldung->setText(notice);
+}
+
+void TFMessung::JournalNachtragen()
+{
+    if (FDM && (m_store || QFile::exists(JournalPfad.isEmpty() ? TMeasurementJournal::DefaultPath() : JournalPfad)))
+        store().ReplayPending();
+}
+
+void TFMessung::resetDisplay()
+{
+    for (QWidget *picture : {static_cast<QWidget *>(imgSchuh_L_Gut), static_cast<QWidget *>(imgSchuh_L_schlecht),
+                             static_cast<QWidget *>(imgSchuh_R_gut), static_cast<QWidget *>(imgSchuh_R_schlecht),
+                             static_cast<QWidget *>(imgArmband_gut), static_cast<QWidget *>(imgArmband_schlecht),
+                             static_cast<QWidget *>(imgGut), static_cast<QWidget *>(imgSchlecht)})
+        picture->hide();
+    lblSchuh_L->clear();
+    lblSchuh_R->clear();
+    lblArmband->clear();
+    memFehler->hide();
+    setMemo({});
+}
+
+void TFMessung::setMemo(const QStringList &lines)
+{
+    // Kept as lines, so an empty first line stays a line of its own.
+    m_memo = lines;
+    memFehler->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TFMessung::actResetExecute()
+{
+    resetDisplay();
+    m_protocol.Reset();
+}
+
+void TFMessung::Timer1Timer()
+{
+    Timer1->stop();
+    ApdComPort1->Close();
+    actResetExecute();
+    if (FMain)
+        FMain->Lade_MA_Abteilung(QString());
+    close();
+}
+
+void TFMessung::actCloseExecute()
+{
+    close();
+}
+
+// ------------------------------------------------------------------ window events
+
+void TFMessung::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    PortRegel();
+}
+
+void TFMessung::closeEvent(QCloseEvent *event)
+{
+    // Every close ends the measurement: no line may reach a closed screen.
+    m_open = false;
+    Timer1->stop();
+    ApdComPort1->Close();
+    Zeile.Clear();
+    m_kontakt.reset();
+    m_foto = QImage();
+    if (FMain) {
+        FMain->Timer1->start();
+        FMain->Timer2->start();
+        FMain->iRefresh = 0;
+    }
+    event->accept();
+    hide();
+}
+
+void TFMessung::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_scaler.Apply(this);
+}
+
+bool TFMessung::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edName) {
+        if (event->type() == QEvent::KeyPress) {
+            int key = static_cast<QKeyEvent *>(event)->key();
+            bool taken = false;
+            RunGuarded([this, &key, &taken] { taken = edNameKeyDown(key); });
+            if (taken)
+                return true;
+        } else if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            RunGuarded([this, key] { edNameKeyUp(key); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,7 +1,29 @@
 #pragma once
-// The measurement screen: one opening is one measurement of one person.
+// The measurement screen: one opening is one measurement of one person. It shows who is
+// tested and how to use the tester, opens the tester's port, shows each reading and the
+// verdict as the lines arrive, has every verdict stored, and closes itself a few seconds
+// after the verdict. A guest first types a name on the on-screen keyboard.
 
+#include "measurement/TesterLine.h"
+#include "measurement/TesterProtocol.h"
+#include "platform/DesignScaler.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class ShapeGestureFilter;
+class TApdComPort;
+class TKontakt;
+class TMeasurementStore;
+class TPictureBox;
+class TTouchKeyboard;
 
 class TFMessung : public QWidget {
     Q_OBJECT
@@ -9,8 +31,90 @@ public:
     explicit TFMessung(QWidget *parent = nullptr);
     ~TFMessung() override;
 
+    static constexpr int DesignWidth = 1920;
+    static constexpr int DesignHeight = 1100;
+
+    // Begins a measurement for this employee and shows the screen; returns at once.
     // Virtual so that tests of the main screen can watch the hand-over.
     virtual void Start(int Mitarbeiter_ID);
+
+    void Port_oeffnen();
+    void actResetExecute();
+    void actCloseExecute();
+    void Timer1Timer();
+    // The port rule of every repaint: open while a name is given, else closed.
+    void PortRegel();
+    // Returns true when the key was taken (the edit must not see it).
+    bool edNameKeyDown(int &Key);
+    void edNameKeyUp(int Key);
+
+    // Writes verdicts that the journal still holds; the main screen calls it after
+    // a grid reload reached the server.
+    void JournalNachtragen();
+    // Where unsaved verdicts are kept; set before the first measurement (tests).
+    QString JournalPfad;
+
+    // Controls, named as on the form.
+    QWidget *Panel1;
+    TPictureBox *Image2;
+    TPictureBox *Image4;
+    TPictureBox *imgMitarbeiter;
+    QLabel *lblName;
+    TPictureBox *imgSchuh_L_grau, *imgSchuh_L_schlecht, *imgSchuh_L_Gut;
+    TPictureBox *imgSchuh_R_grau, *imgSchuh_R_schlecht, *imgSchuh_R_gut;
+    TPictureBox *imgArmband_schlecht, *imgArmband_gut;
+    TPictureBox *imgSchlecht, *imgGut;
+    QPlainTextEdit *memFehler;
+    QLabel *lblSchuh_L, *lblSchuh_R, *lblArmband;
+    TPictureBox *imgMessgeraet;
+    TPictureBox *imgPfeil;
+    QLabel *lblHinweis_1, *lblHinweis_1a, *lblHinweis_1b;
+    QWidget *panTastatur;
+    QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
+    QLineEdit *edName;
+    TTouchKeyboard *TouchKeyboard1;
+    QLabel *lblMeldung;  // what the station must tell beyond the verdict
+    QImage imglWorstCase[3];
+    TApdComPort *ApdComPort1;
+    QTimer *Timer1;
+
+    // Line state and the values of the measurement.
+    TesterLine Zeile;
+    quint16 CRTrig = 0;
+    const TesterMeasurement &Werte() const { return m_protocol.Werte(); }
+    bool MessungOffen() const { return m_open; }
+    const TKontakt *Kontakt() const { return m_kontakt.get(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void buildKeyboardPanel();
+    void ApdComPort1TriggerAvail(quint16 Count);
+    void ApdComPort1TriggerData(quint16 TriggerHandle);
+    void applyEffects(const TesterLineEffects &effects);
+    void resetDisplay();
+    void setMemo(const QStringList &lines);
+    void Speichere_Messung();
+    void showPortFailure();
+    void showInstructions(bool visible);
+    TMeasurementStore &store();
+
+    DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
+    TesterProtocol m_protocol;
+    std::unique_ptr<TKontakt> m_kontakt;
+    QImage m_foto;
+    QStringList m_memo;
+    std::unique_ptr<TMeasurementStore> m_store;
+    ShapeGestureFilter *m_gestures;
+    bool m_open = false;           // a measurement is running (Start .. close)
+    QString m_identitaetsProblem;  // nothing may be stored under this record
+    bool m_inPortRule = false;
+    qint64 m_portFailedAt = 0;     // when opening last failed (ms since epoch)
 };
 
 extern TFMessung *FMessung;

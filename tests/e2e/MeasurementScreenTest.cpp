@@ -1,0 +1,180 @@
+#include "tests/e2e/StationFixture.h"
+
+#include "config/uFDM.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "notices/uFehlermeldung.h"
+#include "platform/ComPort.h"
+#include "platform/PictureBox.h"
+#include "platform/TouchKeyboard.h"
+#include "tests/support/RecordingPresenter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class MeasurementScreen : public StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        ASSERT_TRUE(FDM->MitDB_Verbinden());
+    }
+
+    int seed(const QString &nachname, const QString &login)
+    {
+        EmployeeSeed e;
+        e.nachname = nachname;
+        e.vorname = QStringLiteral("Vera");
+        e.abteilung = QStringLiteral("SMD / AOI");
+        e.loginname = login;
+        return SeedEmployee(*db, e);
+    }
+    QStringList memoLines() const { return FMessung->memFehler->toPlainText().split(QLatin1Char('\n')); }
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            FMessung->TouchKeyboard1->Key(c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c).toLower())->click();
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
+{
+    const int id = seed(QStringLiteral("Engel"), QStringLiteral("vengel"));
+    FMessung->Start(id);
+    EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Engel Vera"));
+    EXPECT_FALSE(FMessung->panTastatur->isVisible());
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+
+    Send({QStringLiteral("links OVR"), QStringLiteral("fehler 5")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    EXPECT_EQ(Column(QStringLiteral("MESSWERTE_OK")), QStringLiteral("N"));
+    EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" 5"));
+    EXPECT_EQ(Column(QStringLiteral("MESSWERT_SCHUH_L")), QStringLiteral(" OVR"));
+    EXPECT_EQ(Column(QStringLiteral("NAME")), QStringLiteral("vengel"));
+    EXPECT_EQ(memoLines(), (QStringList{QString(), QStringLiteral("Schuh Links: Widerstand zu tief"),
+                                        QStringLiteral("Handgelenkband: Widerstand zu tief)")}));
+    EXPECT_TRUE(FMessung->imgSchlecht->isVisible());
+    EXPECT_TRUE(FMessung->imgSchuh_L_schlecht->isVisible());
+    EXPECT_TRUE(FMessung->Timer1->isActive());
+    EXPECT_EQ(FMessung->Timer1->interval(), 5000);
+    EXPECT_TRUE(db->Scalar(QStringLiteral("SELECT DATUM_ESD_MESSUNG FROM MITARBEITER WHERE MITARBEITER_ID = ?"), {id}).isNull());
+}
+
+TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
+{
+    FMessung->Start(seed(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
+    Send({QStringLiteral("links 1.0E6"), QStringLiteral("zufrueh")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" -10"));
+    EXPECT_EQ(Column(QStringLiteral("MESSWERT_SCHUH_L")), QString());  // the reset emptied it
+    EXPECT_EQ(FMessung->memFehler->toPlainText(), QStringLiteral("Bitte länger gedrückt halten!"));
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_EQ(Fehlermeldung->lblText1->text(), QStringLiteral("Die Taste wurde zuwenig lange gedrückt!"));
+    EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"));
+}
+
+TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
+{
+    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast2"));
+    FMessung->Start(guest);
+    EXPECT_TRUE(FMessung->panTastatur->isVisible());
+    EXPECT_TRUE(FMessung->edName->text().isEmpty());
+    EXPECT_EQ(FMessung->edName->maxLength(), 25);
+    EXPECT_EQ(FMessung->edName->placeholderText(), QStringLiteral("Name oder Kürzel"));
+    FMessung->PortRegel();  // the first repaint closes the port until a name is given
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+
+    FMessung->edName->setFocus();
+    QTest::keyClick(FMessung->edName, Qt::Key_Return);  // empty: keeps the focus, nothing else
+    EXPECT_TRUE(FMessung->panTastatur->isVisible());
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+
+    // A line sent before the name is confirmed is not measured.
+    Send({QStringLiteral("ok")});
+    EXPECT_EQ(Rows(), 0);
+
+    FMessung->edName->setFocus();
+    QApplication::setActiveWindow(FMessung);
+    type(QStringLiteral("Besucher Max"));
+    EXPECT_EQ(FMessung->edName->text(), QStringLiteral("besucher max"));
+    FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
+    EXPECT_FALSE(FMessung->panTastatur->isVisible());
+    EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("besucher max"));
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+
+    Send({QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    EXPECT_EQ(Column(QStringLiteral("NAME")), QStringLiteral("besucher max"));
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(guest));
+}
+
+TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
+{
+    FMain->Timer1->stop();
+    FMain->Timer2->stop();
+    FMessung->Start(seed(QStringLiteral("Graf"), QStringLiteral("vgraf")));
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+    FMessung->Image4->clicked(FMessung->Image4);
+    EXPECT_FALSE(FMessung->isVisible());
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_FALSE(FMessung->Timer1->isActive());
+    EXPECT_TRUE(FMain->Timer1->isActive());
+    EXPECT_TRUE(FMain->Timer2->isActive());
+    EXPECT_EQ(FMain->iRefresh, 0);
+    Send({QStringLiteral("gut")});
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
+{
+    for (int id : {seed(QStringLiteral("Ohne"), QString()), 4711}) {
+        SCOPED_TRACE(id);
+        FMessung->Start(id);
+        EXPECT_TRUE(FMessung->lblMeldung->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
+            << FMessung->lblMeldung->text().toStdString();
+        EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+        Send({QStringLiteral("gut")});
+        EXPECT_EQ(Rows(), 0);
+        EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+        FMessung->actCloseExecute();
+    }
+}
+
+TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
+{
+    FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
+    FMessung->Start(seed(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_EQ(Fehlermeldung->lblText1->text(), QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden."));
+    EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 3\" in der INI-Datei nicht."));
+    EXPECT_TRUE(Fehlermeldung->lblErrorcode->text().isEmpty());
+}
+
+TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
+{
+    const int id = seed(QStringLiteral("Iltis"), QStringLiteral("viltis"));
+    FMessung->Start(id);
+    const int port = FDM->MyCon->Port;
+    FDM->MyCon->Close();
+    FDM->MyCon->Port = 1;  // refused
+    Send({QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
+    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
+    EXPECT_TRUE(FMessung->Timer1->isActive());
+    EXPECT_EQ(Rows(), 0);
+
+    FDM->MyCon->Port = port;
+    FMessung->JournalNachtragen();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
+    FMessung->JournalNachtragen();
+    EXPECT_EQ(Rows(), 1);
+}

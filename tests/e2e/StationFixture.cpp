@@ -1,0 +1,87 @@
+#include "tests/e2e/StationFixture.h"
+
+#include "app/Schwellwacht.h"
+#include "config/uFDM.h"
+#include "measurement/uMessung.h"
+#include "platform/Clock.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tools/einstellungen/SettingsWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+TestDatabase *StationTest::db = nullptr;
+
+void PtyOutput::Pause(int milliseconds) { QTest::qWait(milliseconds); }
+
+void StationTest::SetUpTestSuite() { db = new TestDatabase(QStringLiteral("station")); }
+void StationTest::TearDownTestSuite() { delete db; }
+
+void StationTest::SetUp()
+{
+    db->ResetData();
+    db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
+    Boxes().Clear();
+    pty = std::make_unique<PseudoTerminal>();
+    output = std::make_unique<PtyOutput>(*pty);
+    tester = std::make_unique<TesterSimulator>(*output);
+    tester->LinePauseMs = 0;
+
+    CreateGlobals();
+    const ServerAddress server = TestDatabase::Server();
+    StationSettings s;
+    s.user = server.user;
+    s.password = server.password;
+    s.host = server.host;
+    s.port = server.port;
+    s.database = db->Name();
+    s.comPort = QStringLiteral("3");
+    s.device = pty->SlavePath();
+    FDM->EinstellungenDatei = QDir(folder.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    WriteSettingsFile(FDM->EinstellungenDatei, s);
+    bEinstellungen_gelesen = false;
+    FMessung->JournalPfad = QDir(folder.path()).filePath(QStringLiteral("journal.txt"));
+}
+
+void StationTest::TearDown()
+{
+    DestroyGlobals();
+    Clock::Reset();
+    bEinstellungen_gelesen = false;
+    tester.reset();
+    output.reset();
+    pty.reset();
+}
+
+bool StationTest::WaitFor(const std::function<bool()> &done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+void StationTest::Send(const QStringList &commands)
+{
+    for (const QString &command : commands) {
+        const QString error = tester->Execute(command);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    QTest::qWait(150);
+}
+
+int StationTest::Rows(const QString &where) const { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), where); }
+
+QString StationTest::Column(const QString &column, const QString &where) const
+{
+    return db->Scalar(QStringLiteral("SELECT %1 FROM ESD_MESSWERTE_SCHUHE %2 ORDER BY MESSUNG_ID DESC LIMIT 1")
+                          .arg(column, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where))
+        .toString();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The whole station in a test: the eight globals on a database of their own, settings
+// written by the settings writer, and the simulated tester on a real pseudo-terminal
+// that the settings name as the station's device.
+
+#include "tests/support/Seed.h"
+#include "tools/testgeraet/PseudoTerminal.h"
+#include "tools/testgeraet/TesterSimulator.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+class PtyOutput : public TesterOutput {
+public:
+    explicit PtyOutput(PseudoTerminal &pty) : m_pty(pty) {}
+    void Write(const QByteArray &bytes) override { m_pty.Write(bytes); }
+    void Pause(int milliseconds) override;
+
+private:
+    PseudoTerminal &m_pty;
+};
+
+class StationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lets the event loop run until done() holds or the time is up.
+    static bool WaitFor(const std::function<bool()> &done, int milliseconds = 5000);
+    // Sends tester lines and lets the station read them.
+    void Send(const QStringList &commands);
+    int Rows(const QString &where = QString()) const;
+    QString Column(const QString &column, const QString &where = QString()) const;
+
+    static TestDatabase *db;
+    QTemporaryDir folder;
+    std::unique_ptr<PseudoTerminal> pty;
+    std::unique_ptr<PtyOutput> output;
+    std::unique_ptr<TesterSimulator> tester;
+};
