@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,6 +164,7 @@ void TFMain::buildPages()
 {
     PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    connect(PageControl1, &QStackedWidget::currentChanged, this, [this] { showPageButtons(); });
     m_scaler.Place(PageControl1, QRect(0, 95, DesignWidth, 882));
 
     TabSheet1 = new QWidget();
@@ -170,13 +172,15 @@ void TFMain::buildPages()
     PageControl1->addWidget(TabSheet1);
     panMitarbeiter = new QWidget(TabSheet1);
     panMitarbeiter->setObjectName(QStringLiteral("panMitarbeiter"));
-    m_scaler.Place(panMitarbeiter, QRect(0, 0, 1912, 844));
+    // Tall enough for the names under the third row (they reach 854).
+    m_scaler.Place(panMitarbeiter, QRect(0, 0, 1912, 870));
     buildSlots();
 
     TabSheet2 = new QWidget();
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addWidget(TabSheet2);
     auto *welcome = new QLabel(QStringLiteral("Herzlich Willkommen bei der Kestrovan AG"), TabSheet2);
+    m_welcome = welcome;
     welcome->setObjectName(QStringLiteral("Label1"));
     welcome->setAlignment(Qt::AlignCenter);
     QFont big(QStringLiteral("Segoe UI"));
@@ -413,10 +417,7 @@ void TFMain::fillGrid()
         else
             emptySlot(n);  // nobody may stay on a slot after leaving the department
     }
-    const bool paged = m_pages.PageCount() > 1;
-    btnSeiteZurueck->setVisible(paged);
-    btnSeiteVor->setVisible(paged);
-    lblSeite->setVisible(paged);
+    showPageButtons();
     lblSeite->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
 }
 
@@ -487,6 +488,14 @@ void TFMain::actMessmodusExecute(QObject *Sender)
     auto *image = qobject_cast<TPictureBox *>(Sender);
     if (image && FMessung)
         FMessung->Start(image->Tag);
+}
+
+void TFMain::showPageButtons()
+{
+    const bool paged = m_pages.PageCount() > 1 && PageControl1->currentIndex() == 0;
+    btnSeiteZurueck->setVisible(paged);
+    btnSeiteVor->setVisible(paged);
+    lblSeite->setVisible(paged);
 }
 
 void TFMain::NaechsteSeite()
@@ -626,6 +635,12 @@ void TFMain::FormResize()
 {
     AppBar_Anpassen();
     m_scaler.Apply(this);
+    // The welcome text is designed for Segoe UI; a wider fallback font must still fit.
+    QFont font = m_welcome->font();
+    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(m_welcome->text()) > m_welcome->width()) {
+        font.setPixelSize(font.pixelSize() - 2);
+        m_welcome->setFont(font);
+    }
 }
 
 void TFMain::FormKeyDown(int Key)

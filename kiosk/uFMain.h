@@ -117,9 +117,11 @@ private:
     void fillSlot(const QString &AMitarbeiter_ID, int APlatz);
     void emptySlot(int APlatz);
     void showStatus();
+    void showPageButtons();
     QSize photoPixelSize() const;
 
     DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
+    QLabel *m_welcome = nullptr;
     std::unique_ptr<TKontakt> m_kontakt;
     TGridPages m_pages;
     TOutageMonitor m_outage;
