@@ -1,17 +1,21 @@
 // schwellwacht-testgeraet: simulates the ESD tester on a pseudo-terminal.
 //
-//   schwellwacht-testgeraet [--link PATH] [--bleiben] [BEFEHL ...]
+//   schwellwacht-testgeraet [--link PATH] [--bleiben] [--panel] [BEFEHL ...]
 //
 // Prints the device path of the station's side as the first line of standard output
 // (set it as "Geraet" in Einstellungen.ini, or use the fixed --link path), runs the
 // commands given as arguments, then one command per line of standard input until it
 // ends. With --bleiben the line stays open after that until the simulator is stopped.
+// With --panel the tester is a window with buttons instead (standard input is not
+// read); the line stays open until the window is closed.
 
 #include "tools/testgeraet/PseudoTerminal.h"
+#include "tools/testgeraet/TesterPanel.h"
 #include "tools/testgeraet/TesterSimulator.h"
 
 #include "platform/Exceptions.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -59,18 +64,37 @@ void CopyForSignalHandler(char *destination, size_t size, const QString &text)
     std::strncpy(destination, bytes.constData(), size - 1);
 }
 
+const char *const kPanelOption = "--panel";
+
+// The window needs a QApplication, which wants a display; without --panel the simulator
+// stays a console program that runs anywhere. Decided before Qt parses the arguments.
+bool WantsPanel(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], kPanelOption) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool withPanel = WantsPanel(argc, argv);
+    const std::unique_ptr<QCoreApplication> application =
+        withPanel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simuliert das ESD-Testgerät an einem Pseudo-Terminal.\n\n")
                                      + TesterSimulator::Help());
     parser.addHelpOption();
     const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("symbolischer Link auf das Gerät der Station"), QStringLiteral("pfad"));
     const QCommandLineOption stay(QStringLiteral("bleiben"), QStringLiteral("nach dem Ende der Standardeingabe offen bleiben, bis beendet"));
-    parser.addOptions({link, stay});
+    const QCommandLineOption panel(QStringLiteral("panel"), QStringLiteral("Fenster „ESD-Tester“ mit Knöpfen statt der Standardeingabe"));
+    parser.addOptions({link, stay, panel});
     parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("Befehle, je Argument einer"), QStringLiteral("[befehl...]"));
     parser.process(app);
 
@@ -96,6 +120,14 @@ int main(int argc, char **argv)
         std::signal(SIGHUP, StopOnSignal);
         std::printf("%s\n", QFile::encodeName(terminal.SlavePath()).constData());
         std::fflush(stdout);
+
+        if (withPanel) {
+            TesterPanel window(terminal);
+            for (const QString &command : commands)
+                window.RunCommand(command);
+            window.show();
+            return app.exec();
+        }
 
         PseudoTerminalOutput output(terminal);
         TesterSimulator simulator(output);
