@@ -341,3 +341,18 @@ TEST(TesterSimulatorProgram, PanelShowsTheWindowAndSendsTheArgumentCommands)
     ASSERT_TRUE(simulator.waitForFinished(10000));
     EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the simulator removes its link";
 }
+
+TEST(TesterSimulatorProgram, PanelWithoutADisplaySaysSoInGerman)
+{
+    QProcess simulator;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    simulator.setProcessEnvironment(environment);
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"), {QStringLiteral("--panel")});
+    ASSERT_TRUE(simulator.waitForFinished(10000));
+    EXPECT_EQ(simulator.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(simulator.exitCode(), 1);
+    EXPECT_TRUE(simulator.readAllStandardOutput().isEmpty()) << "no line was opened";
+    EXPECT_TRUE(QString::fromUtf8(simulator.readAllStandardError()).contains(QStringLiteral("fehlt eine grafische Anzeige")));
+}

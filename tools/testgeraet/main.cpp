@@ -79,11 +79,22 @@ bool WantsPanel(int argc, char **argv)
     return false;
 }
 
+// Without any display Qt would end the program with its own English message.
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     const bool withPanel = WantsPanel(argc, argv);
+    if (withPanel && !HasDisplay()) {
+        std::fprintf(stderr, "FEHLER: Für --panel fehlt eine grafische Anzeige (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt).\n");
+        return 1;
+    }
     const std::unique_ptr<QCoreApplication> application =
         withPanel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
