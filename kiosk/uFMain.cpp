@@ -21,11 +21,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTimer>
 
 TFMain *FMain = nullptr;
@@ -50,18 +48,6 @@ const int kLabelLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1666};
 const int kPanelTop[3] = {11, 296, 581};
 const int kImageTop[3] = {20, 306, 591};
 const int kLabelTop[3] = {260, 545, 829};
-
-QImage renderSvg(const QString &path, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter);
-    }
-    return image;
-}
 
 void setBackground(QWidget *widget, const QColor &colour)
 {
@@ -129,9 +115,7 @@ void TFMain::buildHeader()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     m_scaler.Place(Panel1, QRect(0, 0, DesignWidth, 95));
 
-    Image2 = new TPictureBox(Panel1);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->SetPictureFile(QStringLiteral(":/pictures/banner.svg"));
+    Image2 = MakePicture(Panel1, QStringLiteral("Image2"), QStringLiteral(":/pictures/banner.svg"));
     m_scaler.Place(Image2, QRect(459, 3, 1014, 82));
     connect(Image2, &TPictureBox::doubleClicked, this, [this] { RunGuarded([this] { Image2DblClick(); }); });
 
@@ -186,14 +170,10 @@ void TFMain::buildPages()
     QFont big(QStringLiteral("Segoe UI"));
     welcome->setFont(big);
     m_scaler.Place(welcome, QRect(39, 150, 1764, 128), 96);
-    auto *epa = new TPictureBox(TabSheet2);
-    epa->setObjectName(QStringLiteral("Image1"));
-    epa->SetPictureFile(QStringLiteral(":/pictures/epa_symbol.svg"));
+    TPictureBox *epa = MakePicture(TabSheet2, QStringLiteral("Image1"), QStringLiteral(":/pictures/epa_symbol.svg"));
     m_scaler.Place(epa, QRect(741, 350, 433, 447));
 
-    imglWorstCase[0] = renderSvg(QStringLiteral(":/pictures/placeholder_male.svg"), QSize(200, 250));
-    imglWorstCase[1] = renderSvg(QStringLiteral(":/pictures/placeholder_female.svg"), QSize(200, 250));
-    imglWorstCase[2] = renderSvg(QStringLiteral(":/pictures/placeholder_neutral.svg"), QSize(200, 250));
+    LoadPlaceholderPictures(imglWorstCase);
 }
 
 void TFMain::buildSlots()
@@ -258,9 +238,7 @@ void TFMain::buildAppBar()
     AppBar->setObjectName(QStringLiteral("AppBar"));
     setBackground(AppBar, QColor(30, 30, 30));
     m_scaler.Place(AppBar, QRect(0, DesignHeight - 75, DesignWidth, 75));
-    CloseButton = new TPictureBox(AppBar);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->SetPictureFile(QStringLiteral(":/pictures/close_circled_white.svg"));
+    CloseButton = MakePicture(AppBar, QStringLiteral("CloseButton"), QStringLiteral(":/pictures/close_circled_white.svg"));
     m_scaler.Place(CloseButton, QRect(DesignWidth - 60, 0, 60, 75));
     connect(CloseButton, &TPictureBox::clicked, this, [this] { CloseButtonClick(); });
     AppBar->hide();

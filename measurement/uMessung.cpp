@@ -25,10 +25,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 
 TFMessung *FMessung = nullptr;
@@ -38,18 +36,6 @@ namespace {
 const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
 // A port that failed to open is not tried again on every repaint, only after this pause.
 constexpr qint64 kPortRetryPauseMs = 3000;
-
-QImage renderSvg(const QString &path, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter);
-    }
-    return image;
-}
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold,
                   bool italic = false)
@@ -107,13 +93,9 @@ void TFMessung::build()
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     m_scaler.Place(Panel1, QRect(0, 0, DesignWidth, 95));
-    Image2 = new TPictureBox(Panel1);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->SetPictureFile(QStringLiteral(":/pictures/banner.svg"));
+    Image2 = MakePicture(Panel1, QStringLiteral("Image2"), QStringLiteral(":/pictures/banner.svg"));
     m_scaler.Place(Image2, QRect(459, 3, 1014, 82));
-    Image4 = new TPictureBox(Panel1);
-    Image4->setObjectName(QStringLiteral("Image4"));
-    Image4->SetPictureFile(QStringLiteral(":/pictures/cross_red.svg"));
+    Image4 = MakePicture(Panel1, QStringLiteral("Image4"), QStringLiteral(":/pictures/cross_red.svg"));
     m_scaler.Place(Image4, QRect(1835, 8, 80, 80));
     connect(Image4, &TPictureBox::clicked, this, [this] { RunGuarded([this] { actCloseExecute(); }); });
 
@@ -124,9 +106,7 @@ void TFMessung::build()
     m_scaler.Place(lblName, QRect(0, 358, 720, 40), 24);
 
     auto picture = [this](const QString &name, const QString &file, const QRect &rect) {
-        auto *box = new TPictureBox(this);
-        box->setObjectName(name);
-        box->SetPictureFile(QStringLiteral(":/pictures/%1.svg").arg(file));
+        TPictureBox *box = MakePicture(this, name, QStringLiteral(":/pictures/%1.svg").arg(file));
         m_scaler.Place(box, rect);
         return box;
     };
@@ -180,9 +160,7 @@ void TFMessung::build()
 
     buildKeyboardPanel();
 
-    imglWorstCase[0] = renderSvg(QStringLiteral(":/pictures/placeholder_male.svg"), QSize(200, 250));
-    imglWorstCase[1] = renderSvg(QStringLiteral(":/pictures/placeholder_female.svg"), QSize(200, 250));
-    imglWorstCase[2] = renderSvg(QStringLiteral(":/pictures/placeholder_neutral.svg"), QSize(200, 250));
+    LoadPlaceholderPictures(imglWorstCase);
 
     // The design shows every result picture; the first reset hides them.
 }

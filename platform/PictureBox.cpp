@@ -4,6 +4,36 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+TPictureBox *MakePicture(QWidget *parent, const QString &name, const QString &pictureFile)
+{
+    auto *box = new TPictureBox(parent);
+    box->setObjectName(name);
+    box->SetPictureFile(pictureFile);
+    return box;
+}
+
+QImage RenderPicture(const QString &pictureFile, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!pictureFile.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return QImage(pictureFile).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QSvgRenderer renderer(pictureFile);
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    return image;
+}
+
+void LoadPlaceholderPictures(QImage (&pictures)[3])
+{
+    const QSize size(200, 250);
+    pictures[0] = RenderPicture(QStringLiteral(":/pictures/placeholder_male.svg"), size);
+    pictures[1] = RenderPicture(QStringLiteral(":/pictures/placeholder_female.svg"), size);
+    pictures[2] = RenderPicture(QStringLiteral(":/pictures/placeholder_neutral.svg"), size);
+}
+
 TPictureBox::TPictureBox(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -5,6 +5,15 @@
 #include <QImage>
 #include <QWidget>
 
+class TPictureBox;
+
+// A named picture control showing a picture file or resource.
+TPictureBox *MakePicture(QWidget *parent, const QString &name, const QString &pictureFile);
+// Renders a picture file (SVG or bitmap) into an image of the given size.
+QImage RenderPicture(const QString &pictureFile, const QSize &size);
+// The three placeholder photos of 200 x 250 (male, female, neutral person symbol).
+void LoadPlaceholderPictures(QImage (&pictures)[3]);
+
 class TPictureBox : public QWidget {
     Q_OBJECT
 public:

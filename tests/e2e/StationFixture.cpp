@@ -5,7 +5,6 @@
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "tests/support/RecordingPresenter.h"
-#include "tools/einstellungen/SettingsWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,18 +29,7 @@ void StationTest::SetUp()
     tester->LinePauseMs = 0;
 
     CreateGlobals();
-    const ServerAddress server = TestDatabase::Server();
-    StationSettings s;
-    s.user = server.user;
-    s.password = server.password;
-    s.host = server.host;
-    s.port = server.port;
-    s.database = db->Name();
-    s.comPort = QStringLiteral("3");
-    s.device = pty->SlavePath();
-    FDM->EinstellungenDatei = QDir(folder.path()).filePath(QStringLiteral("Einstellungen.ini"));
-    WriteSettingsFile(FDM->EinstellungenDatei, s);
-    bEinstellungen_gelesen = false;
+    UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath());
     FMessung->JournalPfad = QDir(folder.path()).filePath(QStringLiteral("journal.txt"));
 }
 

@@ -53,7 +53,7 @@ QByteArray MakeJpeg(int width, int height, Qt::GlobalColor colour)
 
 #include <QDir>
 
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder)
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device)
 {
     const ServerAddress server = TestDatabase::Server();
     StationSettings s;
@@ -62,6 +62,8 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder)
     s.host = server.host;
     s.port = server.port;
     s.database = db.Name();
+    s.comPort = QStringLiteral("3");
+    s.device = device;
     fdm->EinstellungenDatei = QDir(folder).filePath(QStringLiteral("Einstellungen.ini"));
     WriteSettingsFile(fdm->EinstellungenDatei, s);
     bEinstellungen_gelesen = false;

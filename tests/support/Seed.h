@@ -32,4 +32,4 @@ QByteArray MakeJpeg(int width, int height, Qt::GlobalColor colour = Qt::darkCyan
 class TFDM;
 // Writes an Einstellungen.ini for the test server into folder and lets fdm read it, so
 // that MitDB_Verbinden connects the station to db exactly as in production.
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder);
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device = QString());
