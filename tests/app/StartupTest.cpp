@@ -7,6 +7,9 @@
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
+#include "tests/support/RecordingPresenter.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -31,4 +34,21 @@ TEST(Startup, EveryGlobalExistsOnceAndIsFreedAtTheEnd)
     EXPECT_EQ(FMain, nullptr);
     EXPECT_EQ(FDM, nullptr);
     EXPECT_EQ(FKurzmeldung, nullptr);
+}
+
+TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
+{
+    Boxes().Clear();
+    bEinstellungen_gelesen = false;
+    CreateGlobals();
+    FDM->EinstellungenDatei = QStringLiteral("/nonexistent/Einstellungen.ini");
+    FDM->MyCon->Port = 1;  // the design-time values would reach for a local server
+    FMain->FormShow();
+    FMain->Timer1Timer();
+    ASSERT_EQ(Boxes().boxes.size(), 1u) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("Fehler beim einlesen der Daten aus der Datei Einstellungen.ini!")));
+    EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));
+    EXPECT_FALSE(FMain->lblStatus->text().isEmpty());  // the outage shows on the screen instead
+    DestroyGlobals();
+    bEinstellungen_gelesen = false;
 }
