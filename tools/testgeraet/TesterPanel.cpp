@@ -59,6 +59,8 @@ TesterPanel::TesterPanel(PseudoTerminal &terminal, QWidget *parent)
 {
     setObjectName(QStringLiteral("TesterPanel"));
     setWindowTitle(QStringLiteral("ESD-Tester"));
+    // Stays above the full-screen kiosk, so its buttons can be reached during a measurement.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 
     // Two columns: what to send on the left, how it goes out and what went out on the right.
     auto *left = new QVBoxLayout;
