@@ -1,5 +1,7 @@
 #include "notices/NoticeParts.h"
 
+#include <QPalette>
+
 #include "kiosk/uFMain.h"
 
 #include <QFrame>
@@ -12,6 +14,23 @@
 #include <QSvgRenderer>
 
 namespace Notices {
+
+void PrepareMessageWindow(QWidget *window, bool stayOnTop, const QColor &colourKey, int opacity)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    window->setWindowFlags(flags);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    // Hiding a notice must never count as closing the station's last window.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    // The screen below keeps the keyboard focus (a guest may be typing a name).
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette colours = window->palette();
+    colours.setColor(QPalette::Window, colourKey);
+    window->setPalette(colours);
+    window->setWindowOpacity(opacity / 255.0);
+}
 
 double DesignPixelScale()
 {

@@ -20,6 +20,10 @@ namespace Notices {
 // ratio of the primary screen; 1 on an ordinary screen).
 double DesignPixelScale();
 
+// A borderless message window whose background (the colour key) is transparent: it never
+// ends the station when hidden and never takes the focus from the screen below.
+void PrepareMessageWindow(QWidget *window, bool stayOnTop, const QColor &colourKey, int opacity);
+
 // A design rectangle turned into this screen's logical pixels.
 QRect DesignRect(int left, int top, int width, int height, double scale);
 

@@ -30,14 +30,7 @@ TFKurzmeldung::TFKurzmeldung(QWidget *parent) : QWidget(parent), Timer1(new QTim
 {
     using namespace Notices;
     setObjectName(QStringLiteral("FKurzmeldung"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kColourKey);
-    setPalette(colours);
-    setWindowOpacity(kDesignOpacity / 255.0);
+    PrepareMessageWindow(this, false, kColourKey, kDesignOpacity);
 
     const double scale = DesignPixelScale();
     resize(DesignRect(0, 0, 309, 119, scale).size());

@@ -27,16 +27,7 @@ TFehlermeldung::TFehlermeldung(QWidget *parent) : QWidget(parent)
 {
     using namespace Notices;
     setObjectName(QStringLiteral("Fehlermeldung"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    // Hiding a notice must never count as closing the station's last window.
-    setAttribute(Qt::WA_QuitOnClose, false);
-    // The screen below keeps the keyboard focus (a guest may be typing a name).
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kColourKey);
-    setPalette(colours);
-    setWindowOpacity(kOpacity / 255.0);
+    PrepareMessageWindow(this, true, kColourKey, kOpacity);
 
     const double scale = DesignPixelScale();
     resize(DesignRect(0, 0, 1920, 1080, scale).size());
