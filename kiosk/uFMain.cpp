@@ -372,6 +372,7 @@ void TFMain::Lade_MA_Abteilung(const QString &)
             ids << q->FieldByName(QStringLiteral("Mitarbeiter_ID")).AsString();
         m_employeeIds = ids;
         m_pages.SetEmployees(ids);
+        m_notices.clear();  // the status tells what this load found, nothing older
         fillGrid();
         if (!m_departmentsLoaded)
             Lade_Abteilungen();  // the bar could not be loaded while the server was away
@@ -420,10 +421,7 @@ void TFMain::fillSlot(const QString &AMitarbeiter_ID, int APlatz)
     if (found->RecordCount() != 1) {
         // Never show somebody else's name or photo under this id, and say it only once.
         emptySlot(APlatz);
-        if (!m_reportedEmployees.contains(AMitarbeiter_ID)) {
-            m_reportedEmployees.insert(AMitarbeiter_ID);
-            m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(AMitarbeiter_ID);
-        }
+        m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(AMitarbeiter_ID);
         return;
     }
     m_kontakt->LadeDaten();
@@ -449,8 +447,11 @@ void TFMain::fillSlot(const QString &AMitarbeiter_ID, int APlatz)
             if (!photo.image.isNull()) {
                 if (photo.fresh || image->Picture().cacheKey() != photo.image.cacheKey())
                     image->SetPicture(photo.image);
-            } else if (photo.fresh) {
-                throw EJPEG(photo.error);
+            } else {
+                // Never leave somebody else's photo in the slot.
+                image->SetPicture(imglWorstCase[2]);
+                if (photo.fresh)
+                    throw EJPEG(photo.error);
             }
         }
     } catch (const Exception &e) {

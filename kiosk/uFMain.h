@@ -10,7 +10,6 @@
 #include "platform/DesignScaler.h"
 
 #include <QImage>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -131,8 +130,7 @@ private:
     bool m_shown = false;
     bool m_loading = false;
     bool m_departmentsLoaded = false;
-    QSet<QString> m_reportedEmployees;  // ids whose search found no unique row
-    QStringList m_notices;
+    QStringList m_notices;  // employees of the last load whose search found no unique row
 };
 
 extern TFMain *FMain;

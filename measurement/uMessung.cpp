@@ -36,6 +36,8 @@ namespace {
 const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
 // A port that failed to open is not tried again on every repaint, only after this pause.
 constexpr qint64 kPortRetryPauseMs = 3000;
+// A measurement screen without any line or key for this long closes itself.
+constexpr qint64 kIdleCloseMs = 120000;
 
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold,
                   bool italic = false)
@@ -77,6 +79,16 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     Timer1->setInterval(TesterProtocol::IntervalAfterPass);
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
     Timer1->start();
+
+    // A measurement screen left alone goes back to the main screen by itself, so the grid,
+    // the journal and the welcome page do not stand still for ever.
+    m_idleCheck = new QTimer(this);
+    m_idleCheck->setInterval(5000);
+    connect(m_idleCheck, &QTimer::timeout, this, [this] {
+        if (m_open && m_idleSince.isValid() && m_idleSince.elapsed() > kIdleCloseMs && !Timer1->isActive())
+            RunGuarded([this] { actCloseExecute(); });
+    });
+    m_idleCheck->start();
 
     m_gestures = new ShapeGestureFilter(this);
     m_gestures->Attach(this);
@@ -218,7 +230,9 @@ void TFMessung::Start(int Mitarbeiter_ID)
     if (unique)
         m_kontakt->LadeDaten();
     // Nobody may be measured under an empty or somebody else's identity.
-    if (!unique)
+    if (!found->Active())
+        m_identitaetsProblem = QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.").arg(id);
+    else if (!unique)
         m_identitaetsProblem = QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(id);
     else if (m_kontakt->Loginname.isEmpty())
         m_identitaetsProblem = QStringLiteral("Für %1 %2 ist kein Anmeldename eingetragen.").arg(m_kontakt->Vorname, m_kontakt->Nachname);
@@ -242,9 +256,6 @@ void TFMessung::Start(int Mitarbeiter_ID)
             ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
             ApdComPort1->SetDevicePath(FDM->COM_Geraet);
             Port_oeffnen();
-            // One line-end trigger serves every measurement: only its events are handled.
-            if (CRTrig == 0)
-                CRTrig = ApdComPort1->AddDataTrigger(QByteArray("\r"), false);
         } catch (const Exception &) {
             showPortFailure();
         }
@@ -279,6 +290,10 @@ void TFMessung::Start(int Mitarbeiter_ID)
     show();
     raise();
     activateWindow();
+    // A port failure reported above must not end up behind this screen.
+    if (Fehlermeldung && Fehlermeldung->isVisible())
+        Fehlermeldung->raise();
+    m_idleSince.start();
 }
 
 void TFMessung::showInstructions(bool visible)
@@ -295,6 +310,10 @@ void TFMessung::Port_oeffnen()
         return;
     try {
         ApdComPort1->Open();
+        // One line-end trigger serves every measurement (only its events are handled);
+        // it is registered with the first successful open, whenever that happens.
+        if (CRTrig == 0)
+            CRTrig = ApdComPort1->AddDataTrigger(QByteArray("\r"), false);
         // What the line held while the port was closed belongs to no measurement.
         ApdComPort1->FlushInBuffer();
         Zeile.Clear();
@@ -372,6 +391,7 @@ void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
         Zeile.Clear();
         return;
     }
+    m_idleSince.restart();
     const TesterLineEffects effects = m_protocol.HandleLine(Zeile.Text());
     try {
         applyEffects(effects);
@@ -513,6 +533,7 @@ bool TFMessung::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edName) {
         if (event->type() == QEvent::KeyPress) {
+            m_idleSince.restart();
             int key = static_cast<QKeyEvent *>(event)->key();
             bool taken = false;
             RunGuarded([this, &key, &taken] { taken = edNameKeyDown(key); });

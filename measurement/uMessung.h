@@ -8,6 +8,7 @@
 #include "measurement/TesterProtocol.h"
 #include "platform/DesignScaler.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,8 @@ private:
     std::unique_ptr<TMeasurementStore> m_store;
     ShapeGestureFilter *m_gestures;
     bool m_open = false;           // a measurement is running (Start .. close)
+    QElapsedTimer m_idleSince;     // last line, key or start
+    QTimer *m_idleCheck = nullptr;
     QString m_identitaetsProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
     qint64 m_portFailedAt = 0;     // when opening last failed (ms since epoch)

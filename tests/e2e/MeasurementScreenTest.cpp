@@ -178,3 +178,30 @@ TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
     FMessung->JournalNachtragen();
     EXPECT_EQ(Rows(), 1);
 }
+
+TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
+{
+    const int id = seed(QStringLiteral("Jung"), QStringLiteral("vjung"));
+    const QString device = FDM->COM_Geraet;
+    FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
+    FMessung->Start(id);
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    FMessung->actCloseExecute();
+
+    FDM->COM_Geraet = device;  // the adapter is plugged in
+    FMessung->Start(id);
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+    Send({QStringLiteral("gut")});
+    EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }));
+}
+
+TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEntry)
+{
+    const int id = seed(QStringLiteral("Klein"), QStringLiteral("vklein"));
+    FDM->MyCon->Close();
+    FDM->MyCon->Port = 1;
+    FMessung->Start(id);
+    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
+        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+}

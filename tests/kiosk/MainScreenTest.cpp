@@ -185,6 +185,7 @@ TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
     EXPECT_EQ(image(1)->Picture().size(), QSize(180, 225));
     EXPECT_EQ(image(4)->Picture(), FMain->imglWorstCase[2]);
     EXPECT_TRUE(panel(5)->isVisibleTo(FMain));
+    EXPECT_EQ(image(5)->Picture(), FMain->imglWorstCase[2]);  // never an earlier person's photo
 
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Warning);
@@ -264,6 +265,11 @@ TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
     EXPECT_EQ(label(2)->text(), QStringLiteral("Bekannt V"));
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_EQ(FMain->lblStatus->text().count(QStringLiteral("nicht eindeutig")), 1);
+    // Once the data is mended the next load shows the employee and the notice is gone.
+    db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '1' WHERE NACHNAME = 'Anders'"));
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_EQ(label(1)->text(), QStringLiteral("Anders V"));
+    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("nicht eindeutig")));
 }
 
 TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
