@@ -370,7 +370,6 @@ void TFMain::Lade_MA_Abteilung(const QString &)
         QStringList ids;
         for (q->First(); !q->Eof(); q->Next())
             ids << q->FieldByName(QStringLiteral("Mitarbeiter_ID")).AsString();
-        m_employeeIds = ids;
         m_pages.SetEmployees(ids);
         m_notices.clear();  // the status tells what this load found, nothing older
         fillGrid();

@@ -125,7 +125,6 @@ private:
     TGridPages m_pages;
     TOutageMonitor m_outage;
     TPhotoCache m_photos;
-    QStringList m_employeeIds;
     QObject *m_actionComponent = nullptr;  // the button that fired the shared action
     bool m_shown = false;
     bool m_loading = false;
