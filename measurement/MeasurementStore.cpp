@@ -1,5 +1,7 @@
 #include "measurement/MeasurementStore.h"
 
+#include <functional>
+
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
@@ -102,17 +104,11 @@ void TMeasurementStore::rollBack() noexcept
     }
 }
 
-void TMeasurementStore::writeNow(StampedVerdict &stamped)
+void TMeasurementStore::inTransaction(const std::function<void()> &work)
 {
     m_connection->StartTransaction();
     try {
-        insertRow(stamped);
-        if (stamped.Verdict.Werte.bMesswert_OK) {
-            stamped.DatumEsdMessung = now();  // read again, a moment after the row's
-            m_query->SQL.SetText(kUpdateStatement);
-            bindDate(*m_query, stamped);
-            m_query->ExecSQL();
-        }
+        work();
         m_connection->Commit();
     } catch (...) {
         rollBack();
@@ -120,28 +116,34 @@ void TMeasurementStore::writeNow(StampedVerdict &stamped)
     }
 }
 
+void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, const QString &dateStatement)
+{
+    insertRow(stamped);
+    if (stamped.Verdict.Werte.bMesswert_OK) {
+        m_query->SQL.SetText(dateStatement);
+        bindDate(*m_query, stamped);
+        m_query->ExecSQL();
+    }
+}
+
+void TMeasurementStore::writeNow(StampedVerdict &stamped)
+{
+    if (stamped.Verdict.Werte.bMesswert_OK)
+        stamped.DatumEsdMessung = now();  // read again, a moment after the row's
+    inTransaction([&] { insertRowAndDate(stamped, kUpdateStatement); });
+}
+
 void TMeasurementStore::writeReplayed(const StampedVerdict &stamped)
 {
-    m_connection->StartTransaction();
-    try {
+    inTransaction([&] {
         m_query->SQL.SetText(kRowExistsStatement);
         bindRowValues(*m_query, stamped);
         m_query->Open();
         const bool alreadyThere = m_query->Fields(0).AsInteger() > 0;
         m_query->Close();
-        if (!alreadyThere) {
-            insertRow(stamped);
-            if (stamped.Verdict.Werte.bMesswert_OK) {
-                m_query->SQL.SetText(kUpdateIfNewerStatement);
-                bindDate(*m_query, stamped);
-                m_query->ExecSQL();
-            }
-        }
-        m_connection->Commit();
-    } catch (...) {
-        rollBack();
-        throw;
-    }
+        if (!alreadyThere)
+            insertRowAndDate(stamped, kUpdateIfNewerStatement);
+    });
 }
 
 TMeasurementStore::ReplayRun TMeasurementStore::replay()

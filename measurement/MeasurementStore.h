@@ -18,6 +18,7 @@
 #include "measurement/MeasurementVerdict.h"
 
 #include <QString>
+#include <functional>
 
 class TMyConnection;
 class TMyQuery;
@@ -73,6 +74,8 @@ private:
     void writeNow(StampedVerdict &stamped);
     void writeReplayed(const StampedVerdict &stamped);
     void insertRow(const StampedVerdict &stamped);
+    void insertRowAndDate(const StampedVerdict &stamped, const QString &dateStatement);
+    void inTransaction(const std::function<void()> &work);
     void rollBack() noexcept;
 
     TMyConnection *m_connection;
