@@ -1,6 +1,5 @@
 #include "platform/ChoiceDialog.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,16 +25,16 @@ TChoiceDialog::TChoiceDialog(const QString &caption, const QString &text, const 
     setObjectName(QStringLiteral("ChoiceDialog"));
     setStyleSheet(QStringLiteral(
         "#ChoiceDialog { background-color: #202020; border: 2px solid #ffd23f; }"
+        "#ChoiceDialog * { font-size: 28px; }"
         "QLabel { color: white; }"
         "QListWidget { background-color: black; color: white; border: 1px solid #606060; }"
-        "QListWidget::item { min-height: %1px; padding-left: 16px; border-bottom: 1px solid #404040; }"
-        "QListWidget::item:selected { background-color: #0a3d91; }"
-        "QPushButton { min-height: %2px; min-width: 260px; }")
-                      .arg(kRowHeight)
+        "QListWidget::item { padding-left: 16px; border-bottom: 1px solid #404040; }"
+        "QListWidget::item:selected { background-color: #0a3d91; color: white; }"
+        "QPushButton { min-height: %1px; min-width: 260px; background-color: #3a3a3a; color: white;"
+        "  border: 1px solid #808080; border-radius: 6px; }"
+        "QPushButton:disabled { color: #808080; }"
+        "QPushButton:pressed { background-color: #0a3d91; }")
                       .arg(kButtonHeight));
-    QFont font = this->font();
-    font.setPixelSize(28);
-    setFont(font);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 28, 32, 28);
@@ -46,7 +45,10 @@ TChoiceDialog::TChoiceDialog(const QString &caption, const QString &text, const 
     layout->addWidget(label);
 
     List = new QListWidget(this);
-    List->addItems(choices);
+    for (const QString &choice : choices) {
+        auto *item = new QListWidgetItem(choice, List);
+        item->setSizeHint(QSize(0, kRowHeight));
+    }
     List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     QScroller::grabGesture(List->viewport(), QScroller::LeftMouseButtonGesture);
     layout->addWidget(List, 1);
