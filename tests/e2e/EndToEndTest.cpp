@@ -55,6 +55,7 @@ protected:
 
         // Closes itself two seconds after the first line and hands back a reloaded grid.
         ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 4000));
+        Settle();
         EXPECT_GE(clock.elapsed(), 1900);
         ASSERT_GT(slotOf(id), 0);
         EXPECT_EQ(frame(slotOf(id)), QColor(0, 128, 0));
@@ -77,6 +78,7 @@ TEST_F(EndToEnd, TapReadingsPassRowClosedGreenFrame)
     const int id = SeedEmployee(*db, e);
     FMain->ShowMainWindow();
     FMain->FormShow();
+    Settle();
     measurePassing(slotOf(id));
 }
 
@@ -88,6 +90,7 @@ TEST_F(EndToEnd, OnTheDemoData)
     FillDemoData(db->Admin(), options);
     FMain->ShowMainWindow();
     FMain->FormShow();
+    Settle();
     // Somebody in the start department who has not passed today (not the guest entry).
     int slot = 0;
     for (int n = 1; n <= 24 && slot == 0; ++n) {
