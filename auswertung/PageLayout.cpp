@@ -10,7 +10,8 @@ QString Render(const PageParts &parts)
     page += QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
                            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
     page += QStringLiteral("<title>%1 – Schwellwacht</title>").arg(HtmlEscape(parts.title));
-    page += QStringLiteral("<link rel=\"stylesheet\" href=\"/static/auswertung.css\">");
+    // No icon: spares the browser a request that only the login would answer.
+    page += QStringLiteral("<link rel=\"icon\" href=\"data:,\"><link rel=\"stylesheet\" href=\"/static/auswertung.css\">");
     for (const QString &style : parts.styles)
         page += QStringLiteral("<link rel=\"stylesheet\" href=\"/static/%1\">").arg(HtmlEscape(style));
     page += parts.headHtml;

@@ -15,7 +15,7 @@ Reading Reading::Parse(const QString &valueText)
         return reading;
     }
     // Some testers append the unit.
-    for (const QString unit : {QStringLiteral("Ohm"), QStringLiteral("\u03A9"), QStringLiteral("R")}) {
+    for (const QString &unit : {QStringLiteral("Ohm"), QStringLiteral("\u03A9"), QStringLiteral("R")}) {
         if (text.endsWith(unit, Qt::CaseInsensitive)) {
             text.chop(unit.size());
             text = text.trimmed();

@@ -26,7 +26,7 @@
       height: 300,
       scales: { x: { time: true }, y: { range: function (u, min, max) { return [0, Math.max(4, max + 1)]; } } },
       axes: [
-        { values: function (u, ticks) { return ticks.map(P.germanDate); } },
+        { space: 90, values: function (u, ticks) { return ticks.map(P.germanDate); } },
         { values: function (u, ticks) { return ticks.map(function (t) { return Number.isInteger(t) ? t : ''; }); } }
       ],
       series: series

@@ -42,7 +42,7 @@
     height: 340,
     scales: { x: { time: true }, y: { distr: 3, range: [bottom / 2, top * 2] } },
     axes: [
-      { values: function (u, ticks) { return ticks.map(P.germanDate); } },
+      { space: 90, values: function (u, ticks) { return ticks.map(P.germanDate); } },
       { size: 70, values: function (u, ticks) { return ticks.map(ohms); } }
     ],
     series: [
