@@ -26,8 +26,8 @@ const QString kPublicStyle = QStringLiteral("/static/auswertung.css");
 
 }  // namespace
 
-AuswertungApp::AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection)
-    : m_settings(settings), m_connection(connection), m_queries(connection)
+AuswertungApp::AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection, const QString &measurementTable)
+    : m_settings(settings), m_connection(connection), m_queries(connection, measurementTable)
 {
     m_started.start();
     m_monotonic = [this] { return m_started.elapsed(); };

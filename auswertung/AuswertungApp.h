@@ -20,7 +20,9 @@ class AuswertungApp {
 public:
     static constexpr auto CookieName = "schwellwacht_sitzung";
 
-    AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection);
+    // measurementTable: see AuswertungQueries (the benchmark's copy without indexes).
+    AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection,
+                  const QString &measurementTable = QString::fromLatin1(AuswertungQueries::MeasurementTable));
 
     WebResponse Handle(const WebRequest &request);
 
