@@ -42,7 +42,7 @@ void ReadQuery::Run(TMyConnection &connection, const std::function<bool(const QS
         if (!TMyConnection::IsConnectionLost(error) || attempt > 0 || delivered > 0) {
             if (TMyConnection::IsConnectionLost(error))
                 connection.MarkLost();
-            throw EMyError(TMyConnection::ErrorText(error));
+            throw TMyConnection::Failure(error);
         }
         connection.Reconnect();
     }
