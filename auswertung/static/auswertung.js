@@ -8,7 +8,7 @@
   function draw(id, group) {
     var element = document.getElementById(id);
     if (!element) return;
-    var series = [{ value: function (u, v) { return v === null ? '–' : 'Woche ab ' + P.germanDate(v); } }];
+    var series = [{ label: 'Woche', value: function (u, v) { return v === null ? '–' : 'ab ' + P.germanDate(v); } }];
     var data = [d.wochen];
     group.namen.forEach(function (name, i) {
       // Lines that stay at zero only crowd the legend.

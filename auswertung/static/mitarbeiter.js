@@ -46,7 +46,7 @@
       { size: 70, values: function (u, ticks) { return ticks.map(ohms); } }
     ],
     series: [
-      { value: function (u, v) { return v === null ? '–' : P.germanDate(v) + ' ' + new Date(v * 1000).toLocaleTimeString('de-DE'); } },
+      { label: 'Zeit', value: function (u, v) { return v === null ? '–' : P.germanDate(v) + ' ' + new Date(v * 1000).toLocaleTimeString('de-DE'); } },
       { label: 'Schuh links', stroke: P.COLOURS[0], width: 2, points: { show: true, size: 5 }, spanGaps: true, value: function (u, v) { return ohms(v); } },
       { label: 'Schuh rechts', stroke: P.COLOURS[3], width: 2, points: { show: true, size: 5 }, spanGaps: true, value: function (u, v) { return ohms(v); } },
       { label: 'Armband', stroke: P.COLOURS[4], width: 2, points: { show: true, size: 5 }, spanGaps: true, value: function (u, v) { return ohms(v); } },
