@@ -223,3 +223,8 @@ INSERT INTO VORGABEN_TITEL (TITEL_ID, TITEL) VALUES (1, '');
 INSERT INTO VORGABEN_MA_ANG_STATUS (MA_ANG_STATUS_ID, MA_ANG_STATUS) VALUES (1, '');
 INSERT INTO LAENDER (LAND_ID, LAND) VALUES (1, '');
 INSERT INTO PLZ (PLZ_ID, PLZ, ORT, LAENDER_ID) VALUES (1, '', '', 1);
+
+-- Web overview (schwellwacht-auswertung): the day's and a period's counts read the time,
+-- the result and the employee from this index alone, without touching the rows.
+-- Existing databases get it with db/upgrade/2026-12-auswertung-index.sql.
+CREATE INDEX IX_MESSWERTE_ZEIT_ERGEBNIS ON ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MESSWERTE_OK, MITARBEITER_ID);
