@@ -534,6 +534,7 @@ void TFMain::fillGrid()
     showPageButtons();
     lblSeite->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
     fetchVisiblePhotos();
+    noteGridComplete();
 }
 
 QSize TFMain::photoPixelSize() const
@@ -655,6 +656,23 @@ void TFMain::photosFetched(const QList<FetchedPhotoImage> &photos)
         if (row.FoundOnce())
             showSlotPhoto(row, n);
     }
+    noteGridComplete();
+}
+
+// The first time every slot of the page shows its own photo (the log tells how long
+// the start took).
+void TFMain::noteGridComplete()
+{
+    if (m_gridCompleteNoted || m_rows.isEmpty() || !m_photosInFlight.isEmpty())
+        return;
+    const int first = m_pages.Page() * TGridPages::SlotCount;
+    for (int i = 0; i < m_pages.Visible().size(); ++i) {
+        const EmployeeRow &row = m_rows.at(first + i);
+        if (row.FoundOnce() && row.HasPhoto && !m_photos->Find(row.Id))
+            return;
+    }
+    m_gridCompleteNoted = true;
+    StationLog::Write(QStringLiteral("Fotoraster vollständig: %1 Mitarbeiter.").arg(m_pages.Visible().size()));
 }
 
 void TFMain::refreshFrames()
@@ -860,6 +878,15 @@ void TFMain::FormKeyDown(int Key)
 void TFMain::FormGesture()
 {
     AppBar_Zeigen(0);
+}
+
+void TFMain::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        StationLog::Write(QStringLiteral("Hauptbildschirm gezeichnet."));
+    }
 }
 
 void TFMain::showEvent(QShowEvent *event)

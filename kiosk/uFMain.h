@@ -116,6 +116,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -140,6 +141,7 @@ private:
     void fetchVisiblePhotos();
     void photosFetched(const QList<FetchedPhotoImage> &photos);
     void refreshFrames();
+    void noteGridComplete();
     void showStatus();
     void showPageButtons();
     QSize photoPixelSize() const;
@@ -162,6 +164,8 @@ private:
     bool m_gridAgainUrgent = false;
     bool m_firstConnect = true;     // the first failure to connect is shown in a box
     bool m_stalled = false;         // the worker's last job went unanswered
+    bool m_painted = false;         // the first paint is in the log
+    bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
     QStringList m_notices;  // employees of the last load whose search found no unique row
     int m_setAside = 0;     // verdicts the database refused for good, waiting for an administrator
