@@ -1,86 +1,483 @@
-// How long the main screen's grid reload takes for a department of 24 employees whose
-// photos are 4000 x 3000 camera JPEGs, read from the real server: the first load (every
-// photo decoded) and the steady five-second reload (photos unchanged).
+// The main screen's grid against the real server, with camera photos (a 12 MP photo is
+// about 4 MB): the station's own load (TFMain with its database worker) side by side with
+// the naive load of old (every column of the list, a contact search per employee, every
+// photo fetched twice and decoded at full size on every reload, all on the screen's
+// thread), in the same run on the same data.
+//
+//   FirstLoad     a fresh station shows its window and fills the grid (empty photo cache,
+//                 new connection); the naive load connects and loads
+//   SteadyReload  the five-second reload with nothing changed, for 24, 100 and 1000
+//                 employees with 0.3, 3 and 12 MP photos
+//
+// Each repetition is one load; the summary at the end gives median and minimum. Every
+// load is checked: the employees listed and shown in the slots, their photos in the cache
+// and on screen, the statements the server ran. A check that fails ends the program with
+// an error, so a load that did nothing (server away) can never pass for a fast one.
+//
+// The screen's thread is measured from outside (bench/UiThreadMeter.h): the time it spends
+// delivering events during the load, its longest single event, and the longest gap of a
+// 1 ms timer ticking on it. Bytes and statements come from the server's status counters.
 
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
+#include "bench/BenchEmployees.h"
+#include "bench/CameraPhoto.h"
+#include "bench/NaiveGridLoad.h"
+#include "bench/ServerCounters.h"
+#include "bench/UiThreadMeter.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
-#include "platform/Application.h"
+#include "measurement/uMessung.h"
+#include "platform/ControlLookup.h"
+#include "platform/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 
-#include <QImage>
-#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
 namespace {
 
+const QString kStartDepartment = QStringLiteral("SMD / AOI");
+constexpr int kDistinctPhotos = 4;
+constexpr int kLoadTimeoutMs = 120000;
+
+MeteredApplication *g_app = nullptr;
 RecordingPresenter g_boxes;
 TestDatabase *g_db = nullptr;
+ServerCounters *g_counters = nullptr;
 QTemporaryDir *g_folder = nullptr;
 
-QByteArray cameraPhoto(int seed)
+// ------------------------------------------------------------------ data
+
+struct Scenario {
+    int Employees = 0;
+    double Megapixels = 0;
+    QString Department;
+    BenchDepartment Seeded;
+    bool IsSeeded = false;
+
+    QSize PhotoSize() const { return CameraPhotoSize(Megapixels); }
+    int Shown() const { return std::min(Employees, int(TFMain::SlotCount)); }
+    QString Label() const { return QStringLiteral("%1x%2MP").arg(Employees).arg(Megapixels); }
+};
+
+std::vector<Scenario> &scenarios()
 {
-    // A picture with detail, so the JPEG is as large as a real one (several MB).
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qRgb((x * 7 + seed * 31) & 0xFF, (y * 5 + x / 3) & 0xFF, ((x ^ y) + seed) & 0xFF);
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    static std::vector<Scenario> list = [] {
+        std::vector<Scenario> made;
+        for (double mp : {0.3, 3.0, 12.0}) {
+            for (int n : {24, 100, 1000}) {
+                Scenario s;
+                s.Employees = n;
+                s.Megapixels = mp;
+                // The start department holds the 24 employees with 12 MP photos.
+                s.Department = n == 24 && mp == 12.0 ? kStartDepartment
+                                                     : QStringLiteral("Raster %1 x %2 MP").arg(n).arg(mp);
+                made.push_back(s);
+            }
+        }
+        return made;
+    }();
+    return list;
 }
 
-void seed()
+Scenario &scenario(int employees, double megapixels)
 {
-    g_db = new TestDatabase(QStringLiteral("bench"));
-    for (int i = 0; i < 24; ++i) {
-        EmployeeSeed e;
-        e.nachname = QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0'));
-        e.vorname = QStringLiteral("Vorname");
-        e.abteilung = QStringLiteral("SMD / AOI");
-        e.foto = cameraPhoto(i % 4);
-        SeedEmployee(*g_db, e);
+    for (Scenario &s : scenarios()) {
+        if (s.Employees == employees && s.Megapixels == megapixels) {
+            if (!s.IsSeeded) {
+                QElapsedTimer clock;
+                clock.start();
+                s.Seeded = SeedBenchDepartment(g_db->Admin(), s.Department, s.Employees, s.PhotoSize(), kDistinctPhotos);
+                s.IsSeeded = true;
+                std::fprintf(stderr, "Testdaten \"%s\": %d Mitarbeiter, Fotos %dx%d, zusammen %.0f MB, in %.1f s\n",
+                             qPrintable(s.Department), s.Employees, s.PhotoSize().width(), s.PhotoSize().height(),
+                             s.Seeded.PhotoBytes / 1e6, clock.elapsed() / 1000.0);
+            }
+            return s;
+        }
     }
+    std::abort();
 }
 
-void startStation()
+// ------------------------------------------------------------------ results
+
+struct Sample {
+    double Ms = 0;
+    double BusyMs = 0;
+    double LongestEventMs = 0;
+    double LongestGapMs = 0;
+    qint64 Bytes = 0;
+    qint64 Selects = 0;
+};
+
+std::map<std::string, std::vector<Sample>> g_samples;
+std::vector<std::string> g_order;  // names in the order they ran
+
+void record(benchmark::State &state, const std::string &name, const UiThreadMeter::Result &r, const ServerCounts &sent)
 {
+    state.SetIterationTime(r.ElapsedMs / 1000.0);
+    state.counters["ui_busy_ms"] = r.BusyMs;
+    state.counters["ui_longest_ms"] = r.LongestEventMs;
+    state.counters["ui_gap_ms"] = r.LongestGapMs;
+    state.counters["kb_sent"] = sent.BytesSent / 1024.0;
+    state.counters["selects"] = double(sent.Selects);
+    if (!g_samples.count(name))
+        g_order.push_back(name);
+    g_samples[name].push_back(Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects});
+}
+
+// A load that did not load what it should ends the run: its time would mean nothing.
+[[noreturn]] void fail(benchmark::State &, const std::string &name, const QString &why)
+{
+    std::fprintf(stderr, "FEHLER in %s: %s\n", name.c_str(), qPrintable(why));
+    std::fflush(stdout);
+    delete g_db;
+    std::_Exit(1);
+}
+
+// ------------------------------------------------------------------ stations
+
+enum class Session { None, Naive, Station };
+Session g_session = Session::None;
+QString g_stationDepartment;
+
+void endSession()
+{
+    if (g_session == Session::None)
+        return;
+    DestroyGlobals();
+    bEinstellungen_gelesen = false;
+    g_session = Session::None;
+    g_stationDepartment.clear();
+}
+
+void createGlobals(Session session)
+{
+    endSession();
+    g_boxes.Clear();
     CreateGlobals();
     UseSettingsFor(FDM, *g_db, g_folder->path());
-    FDM->MitDB_Verbinden();
-    FMain->sglobAktive_Abteilung = QStringLiteral("SMD / AOI");
+    // The bench starts every load itself: no scheduled reload, no welcome page, and no
+    // reload by the measurement screen's close timer, which runs from its creation.
+    FMain->Timer1->stop();
+    FMain->Timer2->stop();
+    FMessung->Timer1->stop();
+    g_session = session;
 }
 
-void BM_GridFirstLoad(benchmark::State &state)
+bool workerIdle() { return Services().Worker.Pending() == 0; }
+
+// The grid shows the department's first page: the right employees in order, each with
+// their own photo from the cache. Empty text when it does.
+QString gridProblem(const Scenario &s)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        startStation();
-        state.ResumeTiming();
-        FMain->Lade_MA_Abteilung(QString());
-        state.PauseTiming();
-        DestroyGlobals();
-        state.ResumeTiming();
+    if (!workerIdle())
+        return QStringLiteral("the database worker is still busy");
+    if (Services().Worker.Stalled() || FMain->Outage().IsDown())
+        return QStringLiteral("the server did not answer");
+    const QList<EmployeeRow> listed = Services().Roster.Department(s.Department);
+    if (listed.size() != s.Employees)
+        return QStringLiteral("%1 employees listed instead of %2").arg(listed.size()).arg(s.Employees);
+    for (int n = 1; n <= TFMain::SlotCount; ++n) {
+        auto *label = FindControl<QLabel>(FMain, QStringLiteral("lblUser%1").arg(n));
+        auto *image = FindControl<TPictureBox>(FMain, QStringLiteral("imgMitarbeiter%1").arg(n));
+        if (!label || !image)
+            return QStringLiteral("slot %1 missing").arg(n);
+        if (n > s.Shown()) {
+            if (!label->isHidden())
+                return QStringLiteral("slot %1 in use, beyond the department").arg(n);
+            continue;
+        }
+        const int id = s.Seeded.Ids.at(n - 1);
+        if (label->isHidden() || image->isHidden() || image->Tag != id)
+            return QStringLiteral("slot %1 does not show employee %2 (tag %3)").arg(n).arg(id).arg(image->Tag);
+        const TPhotoCache::Entry *photo = Services().Photos.Find(id);
+        if (!photo || photo->Image.isNull())
+            return QStringLiteral("no photo of employee %1 in the cache").arg(id);
+        if (image->Picture().cacheKey() != photo->Image.cacheKey())
+            return QStringLiteral("slot %1 does not show the photo of employee %2").arg(n).arg(id);
+    }
+    if (!g_boxes.boxes.empty())
+        return QStringLiteral("a box: ") + g_boxes.Texts().join(QLatin1Char('|'));
+    return QString();
+}
+
+// Shows the station's window with s's department loaded and its photos in the cache.
+void showStation(benchmark::State &state, const std::string &name, const Scenario &s)
+{
+    if (g_session != Session::Station) {
+        createGlobals(Session::Station);
+        FMain->ShowMainWindow();
+        g_app->Meter.Measure([] {}, [] { return workerIdle() && Services().Roster.HasDepartment(kStartDepartment); },
+                             kLoadTimeoutMs);
+        FMain->Timer2->stop();
+        g_stationDepartment = kStartDepartment;
+    }
+    if (g_stationDepartment != s.Department) {
+        FMain->sglobAktive_Abteilung = s.Department;
+        g_app->Meter.Measure([] { FMain->Lade_MA_Abteilung(QString()); },
+                             [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs);
+        g_stationDepartment = s.Department;
+    }
+    const QString problem = gridProblem(s);
+    if (!problem.isEmpty()) {
+        fail(state, name, QStringLiteral("before the measurement: ") + problem);
     }
 }
-BENCHMARK(BM_GridFirstLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_GridSteadyReload(benchmark::State &state)
+// ------------------------------------------------------------------ benchmarks
+
+void NaiveFirstLoad(benchmark::State &state, const std::string &name, int employees, double megapixels)
 {
-    startStation();
-    FMain->Lade_MA_Abteilung(QString());
-    for (auto _ : state)
-        FMain->Lade_MA_Abteilung(QString());
-    DestroyGlobals();
+    Scenario &s = scenario(employees, megapixels);
+    for (auto _ : state) {
+        createGlobals(Session::Naive);
+        const ServerCounts before = g_counters->Read();
+        NaiveGridLoadResult loaded;
+        bool connected = false;
+        const UiThreadMeter::Result r = g_app->Meter.Measure(
+            [&] {
+                connected = FDM->MitDB_Verbinden();
+                loaded = NaiveGridLoad(*FDM->MyCon, s.Department, s.PhotoSize());
+            },
+            [] { return true; }, kLoadTimeoutMs, 0);
+        const ServerCounts sent = g_counters->Since(before);
+        if (!connected || loaded.Ids != s.Seeded.Ids || loaded.ContactsFound != s.Employees
+            || loaded.PhotosDecoded != s.Employees || !g_boxes.boxes.empty()) {
+            fail(state, name, QStringLiteral("naive load: %1 listed, %2 found, %3 decoded of %4")
+                            .arg(loaded.Ids.size()).arg(loaded.ContactsFound).arg(loaded.PhotosDecoded).arg(s.Employees));
+        }
+        record(state, name, r, sent);
+    }
+    endSession();
 }
-BENCHMARK(BM_GridSteadyReload)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void NaiveSteadyReload(benchmark::State &state, const std::string &name, int employees, double megapixels)
+{
+    Scenario &s = scenario(employees, megapixels);
+    if (g_session != Session::Naive) {
+        createGlobals(Session::Naive);
+        if (!FDM->MitDB_Verbinden()) {
+            fail(state, name, QStringLiteral("no connection"));
+        }
+    }
+    for (auto _ : state) {
+        const ServerCounts before = g_counters->Read();
+        NaiveGridLoadResult loaded;
+        const UiThreadMeter::Result r = g_app->Meter.Measure(
+            [&] { loaded = NaiveGridLoad(*FDM->MyCon, s.Department, s.PhotoSize()); }, [] { return true; },
+            kLoadTimeoutMs, 0);
+        const ServerCounts sent = g_counters->Since(before);
+        // Both copies of every photo came over the wire.
+        if (loaded.Ids != s.Seeded.Ids || loaded.ContactsFound != s.Employees || loaded.PhotosDecoded != s.Employees
+            || sent.Selects != 1 + s.Employees || sent.BytesSent < 2 * s.Seeded.PhotoBytes || !g_boxes.boxes.empty()) {
+            fail(state, name, QStringLiteral("naive reload: %1 listed, %2 found, %3 decoded of %4, %5 selects, %6 bytes")
+                            .arg(loaded.Ids.size()).arg(loaded.ContactsFound).arg(loaded.PhotosDecoded).arg(s.Employees)
+                            .arg(sent.Selects).arg(sent.BytesSent));
+        }
+        record(state, name, r, sent);
+    }
+}
+
+void StationFirstLoad(benchmark::State &state, const std::string &name)
+{
+    Scenario &s = scenario(24, 12.0);
+    for (auto _ : state) {
+        createGlobals(Session::Station);
+        const ServerCounts before = g_counters->Read();
+        // From showing the window to the full grid: the window's first paint, the
+        // settings, the connection, the list, the departments and every photo.
+        const UiThreadMeter::Result r = g_app->Meter.Measure(
+            [] { FMain->ShowMainWindow(); },
+            [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs);
+        const ServerCounts sent = g_counters->Since(before);
+        QString problem = r.Done ? gridProblem(s) : QStringLiteral("no full grid within %1 s").arg(kLoadTimeoutMs / 1000);
+        qint64 firstPageBytes = 0;
+        for (int i = 0; i < s.Shown(); ++i)
+            firstPageBytes += s.Seeded.PhotoBytes / s.Employees;
+        if (problem.isEmpty() && sent.BytesSent < firstPageBytes * 9 / 10)
+            problem = QStringLiteral("only %1 bytes came from the server").arg(sent.BytesSent);
+        if (!problem.isEmpty()) {
+            fail(state, name, problem);
+        }
+        record(state, name, r, sent);
+        g_stationDepartment = s.Department;
+    }
+    // The next benchmark goes on with this station.
+    FMain->Timer2->stop();
+}
+
+void StationSteadyReload(benchmark::State &state, const std::string &name, int employees, double megapixels)
+{
+    Scenario &s = scenario(employees, megapixels);
+    showStation(state, name, s);
+    for (auto _ : state) {
+        const ServerCounts before = g_counters->Read();
+        const UiThreadMeter::Result r =
+            g_app->Meter.Measure([] { FMain->Lade_MA_Abteilung(QString()); }, [] { return workerIdle(); }, kLoadTimeoutMs);
+        const ServerCounts sent = g_counters->Since(before);
+        QString problem = r.Done ? gridProblem(s) : QStringLiteral("the reload did not end");
+        // The list, and nothing else (a reload that never reached the server runs none).
+        if (problem.isEmpty() && sent.Selects != 1)
+            problem = QStringLiteral("%1 statements instead of the one list").arg(sent.Selects);
+        if (problem.isEmpty() && sent.BytesSent < s.Employees * 20)
+            problem = QStringLiteral("only %1 bytes for %2 employees").arg(sent.BytesSent).arg(s.Employees);
+        if (!problem.isEmpty()) {
+            fail(state, name, problem);
+        }
+        record(state, name, r, sent);
+    }
+}
+
+// ------------------------------------------------------------------ registration
+
+benchmark::internal::Benchmark *configure(benchmark::internal::Benchmark *b, int repetitions)
+{
+    return b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->DisplayAggregatesOnly(true);
+}
+
+std::string label(int employees, double megapixels)
+{
+    return Scenario{employees, megapixels, {}, {}, false}.Label().toStdString();
+}
+
+template <typename Fn, typename... Args>
+void add(const std::string &name, int repetitions, Fn fn, Args... args)
+{
+    configure(benchmark::RegisterBenchmark(name.c_str(), fn, name, args...), repetitions);
+}
+
+void registerBenchmarks()
+{
+    add("FirstLoad/Naive/24x12MP", 3, NaiveFirstLoad, 24, 12.0);
+    add("FirstLoad/Station/24x12MP", 5, StationFirstLoad);
+    add("SteadyReload/Station/24x12MP", 20, StationSteadyReload, 24, 12.0);
+    for (double mp : {0.3, 3.0, 12.0}) {
+        for (int n : {24, 100, 1000}) {
+            if (n != 24 || mp != 12.0)
+                add("SteadyReload/Station/" + label(n, mp), 15, StationSteadyReload, n, mp);
+        }
+    }
+    // The naive reload where it takes at most a few seconds.
+    add("SteadyReload/Naive/24x12MP", 5, NaiveSteadyReload, 24, 12.0);
+    for (auto [n, mp] : std::vector<std::pair<int, double>>{{24, 0.3}, {24, 3.0}, {100, 0.3}, {100, 3.0}, {1000, 0.3}})
+        add("SteadyReload/Naive/" + label(n, mp), 3, NaiveSteadyReload, n, mp);
+}
+
+// ------------------------------------------------------------------ summary
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <typename Get>
+std::pair<double, double> medianMin(const std::vector<Sample> &samples, Get get)
+{
+    std::vector<double> v;
+    for (const Sample &s : samples)
+        v.push_back(get(s));
+    return {median(v), *std::min_element(v.begin(), v.end())};
+}
+
+template <typename Get>
+double maximum(const std::vector<Sample> &samples, Get get)
+{
+    double m = 0;
+    for (const Sample &s : samples)
+        m = std::max(m, double(get(s)));
+    return m;
+}
+
+const std::vector<Sample> *samplesOf(const std::string &name)
+{
+    const auto it = g_samples.find(name);
+    return it == g_samples.end() || it->second.empty() ? nullptr : &it->second;
+}
+
+void goal(const char *what, bool measured, bool met, const QString &figures)
+{
+    std::printf("  %-62s %-8s %s\n", what, !measured ? "—" : met ? "erfüllt" : "VERFEHLT", qPrintable(figures));
+}
+
+void printSummary()
+{
+    std::printf("\nGrid loads, one load per repetition (median / minimum; UI = the screen's thread)\n\n");
+    std::printf("| load | n | time ms | UI busy ms | longest UI event ms (median / max) | longest 1 ms-timer gap ms (median / max) | KB sent | SELECTs |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const std::string &name : g_order) {
+        const std::vector<Sample> &samples = g_samples.at(name);
+        const auto ms = medianMin(samples, [](const Sample &s) { return s.Ms; });
+        const auto busy = medianMin(samples, [](const Sample &s) { return s.BusyMs; });
+        const auto event = medianMin(samples, [](const Sample &s) { return s.LongestEventMs; });
+        const auto gap = medianMin(samples, [](const Sample &s) { return s.LongestGapMs; });
+        const auto kb = medianMin(samples, [](const Sample &s) { return s.Bytes / 1024.0; });
+        const auto selects = medianMin(samples, [](const Sample &s) { return double(s.Selects); });
+        std::printf("| %s | %zu | %.2f / %.2f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %.1f | %.0f |\n", name.c_str(),
+                    samples.size(), ms.first, ms.second, busy.first, busy.second, event.first,
+                    maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), gap.first,
+                    maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
+    }
+
+    std::printf("\nGoals\n");
+    const auto *naiveSteady = samplesOf("SteadyReload/Naive/24x12MP");
+    const auto *steady = samplesOf("SteadyReload/Station/24x12MP");
+    const auto *naiveFirst = samplesOf("FirstLoad/Naive/24x12MP");
+    const auto *first = samplesOf("FirstLoad/Station/24x12MP");
+    const auto *large = samplesOf("SteadyReload/Station/1000x3MP");
+    auto ms = [](const Sample &s) { return s.Ms; };
+    if (naiveSteady && steady) {
+        const double ratio = medianMin(*naiveSteady, ms).first / medianMin(*steady, ms).first;
+        goal("steady reload 24 x 12 MP >= 100x faster than naive (medians)", true, ratio >= 100,
+             QStringLiteral("%1x").arg(ratio, 0, 'f', 0));
+    } else {
+        goal("steady reload 24 x 12 MP >= 100x faster than naive (medians)", false, false, QString());
+    }
+    if (steady) {
+        const double busy = medianMin(*steady, [](const Sample &s) { return s.BusyMs; }).first;
+        goal("steady reload 24 x 12 MP: UI busy < 2 ms per reload (median)", true, busy < 2.0,
+             QStringLiteral("%1 ms").arg(busy, 0, 'f', 3));
+        const double kb = maximum(*steady, [](const Sample &s) { return s.Bytes / 1024.0; });
+        goal("steady reload 24 x 12 MP: < 20 KB sent by the server (max)", true, kb < 20.0,
+             QStringLiteral("%1 KB").arg(kb, 0, 'f', 1));
+    }
+    if (first) {
+        const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
+        const double gap = maximum(*first, [](const Sample &s) { return s.LongestGapMs; });
+        goal("first load 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
+             QStringLiteral("%1 ms (1 ms-timer gap up to %2 ms)").arg(event, 0, 'f', 1).arg(gap, 0, 'f', 1));
+    }
+    if (naiveFirst && first) {
+        const double ratio = medianMin(*naiveFirst, ms).first / medianMin(*first, ms).first;
+        goal("first load 24 x 12 MP: full grid >= 3x faster than naive (medians)", true, ratio >= 3,
+             QStringLiteral("%1x").arg(ratio, 0, 'f', 1));
+    }
+    if (large) {
+        const double median1000 = medianMin(*large, ms).first;
+        goal("steady reload 1000 x 3 MP < 50 ms (median)", true, median1000 < 50,
+             QStringLiteral("%1 ms").arg(median1000, 0, 'f', 1));
+    }
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -88,16 +485,44 @@ RecordingPresenter &Boxes() { return g_boxes; }
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    // The journal and the log of the stations go into a folder of this run; the screen
+    // is a 1920 x 1080 one without a display.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    const QString screen = QDir(home.path()).filePath(QStringLiteral("screen.json"));
+    {
+        QFile file(screen);
+        file.open(QIODevice::WriteOnly);
+        file.write(R"({ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+
+    MeteredApplication application(argc, argv);
+    g_app = &application;
     Set_Application_Title(kApplicationTitle);
     Dialogs::SetPresenter(&g_boxes);
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
+
     QTemporaryDir folder;
     g_folder = &folder;
-    seed();
-    benchmark::RunSpecifiedBenchmarks();
+    int code = 0;
+    try {
+        g_db = new TestDatabase(QStringLiteral("gridbench"));
+        ServerCounters counters(g_db->Admin());
+        g_counters = &counters;
+        benchmark::RunSpecifiedBenchmarks();
+        endSession();
+        printSummary();
+        g_counters = nullptr;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "FEHLER: %s\n", e.what());
+        code = 1;
+    }
     delete g_db;
     Dialogs::SetPresenter(nullptr);
-    return 0;
+    benchmark::Shutdown();
+    return code;
 }

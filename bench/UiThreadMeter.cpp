@@ -1,0 +1,82 @@
+#include "bench/UiThreadMeter.h"
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action, const std::function<bool()> &done,
+                                             int timeoutMs, int settleMs)
+{
+    Result result;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    m_probe = &probe;
+    m_busyNs = m_longestNs = 0;
+    m_events = 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    const qint64 actionNs = clock.nsecsElapsed();
+    m_busyNs = m_longestNs = actionNs;
+    m_active = true;
+
+    QEventLoop loop;
+    qint64 lastTickNs = 0;  // the action counts as the first gap
+    qint64 longestGapNs = actionNs;
+    // A load that happens within the action (the naive one) ends with it.
+    qint64 doneAtNs = done() ? actionNs : -1;
+    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapNs = std::max(longestGapNs, now - lastTickNs);
+        lastTickNs = now;
+        if (doneAtNs < 0 && done())
+            doneAtNs = clock.nsecsElapsed();
+        if ((doneAtNs >= 0 && now - doneAtNs >= qint64(settleMs) * 1000000) || now > qint64(timeoutMs) * 1000000)
+            loop.quit();
+    });
+    probe.start();
+    loop.exec();
+    probe.stop();
+    m_active = false;
+    m_probe = nullptr;
+
+    result.Done = doneAtNs >= 0;
+    result.ElapsedMs = (result.Done ? doneAtNs : clock.nsecsElapsed()) / 1e6;
+    result.BusyMs = m_busyNs / 1e6;
+    result.LongestEventMs = m_longestNs / 1e6;
+    result.LongestGapMs = longestGapNs / 1e6;
+    result.Events = m_events;
+    return result;
+}
+
+void UiThreadMeter::Delivered(QObject *receiver, qint64 ns)
+{
+    if (!m_active || receiver == m_probe)
+        return;
+    m_busyNs += ns;
+    m_longestNs = std::max(m_longestNs, ns);
+    ++m_events;
+}
+
+bool MeteredApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (!Meter.Active() || m_depth > 0 || QThread::currentThread() != thread())
+        return TApplication::notify(receiver, event);
+    ++m_depth;
+    QElapsedTimer clock;
+    clock.start();
+    bool handled = false;
+    try {
+        handled = TApplication::notify(receiver, event);
+    } catch (...) {
+        --m_depth;
+        throw;
+    }
+    --m_depth;
+    Meter.Delivered(receiver, clock.nsecsElapsed());
+    return handled;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// How long a load keeps the screen's thread busy, measured from outside the station:
+//
+// - Busy: the time the thread spends delivering events while the load runs (every queued
+//   continuation of the database worker, every repaint, every timer), summed, plus the
+//   time of the call that starts the load. The application object times each event it
+//   delivers on that thread at the outermost level (MeteredApplication::notify), so
+//   nested deliveries are not counted twice.
+// - Longest event: the longest of those single deliveries (or the starting call).
+// - Longest gap: a 1 ms timer ticks on the thread all the while; the longest time
+//   between two ticks is the longest the screen could not have reacted to a touch,
+//   whatever kept it (the station's work, the dispatcher, or threads of the station
+//   taking both cores).
+// The meter's own timer is left out of the busy time.
+
+#include "platform/Application.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+
+class QTimer;
+
+class UiThreadMeter {
+public:
+    struct Result {
+        bool Done = false;          // false: the condition did not come true in time
+        double ElapsedMs = 0;       // from the start of the action until the condition held
+        double BusyMs = 0;
+        double LongestEventMs = 0;
+        double LongestGapMs = 0;
+        int Events = 0;
+    };
+
+    // Runs action on the screen's thread, then the event loop until done() holds, and
+    // keeps the loop running for settleMs more so that the repaints it caused are
+    // counted too.
+    Result Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs,
+                   int settleMs = 5);
+
+    // For MeteredApplication.
+    void Delivered(QObject *receiver, qint64 ns);
+    bool Active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    QTimer *m_probe = nullptr;
+    qint64 m_busyNs = 0;
+    qint64 m_longestNs = 0;
+    int m_events = 0;
+};
+
+// The station's application object, timing every event it delivers on its own thread.
+class MeteredApplication : public TApplication {
+public:
+    MeteredApplication(int &argc, char **argv) : TApplication(argc, argv) {}
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    UiThreadMeter Meter;
+
+private:
+    int m_depth = 0;
+};
