@@ -412,3 +412,81 @@ TEST_F(MainScreen, NoOnTheCloseQuestionResumesTheReload)
     EXPECT_TRUE(FMain->Timer1->isActive());
     EXPECT_TRUE(FMain->Timer2->isActive());
 }
+
+TEST_F(MainScreen, ABoxAtStartUpLeavesTheGridFilledAndTheCountdownPausedUntilItIsClosed)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    SeedDepartment(*db, QStringLiteral("Lager"));
+    employee(QStringLiteral("A-Kaputt"), dep, QVariant(), QByteArray("keine JPEG-Daten"));
+    employee(QStringLiteral("B-Gut"), dep, QVariant(), MakeJpeg(640, 480));
+    employee(QStringLiteral("C-Kaputt"), dep, QVariant(), QByteArray("auch keine"));
+    struct SeenWhileOpen {
+        QStringList shown;
+        QStringList captions;
+        int page = -1;
+        int countdown = -1;
+        int boxesOpenAtOnce = 0;
+    } seen;
+    int open = 0;
+    Boxes().whileOpen = [&](const Dialogs::Box &) {
+        ++open;
+        seen.boxesOpenAtOnce = std::max(seen.boxesOpenAtOnce, open);
+        // A minute of the kiosk's timers while the box is up.
+        for (int second = 0; second < 60; ++second) {
+            FMain->Timer1Timer();
+            FMain->Timer2Timer();
+            settle();
+        }
+        seen.shown = shown();
+        seen.captions = captions();
+        seen.page = FMain->PageControl1->currentIndex();
+        seen.countdown = FMain->iTimer_PageWechsel;
+        --open;
+    };
+    formShow();
+    for (int i = 0; i < 3; ++i)
+        settle();  // the queued boxes, one after the other
+
+    EXPECT_EQ(seen.shown, (QStringList{QStringLiteral("A-Kaputt V"), QStringLiteral("B-Gut V"), QStringLiteral("C-Kaputt V")}));
+    EXPECT_EQ(seen.captions.first(), QStringLiteral("Lager"));
+    EXPECT_EQ(seen.page, 0);          // not the welcome page
+    EXPECT_EQ(seen.countdown, 30);    // stood still
+    EXPECT_EQ(seen.boxesOpenAtOnce, 1);
+    // The two broken photos give the same text: one box, not a second one behind it.
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+
+    // Closed: the countdown goes on, and a reload does not bring the same boxes back.
+    Boxes().whileOpen = nullptr;
+    FMain->Timer2Timer();
+    EXPECT_EQ(FMain->iTimer_PageWechsel, 29);
+    reload();
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+}
+
+TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
+{
+    for (int i = 1; i <= 30; ++i)
+        employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
+    employee(QStringLiteral("Lagerist"), QStringLiteral("Lager"));
+    formShow();
+    press(QStringLiteral("btnAbteilung2"));  // "Lager" (after "SMD / AOI")
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
+    press(QStringLiteral("btnAbteilung1"));
+    ASSERT_EQ(shown().size(), 24);
+
+    ConnectionSettings refused = Services().Worker.Settings();
+    refused.Port = 1;
+    Services().Worker.SetSettings(refused);
+    reload();
+    ASSERT_TRUE(FMain->Outage().IsDown());
+
+    FMain->btnSeiteVor->click();
+    settle();
+    EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
+    EXPECT_EQ(FMain->lblSeite->text(), QStringLiteral("Seite 2 / 2"));
+    press(QStringLiteral("btnAbteilung2"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten")))
+        << FMain->lblStatus->text().toStdString();
+}
