@@ -92,8 +92,11 @@ CREATE TABLE KONTAKTDATEN (
   KEY IX_KONTAKTDATEN_FIRMA (FIRMA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Employee role. FOTO holds the photo as JPEG bytes; FOTO_MD5 is its version, kept by the
--- server, so that a station fetches a photo only when it has changed.
+-- Employee role. FOTO holds the photo as JPEG bytes; FOTO_MD5 is its version (the MD5 of
+-- the bytes), kept by the server with the two triggers below, so that a station fetches a
+-- photo only when it has changed. A plain column, not a generated one: the server reads a
+-- generated column's photo whenever it reads the column, and every list of a department
+-- would read every photo of it (100 MB for 24 camera photos, every five seconds).
 CREATE TABLE MITARBEITER (
   MITARBEITER_ID    INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   KONTAKTDATEN_ID   INT NOT NULL,
@@ -109,13 +112,18 @@ CREATE TABLE MITARBEITER (
   DATUM_ESD_MESSUNG DATETIME NULL,
   ANMERKUNGEN       TEXT NULL,
   FOTO              LONGBLOB NULL,
-  FOTO_MD5          CHAR(32) CHARACTER SET ascii GENERATED ALWAYS AS (MD5(FOTO)) STORED,
+  FOTO_MD5          CHAR(32) CHARACTER SET ascii NULL,
   KEY IX_MITARBEITER_KONTAKT (KONTAKTDATEN_ID),
   KEY IX_MITARBEITER_ABTEILUNG (ABTEILUNG_ID, INAKTIV, ESD_MESSUNG),
   KEY IX_MITARBEITER_STATUS (MA_ANG_STATUS_ID),
   KEY IX_MITARBEITER_LOGIN (LOGINNAME),
   KEY IX_MITARBEITER_PERSNR (PERSONALNUMMER)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+CREATE TRIGGER MITARBEITER_FOTO_VERSION_NEU BEFORE INSERT ON MITARBEITER
+  FOR EACH ROW SET NEW.FOTO_MD5 = MD5(NEW.FOTO);
+CREATE TRIGGER MITARBEITER_FOTO_VERSION_AENDERUNG BEFORE UPDATE ON MITARBEITER
+  FOR EACH ROW SET NEW.FOTO_MD5 = MD5(NEW.FOTO);
 
 CREATE TABLE DEBITOREN (
   DEBITOR_ID          INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
