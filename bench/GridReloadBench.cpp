@@ -120,6 +120,7 @@ struct Sample {
     double LongestGapMs = 0;
     qint64 Bytes = 0;
     qint64 Selects = 0;
+    QString LongestEvent;
 };
 
 std::map<std::string, std::vector<Sample>> g_samples;
@@ -135,7 +136,8 @@ void record(benchmark::State &state, const std::string &name, const UiThreadMete
     state.counters["selects"] = double(sent.Selects);
     if (!g_samples.count(name))
         g_order.push_back(name);
-    g_samples[name].push_back(Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects});
+    g_samples[name].push_back(
+        Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent});
 }
 
 // A load that did not load what it should ends the run: its time would mean nothing.
@@ -436,6 +438,15 @@ void printSummary()
                     samples.size(), ms.first, ms.second, busy.first, busy.second, event.first,
                     maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), gap.first,
                     maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
+    }
+
+    std::printf("\nThe longest single UI event of each load (over all repetitions)\n\n");
+    for (const std::string &name : g_order) {
+        const std::vector<Sample> &samples = g_samples.at(name);
+        const auto longest = std::max_element(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) {
+            return a.LongestEventMs < b.LongestEventMs;
+        });
+        std::printf("  %-36s %6.2f ms  %s\n", name.c_str(), longest->LongestEventMs, qPrintable(longest->LongestEvent));
     }
 
     std::printf("\nGoals\n");

@@ -22,6 +22,7 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     action();
     const qint64 actionNs = clock.nsecsElapsed();
     m_busyNs = m_longestNs = actionNs;
+    m_longestWhat = QStringLiteral("the starting call");
     m_active = true;
 
     QEventLoop loop;
@@ -48,24 +49,32 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     result.ElapsedMs = (result.Done ? doneAtNs : clock.nsecsElapsed()) / 1e6;
     result.BusyMs = m_busyNs / 1e6;
     result.LongestEventMs = m_longestNs / 1e6;
+    result.LongestEvent = m_longestWhat;
     result.LongestGapMs = longestGapNs / 1e6;
     result.Events = m_events;
     return result;
 }
 
-void UiThreadMeter::Delivered(QObject *receiver, qint64 ns)
+void UiThreadMeter::Delivered(const QObject *receiver, const char *className, const QString &name, int eventType,
+                              qint64 ns)
 {
     if (!m_active || receiver == m_probe)
         return;
     m_busyNs += ns;
-    m_longestNs = std::max(m_longestNs, ns);
     ++m_events;
+    if (ns > m_longestNs) {
+        m_longestNs = ns;
+        m_longestWhat = QStringLiteral("%1 \"%2\", event %3").arg(QString::fromLatin1(className), name).arg(eventType);
+    }
 }
 
 bool MeteredApplication::notify(QObject *receiver, QEvent *event)
 {
     if (!Meter.Active() || m_depth > 0 || QThread::currentThread() != thread())
         return TApplication::notify(receiver, event);
+    const char *className = receiver->metaObject()->className();
+    const QString name = receiver->objectName();
+    const int type = int(event->type());
     ++m_depth;
     QElapsedTimer clock;
     clock.start();
@@ -77,6 +86,6 @@ bool MeteredApplication::notify(QObject *receiver, QEvent *event)
         throw;
     }
     --m_depth;
-    Meter.Delivered(receiver, clock.nsecsElapsed());
+    Meter.Delivered(receiver, className, name, type, clock.nsecsElapsed());
     return handled;
 }

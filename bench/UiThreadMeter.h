@@ -16,6 +16,7 @@
 #include "platform/Application.h"
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <functional>
 
@@ -28,6 +29,7 @@ public:
         double ElapsedMs = 0;       // from the start of the action until the condition held
         double BusyMs = 0;
         double LongestEventMs = 0;
+        QString LongestEvent;       // what it was: the receiver's class and the event's type
         double LongestGapMs = 0;
         int Events = 0;
     };
@@ -39,7 +41,8 @@ public:
                    int settleMs = 5);
 
     // For MeteredApplication.
-    void Delivered(QObject *receiver, qint64 ns);
+    // receiver may be gone by now (a deferred delete); what was read of it before.
+    void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns);
     bool Active() const { return m_active; }
 
 private:
@@ -47,6 +50,7 @@ private:
     QTimer *m_probe = nullptr;
     qint64 m_busyNs = 0;
     qint64 m_longestNs = 0;
+    QString m_longestWhat;
     int m_events = 0;
 };
 
