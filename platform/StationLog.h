@@ -1,7 +1,8 @@
 #pragma once
 // The station's log: the technical details that the screens leave out (the driver's
-// error texts and numbers, outages and their end). One line per event with its time,
-// in "Schwellwacht.log" beside the journal; at 1 MB the file moves to "Schwellwacht.log.1".
+// error texts and numbers, outages and their end). One line per event with its time to
+// the millisecond (start-up can be timed from the log), in "Schwellwacht.log" beside the
+// journal; at 1 MB the file moves to "Schwellwacht.log.1".
 
 #include <QString>
 
