@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -121,6 +122,8 @@ struct Sample {
     qint64 Bytes = 0;
     qint64 Selects = 0;
     QString LongestEvent;
+    double ExposeMs = 0;
+    double CpuMs = 0;
 };
 
 std::map<std::string, std::vector<Sample>> g_samples;
@@ -132,12 +135,14 @@ void record(benchmark::State &state, const std::string &name, const UiThreadMete
     state.counters["ui_busy_ms"] = r.BusyMs;
     state.counters["ui_longest_ms"] = r.LongestEventMs;
     state.counters["ui_gap_ms"] = r.LongestGapMs;
+    state.counters["cpu_ms"] = r.CpuMs;
     state.counters["kb_sent"] = sent.BytesSent / 1024.0;
     state.counters["selects"] = double(sent.Selects);
     if (!g_samples.count(name))
         g_order.push_back(name);
     g_samples[name].push_back(
-        Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent});
+        Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent,
+               r.ExposeMs, r.CpuMs});
 }
 
 // A load that did not load what it should ends the run: its time would mean nothing.
@@ -423,20 +428,29 @@ void goal(const char *what, bool measured, bool met, const QString &figures)
 
 void printSummary()
 {
-    std::printf("\nGrid loads, one load per repetition (median / minimum; UI = the screen's thread)\n\n");
-    std::printf("| load | n | time ms | UI busy ms | longest UI event ms (median / max) | longest 1 ms-timer gap ms (median / max) | KB sent | SELECTs |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QString load = loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2)
+                                                            : QStringLiteral("?");
+    std::printf("\nGrid loads, one load per repetition (median / minimum unless said; UI = the screen's thread; CPU = "
+                "the whole process); load average %s on %d cores\n\n",
+                qPrintable(load), QThread::idealThreadCount());
+    std::printf("| load | n | time ms | CPU ms | UI busy ms | longest UI event ms (median / max) | window's first paint ms "
+                "(max) | longest 1 ms-timer gap ms (median / max) | KB sent | SELECTs |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &name : g_order) {
         const std::vector<Sample> &samples = g_samples.at(name);
         const auto ms = medianMin(samples, [](const Sample &s) { return s.Ms; });
+        const auto cpu = medianMin(samples, [](const Sample &s) { return s.CpuMs; });
         const auto busy = medianMin(samples, [](const Sample &s) { return s.BusyMs; });
         const auto event = medianMin(samples, [](const Sample &s) { return s.LongestEventMs; });
+        const double expose = maximum(samples, [](const Sample &s) { return s.ExposeMs; });
         const auto gap = medianMin(samples, [](const Sample &s) { return s.LongestGapMs; });
         const auto kb = medianMin(samples, [](const Sample &s) { return s.Bytes / 1024.0; });
         const auto selects = medianMin(samples, [](const Sample &s) { return double(s.Selects); });
-        std::printf("| %s | %zu | %.2f / %.2f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %.1f | %.0f |\n", name.c_str(),
-                    samples.size(), ms.first, ms.second, busy.first, busy.second, event.first,
-                    maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), gap.first,
+        std::printf("| %s | %zu | %.2f / %.2f | %.0f / %.0f | %.3f / %.3f | %.2f / %.2f | %s | %.2f / %.2f | %.1f | %.0f |\n",
+                    name.c_str(), samples.size(), ms.first, ms.second, cpu.first, cpu.second, busy.first, busy.second,
+                    event.first, maximum(samples, [](const Sample &s) { return s.LongestEventMs; }),
+                    expose > 0 ? qPrintable(QString::number(expose, 'f', 2)) : "–", gap.first,
                     maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
     }
 
@@ -474,13 +488,19 @@ void printSummary()
     if (first) {
         const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
         const double gap = maximum(*first, [](const Sample &s) { return s.LongestGapMs; });
+        const double expose = maximum(*first, [](const Sample &s) { return s.ExposeMs; });
         goal("first load 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
-             QStringLiteral("%1 ms (1 ms-timer gap up to %2 ms)").arg(event, 0, 'f', 1).arg(gap, 0, 'f', 1));
+             QStringLiteral("%1 ms; besides: window's first paint up to %2 ms, 1 ms-timer gap up to %3 ms")
+                 .arg(event, 0, 'f', 1)
+                 .arg(expose, 0, 'f', 1)
+                 .arg(gap, 0, 'f', 1));
     }
     if (naiveFirst && first) {
         const double ratio = medianMin(*naiveFirst, ms).first / medianMin(*first, ms).first;
+        auto cpu = [](const Sample &s) { return s.CpuMs; };
+        const double cpuRatio = medianMin(*naiveFirst, cpu).first / medianMin(*first, cpu).first;
         goal("first load 24 x 12 MP: full grid >= 3x faster than naive (medians)", true, ratio >= 3,
-             QStringLiteral("%1x").arg(ratio, 0, 'f', 1));
+             QStringLiteral("%1x (CPU time %2x less)").arg(ratio, 0, 'f', 1).arg(cpuRatio, 0, 'f', 1));
     }
     if (large) {
         const double median1000 = medianMin(*large, ms).first;

@@ -1,10 +1,25 @@
 #include "bench/UiThreadMeter.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <sys/resource.h>
+
+namespace {
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+}  // namespace
 
 UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action, const std::function<bool()> &done,
                                              int timeoutMs, int settleMs)
@@ -14,9 +29,10 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     m_probe = &probe;
-    m_busyNs = m_longestNs = 0;
+    m_exposeNs = 0;
     m_events = 0;
 
+    const double cpuBefore = processCpuMs();
     QElapsedTimer clock;
     clock.start();
     action();
@@ -30,12 +46,15 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     qint64 longestGapNs = actionNs;
     // A load that happens within the action (the naive one) ends with it.
     qint64 doneAtNs = done() ? actionNs : -1;
+    double cpuAtDone = doneAtNs >= 0 ? processCpuMs() : 0;
     QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
         const qint64 now = clock.nsecsElapsed();
         longestGapNs = std::max(longestGapNs, now - lastTickNs);
         lastTickNs = now;
-        if (doneAtNs < 0 && done())
+        if (doneAtNs < 0 && done()) {
             doneAtNs = clock.nsecsElapsed();
+            cpuAtDone = processCpuMs();
+        }
         if ((doneAtNs >= 0 && now - doneAtNs >= qint64(settleMs) * 1000000) || now > qint64(timeoutMs) * 1000000)
             loop.quit();
     });
@@ -50,7 +69,9 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     result.BusyMs = m_busyNs / 1e6;
     result.LongestEventMs = m_longestNs / 1e6;
     result.LongestEvent = m_longestWhat;
+    result.ExposeMs = m_exposeNs / 1e6;
     result.LongestGapMs = longestGapNs / 1e6;
+    result.CpuMs = (result.Done ? cpuAtDone : processCpuMs()) - cpuBefore;
     result.Events = m_events;
     return result;
 }
@@ -62,6 +83,10 @@ void UiThreadMeter::Delivered(const QObject *receiver, const char *className, co
         return;
     m_busyNs += ns;
     ++m_events;
+    if (eventType == QEvent::Expose) {
+        m_exposeNs = std::max(m_exposeNs, ns);
+        return;
+    }
     if (ns > m_longestNs) {
         m_longestNs = ns;
         m_longestWhat = QStringLiteral("%1 \"%2\", event %3").arg(QString::fromLatin1(className), name).arg(eventType);

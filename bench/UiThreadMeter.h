@@ -6,11 +6,13 @@
 //   time of the call that starts the load. The application object times each event it
 //   delivers on that thread at the outermost level (MeteredApplication::notify), so
 //   nested deliveries are not counted twice.
-// - Longest event: the longest of those single deliveries (or the starting call).
+// - Longest event: the longest of those single deliveries (or the starting call), apart
+//   from the window's expose, its first paint as a whole, which is given on its own.
 // - Longest gap: a 1 ms timer ticks on the thread all the while; the longest time
 //   between two ticks is the longest the screen could not have reacted to a touch,
-//   whatever kept it (the station's work, the dispatcher, or threads of the station
-//   taking both cores).
+//   whatever kept it: the station's work, or its other threads and other programs taking
+//   the cores.
+// - CPU: what the whole process used meanwhile, every thread (getrusage).
 // The meter's own timer is left out of the busy time.
 
 #include "platform/Application.h"
@@ -29,8 +31,10 @@ public:
         double ElapsedMs = 0;       // from the start of the action until the condition held
         double BusyMs = 0;
         double LongestEventMs = 0;
-        QString LongestEvent;       // what it was: the receiver's class and the event's type
+        QString LongestEvent;       // what it was: the receiver's class, name and event type
+        double ExposeMs = 0;        // the window's first paint, 0 when there was none
         double LongestGapMs = 0;
+        double CpuMs = 0;
         int Events = 0;
     };
 
@@ -40,8 +44,8 @@ public:
     Result Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs,
                    int settleMs = 5);
 
-    // For MeteredApplication.
-    // receiver may be gone by now (a deferred delete); what was read of it before.
+    // For MeteredApplication. receiver may be gone by now (a deferred delete): what was
+    // read of it before.
     void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns);
     bool Active() const { return m_active; }
 
@@ -51,6 +55,7 @@ private:
     qint64 m_busyNs = 0;
     qint64 m_longestNs = 0;
     QString m_longestWhat;
+    qint64 m_exposeNs = 0;
     int m_events = 0;
 };
 
