@@ -15,20 +15,21 @@ std::atomic<bool> g_noPhotoVersion{false};
 
 // What the list selects of an employee. Whether the contact search finds the employee
 // exactly once follows from the same joins and conditions as that search. Whether there
-// is a photo is read from its version where there is one: any mention of FOTO makes the
-// server read the photo's bytes, even when it sends none of them.
+// is a photo is read from its version: any mention of FOTO makes the server read the
+// photo's bytes, even when it sends none of them (a department of camera photos took
+// seconds). Without versions every employee may have a photo, and the fetch tells.
 QString columns(bool withPhotoVersion)
 {
     return QStringLiteral(
                "SELECT MITARBEITER.MITARBEITER_ID, KONTAKTDATEN.NACHNAME, KONTAKTDATEN.VORNAME, MITARBEITER.LOGINNAME, "
-               "MITARBEITER.DATUM_ESD_MESSUNG, MITARBEITER.%2 IS NOT NULL AS HAT_FOTO, %1 AS FOTO_VERSION, "
+               "MITARBEITER.DATUM_ESD_MESSUNG, %2 AS HAT_FOTO, %1 AS FOTO_VERSION, "
                "(SELECT COUNT(*) FROM KONTAKTDATEN K, PLZ, LAENDER, VORGABEN_ANREDE, VORGABEN_TITEL, "
                "VORGABEN_ABTEILUNG A, VORGABEN_MA_ANG_STATUS S WHERE K.KONTAKTDATEN_ID = MITARBEITER.KONTAKTDATEN_ID "
                "AND K.PLZ_ID = PLZ.PLZ_ID AND K.ANREDE_ID = VORGABEN_ANREDE.ANREDE_ID AND K.TITEL_ID = VORGABEN_TITEL.TITEL_ID "
                "AND A.ABTEILUNG_ID = MITARBEITER.ABTEILUNG_ID AND S.MA_ANG_STATUS_ID = MITARBEITER.MA_ANG_STATUS_ID "
                "AND K.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID) AS KONTAKT_TREFFER ")
         .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""),
-             withPhotoVersion ? QStringLiteral("FOTO_MD5") : QStringLiteral("FOTO"));
+             withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5 IS NOT NULL") : QStringLiteral("1"));
 }
 
 EmployeeRow rowOf(const TMyQuery &q)
