@@ -124,6 +124,8 @@ struct Sample {
     QString LongestEvent;
     double ExposeMs = 0;
     double CpuMs = 0;
+    double BusyCpuMs = 0;
+    double LongestEventCpuMs = 0;
 };
 
 std::map<std::string, std::vector<Sample>> g_samples;
@@ -136,13 +138,14 @@ void record(benchmark::State &state, const std::string &name, const UiThreadMete
     state.counters["ui_longest_ms"] = r.LongestEventMs;
     state.counters["ui_gap_ms"] = r.LongestGapMs;
     state.counters["cpu_ms"] = r.CpuMs;
+    state.counters["ui_busy_cpu_ms"] = r.BusyCpuMs;
     state.counters["kb_sent"] = sent.BytesSent / 1024.0;
     state.counters["selects"] = double(sent.Selects);
     if (!g_samples.count(name))
         g_order.push_back(name);
     g_samples[name].push_back(
         Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent,
-               r.ExposeMs, r.CpuMs});
+               r.ExposeMs, r.CpuMs, r.BusyCpuMs, r.LongestEventCpuMs});
 }
 
 // A load that did not load what it should ends the run: its time would mean nothing.
@@ -434,22 +437,28 @@ void printSummary()
     std::printf("\nGrid loads, one load per repetition (median / minimum unless said; UI = the screen's thread; CPU = "
                 "the whole process); load average %s on %d cores\n\n",
                 qPrintable(load), QThread::idealThreadCount());
-    std::printf("| load | n | time ms | CPU ms | UI busy ms | longest UI event ms (median / max) | window's first paint ms "
-                "(max) | longest 1 ms-timer gap ms (median / max) | KB sent | SELECTs |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| load | n | time ms | CPU ms | UI busy ms | UI busy, its CPU ms | longest UI event ms (median / max) | "
+                "longest UI event, its CPU ms (median / max) | window's first paint ms (max) | longest 1 ms-timer gap ms "
+                "(median / max) | KB sent | SELECTs |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &name : g_order) {
         const std::vector<Sample> &samples = g_samples.at(name);
         const auto ms = medianMin(samples, [](const Sample &s) { return s.Ms; });
         const auto cpu = medianMin(samples, [](const Sample &s) { return s.CpuMs; });
         const auto busy = medianMin(samples, [](const Sample &s) { return s.BusyMs; });
         const auto event = medianMin(samples, [](const Sample &s) { return s.LongestEventMs; });
+        const auto busyCpu = medianMin(samples, [](const Sample &s) { return s.BusyCpuMs; });
+        const auto eventCpu = medianMin(samples, [](const Sample &s) { return s.LongestEventCpuMs; });
         const double expose = maximum(samples, [](const Sample &s) { return s.ExposeMs; });
         const auto gap = medianMin(samples, [](const Sample &s) { return s.LongestGapMs; });
         const auto kb = medianMin(samples, [](const Sample &s) { return s.Bytes / 1024.0; });
         const auto selects = medianMin(samples, [](const Sample &s) { return double(s.Selects); });
-        std::printf("| %s | %zu | %.2f / %.2f | %.0f / %.0f | %.3f / %.3f | %.2f / %.2f | %s | %.2f / %.2f | %.1f | %.0f |\n",
+        std::printf("| %s | %zu | %.2f / %.2f | %.0f / %.0f | %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %s | "
+                    "%.2f / %.2f | %.1f | %.0f |\n",
                     name.c_str(), samples.size(), ms.first, ms.second, cpu.first, cpu.second, busy.first, busy.second,
-                    event.first, maximum(samples, [](const Sample &s) { return s.LongestEventMs; }),
+                    busyCpu.first, busyCpu.second, event.first,
+                    maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), eventCpu.first,
+                    maximum(samples, [](const Sample &s) { return s.LongestEventCpuMs; }),
                     expose > 0 ? qPrintable(QString::number(expose, 'f', 2)) : "–", gap.first,
                     maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
     }
@@ -489,9 +498,12 @@ void printSummary()
         const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
         const double gap = maximum(*first, [](const Sample &s) { return s.LongestGapMs; });
         const double expose = maximum(*first, [](const Sample &s) { return s.ExposeMs; });
+        const double eventCpu = maximum(*first, [](const Sample &s) { return s.LongestEventCpuMs; });
         goal("first load 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
-             QStringLiteral("%1 ms; besides: window's first paint up to %2 ms, 1 ms-timer gap up to %3 ms")
+             QStringLiteral("%1 ms (its own CPU at most %2 ms); window's first paint up to %3 ms, 1 ms-timer gap up to "
+                            "%4 ms")
                  .arg(event, 0, 'f', 1)
+                 .arg(eventCpu, 0, 'f', 1)
                  .arg(expose, 0, 'f', 1)
                  .arg(gap, 0, 'f', 1));
     }

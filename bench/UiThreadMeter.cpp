@@ -8,8 +8,16 @@
 #include <algorithm>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 double processCpuMs()
 {
@@ -33,11 +41,13 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     m_events = 0;
 
     const double cpuBefore = processCpuMs();
+    const qint64 threadBefore = threadCpuNs();
     QElapsedTimer clock;
     clock.start();
     action();
     const qint64 actionNs = clock.nsecsElapsed();
     m_busyNs = m_longestNs = actionNs;
+    m_busyCpuNs = m_longestCpuNs = threadCpuNs() - threadBefore;
     m_longestWhat = QStringLiteral("the starting call");
     m_active = true;
 
@@ -69,6 +79,8 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     result.BusyMs = m_busyNs / 1e6;
     result.LongestEventMs = m_longestNs / 1e6;
     result.LongestEvent = m_longestWhat;
+    result.LongestEventCpuMs = m_longestCpuNs / 1e6;
+    result.BusyCpuMs = m_busyCpuNs / 1e6;
     result.ExposeMs = m_exposeNs / 1e6;
     result.LongestGapMs = longestGapNs / 1e6;
     result.CpuMs = (result.Done ? cpuAtDone : processCpuMs()) - cpuBefore;
@@ -77,16 +89,18 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
 }
 
 void UiThreadMeter::Delivered(const QObject *receiver, const char *className, const QString &name, int eventType,
-                              qint64 ns)
+                              qint64 ns, qint64 cpuNs)
 {
     if (!m_active || receiver == m_probe)
         return;
     m_busyNs += ns;
+    m_busyCpuNs += cpuNs;
     ++m_events;
     if (eventType == QEvent::Expose) {
         m_exposeNs = std::max(m_exposeNs, ns);
         return;
     }
+    m_longestCpuNs = std::max(m_longestCpuNs, cpuNs);
     if (ns > m_longestNs) {
         m_longestNs = ns;
         m_longestWhat = QStringLiteral("%1 \"%2\", event %3").arg(QString::fromLatin1(className), name).arg(eventType);
@@ -101,6 +115,7 @@ bool MeteredApplication::notify(QObject *receiver, QEvent *event)
     const QString name = receiver->objectName();
     const int type = int(event->type());
     ++m_depth;
+    const qint64 cpuBefore = threadCpuNs();
     QElapsedTimer clock;
     clock.start();
     bool handled = false;
@@ -111,6 +126,7 @@ bool MeteredApplication::notify(QObject *receiver, QEvent *event)
         throw;
     }
     --m_depth;
-    Meter.Delivered(receiver, className, name, type, clock.nsecsElapsed());
+    const qint64 ns = clock.nsecsElapsed();
+    Meter.Delivered(receiver, className, name, type, ns, threadCpuNs() - cpuBefore);
     return handled;
 }

@@ -12,7 +12,9 @@
 //   between two ticks is the longest the screen could not have reacted to a touch,
 //   whatever kept it: the station's work, or its other threads and other programs taking
 //   the cores.
-// - CPU: what the whole process used meanwhile, every thread (getrusage).
+// - CPU: what the whole process used meanwhile, every thread (getrusage); and for the
+//   events, the CPU time of the screen's thread itself, which leaves out the time it
+//   waited for a core while other threads or programs had them.
 // The meter's own timer is left out of the busy time.
 
 #include "platform/Application.h"
@@ -32,6 +34,8 @@ public:
         double BusyMs = 0;
         double LongestEventMs = 0;
         QString LongestEvent;       // what it was: the receiver's class, name and event type
+        double LongestEventCpuMs = 0;  // the most CPU time of the screen's thread in one event
+        double BusyCpuMs = 0;          // CPU time of the screen's thread in all of them
         double ExposeMs = 0;        // the window's first paint, 0 when there was none
         double LongestGapMs = 0;
         double CpuMs = 0;
@@ -46,7 +50,8 @@ public:
 
     // For MeteredApplication. receiver may be gone by now (a deferred delete): what was
     // read of it before.
-    void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns);
+    void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns,
+                   qint64 cpuNs);
     bool Active() const { return m_active; }
 
 private:
@@ -56,6 +61,8 @@ private:
     qint64 m_longestNs = 0;
     QString m_longestWhat;
     qint64 m_exposeNs = 0;
+    qint64 m_busyCpuNs = 0;
+    qint64 m_longestCpuNs = 0;
     int m_events = 0;
 };
 
