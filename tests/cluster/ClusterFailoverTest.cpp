@@ -102,6 +102,17 @@ protected:
         return rows;
     }
 
+    // Verdict identities on node n, each of them belonging to a row there.
+    int IdentitiesOnNode(int node) const
+    {
+        const auto connection = Connect(node);
+        TMyQuery query(connection.get());
+        query.SQL.SetText(QStringLiteral("SELECT COUNT(DISTINCT K.KENNUNG) FROM ESD_MESSWERTE_KENNUNG K "
+                                         "JOIN ESD_MESSWERTE_SCHUHE M ON M.MESSUNG_ID = K.MESSUNG_ID"));
+        query.Open();
+        return query.Fields(0).AsInteger();
+    }
+
     QTemporaryDir clusterFolder;
     QTemporaryDir stationFolder;
     QMap<QString, QString> address;
@@ -135,7 +146,8 @@ TEST_F(ClusterFailover, EveryVerdictIsOnEveryNodeOnceAfterTheNodeInUseCrashed)
         }
         const MeasurementVerdict verdict = NumberedVerdict(i);
         const StoreResult result = store.Store(verdict);
-        ASSERT_NE(result.Outcome, StoreOutcome::NotRecorded) << result.Fehler.toStdString();
+        ASSERT_TRUE(result.Outcome == StoreOutcome::Stored || result.Outcome == StoreOutcome::RecordedLocally)
+            << int(result.Outcome) << " " << result.Error.toStdString();
         ++outcomes[result.Outcome];
         sent << verdict.Name;
         QThread::msleep(150);
@@ -145,15 +157,17 @@ TEST_F(ClusterFailover, EveryVerdictIsOnEveryNodeOnceAfterTheNodeInUseCrashed)
     ASSERT_EQ(Cluster({QStringLiteral("wait"), clusterFolder.path()}), 0) << output.toStdString();
 
     // What waited in the journal goes in now that the cluster is whole again.
-    for (int tries = 0; tries < 120 && store.PendingCount() > 0; ++tries) {
-        store.ReplayPending();
+    for (int tries = 0; tries < 60 && store.PendingCount() > 0; ++tries) {
+        store.WritePending();
         QThread::msleep(500);
     }
     RecordProperty("stored_at_once", outcomes.value(StoreOutcome::Stored));
     RecordProperty("through_the_journal", outcomes.value(StoreOutcome::RecordedLocally));
     EXPECT_EQ(store.PendingCount(), 0);
-    EXPECT_FALSE(QFile::exists(store.Journal().SetAsidePath()));
+    EXPECT_EQ(store.SetAsideCount(), 0);
 
-    for (int node = 1; node <= 3; ++node)
+    for (int node = 1; node <= 3; ++node) {
         EXPECT_EQ(NotExactlyOnce(RowsOnNode(node), sent), QStringList()) << "node " << node;
+        EXPECT_EQ(IdentitiesOnNode(node), total) << "node " << node;
+    }
 }
