@@ -3,6 +3,7 @@
 
 #include "tests/e2e/StationFixture.h"
 
+#include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
@@ -34,31 +35,7 @@ protected:
         FMain->Timer2->stop();
     }
 
-    int seed(const QString &nachname, const QString &login)
-    {
-        EmployeeSeed e;
-        e.nachname = nachname;
-        e.vorname = QStringLiteral("Vera");
-        e.abteilung = QStringLiteral("SMD / AOI");
-        e.loginname = login;
-        return SeedEmployee(*db, e);
-    }
-    void type(const QString &text)
-    {
-        for (QChar c : text) {
-            FMessung->TouchKeyboard1->Key(QString(c).toLower())->click();
-            // Every key repaints the screen, the way a slow typist's screen does.
-            FMessung->repaint();
-            QCoreApplication::processEvents();
-        }
-    }
-    QString journal() const { return FMessung->JournalPfad; }
-    // The station's own connection waits this long for a row lock.
-    static void shortLockWait()
-    {
-        FDM->MyCon->EnsureConnected();
-        ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
-    }
+    static QString journal() { return Services().Verdicts.JournalPath(); }
     static QString runJournalTool(const QStringList &args, int *exitCode = nullptr)
     {
         QProcess tool;
@@ -74,19 +51,20 @@ protected:
 
 TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnter)
 {
-    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast1"));
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast1"));
     FMain->Lade_MA_Abteilung(QString());
-    FMessung->Start(guest);
+    Settle();
+    Tap(guest);
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
 
-    type(QStringLiteral("ma"));
+    TypeOnKeyboard(QStringLiteral("ma"));
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("ma"));
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
     Send({QStringLiteral("gut")});
     EXPECT_EQ(Rows(), 0);
 
-    type(QStringLiteral("x"));
+    TypeOnKeyboard(QStringLiteral("x"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
@@ -101,8 +79,8 @@ TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithout
     const QString link = QDir(folder.path()).filePath(QStringLiteral("testgeraet"));
     pty->MakeLink(link);
     FDM->COM_Geraet = link;
-    const int id = seed(QStringLiteral("Lang"), QStringLiteral("vlang"));
-    FMessung->Start(id);
+    const int id = SeedPerson(QStringLiteral("Lang"), QStringLiteral("vlang"));
+    Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
 
@@ -132,7 +110,7 @@ TEST_F(MeasurementSafety, ClosingTheOverlayTriesThePortAgainAtOnce)
 {
     const QString link = QDir(folder.path()).filePath(QStringLiteral("spaeter"));
     FDM->COM_Geraet = link;  // nothing there yet
-    FMessung->Start(seed(QStringLiteral("Moor"), QStringLiteral("vmoor")));
+    Tap(SeedPerson(QStringLiteral("Moor"), QStringLiteral("vmoor")));
     ASSERT_TRUE(Fehlermeldung->isVisible());
     EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
 
@@ -146,10 +124,10 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
 {
     FDM->COM_Port = QStringLiteral("0");
     FDM->COM_Geraet.clear();
-    const int id = seed(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
+    const int id = SeedPerson(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
 
     Boxes().choice = -1;  // cancelled
-    FMessung->Start(id);
+    Tap(id);
     ASSERT_FALSE(Boxes().boxes.empty());
     EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("Es ist kein COM-Port eingestellt")))
         << Boxes().boxes.back().text.toStdString();
@@ -164,18 +142,20 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
 
 TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone)
 {
-    const int id = seed(QStringLiteral("Otto"), QStringLiteral("votto"));
-    shortLockWait();
+    const int id = SeedPerson(QStringLiteral("Otto"), QStringLiteral("votto"));
+    ShortLockWait();
     QSqlDatabase holder = QSqlDatabase::cloneDatabase(db->Admin(), QStringLiteral("lock-holder"));
     holder.setDatabaseName(db->Name());
     ASSERT_TRUE(holder.open());
     ASSERT_TRUE(holder.transaction());
     ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = %1 FOR UPDATE").arg(id)));
 
-    FMessung->Start(id);
+    Tap(id);
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
+    // The picture at once; the notice once the worker's wait for the lock has run out.
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")); }))
+        << FMessung->lblMeldung->text().toStdString();
     EXPECT_EQ(Rows(), 0);
 
     holder.rollback();
@@ -184,9 +164,11 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
     QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
     ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 4000));
 
-    FMain->Lade_MA_Abteilung(QString());  // the next reload reaches the server
+    FMain->Lade_MA_Abteilung(QString());
+    Settle();  // the next reload reaches the server
     EXPECT_EQ(Rows(), 1);
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(FMessung->AusgesonderteMessungen(), 0);
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt")));
@@ -194,16 +176,18 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
 
 TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByTheTool)
 {
-    const int id = seed(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
+    const int id = SeedPerson(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
     db->Exec(QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
-    FMessung->Start(id);
+    Tap(id);
     Send({QStringLiteral("fehler 8")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")));
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")); }))
+        << FMessung->lblMeldung->text().toStdString();
     FMessung->actCloseExecute();
 
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_TRUE(FMain->lblStatus->text().contains(
         QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")))
         << FMain->lblStatus->text().toStdString();
@@ -218,7 +202,9 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
     EXPECT_EQ(exitCode, 0) << back.toStdString();
 
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" 8"));
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt"))) << FMain->lblStatus->text().toStdString();
@@ -226,26 +212,25 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
 
 TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
 {
-    const int id = seed(QStringLiteral("Quast"), QStringLiteral("vquast"));
-    FMessung->Start(id);
-    const int port = FDM->MyCon->Port;
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;  // refused
+    const int id = SeedPerson(QStringLiteral("Quast"), QStringLiteral("vquast"));
+    Tap(id);
+    ServerAway();
     Clock::SetFixed(QDateTime::currentDateTime());  // both in the same second
     Send({QStringLiteral("fehler 5")});
     Send({QStringLiteral("fehler 5")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
     EXPECT_EQ(Rows(), 0);
 
-    FDM->MyCon->Port = port;
+    ServerBack();
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Rows(QStringLiteral("FEHLERCODE = ' 5' AND MITARBEITER_ID = %1").arg(id)), 2);
 }
 
 TEST_F(MeasurementSafety, APassAfterAFailureInTheSameMeasurementIsStoredWithoutTheCode)
 {
-    FMessung->Start(seed(QStringLiteral("Rau"), QStringLiteral("vrau")));
+    Tap(SeedPerson(QStringLiteral("Rau"), QStringLiteral("vrau")));
     Send({QStringLiteral("fehler 36"), QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE"), QStringLiteral("MESSWERTE_OK = 'J'")), QString());

@@ -26,29 +26,15 @@ protected:
         ASSERT_TRUE(FDM->MitDB_Verbinden());
     }
 
-    int seed(const QString &nachname, const QString &login)
-    {
-        EmployeeSeed e;
-        e.nachname = nachname;
-        e.vorname = QStringLiteral("Vera");
-        e.abteilung = QStringLiteral("SMD / AOI");
-        e.loginname = login;
-        return SeedEmployee(*db, e);
-    }
     QStringList memoLines() const { return FMessung->memFehler->toPlainText().split(QLatin1Char('\n')); }
-    void type(const QString &text)
-    {
-        for (QChar c : text)
-            FMessung->TouchKeyboard1->Key(c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c).toLower())->click();
-    }
 };
 
 }  // namespace
 
 TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 {
-    const int id = seed(QStringLiteral("Engel"), QStringLiteral("vengel"));
-    FMessung->Start(id);
+    const int id = SeedPerson(QStringLiteral("Engel"), QStringLiteral("vengel"));
+    Tap(id);
     EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Engel Vera"));
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
@@ -70,7 +56,7 @@ TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 
 TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 {
-    FMessung->Start(seed(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
+    Tap(SeedPerson(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
     Send({QStringLiteral("links 1.0E6"), QStringLiteral("zufrueh")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" -10"));
@@ -83,8 +69,8 @@ TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 
 TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
 {
-    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast2"));
-    FMessung->Start(guest);
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast2"));
+    Tap(guest);
     EXPECT_TRUE(FMessung->panTastatur->isVisible());
     EXPECT_TRUE(FMessung->edName->text().isEmpty());
     EXPECT_EQ(FMessung->edName->maxLength(), 25);
@@ -103,7 +89,7 @@ TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
 
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
-    type(QStringLiteral("Besucher Max"));
+    TypeOnKeyboard(QStringLiteral("Besucher Max"));
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("besucher max"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
@@ -120,7 +106,7 @@ TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
 {
     FMain->Timer1->stop();
     FMain->Timer2->stop();
-    FMessung->Start(seed(QStringLiteral("Graf"), QStringLiteral("vgraf")));
+    Tap(SeedPerson(QStringLiteral("Graf"), QStringLiteral("vgraf")));
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     FMessung->Image4->clicked(FMessung->Image4);
     EXPECT_FALSE(FMessung->isVisible());
@@ -135,9 +121,9 @@ TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
 
 TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 {
-    for (int id : {seed(QStringLiteral("Ohne"), QString()), 4711}) {
+    for (int id : {SeedPerson(QStringLiteral("Ohne"), QString()), 4711}) {
         SCOPED_TRACE(id);
-        FMessung->Start(id);
+        Tap(id);
         EXPECT_TRUE(FMessung->lblMeldung->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
             << FMessung->lblMeldung->text().toStdString();
         EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
@@ -151,7 +137,7 @@ TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 {
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
-    FMessung->Start(seed(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
+    Tap(SeedPerson(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
     EXPECT_TRUE(Fehlermeldung->isVisible());
     EXPECT_EQ(Fehlermeldung->lblText1->text(), QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden."));
     EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 3\" in der INI-Datei nicht."));
@@ -160,36 +146,36 @@ TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 
 TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
 {
-    const int id = seed(QStringLiteral("Iltis"), QStringLiteral("viltis"));
-    FMessung->Start(id);
-    const int port = FDM->MyCon->Port;
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;  // refused
+    const int id = SeedPerson(QStringLiteral("Iltis"), QStringLiteral("viltis"));
+    Tap(id);
+    ServerAway();
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
     EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
     EXPECT_TRUE(FMessung->Timer1->isActive());
     EXPECT_EQ(Rows(), 0);
 
-    FDM->MyCon->Port = port;
+    ServerBack();
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 1);
 }
 
 TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
 {
-    const int id = seed(QStringLiteral("Jung"), QStringLiteral("vjung"));
+    const int id = SeedPerson(QStringLiteral("Jung"), QStringLiteral("vjung"));
     const QString device = FDM->COM_Geraet;
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
-    FMessung->Start(id);
+    Tap(id);
     EXPECT_TRUE(Fehlermeldung->isVisible());
     FMessung->actCloseExecute();
 
     FDM->COM_Geraet = device;  // the adapter is plugged in
-    FMessung->Start(id);
+    Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     Send({QStringLiteral("gut")});
     EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }));
@@ -197,10 +183,9 @@ TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
 
 TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEntry)
 {
-    const int id = seed(QStringLiteral("Klein"), QStringLiteral("vklein"));
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;
-    FMessung->Start(id);
+    const int id = SeedPerson(QStringLiteral("Klein"), QStringLiteral("vklein"));
+    ServerAway();
+    Tap(id);
     EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
         << FMessung->lblMeldung->text().toStdString();
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());

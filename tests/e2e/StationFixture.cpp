@@ -1,14 +1,19 @@
 #include "tests/e2e/StationFixture.h"
 
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
 #include "config/uFDM.h"
+#include "db/ConnectionSettings.h"
+#include "db/MyConnection.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
+#include "platform/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 
 TestDatabase *StationTest::db = nullptr;
@@ -30,7 +35,41 @@ void StationTest::SetUp()
 
     CreateGlobals();
     UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath());
-    FMessung->JournalPfad = QDir(folder.path()).filePath(QStringLiteral("journal.txt"));
+    // The worker connects with what the settings file names, as at the station's start.
+    FDM->Verbindungsdaten_vorbereiten();
+    Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
+    Services().Verdicts.SetJournalPath(QDir(folder.path()).filePath(QStringLiteral("journal.txt")));
+}
+
+void StationTest::Tap(int id)
+{
+    FMessung->Start(id);
+    Settle();
+}
+
+void StationTest::Settle()
+{
+    Services().Worker.WaitForIdle(10000);
+    QCoreApplication::processEvents();
+}
+
+void StationTest::ServerAway()
+{
+    ConnectionSettings settings = Services().Worker.Settings();
+    settings.Port = 1;  // nothing listens: every connect is refused at once
+    Services().Worker.SetSettings(settings);
+}
+
+void StationTest::ServerBack()
+{
+    Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
+}
+
+void StationTest::ShortLockWait()
+{
+    ConnectionSettings settings = Services().Worker.Settings();
+    settings.InitStatements = {QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")};
+    Services().Worker.SetSettings(settings);
 }
 
 void StationTest::TearDown()
@@ -63,6 +102,25 @@ void StationTest::Send(const QStringList &commands)
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     QTest::qWait(150);
+}
+
+int StationTest::SeedPerson(const QString &nachname, const QString &login)
+{
+    EmployeeSeed e;
+    e.nachname = nachname;
+    e.vorname = QStringLiteral("Vera");
+    e.abteilung = QStringLiteral("SMD / AOI");
+    e.loginname = login;
+    return SeedEmployee(*db, e);
+}
+
+void StationTest::TypeOnKeyboard(const QString &text)
+{
+    for (QChar c : text) {
+        FMessung->TouchKeyboard1->Key(c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c).toLower())->click();
+        FMessung->repaint();
+        QCoreApplication::processEvents();
+    }
 }
 
 int StationTest::Rows(const QString &where) const { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), where); }
