@@ -122,7 +122,7 @@ struct Sample {
     qint64 Bytes = 0;
     qint64 Selects = 0;
     QString LongestEvent;
-    double ExposeMs = 0;
+    double WindowStartMs = 0;
     double CpuMs = 0;
     double BusyCpuMs = 0;
     double LongestEventCpuMs = 0;
@@ -145,7 +145,7 @@ void record(benchmark::State &state, const std::string &name, const UiThreadMete
         g_order.push_back(name);
     g_samples[name].push_back(
         Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent,
-               r.ExposeMs, r.CpuMs, r.BusyCpuMs, r.LongestEventCpuMs});
+               r.WindowStartMs, r.CpuMs, r.BusyCpuMs, r.LongestEventCpuMs});
 }
 
 // A load that did not load what it should ends the run: its time would mean nothing.
@@ -311,7 +311,7 @@ void StationFirstLoad(benchmark::State &state, const std::string &name)
         // settings, the connection, the list, the departments and every photo.
         const UiThreadMeter::Result r = g_app->Meter.Measure(
             [] { FMain->ShowMainWindow(); },
-            [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs);
+            [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs, 5, true);
         const ServerCounts sent = g_counters->Since(before);
         QString problem = r.Done ? gridProblem(s) : QStringLiteral("no full grid within %1 s").arg(kLoadTimeoutMs / 1000);
         qint64 firstPageBytes = 0;
@@ -438,7 +438,7 @@ void printSummary()
                 "the whole process); load average %s on %d cores\n\n",
                 qPrintable(load), QThread::idealThreadCount());
     std::printf("| load | n | time ms | CPU ms | UI busy ms | UI busy, its CPU ms | longest UI event ms (median / max) | "
-                "longest UI event, its CPU ms (median / max) | window's first paint ms (max) | longest 1 ms-timer gap ms "
+                "longest UI event, its CPU ms (median / max) | showing the window / its first paint ms (max) | longest 1 ms-timer gap ms "
                 "(median / max) | KB sent | SELECTs |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &name : g_order) {
@@ -449,7 +449,7 @@ void printSummary()
         const auto event = medianMin(samples, [](const Sample &s) { return s.LongestEventMs; });
         const auto busyCpu = medianMin(samples, [](const Sample &s) { return s.BusyCpuMs; });
         const auto eventCpu = medianMin(samples, [](const Sample &s) { return s.LongestEventCpuMs; });
-        const double expose = maximum(samples, [](const Sample &s) { return s.ExposeMs; });
+        const double expose = maximum(samples, [](const Sample &s) { return s.WindowStartMs; });
         const auto gap = medianMin(samples, [](const Sample &s) { return s.LongestGapMs; });
         const auto kb = medianMin(samples, [](const Sample &s) { return s.Bytes / 1024.0; });
         const auto selects = medianMin(samples, [](const Sample &s) { return double(s.Selects); });
@@ -497,11 +497,11 @@ void printSummary()
     if (first) {
         const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
         const double gap = maximum(*first, [](const Sample &s) { return s.LongestGapMs; });
-        const double expose = maximum(*first, [](const Sample &s) { return s.ExposeMs; });
+        const double expose = maximum(*first, [](const Sample &s) { return s.WindowStartMs; });
         const double eventCpu = maximum(*first, [](const Sample &s) { return s.LongestEventCpuMs; });
         goal("first load 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
-             QStringLiteral("%1 ms (its own CPU at most %2 ms); window's first paint up to %3 ms, 1 ms-timer gap up to "
-                            "%4 ms")
+             QStringLiteral("%1 ms (its own CPU at most %2 ms); showing the window or its first paint up to %3 ms, "
+                            "1 ms-timer gap up to %4 ms")
                  .arg(event, 0, 'f', 1)
                  .arg(eventCpu, 0, 'f', 1)
                  .arg(expose, 0, 'f', 1)

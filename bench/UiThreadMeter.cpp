@@ -30,14 +30,14 @@ double processCpuMs()
 }  // namespace
 
 UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action, const std::function<bool()> &done,
-                                             int timeoutMs, int settleMs)
+                                             int timeoutMs, int settleMs, bool actionShowsWindow)
 {
     Result result;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     m_probe = &probe;
-    m_exposeNs = 0;
+    m_windowStartNs = 0;
     m_events = 0;
 
     const double cpuBefore = processCpuMs();
@@ -46,9 +46,17 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     clock.start();
     action();
     const qint64 actionNs = clock.nsecsElapsed();
-    m_busyNs = m_longestNs = actionNs;
-    m_busyCpuNs = m_longestCpuNs = threadCpuNs() - threadBefore;
-    m_longestWhat = QStringLiteral("the starting call");
+    m_busyNs = actionNs;
+    m_busyCpuNs = threadCpuNs() - threadBefore;
+    if (actionShowsWindow) {
+        m_windowStartNs = actionNs;
+        m_longestNs = m_longestCpuNs = 0;
+        m_longestWhat.clear();
+    } else {
+        m_longestNs = actionNs;
+        m_longestCpuNs = m_busyCpuNs;
+        m_longestWhat = QStringLiteral("the starting call");
+    }
     m_active = true;
 
     QEventLoop loop;
@@ -81,7 +89,7 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     result.LongestEvent = m_longestWhat;
     result.LongestEventCpuMs = m_longestCpuNs / 1e6;
     result.BusyCpuMs = m_busyCpuNs / 1e6;
-    result.ExposeMs = m_exposeNs / 1e6;
+    result.WindowStartMs = m_windowStartNs / 1e6;
     result.LongestGapMs = longestGapNs / 1e6;
     result.CpuMs = (result.Done ? cpuAtDone : processCpuMs()) - cpuBefore;
     result.Events = m_events;
@@ -97,7 +105,7 @@ void UiThreadMeter::Delivered(const QObject *receiver, const char *className, co
     m_busyCpuNs += cpuNs;
     ++m_events;
     if (eventType == QEvent::Expose) {
-        m_exposeNs = std::max(m_exposeNs, ns);
+        m_windowStartNs = std::max(m_windowStartNs, ns);
         return;
     }
     m_longestCpuNs = std::max(m_longestCpuNs, cpuNs);

@@ -7,7 +7,8 @@
 //   delivers on that thread at the outermost level (MeteredApplication::notify), so
 //   nested deliveries are not counted twice.
 // - Longest event: the longest of those single deliveries (or the starting call), apart
-//   from the window's expose, its first paint as a whole, which is given on its own.
+//   from the window's start: showing it (when that is the starting call) and its expose,
+//   the first paint as a whole; those are given on their own.
 // - Longest gap: a 1 ms timer ticks on the thread all the while; the longest time
 //   between two ticks is the longest the screen could not have reacted to a touch,
 //   whatever kept it: the station's work, or its other threads and other programs taking
@@ -36,7 +37,7 @@ public:
         QString LongestEvent;       // what it was: the receiver's class, name and event type
         double LongestEventCpuMs = 0;  // the most CPU time of the screen's thread in one event
         double BusyCpuMs = 0;          // CPU time of the screen's thread in all of them
-        double ExposeMs = 0;        // the window's first paint, 0 when there was none
+        double WindowStartMs = 0;   // showing the window or its first paint, whichever was longer
         double LongestGapMs = 0;
         double CpuMs = 0;
         int Events = 0;
@@ -44,9 +45,9 @@ public:
 
     // Runs action on the screen's thread, then the event loop until done() holds, and
     // keeps the loop running for settleMs more so that the repaints it caused are
-    // counted too.
+    // counted too. actionShowsWindow: the action is the window's start.
     Result Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs,
-                   int settleMs = 5);
+                   int settleMs = 5, bool actionShowsWindow = false);
 
     // For MeteredApplication. receiver may be gone by now (a deferred delete): what was
     // read of it before.
@@ -60,7 +61,7 @@ private:
     qint64 m_busyNs = 0;
     qint64 m_longestNs = 0;
     QString m_longestWhat;
-    qint64 m_exposeNs = 0;
+    qint64 m_windowStartNs = 0;
     qint64 m_busyCpuNs = 0;
     qint64 m_longestCpuNs = 0;
     int m_events = 0;
