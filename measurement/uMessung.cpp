@@ -659,6 +659,8 @@ void TFMessung::Speichere_Messung()
     // Not in the database a moment later: the person learns that it waits.
     if (recorded.Journaled)
         m_noticeDelay->start();
+    if (verdict.Werte.bMesswert_OK)
+        emit passRecorded(m_person->Id);
 }
 
 void TFMessung::verdictOutcome(const QString &kennung, int outcome)
@@ -754,6 +756,8 @@ void TFMessung::closeEvent(QCloseEvent *event)
     }
     event->accept();
     hide();
+    if (FMain)
+        FMain->TastaturZurueckholen();  // the next badge goes to the main screen
 }
 
 void TFMessung::resizeEvent(QResizeEvent *event)
