@@ -141,7 +141,12 @@ void TDoorRelay::write(bool on)
         written(reply, on);
         return;
     }
-    connect(reply, &QModbusReply::finished, this, [this, reply, on] { written(reply, on); });
+    // Only the first answer counts: a client that closes its connection reports the
+    // replies it still holds a second time, as aborted.
+    connect(reply, &QModbusReply::finished, this, [this, reply, on] {
+        reply->disconnect(this);
+        written(reply, on);
+    });
 }
 
 void TDoorRelay::written(QModbusReply *reply, bool on)
@@ -162,7 +167,8 @@ void TDoorRelay::written(QModbusReply *reply, bool on)
         } else {
             emit closed();
         }
-        sync();
+        // Not from inside the client's own signal: the next step may close its connection.
+        QTimer::singleShot(0, this, &TDoorRelay::sync);
         return;
     }
     StationLog::Write(QStringLiteral("Relaismodul der Tür %1, Spule %2 %3 fehlgeschlagen: %4")
@@ -186,8 +192,8 @@ void TDoorRelay::written(QModbusReply *reply, bool on)
     }
     if (m_coil != Coil::Off) {
         // A fresh connection for the next try: this one may be what failed.
-        if (m_client)
-            m_client->disconnectDevice();
+        if (QModbusTcpClient *client = m_client)
+            QTimer::singleShot(0, client, [client] { client->disconnectDevice(); });
         m_retry->start();
     }
 }

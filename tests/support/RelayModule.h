@@ -39,7 +39,7 @@ public:
             for (int i = 0; i < size && table == QModbusDataUnit::Coils; ++i) {
                 quint16 value = 0;
                 data(QModbusDataUnit::Coils, quint16(address + i), &value);
-                writes << QStringLiteral("%1=%2").arg(address + i).arg(value);
+                writes << QStringLiteral("%1=%2").arg(address + i).arg(value != 0 ? 1 : 0);  // a coil keeps 0xFF00 for on
             }
         });
         listening = connectDevice();
