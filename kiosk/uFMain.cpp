@@ -810,12 +810,6 @@ void TFMain::SetTuerMeldung(const QString &Text)
     showStatus();
 }
 
-void TFMain::TastaturZurueckholen()
-{
-    if (m_badgeReaderOn && isVisible())
-        activateWindow();
-}
-
 void TFMain::showPageButtons()
 {
     const bool paged = m_pages.PageCount() > 1 && PageControl1->currentIndex() == 0;

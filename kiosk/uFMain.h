@@ -73,8 +73,6 @@ public:
     // (with Ausweisleser=J); the door's state for the status line (empty: all well).
     void AusweisGelesen(const QString &Nummer);
     void SetTuerMeldung(const QString &Text);
-    // The window takes the keyboard back, so that the next badge reaches it.
-    void TastaturZurueckholen();
 
     // Lifecycle
     void FormCreate();

@@ -756,8 +756,6 @@ void TFMessung::closeEvent(QCloseEvent *event)
     }
     event->accept();
     hide();
-    if (FMain)
-        FMain->TastaturZurueckholen();  // the next badge goes to the main screen
 }
 
 void TFMessung::resizeEvent(QResizeEvent *event)

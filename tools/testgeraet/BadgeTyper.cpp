@@ -23,13 +23,28 @@ QString BadgeTyper::Check(const QString &number)
     return QString();
 }
 
-QStringList BadgeTyper::Arguments(const QString &number)
+QStringList BadgeTyper::FocusArguments()
 {
-    // The station's main window (the visible one with its title) gets the keyboard, then
-    // the reader's keys follow; "type" takes the rest of the line as text.
     return {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), kStationTitle,
-            QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("type"), QStringLiteral("--delay"),
-            QString::number(KeyDelayMs), QStringLiteral("--"), number + QLatin1Char('\n')};  // "\n" types Enter
+            QStringLiteral("windowfocus"), QStringLiteral("--sync")};
+}
+
+QStringList BadgeTyper::KeyArguments(const QString &number)
+{
+    // One "key" command for all keys, Enter last; without a window it types through the
+    // test extension to whatever has the keyboard.
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(KeyDelayMs)};
+    for (QChar c : number) {
+        switch (c.unicode()) {
+        case '-': arguments << QStringLiteral("minus"); break;
+        case '_': arguments << QStringLiteral("underscore"); break;
+        case '.': arguments << QStringLiteral("period"); break;
+        case '/': arguments << QStringLiteral("slash"); break;
+        default: arguments << QString(c); break;  // digits and letters are their own key names
+        }
+    }
+    arguments << QStringLiteral("Return");
+    return arguments;
 }
 
 void BadgeTyper::Type(const QString &number)
@@ -46,17 +61,28 @@ void BadgeTyper::Type(const QString &number)
         emit finished(number, QStringLiteral("Der vorige Ausweis wird noch getippt."));
         return;
     }
-    delete m_process;
+    run(number, FocusArguments(), true);
+}
+
+void BadgeTyper::run(const QString &number, const QStringList &arguments, bool keysNext)
+{
+    if (m_process)
+        m_process->deleteLater();
     m_process = new QProcess(this);
     connect(m_process, &QProcess::errorOccurred, this, [this, number](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             emit finished(number, QStringLiteral("xdotool fehlt (Debian-Paket xdotool)."));
     });
-    connect(m_process, &QProcess::finished, this, [this, number](int code, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && code == 0)
+    connect(m_process, &QProcess::finished, this, [this, number, keysNext](int code, QProcess::ExitStatus status) {
+        const bool ok = status == QProcess::NormalExit && code == 0;
+        if (ok && keysNext)
+            run(number, KeyArguments(number), false);
+        else if (ok)
             emit finished(number, QString());
-        else
+        else if (keysNext)
             emit finished(number, QStringLiteral("Kein Fenster „Teststation Personenerdung“ gefunden (läuft die Station?)."));
+        else
+            emit finished(number, QStringLiteral("xdotool konnte die Tasten nicht senden."));
     });
-    m_process->start(QStringLiteral("xdotool"), Arguments(number));
+    m_process->start(QStringLiteral("xdotool"), arguments);
 }
