@@ -52,6 +52,7 @@ bool TFDM::Einstellungen_lesen()
     bool result = true;
     try {
         Quandrix_Ini = std::make_unique<TIniFile>(EinstellungenDatei);
+        Eingang = EntranceSettings::Read(*Quandrix_Ini);
         const QString personenerdung = QStringLiteral("Personenerdung");
         const QString dbServer = QStringLiteral("DB_Server");
 

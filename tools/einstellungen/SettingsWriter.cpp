@@ -6,6 +6,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "tools/einstellungen/EntranceOptions.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -41,6 +42,7 @@ void WriteSettingsFile(const QString &path, const StationSettings &s)
     text += QStringLiteral("COM=%1\r\n").arg(s.comPort);
     if (!s.device.isEmpty())
         text += QStringLiteral("Geraet=%1\r\n").arg(s.device);
+    text += EntranceTesterLines(s.entrance);
     text += QStringLiteral("\r\n[DB_Server]\r\n");
     text += QStringLiteral("Username=%1\r\n").arg(userHex);
     text += QStringLiteral("Passwort=%1\r\n").arg(passwordHex);
@@ -49,6 +51,7 @@ void WriteSettingsFile(const QString &path, const StationSettings &s)
     text += QStringLiteral("DB_Name=%1\r\n").arg(s.database);
     text += QStringLiteral("Protokoll=%1\r\n").arg(s.protocol);
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsDigest(userHex, passwordHex, hostHex));
+    text += EntranceDoorSection(s.entrance);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())

@@ -2,6 +2,8 @@
 // Writes and checks Einstellungen.ini for a station: the three credentials enciphered
 // with the configuration cipher and the integrity digest over them.
 
+#include "config/EntranceSettings.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -18,6 +20,7 @@ struct StationSettings {
     QString protocol = QStringLiteral("TCP");
     QString comPort = QStringLiteral("1");
     QString device;  // optional "Geraet": device path of the tester's port
+    EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
 };
 
 // The digest the station expects over the enciphered values as written to the file.

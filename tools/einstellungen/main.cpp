@@ -2,11 +2,14 @@
 //
 //   schwellwacht-einstellungen --user U --host H --database DB [--port 3306] [--com 1]
 //       [--device /dev/ttyUSB0] [--output PATH] [--password-file F | --password-stdin]
+//       [--ausweisleser J] [--gueltigkeit-stunden N]
+//       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
 // it never appears on the command line or in any output.
 
+#include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
 
 #include "platform/Exceptions.h"
@@ -80,14 +83,19 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe lesen"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("vorhandene Datei prüfen"), QStringLiteral("path"));
     parser.addOptions({user, host, port, database, protocol, com, device, output, passwordFile, passwordStdin, check});
+    AddEntranceOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
     if (parser.isSet(check)) {
+        // The entrance keys: a value the station cannot use leaves its feature off.
+        const QStringList entrance = CheckEntranceKeys(parser.value(check));
+        for (const QString &problem : entrance)
+            err << "FEHLER: " << problem << "\n";
         switch (CheckSettingsFile(parser.value(check))) {
         case SettingsCheck::Matches:
             QTextStream(stdout) << "OK: Die Prüfsumme stimmt.\n";
-            return 0;
+            return entrance.isEmpty() ? 0 : 1;
         case SettingsCheck::Mismatch:
             err << "FEHLER: Die Prüfsumme stimmt nicht (Datei verändert oder mit anderen Schlüsseln geschrieben).\n";
             return 1;
@@ -105,6 +113,14 @@ int main(int argc, char **argv)
     const int portValue = parser.value(port).toInt(&portOk);
     if (!portOk || portValue <= 0 || portValue > 65535) {
         err << "--port muss eine Zahl von 1 bis 65535 sein.\n";
+        return 2;
+    }
+
+    QStringList refusals;
+    const EntranceSettings entrance = EntranceFromOptions(parser, refusals);
+    if (!refusals.isEmpty()) {
+        for (const QString &refusal : refusals)
+            err << refusal << "\n";
         return 2;
     }
 
@@ -131,6 +147,7 @@ int main(int argc, char **argv)
     settings.protocol = parser.value(protocol);
     settings.comPort = parser.value(com);
     settings.device = parser.value(device);
+    settings.entrance = entrance;
     try {
         WriteSettingsFile(parser.value(output), settings);
     } catch (const Exception &e) {
