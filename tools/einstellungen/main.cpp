@@ -31,9 +31,7 @@ namespace {
 
 QString readPasswordFromTerminal()
 {
-    std::fputs("Passwort: ", stderr);
-    std::fflush(stderr);
-    // The typed password is not echoed.
+    // Echo goes off before the prompt appears, so nothing typed after it shows.
 #ifdef Q_OS_WIN
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
@@ -49,6 +47,8 @@ QString readPasswordFromTerminal()
         ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
     }
 #endif
+    std::fputs("Passwort: ", stderr);
+    std::fflush(stderr);
     QTextStream in(stdin);
     const QString line = in.readLine();
     if (console) {
@@ -105,11 +105,9 @@ int main(int argc, char **argv)
         return 2;
     }
     bool portOk = false;
-    const int portValue = parser.value(port).toInt(&portOk);
-    if (!portOk || portValue <= 0 || portValue > 65535) {
-        err << "--port muss eine Zahl von 1 bis 65535 sein.\n";
-        return 2;
-    }
+    int portValue = parser.value(port).toInt(&portOk);
+    if (!portOk)
+        portValue = 0;  // refused below with the other reasons
 
     StationSettings settings;
     settings.user = parser.value(user);
