@@ -41,6 +41,11 @@ QString TMyConnection::ErrorText(const QSqlError &error)
     return server.isEmpty() ? error.driverText().trimmed() : server;
 }
 
+EMyError TMyConnection::Failure(const QSqlError &error)
+{
+    return EMyError(ErrorText(error), error.nativeErrorCode().toInt());
+}
+
 bool TMyConnection::IsConnectionLost(const QSqlError &error) { return isLostCode(error.nativeErrorCode()); }
 
 void TMyConnection::SetConnected(bool connected)
@@ -66,7 +71,7 @@ void TMyConnection::SetConnected(bool connected)
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db.close();
-        throw EMyError(ErrorText(error));
+        throw Failure(error);
     }
 }
 
@@ -90,7 +95,7 @@ void TMyConnection::EnsureAlive()
     if (probe.exec(QStringLiteral("DO 1")))
         return;
     if (!IsConnectionLost(probe.lastError()))
-        throw EMyError(ErrorText(probe.lastError()));
+        throw Failure(probe.lastError());
     probe = QSqlQuery();
     Reconnect();
 }
@@ -104,7 +109,7 @@ void TMyConnection::StartTransaction()
     // Nothing has happened yet, so a dropped link can safely be replaced here.
     EnsureAlive();
     if (!m_db.transaction())
-        throw EMyError(ErrorText(m_db.lastError()));
+        throw Failure(m_db.lastError());
     m_inTransaction = true;
 }
 
@@ -117,7 +122,7 @@ void TMyConnection::Commit()
         const QSqlError error = m_db.lastError();
         if (IsConnectionLost(error))
             m_db.close();
-        throw EMyError(ErrorText(error));
+        throw Failure(error);
     }
 }
 
@@ -135,6 +140,6 @@ void TMyConnection::Rollback()
             m_db.close();
             return;
         }
-        throw EMyError(ErrorText(error));
+        throw Failure(error);
     }
 }

@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QString>
 
+#include "platform/Exceptions.h"
+
 class TMyConnection : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +49,8 @@ public:
 
     static bool IsConnectionLost(const QSqlError &error);
     static QString ErrorText(const QSqlError &error);
+    // The exception for a failure reported by the server or the client, with its number.
+    static EMyError Failure(const QSqlError &error);
 
 private:
     QString m_name;

@@ -216,7 +216,7 @@ void TMyQuery::run(bool returnsRows)
                     Close();
                     if (TMyConnection::IsConnectionLost(error))
                         m_connection->MarkLost();
-                    throw EMyError(TMyConnection::ErrorText(error));
+                    throw TMyConnection::Failure(error);
                 }
             }
             m_active = returnsRows;
@@ -226,13 +226,13 @@ void TMyQuery::run(bool returnsRows)
         }
         const QSqlError error = query.lastError();
         if (!TMyConnection::IsConnectionLost(error))
-            throw EMyError(TMyConnection::ErrorText(error));
+            throw TMyConnection::Failure(error);
         // Repeat only what cannot have taken effect: a read, or a write whose request
         // never left (2006), and never inside a transaction, which the server has dropped.
         const bool repeatable = returnsRows || error.nativeErrorCode() == QLatin1String("2006");
         if (inTransaction || attempt > 0 || !repeatable) {
             m_connection->MarkLost();
-            throw EMyError(TMyConnection::ErrorText(error));
+            throw TMyConnection::Failure(error);
         }
         query = QSqlQuery();
         m_connection->Reconnect();

@@ -382,6 +382,8 @@ void TFMain::Lade_MA_Abteilung(const QString &)
     } catch (const Exception &e) {
         m_outage.Failed(DescribeException(e), now);
     }
+    if (FMessung)
+        m_setAside = FMessung->AusgesonderteMessungen();
     m_loading = false;
     showStatus();
 }
@@ -497,6 +499,10 @@ void TFMain::showStatus()
     if (!outage.isEmpty())
         lines << outage;
     lines << m_notices;
+    if (m_setAside > 0)
+        lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
+                                  : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
+                                        .arg(m_setAside));
     lblStatus->setText(lines.join(QLatin1Char('\n')));
 }
 

@@ -130,6 +130,7 @@ private:
     bool m_loading = false;
     bool m_departmentsLoaded = false;
     QStringList m_notices;  // employees of the last load whose search found no unique row
+    int m_setAside = 0;     // verdicts the database refused for good, waiting for an administrator
 };
 
 extern TFMain *FMain;

@@ -1,124 +1,110 @@
 #include "measurement/MeasurementJournal.h"
 
 #include "platform/Clock.h"
+#include "platform/DurableFile.h"
 #include "platform/Exceptions.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLockFile>
+#include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <memory>
 #include <optional>
-
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
+const QString kFolderName = QStringLiteral("Teststation Personenerdung");
 const QString kJournalName = QStringLiteral("Messungen-Journal.txt");
 const QString kSetAsideName = QStringLiteral("Messungen-Journal-ausgesondert.txt");
 const QString kMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr int kLockWaitMs = 10000;
 
-// ---------------------------------------------------------------- writing through to the disk
+// ---------------------------------------------------------------- the lock
 
-#ifdef Q_OS_WIN
-int openForWriting(const QString &path, bool truncate)
-{
-    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | (truncate ? _O_TRUNC : _O_APPEND);
-    return _wopen(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), flags, _S_IREAD | _S_IWRITE);
-}
-long long writeSome(int fd, const char *data, size_t size) { return _write(fd, data, unsigned(std::min<size_t>(size, INT_MAX))); }
-bool syncFile(int fd) { return _commit(fd) == 0; }
-void closeFile(int fd) { _close(fd); }
-void syncFolder(const QString &) {}  // NTFS records a new name together with the file's data
-#else
-int openForWriting(const QString &path, bool truncate)
-{
-    // Owner only: the journal holds names of employees.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
-    return ::open(QFile::encodeName(path).constData(), flags, 0600);
-}
-long long writeSome(int fd, const char *data, size_t size) { return ::write(fd, data, size); }
-bool syncFile(int fd) { return ::fsync(fd) == 0; }
-void closeFile(int fd) { ::close(fd); }
-// A file created a moment ago survives a power loss only once its folder entry is on disk.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// One journal operation at a time: a mutex per path for the threads of this process, a
+// lock file for other processes (the administrator's tool).
+class JournalLock {
+public:
+    explicit JournalLock(const QString &path) : m_mutex(mutexFor(path)), m_file(path + QStringLiteral(".lock"))
+    {
+        m_mutex.lock();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!m_file.tryLock(kLockWaitMs)) {
+            m_mutex.unlock();
+            throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" ist von einem anderen Programm gesperrt.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        }
     }
-}
-#endif
+    ~JournalLock()
+    {
+        m_file.unlock();
+        m_mutex.unlock();
+    }
+    JournalLock(const JournalLock &) = delete;
+    JournalLock &operator=(const JournalLock &) = delete;
 
-[[noreturn]] void failWriting(const QString &path, int error)
+private:
+    static QMutex &mutexFor(const QString &path)
+    {
+        static QMutex guard;
+        static QHash<QString, std::shared_ptr<QMutex>> mutexes;
+        QMutexLocker locker(&guard);
+        std::shared_ptr<QMutex> &mutex = mutexes[QFileInfo(path).absoluteFilePath()];
+        if (!mutex)
+            mutex = std::make_shared<QMutex>();
+        return *mutex;
+    }
+
+    QMutex &m_mutex;
+    QLockFile m_file;
+};
+
+// ---------------------------------------------------------------- files
+
+[[noreturn]] void failWriting(const QString &path, const QString &reason)
 {
     throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" kann nicht geschrieben werden: %2")
-                          .arg(QDir::toNativeSeparators(path), qt_error_string(error)));
+                          .arg(QDir::toNativeSeparators(path), reason));
 }
 
-bool endsWithLineBreak(const QString &path)
+void appendLines(const QString &path, const QByteArray &lines)
+{
+    try {
+        DurableFile::Append(path, lines);
+    } catch (const EInOutError &e) {
+        failWriting(path, e.Message());
+    }
+}
+
+void replaceContent(const QString &path, const QByteArray &content)
+{
+    try {
+        DurableFile::Replace(path, content);
+    } catch (const EInOutError &e) {
+        failWriting(path, e.Message());
+    }
+}
+
+// The whole file; empty when it does not exist.
+QByteArray readAll(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return true;
-    char last = '\n';
-    file.seek(file.size() - 1);
-    file.getChar(&last);
-    return last == '\n';
-}
-
-// Writes bytes (appended, or as the whole new content) and returns once they are on the disk.
-void writeThrough(const QString &path, QByteArray bytes, bool truncate)
-{
-    const QFileInfo info(path);
-    const bool created = !info.exists();
-    if (created && !QDir().mkpath(info.absolutePath()))
-        failWriting(path, ENOENT);
-    // After a torn last line the next line must start on a line of its own.
-    if (!truncate && !created && !endsWithLineBreak(path))
-        bytes.prepend('\n');
-
-    const int fd = openForWriting(path, truncate);
-    if (fd < 0)
-        failWriting(path, errno);
-    const char *data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const long long written = writeSome(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = errno;
-            closeFile(fd);
-            failWriting(path, error);
-        }
-        data += written;
-        left -= size_t(written);
-    }
-    if (!syncFile(fd)) {
-        const int error = errno;
-        closeFile(fd);
-        failWriting(path, error);
-    }
-    closeFile(fd);
-    if (created)
-        syncFolder(info.absolutePath());
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" kann nicht gelesen werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return file.readAll();
 }
 
 // ---------------------------------------------------------------- lines
@@ -149,10 +135,20 @@ std::optional<QJsonObject> parseLine(const QByteArray &line)
     return document.object();
 }
 
+QList<QByteArray> nonEmptyLines(const QByteArray &all)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &line : all.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
 QJsonObject entryObject(int id, const StampedVerdict &stamped)
 {
     const MeasurementVerdict &v = stamped.Verdict;
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("Eintrag"), id},
         {QStringLiteral("ZEITSTEMPEL"), stamped.Zeitstempel.toLocalTime().toString(kMomentFormat)},
         {QStringLiteral("DATUM_ESD_MESSUNG"), stamped.DatumEsdMessung.toLocalTime().toString(kMomentFormat)},
@@ -164,6 +160,9 @@ QJsonObject entryObject(int id, const StampedVerdict &stamped)
         {QStringLiteral("FEHLERCODE"), v.Werte.sMessung_Fehlercode},
         {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Werte)},
     };
+    if (!stamped.Kennung.isEmpty())
+        object.insert(QStringLiteral("Kennung"), stamped.Kennung);
+    return object;
 }
 
 std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
@@ -177,9 +176,13 @@ std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
         if (!o.value(key).isString())
             return std::nullopt;
     }
+    const QJsonValue kennung = o.value(QStringLiteral("Kennung"));
+    if (!kennung.isUndefined() && !kennung.isString())
+        return std::nullopt;
     TMeasurementJournal::Entry entry;
     entry.Id = o.value(QStringLiteral("Eintrag")).toInt();
     StampedVerdict &s = entry.Stamped;
+    s.Kennung = kennung.toString();
     s.Zeitstempel = QDateTime::fromString(o.value(QStringLiteral("ZEITSTEMPEL")).toString(), kMomentFormat);
     s.DatumEsdMessung = QDateTime::fromString(o.value(QStringLiteral("DATUM_ESD_MESSUNG")).toString(), kMomentFormat);
     s.Verdict.Mitarbeiter_ID = o.value(QStringLiteral("MITARBEITER_ID")).toString();
@@ -207,7 +210,9 @@ int idOf(const QJsonObject &o, const QString &key)
 
 QString TMeasurementJournal::DefaultPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(kJournalName);
+    // The same folder whichever program asks (the station, the administrator's tool).
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(data).filePath(kFolderName + QLatin1Char('/') + kJournalName);
 }
 
 TMeasurementJournal::TMeasurementJournal(QString path) : m_path(std::move(path)) {}
@@ -222,22 +227,18 @@ bool TMeasurementJournal::IsEmpty() const
 
 TMeasurementJournal::Contents TMeasurementJournal::Read() const
 {
-    Contents contents;
-    QFile file(m_path);
-    if (!file.exists())
-        return contents;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" kann nicht gelesen werden: %2")
-                              .arg(QDir::toNativeSeparators(m_path), file.errorString()));
-    const QByteArray all = file.readAll();
-    contents.EndsWithLineBreak = all.isEmpty() || all.endsWith('\n');
+    if (!QFileInfo::exists(m_path))
+        return {};
+    const JournalLock lock(m_path);
+    return readUnlocked();
+}
 
+TMeasurementJournal::Contents TMeasurementJournal::readUnlocked() const
+{
+    Contents contents;
     std::vector<Entry> entries;
     QSet<int> done;
-    QMap<int, int> refusals;
-    for (const QByteArray &line : all.split('\n')) {
-        if (line.trimmed().isEmpty())
-            continue;
+    for (const QByteArray &line : nonEmptyLines(readAll(m_path))) {
         const std::optional<QJsonObject> object = parseLine(line);
         std::optional<Entry> entry;
         int id = 0;
@@ -246,7 +247,7 @@ TMeasurementJournal::Contents TMeasurementJournal::Read() const
         } else if (object && (id = idOf(*object, QStringLiteral("Erledigt"))) > 0) {
             done.insert(id);
         } else if (object && (id = idOf(*object, QStringLiteral("Abgelehnt"))) > 0) {
-            ++refusals[id];
+            // Written by older versions, which counted refusals; nothing to do.
         } else {
             contents.Unreadable.append(line);
             continue;
@@ -256,46 +257,47 @@ TMeasurementJournal::Contents TMeasurementJournal::Read() const
         contents.LastId = std::max(contents.LastId, id);
     }
     for (const Entry &entry : entries) {
-        if (done.contains(entry.Id))
-            continue;
-        contents.Pending.push_back(entry);
-        if (refusals.contains(entry.Id))
-            contents.Refusals.insert(entry.Id, refusals.value(entry.Id));
+        if (!done.contains(entry.Id))
+            contents.Pending.push_back(entry);
     }
     return contents;
 }
 
+int TMeasurementJournal::appendUnlocked(const StampedVerdict &stamped, int lastId)
+{
+    const int id = lastId + 1;
+    appendLines(m_path, lineOf(entryObject(id, stamped)));
+    return id;
+}
+
 int TMeasurementJournal::Append(const StampedVerdict &stamped)
 {
-    const int id = Read().LastId + 1;
-    writeThrough(m_path, lineOf(entryObject(id, stamped)), false);
-    return id;
+    const JournalLock lock(m_path);
+    return appendUnlocked(stamped, readUnlocked().LastId);
 }
 
 void TMeasurementJournal::MarkDone(int id)
 {
-    writeThrough(m_path, lineOf(QJsonObject{{QStringLiteral("Erledigt"), id}}), false);
-}
-
-void TMeasurementJournal::MarkRefused(int id, const QString &reason)
-{
-    writeThrough(m_path, lineOf(QJsonObject{{QStringLiteral("Abgelehnt"), id}, {QStringLiteral("Grund"), reason}}), false);
+    const JournalLock lock(m_path);
+    appendLines(m_path, lineOf(QJsonObject{{QStringLiteral("Erledigt"), id}}));
 }
 
 void TMeasurementJournal::SetAside(const Entry &entry, const QString &reason)
 {
+    const JournalLock lock(m_path);
     QJsonObject object = entryObject(entry.Id, entry.Stamped);
     object.insert(QStringLiteral("Grund"), reason);
     object.insert(QStringLiteral("Ausgesondert"), Clock::Now().toString(kMomentFormat));
-    writeThrough(SetAsidePath(), lineOf(object), false);
-    MarkDone(entry.Id);
+    appendLines(SetAsidePath(), lineOf(object));
+    appendLines(m_path, lineOf(QJsonObject{{QStringLiteral("Erledigt"), entry.Id}}));
 }
 
 bool TMeasurementJournal::CompactIfDone()
 {
     if (IsEmpty())
         return true;
-    const Contents contents = Read();
+    const JournalLock lock(m_path);
+    const Contents contents = readUnlocked();
     if (!contents.Pending.empty())
         return false;
     if (!contents.Unreadable.isEmpty()) {
@@ -304,8 +306,66 @@ bool TMeasurementJournal::CompactIfDone()
             lines += lineOf(QJsonObject{{QStringLiteral("Unlesbar"), QString::fromUtf8(line)},
                                         {QStringLiteral("Ausgesondert"), Clock::Now().toString(kMomentFormat)}});
         }
-        writeThrough(SetAsidePath(), lines, false);
+        appendLines(SetAsidePath(), lines);
     }
-    writeThrough(m_path, QByteArray(), true);
+    replaceContent(m_path, QByteArray());
     return true;
+}
+
+std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::ReadSetAside() const
+{
+    if (!QFileInfo::exists(SetAsidePath()))
+        return {};
+    const JournalLock lock(m_path);
+    return readSetAsideUnlocked();
+}
+
+std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::readSetAsideUnlocked() const
+{
+    std::vector<SetAsideEntry> kept;
+    for (const QByteArray &line : nonEmptyLines(readAll(SetAsidePath()))) {
+        SetAsideEntry item;
+        item.Number = int(kept.size()) + 1;
+        item.Line = line;
+        if (const std::optional<QJsonObject> object = parseLine(line)) {
+            item.SetAsideAt = object->value(QStringLiteral("Ausgesondert")).toString();
+            item.Reason = object->value(QStringLiteral("Grund")).toString();
+            if (const std::optional<Entry> entry = entryFrom(*object)) {
+                item.Readable = true;
+                item.Kept = *entry;
+            }
+        }
+        kept.push_back(item);
+    }
+    return kept;
+}
+
+int TMeasurementJournal::SetAsideCount() const
+{
+    const QFileInfo info(SetAsidePath());
+    if (!info.exists() || info.size() == 0)
+        return 0;
+    return int(ReadSetAside().size());
+}
+
+int TMeasurementJournal::PutBack(const QList<int> &numbers)
+{
+    const JournalLock lock(m_path);
+    const std::vector<SetAsideEntry> kept = readSetAsideUnlocked();
+    int lastId = readUnlocked().LastId;
+    QByteArray staying;
+    int putBack = 0;
+    for (const SetAsideEntry &item : kept) {
+        if (item.Readable && numbers.contains(item.Number)) {
+            // Journal first: a crash in between leaves the entry in both files, and its
+            // identity keeps the database from taking it twice.
+            lastId = appendUnlocked(item.Kept.Stamped, lastId);
+            ++putBack;
+        } else {
+            staying += item.Line + '\n';
+        }
+    }
+    if (putBack > 0)
+        replaceContent(SetAsidePath(), staying);
+    return putBack;
 }

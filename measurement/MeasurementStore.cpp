@@ -1,12 +1,14 @@
 #include "measurement/MeasurementStore.h"
 
-#include <functional>
-
+#include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
+#include <QUuid>
+
+#include <algorithm>
 #include <exception>
 
 const QString TMeasurementStore::kInsertStatement = QStringLiteral(
@@ -16,8 +18,12 @@ const QString TMeasurementStore::kUpdateStatement = QStringLiteral(
 
 namespace {
 
-// A replayed entry looks for its own row first: its commit may have gone through
-// although the station never heard the answer.
+const QString kIdentityFoundStatement =
+    QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_KENNUNG WHERE KENNUNG = :Kennung");
+const QString kIdentityInsertStatement =
+    QStringLiteral("INSERT INTO ESD_MESSWERTE_KENNUNG (MESSUNG_ID, KENNUNG) VALUES (LAST_INSERT_ID(), :Kennung)");
+
+// Entries of older versions carry no identity: their row is recognised by its values.
 const QString kRowExistsStatement = QStringLiteral(
     "SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE WHERE ZEITSTEMPEL = :Zeitstempel AND MITARBEITER_ID = :Mitarbeiter_ID "
     "AND NAME = :Name AND MESSWERT_SCHUH_L = :Messwert1 AND MESSWERT_SCHUH_R = :Messwert2 "
@@ -28,8 +34,12 @@ const QString kUpdateIfNewerStatement = QStringLiteral(
     "UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = :Zeitstempel WHERE MITARBEITER_ID = :Mitarbeiter_ID "
     "AND (DATUM_ESD_MESSUNG IS NULL OR DATUM_ESD_MESSUNG < :Zeitstempel)");
 
-// Now, to the whole second: the column keeps seconds, and a replay must find the row by
-// exactly the value that was sent (servers differ in rounding or cutting the rest).
+constexpr int kNoSuchTable = 1146;
+// Pauses before the next try after failures in a row: 1, 2, 4, 8, 16, then 30 s.
+constexpr qint64 kFirstPauseMs = 1000;
+constexpr qint64 kLongestPauseMs = 30000;
+
+// Now, to the whole second, as the column keeps it.
 QDateTime now()
 {
     const QDateTime moment = Clock::Now().toLocalTime();
@@ -43,6 +53,15 @@ QString describe(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+// A refusal that stays until somebody mends its cause; everything else is worth waiting for.
+bool refusedForGood(const std::exception &e, const TMyConnection &connection)
+{
+    if (const auto *server = dynamic_cast<const EMyError *>(&e))
+        return connection.Connected() && KindOfFailure(server->ErrorCode()) == FailureKind::Permanent;
+    // The query layer's own complaints (an unknown parameter or field) will not go away.
+    return dynamic_cast<const EDatabaseError *>(&e) != nullptr;
+}
+
 void bindRowValues(TMyQuery &query, const StampedVerdict &stamped)
 {
     const MeasurementVerdict &v = stamped.Verdict;
@@ -52,7 +71,7 @@ void bindRowValues(TMyQuery &query, const StampedVerdict &stamped)
     query.ParamByName(QStringLiteral("MESSWERT1")).SetAsString(v.Werte.sWert_Schuh_L);
     query.ParamByName(QStringLiteral("MESSWERT2")).SetAsString(v.Werte.sWert_Schuh_R);
     query.ParamByName(QStringLiteral("MESSWERT3")).SetAsString(v.Werte.sWert_Armband);
-    query.ParamByName(QStringLiteral("FEHLERCODE")).SetAsString(v.Werte.sMessung_Fehlercode);
+    query.ParamByName(QStringLiteral("FEHLERCODE")).SetAsString(StoredFehlercode(v.Werte));
     query.ParamByName(QStringLiteral("MESSWERTE_OK")).SetAsString(MesswerteOkFlag(v.Werte));
 }
 
@@ -62,12 +81,22 @@ void bindDate(TMyQuery &query, const StampedVerdict &stamped)
     query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(stamped.Verdict.Mitarbeiter_ID);
 }
 
+bool countIsPositive(TMyQuery &query)
+{
+    query.Open();
+    const bool found = query.Fields(0).AsInteger() > 0;
+    query.Close();
+    return found;
+}
+
 }  // namespace
 
 TMeasurementStore::TMeasurementStore(TMyConnection *connection, TMyQuery *query, const QString &journalPath)
-    : m_connection(connection), m_query(query), m_journal(journalPath)
+    : m_connection(connection), m_query(query), m_idQuery(std::make_unique<TMyQuery>(connection)), m_journal(journalPath)
 {
 }
+
+TMeasurementStore::~TMeasurementStore() = default;
 
 QString TMeasurementStore::Notice(StoreOutcome outcome)
 {
@@ -77,6 +106,9 @@ QString TMeasurementStore::Notice(StoreOutcome outcome)
     case StoreOutcome::RecordedLocally:
         return QStringLiteral("Die Messung wurde lokal gespeichert und wird nachgetragen, sobald die Datenbank wieder "
                               "erreichbar ist.");
+    case StoreOutcome::SetAside:
+        return QStringLiteral("Die Datenbank hat die Messung abgelehnt. Sie wurde für einen Administrator aufbewahrt; "
+                              "bitte melden Sie den Fehler.");
     case StoreOutcome::NotRecorded:
         return QStringLiteral("Die Messung konnte nicht gespeichert werden. Bitte wiederholen Sie die Messung und "
                               "melden Sie den Fehler.");
@@ -84,12 +116,7 @@ QString TMeasurementStore::Notice(StoreOutcome outcome)
     return QString();
 }
 
-void TMeasurementStore::insertRow(const StampedVerdict &stamped)
-{
-    m_query->SQL.SetText(kInsertStatement);
-    bindRowValues(*m_query, stamped);
-    m_query->ExecSQL();
-}
+// ---------------------------------------------------------------- one entry
 
 void TMeasurementStore::rollBack() noexcept
 {
@@ -116,80 +143,128 @@ void TMeasurementStore::inTransaction(const std::function<void()> &work)
     }
 }
 
-void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, const QString &dateStatement)
+bool TMeasurementStore::rowAlreadyThere(const StampedVerdict &stamped)
 {
-    insertRow(stamped);
+    if (!stamped.Kennung.isEmpty() && !m_idTableMissing) {
+        m_idQuery->SQL.SetText(kIdentityFoundStatement);
+        m_idQuery->ParamByName(QStringLiteral("KENNUNG")).SetAsString(stamped.Kennung);
+        try {
+            return countIsPositive(*m_idQuery);
+        } catch (const EMyError &e) {
+            if (e.ErrorCode() != kNoSuchTable)
+                throw;
+            m_idTableMissing = true;  // the failed statement left the transaction as it was
+        }
+    }
+    m_idQuery->SQL.SetText(kRowExistsStatement);
+    bindRowValues(*m_idQuery, stamped);
+    return countIsPositive(*m_idQuery);
+}
+
+void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, bool firstAttempt)
+{
+    m_query->SQL.SetText(kInsertStatement);
+    bindRowValues(*m_query, stamped);
+    m_query->ExecSQL();
+    if (!stamped.Kennung.isEmpty() && !m_idTableMissing) {
+        m_idQuery->SQL.SetText(kIdentityInsertStatement);
+        m_idQuery->ParamByName(QStringLiteral("KENNUNG")).SetAsString(stamped.Kennung);
+        m_idQuery->ExecSQL();
+    }
     if (stamped.Verdict.Werte.bMesswert_OK) {
-        m_query->SQL.SetText(dateStatement);
+        // Written right after the verdict, the date is the newest there is; an entry that
+        // waited must not move a later measurement's date back.
+        m_query->SQL.SetText(firstAttempt ? kUpdateStatement : kUpdateIfNewerStatement);
         bindDate(*m_query, stamped);
         m_query->ExecSQL();
     }
 }
 
-void TMeasurementStore::writeNow(StampedVerdict &stamped)
+TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdict &stamped, bool firstAttempt)
 {
-    if (stamped.Verdict.Werte.bMesswert_OK)
-        stamped.DatumEsdMessung = now();  // read again, a moment after the row's
-    inTransaction([&] { insertRowAndDate(stamped, kUpdateStatement); });
-}
-
-void TMeasurementStore::writeReplayed(const StampedVerdict &stamped)
-{
+    EntryResult result = EntryResult::Written;
     inTransaction([&] {
-        m_query->SQL.SetText(kRowExistsStatement);
-        bindRowValues(*m_query, stamped);
-        m_query->Open();
-        const bool alreadyThere = m_query->Fields(0).AsInteger() > 0;
-        m_query->Close();
-        if (!alreadyThere)
-            insertRowAndDate(stamped, kUpdateIfNewerStatement);
+        if (rowAlreadyThere(stamped))
+            result = EntryResult::AlreadyThere;
+        else
+            insertRowAndDate(stamped, firstAttempt);
     });
+    return result;
 }
 
-TMeasurementStore::ReplayRun TMeasurementStore::replay()
+// ---------------------------------------------------------------- the journal's queue
+
+StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
 {
-    ReplayRun run;
-    if (m_journal.IsEmpty())
-        return run;
-    const TMeasurementJournal::Contents contents = m_journal.Read();
-    for (const TMeasurementJournal::Entry &entry : contents.Pending) {
+    StampedVerdict stamped;
+    stamped.Verdict = verdict;
+    stamped.Verdict.Werte.sMessung_Fehlercode = StoredFehlercode(verdict.Werte);
+    stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    stamped.Zeitstempel = now();
+    stamped.DatumEsdMessung = now();  // read again, a moment after the row's
+    m_journal.Append(stamped);
+    m_fresh.insert(stamped.Kennung);
+    return stamped;
+}
+
+void TMeasurementStore::noteFailure()
+{
+    m_fresh.clear();  // whatever waits now may meet a later verdict of another station
+    ++m_failuresInRow;
+    const qint64 pause = std::min(kLongestPauseMs, kFirstPauseMs << std::min(m_failuresInRow - 1, 15));
+    m_nextTryMs = Clock::MonotonicMs() + pause;
+}
+
+WriteRun TMeasurementStore::WritePending() noexcept
+{
+    WriteRun run;
+    try {
+        if (m_journal.IsEmpty())
+            return run;
         if (m_connection->InTransaction()) {
             run.Drained = false;
-            run.Fehler = QStringLiteral("Es ist bereits eine Transaktion aktiv.");
+            run.Error = QStringLiteral("Es ist bereits eine Transaktion aktiv.");
             return run;
         }
-        try {
-            writeReplayed(entry.Stamped);
-        } catch (const std::exception &e) {
-            run.Fehler = describe(e);
-            // A server that is away will take the entry later; one that answered and
-            // refused it may refuse it for ever.
-            if (!m_connection->Connected()) {
-                run.Drained = false;
-                return run;
+        for (const TMeasurementJournal::Entry &entry : m_journal.Read().Pending) {
+            const QString &kennung = entry.Stamped.Kennung;
+            const bool firstAttempt = m_fresh.remove(kennung);
+            try {
+                writeEntry(entry.Stamped, firstAttempt);
+            } catch (const std::exception &e) {
+                run.Error = describe(e);
+                if (!refusedForGood(e, *m_connection)) {
+                    run.Drained = false;
+                    noteFailure();
+                    return run;
+                }
+                m_journal.SetAside(entry, run.Error);
+                run.SetAside << kennung;
+                continue;
             }
-            m_journal.MarkRefused(entry.Id, run.Fehler);
-            if (contents.Refusals.value(entry.Id) + 1 < kRefusalsBeforeSettingAside) {
-                run.Drained = false;
-                return run;
-            }
-            m_journal.SetAside(entry, run.Fehler);
-            continue;
+            m_journal.MarkDone(entry.Id);
+            run.Written << kennung;
         }
-        m_journal.MarkDone(entry.Id);
-        ++run.Written;
+        m_journal.CompactIfDone();
+        m_failuresInRow = 0;
+        m_nextTryMs = 0;
+    } catch (const std::exception &e) {
+        // The journal itself failed; it keeps its entries and the next run tries again.
+        run.Drained = false;
+        run.Error = describe(e);
+        noteFailure();
+    } catch (...) {
+        run.Drained = false;
+        noteFailure();
     }
-    m_journal.CompactIfDone();
     return run;
 }
 
 int TMeasurementStore::ReplayPending() noexcept
 {
-    try {
-        return replay().Written;
-    } catch (...) {
-        return 0;  // the journal keeps its entries; the next call tries again
-    }
+    if (Clock::MonotonicMs() < m_nextTryMs)
+        return 0;
+    return int(WritePending().Written.size());
 }
 
 int TMeasurementStore::PendingCount() const noexcept
@@ -201,45 +276,53 @@ int TMeasurementStore::PendingCount() const noexcept
     }
 }
 
+int TMeasurementStore::SetAsideCount() const noexcept
+{
+    try {
+        return m_journal.SetAsideCount();
+    } catch (...) {
+        return 0;
+    }
+}
+
 StoreResult TMeasurementStore::Store(const MeasurementVerdict &verdict) noexcept
 {
     StoreResult result;
     StampedVerdict stamped;
     try {
-        stamped.Verdict = verdict;
-        stamped.Zeitstempel = now();
-
-        bool waiting = false;
-        try {
-            const ReplayRun run = replay();
-            result.Nachgetragen = run.Written;
-            waiting = !run.Drained;
-            result.Fehler = run.Fehler;
-        } catch (...) {
-            // The journal itself cannot be used: writing straight to the database beats
-            // losing the verdict, even if it overtakes older ones.
-        }
-
-        // Earlier verdicts still waiting: this one queues behind them, to keep the order.
-        if (!waiting) {
-            try {
-                writeNow(stamped);
-                result.Outcome = StoreOutcome::Stored;
-                result.Fehler.clear();
-                return result;
-            } catch (const std::exception &e) {
-                result.Fehler = describe(e);
-            }
-        }
-        if (!stamped.DatumEsdMessung.isValid())
-            stamped.DatumEsdMessung = now();
-        m_journal.Append(stamped);
-        result.Outcome = StoreOutcome::RecordedLocally;
+        stamped = Record(verdict);
     } catch (const std::exception &e) {
-        result.Outcome = StoreOutcome::NotRecorded;
-        result.Fehler += (result.Fehler.isEmpty() ? QString() : QStringLiteral("\r\n")) + describe(e);
-    } catch (...) {
-        result.Outcome = StoreOutcome::NotRecorded;
+        // The journal cannot take it: straight to the database beats losing the verdict,
+        // even if it overtakes older ones.
+        result.Error = describe(e);
+        try {
+            stamped.Verdict = verdict;
+            stamped.Verdict.Werte.sMessung_Fehlercode = StoredFehlercode(verdict.Werte);
+            stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            stamped.Zeitstempel = stamped.DatumEsdMessung = now();
+            writeEntry(stamped, true);
+            result.Outcome = StoreOutcome::Stored;
+        } catch (const std::exception &direct) {
+            result.Outcome = StoreOutcome::NotRecorded;
+            result.Error += QStringLiteral("\r\n") + describe(direct);
+        } catch (...) {
+            result.Outcome = StoreOutcome::NotRecorded;
+        }
+        return result;
+    }
+
+    const WriteRun run = WritePending();
+    if (run.Written.contains(stamped.Kennung)) {
+        result.Outcome = StoreOutcome::Stored;
+        result.Replayed = int(run.Written.size()) - 1;
+    } else if (run.SetAside.contains(stamped.Kennung)) {
+        result.Outcome = StoreOutcome::SetAside;
+        result.Replayed = int(run.Written.size());
+        result.Error = run.Error;
+    } else {
+        result.Outcome = StoreOutcome::RecordedLocally;
+        result.Replayed = int(run.Written.size());
+        result.Error = run.Error;
     }
     return result;
 }

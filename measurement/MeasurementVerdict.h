@@ -13,16 +13,25 @@ struct MeasurementVerdict {
     TesterMeasurement Werte;
 };
 
-// A verdict together with the moments it carries into the database: the row's time
+// A verdict together with what it carries into the database: its own identity (a UUID
+// given when the verdict arrived, which makes writing it exactly-once), the row's time
 // stamp and, for a pass, the employee's date of last measurement (read a moment later).
 struct StampedVerdict {
     MeasurementVerdict Verdict;
     QDateTime Zeitstempel;
     QDateTime DatumEsdMessung;
+    QString Kennung;  // empty only for entries that an older station version journaled
 };
 
 // "J" for a pass, "N" otherwise, as MESSWERTE_OK holds it.
 inline QString MesswerteOkFlag(const TesterMeasurement &werte)
 {
     return werte.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N");
+}
+
+// The code as FEHLERCODE holds it: empty for a pass, even when a failed verdict of the
+// same measurement left its code behind.
+inline QString StoredFehlercode(const TesterMeasurement &werte)
+{
+    return werte.bMesswert_OK ? QString() : werte.sMessung_Fehlercode;
 }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/ControlLookup.h"
+#include "platform/Dialogs.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureBox.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSerialPortInfo>
 #include <QTimer>
 
 TFMessung *FMessung = nullptr;
@@ -34,8 +36,11 @@ TFMessung *FMessung = nullptr;
 namespace {
 
 const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
-// A port that failed to open is not tried again on every repaint, only after this pause.
-constexpr qint64 kPortRetryPauseMs = 3000;
+// A port that is not open is tried again about once a second, quietly.
+constexpr int kPortRetryPauseMs = 1000;
+const QString kTesterNotConnected = QStringLiteral(
+    "Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von "
+    "selbst wieder.");
 // A measurement screen without any line or key for this long closes itself.
 constexpr qint64 kIdleCloseMs = 120000;
 
@@ -71,6 +76,12 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
             [this](TApdComPort *, quint16 count) { RunGuarded([this, count] { ApdComPort1TriggerAvail(count); }); });
     connect(ApdComPort1, &TApdComPort::TriggerData, this,
             [this](TApdComPort *, quint16 handle) { RunGuarded([this, handle] { ApdComPort1TriggerData(handle); }); });
+    connect(ApdComPort1, &TApdComPort::LineLost, this, [this] { RunGuarded([this] { portLineLost(); }); });
+
+    // While a measurement wants its port and the port is not open, it is tried again.
+    m_portRetry = new QTimer(this);
+    m_portRetry->setInterval(kPortRetryPauseMs);
+    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPort(); }); });
 
     // The close timer runs from creation: its first run tidies the still hidden screen.
     Timer1 = new QTimer(this);
@@ -170,6 +181,12 @@ void TFMessung::build()
     lblMeldung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scaler.Place(lblMeldung, QRect(20, 790, 1340, 250), 24);
 
+    lblTestgeraet = makeLabel(this, QStringLiteral("lblTestgeraet"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
+    lblTestgeraet->setWordWrap(true);
+    lblTestgeraet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblTestgeraet, QRect(1379, 604, 520, 140), 20);
+    lblTestgeraet->hide();
+
     buildKeyboardPanel();
 
     LoadPlaceholderPictures(imglWorstCase);
@@ -251,17 +268,14 @@ void TFMessung::Start(int Mitarbeiter_ID)
     actResetExecute();
 
     m_open = true;
-    if (m_identitaetsProblem.isEmpty()) {
-        try {
-            ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
-            ApdComPort1->SetDevicePath(FDM->COM_Geraet);
-            Port_oeffnen();
-        } catch (const Exception &) {
-            showPortFailure();
-        }
-    }
-
+    m_portOverlayShown = false;
+    m_portUnusable = false;
+    m_portChosen = false;
+    m_portFailedAtMs = -1;
     const bool guest = m_identitaetsProblem.isEmpty() && m_kontakt->Loginname.startsWith(QLatin1String("Gast"));
+    // A guest's port stays closed until a name is confirmed with Enter.
+    m_nameConfirmed = m_identitaetsProblem.isEmpty() && !guest;
+    ApdComPort1->Close();
     if (guest) {
         edName->show();
         edName->clear();
@@ -279,10 +293,19 @@ void TFMessung::Start(int Mitarbeiter_ID)
     }
     if (!m_identitaetsProblem.isEmpty()) {
         lblMeldung->setText(m_identitaetsProblem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
-        ApdComPort1->Close();
         // Back to the main screen by itself after a while.
         SetTimerInterval(*Timer1, TesterProtocol::IntervalAfterFailure);
         SwitchTimerOn(*Timer1);
+    } else {
+        try {
+            ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
+            ApdComPort1->SetDevicePath(FDM->COM_Geraet);
+        } catch (const Exception &) {
+            // No retry can mend the setting; the overlay says where to look.
+            m_portUnusable = true;
+            m_portOverlayShown = true;
+            showPortFailure();
+        }
     }
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -290,10 +313,16 @@ void TFMessung::Start(int Mitarbeiter_ID)
     show();
     raise();
     activateWindow();
+    if (Fehlermeldung)
+        connect(Fehlermeldung, &TFehlermeldung::closed, this, &TFMessung::retryPort, Qt::UniqueConnection);
+    m_idleSince.start();
+    if (m_nameConfirmed && !m_portUnusable)
+        Port_oeffnen();
+    m_portRetry->start();
+    showTesterLine();
     // A port failure reported above must not end up behind this screen.
     if (Fehlermeldung && Fehlermeldung->isVisible())
         Fehlermeldung->raise();
-    m_idleSince.start();
 }
 
 void TFMessung::showInstructions(bool visible)
@@ -306,9 +335,46 @@ void TFMessung::showInstructions(bool visible)
 
 void TFMessung::Port_oeffnen()
 {
+    openPort(!m_portOverlayShown);
+}
+
+bool TFMessung::portWanted() const
+{
+    return m_open && m_identitaetsProblem.isEmpty() && m_nameConfirmed && !m_portUnusable;
+}
+
+// COM 0 names no port: the person picks one of the ports present, for this measurement.
+bool TFMessung::choosePortOnce()
+{
+    if (!ApdComPort1->PortName().isEmpty() || m_portChosen)
+        return true;
+    QStringList choices;
+    QStringList locations;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const QString description = info.description().isEmpty() ? info.manufacturer() : info.description();
+        choices << (description.isEmpty() ? info.portName() : info.portName() + QStringLiteral(" – ") + description);
+        locations << info.systemLocation();
+    }
+    const QString text = choices.isEmpty()
+                             ? QStringLiteral("Es ist kein COM-Port eingestellt, und es wurde kein serieller Port gefunden.")
+                             : QStringLiteral("Es ist kein COM-Port eingestellt. Bitte wählen Sie den Port des Testgeräts:");
+    const int chosen = Dialogs::Choose(text, choices);
+    if (chosen < 0 || chosen >= locations.size()) {
+        m_portUnusable = true;  // cancelled: a failure to open, not asked again
+        return false;
+    }
+    m_portChosen = true;
+    ApdComPort1->SetDevicePath(locations.at(chosen));
+    return true;
+}
+
+void TFMessung::openPort(bool reportFailure)
+{
     if (ApdComPort1->IsOpen())
         return;
     try {
+        if (!choosePortOnce())
+            throw EComPortError(QStringLiteral("Es wurde kein COM-Port ausgewählt."));
         ApdComPort1->Open();
         // One line-end trigger serves every measurement (only its events are handled);
         // it is registered with the first successful open, whenever that happens.
@@ -317,11 +383,37 @@ void TFMessung::Port_oeffnen()
         // What the line held while the port was closed belongs to no measurement.
         ApdComPort1->FlushInBuffer();
         Zeile.Clear();
-        m_portFailedAt = 0;
+        m_portFailedAtMs = -1;
     } catch (const Exception &) {
-        m_portFailedAt = QDateTime::currentMSecsSinceEpoch();
-        showPortFailure();
+        m_portFailedAtMs = Clock::MonotonicMs();
+        if (reportFailure) {
+            m_portOverlayShown = true;
+            showPortFailure();
+        }
     }
+    showTesterLine();
+}
+
+// Retries are quiet: the line on the screen says that the tester is missing.
+void TFMessung::retryPort()
+{
+    if (portWanted() && !ApdComPort1->IsOpen())
+        openPort(false);
+    showTesterLine();
+}
+
+void TFMessung::portLineLost()
+{
+    // Half a line from before the loss belongs to nothing that follows.
+    Zeile.Clear();
+    showTesterLine();
+}
+
+void TFMessung::showTesterLine()
+{
+    const bool missing = (portWanted() || (m_open && m_portUnusable && m_identitaetsProblem.isEmpty() && m_nameConfirmed))
+                       && !ApdComPort1->IsOpen();
+    lblTestgeraet->setVisible(missing);
 }
 
 void TFMessung::showPortFailure()
@@ -338,13 +430,14 @@ void TFMessung::PortRegel()
     if (!m_open || !m_identitaetsProblem.isEmpty() || m_inPortRule)
         return;
     m_inPortRule = true;
-    if (!edName->text().isEmpty()) {
-        const bool pausing = m_portFailedAt != 0 && QDateTime::currentMSecsSinceEpoch() - m_portFailedAt < kPortRetryPauseMs;
-        if (!pausing)
-            Port_oeffnen();
-    } else {
+    if (!m_nameConfirmed) {
+        // Typing, repaints and the keyboard never open a guest's port.
         edName->setFocus();
         ApdComPort1->Close();
+    } else if (!ApdComPort1->IsOpen() && !m_portUnusable
+               && (m_portFailedAtMs < 0 || Clock::MonotonicMs() - m_portFailedAtMs >= kPortRetryPauseMs)) {
+        // Not from inside the paint event: opening may ask for a port or show the overlay.
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { retryPort(); }); });
     }
     m_inPortRule = false;
 }
@@ -352,16 +445,17 @@ void TFMessung::PortRegel()
 bool TFMessung::edNameKeyDown(int &Key)
 {
     const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    if (enter && !edName->text().isEmpty()) {
+    if (enter && !edName->text().isEmpty() && !m_nameConfirmed) {
         lblName->setText(edName->text());
         lblName->show();
         showInstructions(true);
         panTastatur->hide();
         Key = 0;
+        m_nameConfirmed = true;
         Port_oeffnen();
         return true;
     }
-    if (edName->text().isEmpty()) {
+    if (edName->text().isEmpty() && !m_nameConfirmed) {
         ApdComPort1->Close();
         edName->setFocus();
     }
@@ -449,10 +543,16 @@ void TFMessung::Speichere_Messung()
     lblMeldung->setText(notice);
 }
 
+int TFMessung::AusgesonderteMessungen()
+{
+    return FDM ? store().SetAsideCount() : 0;
+}
+
 void TFMessung::JournalNachtragen()
 {
+    // Called when the server has just answered: no reason to wait for the pause.
     if (FDM && (m_store || QFile::exists(JournalPfad.isEmpty() ? TMeasurementJournal::DefaultPath() : JournalPfad)))
-        store().ReplayPending();
+        store().WritePending();
 }
 
 void TFMessung::resetDisplay()
@@ -509,8 +609,11 @@ void TFMessung::closeEvent(QCloseEvent *event)
 {
     // Every close ends the measurement: no line may reach a closed screen.
     m_open = false;
+    m_nameConfirmed = false;
     Timer1->stop();
+    m_portRetry->stop();
     ApdComPort1->Close();
+    lblTestgeraet->hide();
     Zeile.Clear();
     m_kontakt.reset();
     m_foto = QImage();

@@ -39,11 +39,13 @@ public:
     // Virtual so that tests of the main screen can watch the hand-over.
     virtual void Start(int Mitarbeiter_ID);
 
+    // Opens the tester's port; the first failure of a measurement shows the overlay.
     void Port_oeffnen();
     void actResetExecute();
     void actCloseExecute();
     void Timer1Timer();
-    // The port rule of every repaint: open while a name is given, else closed.
+    // The port rule of every repaint: closed while a guest has not confirmed a name;
+    // otherwise a port that is not open is tried again (at most once a second).
     void PortRegel();
     // Returns true when the key was taken (the edit must not see it).
     bool edNameKeyDown(int &Key);
@@ -74,7 +76,8 @@ public:
     QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
-    QLabel *lblMeldung;  // what the station must tell beyond the verdict
+    QLabel *lblMeldung;     // what the station must tell beyond the verdict
+    QLabel *lblTestgeraet;  // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
     QTimer *Timer1;
@@ -84,6 +87,10 @@ public:
     quint16 CRTrig = 0;
     const TesterMeasurement &Werte() const { return m_protocol.Werte(); }
     bool MessungOffen() const { return m_open; }
+    // A guest has confirmed a name with Enter (an employee from the start).
+    bool NameBestaetigt() const { return m_nameConfirmed; }
+    // Verdicts that the database refused for good, waiting for an administrator.
+    int AusgesonderteMessungen();
     const TKontakt *Kontakt() const { return m_kontakt.get(); }
 
 protected:
@@ -102,6 +109,12 @@ private:
     void setMemo(const QStringList &lines);
     void Speichere_Messung();
     void showPortFailure();
+    void openPort(bool reportFailure);
+    bool choosePortOnce();
+    bool portWanted() const;
+    void retryPort();
+    void portLineLost();
+    void showTesterLine();
     void showInstructions(bool visible);
     TMeasurementStore &store();
 
@@ -117,7 +130,12 @@ private:
     QTimer *m_idleCheck = nullptr;
     QString m_identitaetsProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
-    qint64 m_portFailedAt = 0;     // when opening last failed (ms since epoch)
+    bool m_nameConfirmed = false;      // the port may open (a guest: after Enter)
+    bool m_portOverlayShown = false;   // one overlay per measurement, then quiet retries
+    bool m_portUnusable = false;       // no retry can help (COM setting, no port chosen)
+    bool m_portChosen = false;         // COM 0: a port was picked for this measurement
+    qint64 m_portFailedAtMs = -1;      // monotonic; when opening last failed
+    QTimer *m_portRetry = nullptr;
 };
 
 extern TFMessung *FMessung;

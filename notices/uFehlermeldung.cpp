@@ -74,6 +74,14 @@ void TFehlermeldung::Start(const QString &Text1, const QString &Text2, const QSt
     raise();
 }
 
-void TFehlermeldung::Image1Click() { hide(); }
+void TFehlermeldung::Image1Click()
+{
+    hide();
+    emit closed();
+}
 
-void TFehlermeldung::Image1DblClick() { hide(); }
+void TFehlermeldung::Image1DblClick()
+{
+    hide();
+    emit closed();
+}

@@ -31,6 +31,10 @@ public:
 public slots:
     void Image1Click();
     void Image1DblClick();
+
+signals:
+    // The cross was tapped: whatever lay behind is uncovered.
+    void closed();
 };
 
 extern TFehlermeldung *Fehlermeldung;

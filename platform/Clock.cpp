@@ -1,9 +1,22 @@
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
+
 namespace Clock {
 namespace {
 QDateTime g_fixed;
+qint64 g_advancedMs = 0;
+
+const QElapsedTimer &monotonic()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
 }
+}  // namespace
 
 QDateTime Now()
 {
@@ -11,6 +24,12 @@ QDateTime Now()
 }
 
 void SetFixed(const QDateTime &moment) { g_fixed = moment; }
+
+qint64 MonotonicMs() { return monotonic().elapsed() + g_advancedMs; }
+
+void Advance(qint64 milliseconds) { g_advancedMs += milliseconds; }
+
+// The monotonic clock keeps what tests advanced: it never goes back.
 void Reset() { g_fixed = QDateTime(); }
 
 }  // namespace Clock

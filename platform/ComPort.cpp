@@ -188,8 +188,10 @@ void TApdComPort::OnError(QSerialPort::SerialPortError error)
     const quint64 opening = m_openCount;
     QMetaObject::invokeMethod(this, [this, opening] {
         m_closeQueued = false;
-        if (m_openCount == opening && m_port.isOpen())
+        if (m_openCount == opening && m_port.isOpen()) {
             ClosePort();
+            emit LineLost(this);
+        }
     }, Qt::QueuedConnection);
 }
 

@@ -64,6 +64,9 @@ public:
 signals:
     void TriggerAvail(TApdComPort *CP, quint16 Count);
     void TriggerData(TApdComPort *CP, quint16 TriggerHandle);
+    // The device vanished while open (adapter unplugged, cable pulled): the port has
+    // closed itself and opens again only when asked.
+    void LineLost(TApdComPort *CP);
 
 private:
     struct DataTrigger {

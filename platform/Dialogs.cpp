@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
+#include "platform/ChoiceDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,6 +30,12 @@ public:
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         return dialog.exec() == QMessageBox::Yes;
     }
+
+    int Choose(const Box &box, const QStringList &choices) override
+    {
+        TChoiceDialog dialog(box.caption, box.text, choices, QApplication::activeWindow());
+        return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : -1;
+    }
 };
 
 Presenter *g_presenter = nullptr;
@@ -51,5 +58,9 @@ void ShowMessage(const QString &text) { show(Kind::Message, text); }
 void ShowWarning(const QString &text) { show(Kind::Warning, text); }
 void ShowError(const QString &text) { show(Kind::Error, text); }
 bool AskYesNo(const QString &text) { return presenter().Ask(Box{Kind::Question, text, Application_Title()}); }
+int Choose(const QString &text, const QStringList &choices)
+{
+    return presenter().Choose(Box{Kind::Question, text, Application_Title()}, choices);
+}
 
 }  // namespace Dialogs

@@ -3,6 +3,7 @@
 // boxes; tests install a presenter that records the text and answers for the person.
 
 #include <QString>
+#include <QStringList>
 
 namespace Dialogs {
 
@@ -21,6 +22,8 @@ public:
     virtual void Show(const Box &box) = 0;
     // Shows a box with Yes and No; true for Yes.
     virtual bool Ask(const Box &box) = 0;
+    // Shows a list to pick one entry from; the index picked, or -1 when cancelled.
+    virtual int Choose(const Box &box, const QStringList &choices) = 0;
 };
 
 // nullptr restores the real boxes.
@@ -34,5 +37,7 @@ void ShowWarning(const QString &text);
 void ShowError(const QString &text);
 // Confirmation with Yes and No.
 bool AskYesNo(const QString &text);
+// A list to pick one entry from, sized for a finger; the index, or -1 when cancelled.
+int Choose(const QString &text, const QStringList &choices);
 
 }  // namespace Dialogs

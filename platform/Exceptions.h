@@ -30,7 +30,19 @@ private:
 SCHWELLWACHT_EXCEPTION(EConvertError, Exception)   // text that is not a number or date
 SCHWELLWACHT_EXCEPTION(EInOutError, Exception)     // files
 SCHWELLWACHT_EXCEPTION(EDatabaseError, Exception)  // query layer: unknown field, parameter
-SCHWELLWACHT_EXCEPTION(EMyError, EDatabaseError)   // reported by the MySQL server or client
+
+// Reported by the MySQL server or client. The error number (0 when none was given) tells
+// a failure that a later try can cure from a refusal that stays.
+class EMyError : public EDatabaseError {
+public:
+    explicit EMyError(QString message, int errorCode = 0) : EDatabaseError(std::move(message)), m_errorCode(errorCode) {}
+    QString ClassName() const override { return QStringLiteral("EMyError"); }
+    int ErrorCode() const { return m_errorCode; }
+
+private:
+    int m_errorCode;
+};
+
 SCHWELLWACHT_EXCEPTION(EJPEG, Exception)           // picture bytes that cannot be decoded
 SCHWELLWACHT_EXCEPTION(EComPortError, Exception)   // serial port that cannot be opened
 

@@ -32,6 +32,11 @@ public:
         Show(box);
         return false;
     }
+    int Choose(const Dialogs::Box &box, const QStringList &) override
+    {
+        Show(box);
+        return -1;
+    }
 };
 
 }  // namespace

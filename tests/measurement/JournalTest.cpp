@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "tests/support/QtPrinting.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -59,6 +60,7 @@ protected:
 TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
 {
     StampedVerdict s = Verdict(QStringLiteral(" Jürgen \"Jo\" Weiß\t\\ \r\n "), false, 7);
+    s.Kennung = QStringLiteral("7d5c8a52-2f6e-4b1e-8c1a-3a4b5c6d7e8f");
     s.Verdict.Werte.sWert_Armband = QStringLiteral(" 5.0E7 ");
     TMeasurementJournal journal(path());
     EXPECT_EQ(journal.Append(s), 1);
@@ -76,6 +78,7 @@ TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
     EXPECT_FALSE(back.Verdict.Werte.bMesswert_OK);
     EXPECT_EQ(back.Zeitstempel, s.Zeitstempel);
     EXPECT_EQ(back.DatumEsdMessung, s.DatumEsdMessung);
+    EXPECT_EQ(back.Kennung, s.Kennung);
     // One line per event, whatever the texts hold.
     EXPECT_EQ(FileBytes(path()).count('\n'), 1);
 }
@@ -164,21 +167,17 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
     }
 }
 
-TEST_F(Journal, RefusalsAreCountedAndASetAsideEntryIsKeptBesideTheJournal)
+TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
 {
     TMeasurementJournal journal(path());
-    journal.Append(Verdict(QStringLiteral("a")));
+    StampedVerdict a = Verdict(QStringLiteral("a"));
+    a.Kennung = QStringLiteral("0b6d2f4e-1111-4c3a-9d7e-5f0a1b2c3d4e");
+    journal.Append(a);
     journal.Append(Verdict(QStringLiteral("b")));
-    journal.MarkRefused(1, QStringLiteral("EMyError: gesperrt"));
-    journal.MarkRefused(1, QStringLiteral("EMyError: gesperrt"));
-    EXPECT_EQ(journal.Read().Refusals.value(1), 2);
-    EXPECT_EQ(journal.Read().Refusals.value(2), 0);
 
     journal.SetAside(journal.Read().Pending.front(), QStringLiteral("EMyError: gesperrt"));
     EXPECT_EQ(Names(journal.Read().Pending), QStringList{QStringLiteral("b")});
-    const QByteArray setAside = FileBytes(journal.SetAsidePath());
-    EXPECT_TRUE(setAside.contains("\"NAME\":\"a\"")) << setAside.constData();
-    EXPECT_TRUE(setAside.contains("EMyError: gesperrt")) << setAside.constData();
+    EXPECT_EQ(journal.SetAsideCount(), 1);
 
     // Emptying the journal keeps the set-aside record, and damaged lines join it.
     QFile file(path());
@@ -188,10 +187,43 @@ TEST_F(Journal, RefusalsAreCountedAndASetAsideEntryIsKeptBesideTheJournal)
     journal.MarkDone(2);
     EXPECT_TRUE(journal.CompactIfDone());
     EXPECT_TRUE(journal.IsEmpty());
-    const QByteArray kept = FileBytes(journal.SetAsidePath());
-    EXPECT_TRUE(kept.contains("\"NAME\":\"a\""));
-    EXPECT_TRUE(kept.contains("Unlesbar")) << kept.constData();
-    EXPECT_EQ(kept.count('\n'), 2);
+    const auto kept = journal.ReadSetAside();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].Readable);
+    EXPECT_EQ(kept[0].Kept.Stamped.Verdict.Name, QStringLiteral("a"));
+    EXPECT_EQ(kept[0].Reason, QStringLiteral("EMyError: gesperrt"));
+    EXPECT_FALSE(kept[1].Readable);
+    EXPECT_TRUE(kept[1].Line.contains("Unlesbar")) << kept[1].Line.constData();
+
+    // Back into the journal with its identity; the damaged line cannot go and stays.
+    EXPECT_EQ(journal.PutBack({1, 2}), 1);
+    const auto pending = journal.Read().Pending;
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].Stamped.Kennung, a.Kennung);
+    EXPECT_EQ(pending[0].Stamped.Zeitstempel, a.Zeitstempel);
+    const auto left = journal.ReadSetAside();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(left[0].Readable);
+}
+
+TEST_F(Journal, ReadsTheLinesOfAnOlderVersion)
+{
+    // Written by a station without verdict identities, which also counted refusals.
+    const QByteArray older =
+        "{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:15:01\",\"Eintrag\":1,\"FEHLERCODE\":\"\",\"MESSWERTE_OK\":\"J\","
+        "\"MESSWERT_ARMBAND\":\"\",\"MESSWERT_SCHUH_L\":\" 1.2E6\",\"MESSWERT_SCHUH_R\":\" OVR\",\"MITARBEITER_ID\":\"12\","
+        "\"NAME\":\"alt\",\"ZEITSTEMPEL\":\"2025-03-04 07:15:00\"}\t";
+    const QByteArray refused = "{\"Abgelehnt\":1,\"Grund\":\"x\"}\t";
+    const auto withSum = [](const QByteArray &line) {
+        return line + QCryptographicHash::hash(line.chopped(1), QCryptographicHash::Sha256).toHex().left(16) + '\n';
+    };
+    WriteFile(path(), withSum(older) + withSum(refused));
+
+    const TMeasurementJournal::Contents contents = TMeasurementJournal(path()).Read();
+    ASSERT_EQ(contents.Pending.size(), 1u);
+    EXPECT_EQ(contents.Pending[0].Stamped.Verdict.Name, QStringLiteral("alt"));
+    EXPECT_TRUE(contents.Pending[0].Stamped.Kennung.isEmpty());
+    EXPECT_TRUE(contents.Unreadable.isEmpty());
 }
 
 TEST_F(Journal, MakesItsFolderAndReportsAFileItCannotWrite)

@@ -141,6 +141,7 @@ TEST_F(ServerOutage, VerdictsWaitInTheJournalAndArriveOnceInTheirOrder)
 
     startServerAgain();
     Clock::SetFixed(kMoment.addSecs(600));
+    Clock::Advance(60000);  // past the pause after the failed tries
     EXPECT_EQ(station.store->ReplayPending(), 3);
     EXPECT_EQ(station.store->ReplayPending(), 0);
     EXPECT_EQ(station.store->Store(Verdict(QStringLiteral("vier"), false, QStringLiteral(" 2"))).Outcome, StoreOutcome::Stored);
@@ -170,8 +171,8 @@ TEST_F(ServerOutage, AStationRestartedMeanwhileWritesWhatItsPredecessorKept)
     Clock::SetFixed(kMoment.addSecs(20));
     const StoreResult result = after.store->Store(Verdict(QStringLiteral("drei"), true));
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Fehler.toStdString();
-    EXPECT_EQ(result.Nachgetragen, 2);
+    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
+    EXPECT_EQ(result.Replayed, 2);
     EXPECT_EQ(Rows(after), (std::vector<QStringList>{{QStringLiteral("eins"), QStringLiteral(" 8"), QStringLiteral("N")},
                                                      {QStringLiteral("zwei"), QString(), QStringLiteral("J")},
                                                      {QStringLiteral("drei"), QString(), QStringLiteral("J")}}));

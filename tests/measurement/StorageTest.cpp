@@ -166,7 +166,7 @@ TEST_P(StoredVerdict, WritesOneRowAndStampsTheDateOnlyOnAPass)
 
     const StoreResult result = store.Store(c.verdict);
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Fehler.toStdString();
+    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(c.verdict, kMoment)});
     EXPECT_EQ(Datum(c.id), c.verdict.Werte.bMesswert_OK ? kMoment : kEarlier);
     EXPECT_FALSE(FDM->MyCon->InTransaction());
@@ -198,58 +198,103 @@ TEST_F(Storage, SendsTheStationsOwnStatements)
     EXPECT_EQ(FDM->quBuchen->ParamCount(), 2);
 }
 
-TEST_F(Storage, AFailedUpdateTakesTheRowBackAndTheVerdictWaitsInTheJournal)
+TEST_F(Storage, ARefusalThatStaysSetsTheVerdictAsideAndItGoesInOnceWhenPutBack)
 {
     BlockEmployeeUpdates();
     TMeasurementStore store = NewStore();
 
-    const StoreResult result = store.Store(Pass());
+    const StoreResult refused = store.Store(Pass(QStringLiteral("zuerst")));
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::RecordedLocally);
-    EXPECT_TRUE(result.Fehler.contains(QStringLiteral("Mitarbeiter gesperrt"))) << result.Fehler.toStdString();
+    EXPECT_EQ(refused.Outcome, StoreOutcome::SetAside);
+    EXPECT_TRUE(refused.Error.contains(QStringLiteral("Mitarbeiter gesperrt"))) << refused.Error.toStdString();
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), 0);  // the insert was rolled back
     EXPECT_EQ(Datum(12), kEarlier);
     EXPECT_FALSE(FDM->MyCon->InTransaction());
-    EXPECT_EQ(store.PendingCount(), 1);
-    EXPECT_FALSE(TMeasurementStore::Notice(result.Outcome).isEmpty());
+    EXPECT_EQ(store.PendingCount(), 0);
+    EXPECT_EQ(store.SetAsideCount(), 1);
+    EXPECT_FALSE(TMeasurementStore::Notice(refused.Outcome).isEmpty());
 
-    // Once the server takes it, the grid reload's replay writes it, once.
+    // It holds up nothing: the failure after it needs no update and goes in.
+    Clock::SetFixed(kMoment.addSecs(30));
+    EXPECT_EQ(store.Store(Failure(QStringLiteral("danach"))).Outcome, StoreOutcome::Stored);
+
+    // The administrator mends the cause and puts it back: written once, at its own moment.
     Db().Exec(QStringLiteral("DROP TRIGGER MITARBEITER_GESPERRT"));
-    Clock::SetFixed(kMoment.addSecs(60));
+    EXPECT_EQ(store.Journal().PutBack({1}), 1);
+    EXPECT_EQ(store.SetAsideCount(), 0);
     EXPECT_EQ(NewStore().ReplayPending(), 1);
     EXPECT_EQ(NewStore().ReplayPending(), 0);
-    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});  // the moment of the verdict
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(QStringLiteral("danach")), kMoment.addSecs(30)),
+                                                RowOf(Pass(QStringLiteral("zuerst")), kMoment)}));
     EXPECT_EQ(Datum(12), kMoment);
-    EXPECT_EQ(QFile(JournalPath()).size(), 0);
 }
 
-TEST_F(Storage, AnEntryTheServerKeepsRefusingIsSetAsideAndNoLongerHoldsUpLaterVerdicts)
+TEST_F(Storage, AVerdictWaitingForARowLockIsWrittenOnceTheLockIsGone)
 {
-    BlockEmployeeUpdates();
-    TMeasurementStore store = NewStore();
-    ASSERT_EQ(store.Store(Pass(QStringLiteral("zuerst"))).Outcome, StoreOutcome::RecordedLocally);
-    EXPECT_EQ(store.ReplayPending(), 0);  // refused a first time
-    EXPECT_EQ(store.ReplayPending(), 0);  // and a second
+    // Another program holds the employee's row; the station's wait for it runs out.
+    QSqlDatabase holder = QSqlDatabase::cloneDatabase(Db().Admin(), QStringLiteral("lock-holder"));
+    holder.setDatabaseName(Db().Name());
+    ASSERT_TRUE(holder.open());
+    {
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(holder.transaction());
+        ASSERT_TRUE(lock.exec(QStringLiteral("SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = 12 FOR UPDATE")));
+        FDM->MyCon->EnsureConnected();
+        ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
 
-    // The third refusal sets it aside; the failure after it needs no update and goes in.
-    Clock::SetFixed(kMoment.addSecs(30));
-    const StoreResult result = store.Store(Failure(QStringLiteral("danach")));
+        TMeasurementStore store = NewStore();
+        const StoreResult waiting = store.Store(Pass());
+        EXPECT_EQ(waiting.Outcome, StoreOutcome::RecordedLocally) << waiting.Error.toStdString();
+        EXPECT_EQ(store.ReplayPending(), 0);  // the pause after a failure still runs
+        Clock::Advance(60000);
+        EXPECT_EQ(store.ReplayPending(), 0);  // still locked
+        EXPECT_EQ(store.PendingCount(), 1);
+        EXPECT_EQ(store.SetAsideCount(), 0);
+        holder.rollback();
+    }
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Fehler.toStdString();
-    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Failure(QStringLiteral("danach")), kMoment.addSecs(30))});
-    EXPECT_EQ(store.PendingCount(), 0);
-    QFile setAside(store.Journal().SetAsidePath());
-    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
-    const QByteArray kept = setAside.readAll();
-    EXPECT_TRUE(kept.contains("\"NAME\":\"zuerst\"")) << kept.constData();
-    EXPECT_TRUE(kept.contains("Mitarbeiter gesperrt")) << kept.constData();
+    Clock::Advance(60000);
+    EXPECT_EQ(NewStore().ReplayPending(), 1);
+    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
+    EXPECT_EQ(Datum(12), kMoment);
+    EXPECT_EQ(NewStore().SetAsideCount(), 0);
+}
+
+TEST_F(Storage, TwoEqualVerdictsInTheSameSecondAreTwoRows)
+{
+    TMyConnection unreachable;
+    TMyQuery unreachableQuery(&unreachable);
+    MakeUnreachable(unreachable);
+    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
+    EXPECT_EQ(away.Store(Failure()).Outcome, StoreOutcome::RecordedLocally);
+    EXPECT_EQ(away.Store(Failure()).Outcome, StoreOutcome::RecordedLocally);
+
+    EXPECT_EQ(NewStore().ReplayPending(), 2);
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(), kMoment), RowOf(Failure(), kMoment)}));
+}
+
+TEST_F(Storage, APassIsStoredWithoutTheCodeOfAnEarlierFailure)
+{
+    // The same measurement first failed with 36, then passed: the pass carries no code.
+    MeasurementVerdict pass = Pass();
+    pass.Werte.sMessung_Fehlercode = QStringLiteral(" 36");
+    TMyConnection unreachable;
+    TMyQuery unreachableQuery(&unreachable);
+    MakeUnreachable(unreachable);
+    EXPECT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(pass).Outcome,
+              StoreOutcome::RecordedLocally);
+    EXPECT_EQ(NewStore().Store(pass).Outcome, StoreOutcome::Stored);  // the journal's first, then this one
+
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Pass(), kMoment), RowOf(Pass(), kMoment)}));
 }
 
 TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
 {
     // The state after a COMMIT that went through while its answer was lost: the station
-    // kept the verdict in its journal, and the row is in the table all the same. Both
-    // carry the moment of the verdict, milliseconds on the clock notwithstanding.
+    // kept the verdict in its journal, and its row and identity are in the tables.
     Clock::SetFixed(kMoment.addMSecs(678));
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
@@ -257,12 +302,41 @@ TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
     ASSERT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(Pass()).Outcome,
               StoreOutcome::RecordedLocally);
     const QString otherJournal = dir.filePath(QStringLiteral("anderes-Journal.txt"));
-    ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal).Store(Pass()).Outcome, StoreOutcome::Stored);
+    TMeasurementJournal(otherJournal).Append(TMeasurementJournal(JournalPath()).Read().Pending.at(0).Stamped);
+    ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal).ReplayPending(), 1);
 
     TMeasurementStore store = NewStore();
     EXPECT_EQ(store.ReplayPending(), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
+    EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_KENNUNG")), 1);
     EXPECT_TRUE(store.Journal().IsEmpty());
+}
+
+TEST_F(Storage, EntriesOfAnOlderVersionAreRecognisedByTheirValues)
+{
+    // Journaled before verdicts had an identity, and its row is already there.
+    const StampedVerdict legacy{Pass(), kMoment, kMoment, QString()};
+    TMeasurementJournal(dir.filePath(QStringLiteral("vorher.txt"))).Append(legacy);
+    ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, dir.filePath(QStringLiteral("vorher.txt"))).ReplayPending(), 1);
+    TMeasurementJournal(JournalPath()).Append(legacy);
+
+    EXPECT_EQ(NewStore().ReplayPending(), 1);
+    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
+}
+
+TEST_F(Storage, ADatabaseWithoutTheIdentityTableStillTakesEveryVerdictOnce)
+{
+    Db().Exec(QStringLiteral("DROP TABLE ESD_MESSWERTE_KENNUNG"));
+    TMeasurementStore store = NewStore();
+    const StoreResult result = store.Store(Pass());
+    Db().Exec(QStringLiteral("CREATE TABLE ESD_MESSWERTE_KENNUNG (MESSUNG_ID INT NOT NULL PRIMARY KEY, "
+                             "KENNUNG CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, "
+                             "UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG), FOREIGN KEY (MESSUNG_ID) "
+                             "REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE) ENGINE=InnoDB"));
+
+    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
+    EXPECT_TRUE(store.IdTableMissing());
+    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
 }
 
 TEST_F(Storage, ALateReplayNeverMovesTheDateBack)
@@ -280,7 +354,7 @@ TEST_F(Storage, ALateReplayNeverMovesTheDateBack)
         Db().Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
                   {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
         TMeasurementStore store = NewStore();
-        store.Journal().Append(StampedVerdict{Pass(c.what), kMoment, kMoment});
+        store.Journal().Append(StampedVerdict{Pass(c.what), kMoment, kMoment, QString::fromLatin1(c.what)});
         EXPECT_EQ(store.ReplayPending(), 1);
         EXPECT_EQ(Datum(12), c.after);
     }
@@ -290,19 +364,19 @@ TEST_F(Storage, ALateReplayNeverMovesTheDateBack)
 TEST_F(Storage, ATornJournalLineIsSkippedAndTheOthersArriveInOrder)
 {
     TMeasurementStore store = NewStore();
-    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("eins")), kMoment, kMoment});
-    store.Journal().Append(StampedVerdict{Pass(QStringLiteral("zwei")), kMoment.addSecs(10), kMoment.addSecs(11)});
+    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("eins")), kMoment, kMoment, QStringLiteral("eins")});
+    store.Journal().Append(StampedVerdict{Pass(QStringLiteral("zwei")), kMoment.addSecs(10), kMoment.addSecs(11), QStringLiteral("zwei")});
     {
         QFile file(JournalPath());
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:1");  // power lost mid-write
     }
-    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20)});
+    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
 
     const StoreResult result = store.Store(Pass(QStringLiteral("vier")));
 
     EXPECT_EQ(result.Outcome, StoreOutcome::Stored);
-    EXPECT_EQ(result.Nachgetragen, 3);
+    EXPECT_EQ(result.Replayed, 3);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(QStringLiteral("eins")), kMoment),
                                                 RowOf(Pass(QStringLiteral("zwei")), kMoment.addSecs(10)),
                                                 RowOf(Failure(QStringLiteral("drei")), kMoment.addSecs(20)),
@@ -321,7 +395,7 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
     const StoreResult second = store.Store(Failure());
 
     EXPECT_EQ(first.Outcome, StoreOutcome::RecordedLocally);
-    EXPECT_FALSE(first.Fehler.isEmpty());
+    EXPECT_FALSE(first.Error.isEmpty());
     EXPECT_EQ(second.Outcome, StoreOutcome::RecordedLocally);
     EXPECT_FALSE(unreachable.InTransaction());
     EXPECT_EQ(store.PendingCount(), 2);
@@ -333,7 +407,7 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Messungen-Journal.txt")));
     const StoreResult lost = store.Store(Pass());
     EXPECT_EQ(lost.Outcome, StoreOutcome::NotRecorded);
-    EXPECT_TRUE(lost.Fehler.contains(QStringLiteral("Journal"))) << lost.Fehler.toStdString();
+    EXPECT_TRUE(lost.Error.contains(QStringLiteral("Journal"))) << lost.Error.toStdString();
     EXPECT_FALSE(TMeasurementStore::Notice(StoreOutcome::NotRecorded).isEmpty());
     EXPECT_TRUE(TMeasurementStore::Notice(StoreOutcome::Stored).isEmpty());
 }

@@ -14,6 +14,12 @@ public:
         boxes.push_back(box);
         return answerYes;
     }
+    int Choose(const Dialogs::Box &box, const QStringList &offered) override
+    {
+        boxes.push_back(box);
+        choices = offered;
+        return choice;
+    }
 
     QStringList Texts() const
     {
@@ -22,10 +28,17 @@ public:
             texts << box.text;
         return texts;
     }
-    void Clear() { boxes.clear(); }
+    void Clear()
+    {
+        boxes.clear();
+        choices.clear();
+        choice = -1;
+    }
 
     std::vector<Dialogs::Box> boxes;
     bool answerYes = false;
+    QStringList choices;  // what the last list offered
+    int choice = -1;      // the answer to a list: cancelled
 };
 
 // The presenter that the test main installs for the whole run.

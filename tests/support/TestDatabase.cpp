@@ -15,7 +15,7 @@
 namespace {
 
 const QStringList kTables = {
-    QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("EINSTELLUNGEN"), QStringLiteral("EINSTELLUNGEN_MASTER"),
+    QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("EINSTELLUNGEN"), QStringLiteral("EINSTELLUNGEN_MASTER"),
     QStringLiteral("MITARBEITER"),          QStringLiteral("DEBITOREN"),     QStringLiteral("KREDITOREN"),
     QStringLiteral("KONTAKTDATEN"),         QStringLiteral("PLZ"),           QStringLiteral("LAENDER"),
     QStringLiteral("VORGABEN_ABTEILUNG"),   QStringLiteral("VORGABEN_ANREDE"), QStringLiteral("VORGABEN_TITEL"),

@@ -1,0 +1,253 @@
+// Verdicts that a factory must never lose or file under the wrong name: the whole station
+// offscreen, the simulated tester on a real pseudo-terminal, the private MariaDB server.
+
+#include "tests/e2e/StationFixture.h"
+
+#include "config/uFDM.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "notices/uFehlermeldung.h"
+#include "platform/Clock.h"
+#include "platform/ComPort.h"
+#include "platform/PictureBox.h"
+#include "platform/TouchKeyboard.h"
+#include "tests/support/RecordingPresenter.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class MeasurementSafety : public StationTest {
+protected:
+    void SetUp() override
+    {
+        StationTest::SetUp();
+        ASSERT_TRUE(FDM->MitDB_Verbinden());
+        FMain->Timer1->stop();  // the tests run the reloads themselves
+        FMain->Timer2->stop();
+    }
+
+    int seed(const QString &nachname, const QString &login)
+    {
+        EmployeeSeed e;
+        e.nachname = nachname;
+        e.vorname = QStringLiteral("Vera");
+        e.abteilung = QStringLiteral("SMD / AOI");
+        e.loginname = login;
+        return SeedEmployee(*db, e);
+    }
+    void type(const QString &text)
+    {
+        for (QChar c : text) {
+            FMessung->TouchKeyboard1->Key(QString(c).toLower())->click();
+            // Every key repaints the screen, the way a slow typist's screen does.
+            FMessung->repaint();
+            QCoreApplication::processEvents();
+        }
+    }
+    QString journal() const { return FMessung->JournalPfad; }
+    // The station's own connection waits this long for a row lock.
+    static void shortLockWait()
+    {
+        FDM->MyCon->EnsureConnected();
+        ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
+    }
+    static QString runJournalTool(const QStringList &args, int *exitCode = nullptr)
+    {
+        QProcess tool;
+        tool.start(qEnvironmentVariable("SCHWELLWACHT_BIN_DIR") + QStringLiteral("/schwellwacht-journal"), args);
+        EXPECT_TRUE(tool.waitForFinished(10000));
+        if (exitCode)
+            *exitCode = tool.exitCode();
+        return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnter)
+{
+    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast1"));
+    FMain->Lade_MA_Abteilung(QString());
+    FMessung->Start(guest);
+    FMessung->edName->setFocus();
+    QApplication::setActiveWindow(FMessung);
+
+    type(QStringLiteral("ma"));
+    EXPECT_EQ(FMessung->edName->text(), QStringLiteral("ma"));
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+    Send({QStringLiteral("gut")});
+    EXPECT_EQ(Rows(), 0);
+
+    type(QStringLiteral("x"));
+    FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    Send({QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    EXPECT_EQ(Column(QStringLiteral("NAME")), QStringLiteral("max"));
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(guest));
+}
+
+TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithoutANewTap)
+{
+    const QString link = QDir(folder.path()).filePath(QStringLiteral("testgeraet"));
+    pty->MakeLink(link);
+    FDM->COM_Geraet = link;
+    const int id = seed(QStringLiteral("Lang"), QStringLiteral("vlang"));
+    FMessung->Start(id);
+    ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+
+    // Unplugged: the station notices and says so.
+    tester.reset();
+    output.reset();
+    pty.reset();
+    ASSERT_TRUE(WaitFor([] { return !FMessung->ApdComPort1->IsOpen(); }));
+    EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_TRUE(FMessung->lblTestgeraet->text().startsWith(QStringLiteral("Das Testgerät ist nicht verbunden.")));
+    EXPECT_FALSE(Fehlermeldung->isVisible());  // quietly: the line says it
+
+    // Plugged in again on the same path: back within a few seconds, no tap needed.
+    pty = std::make_unique<PseudoTerminal>();
+    pty->MakeLink(link);
+    output = std::make_unique<PtyOutput>(*pty);
+    tester = std::make_unique<TesterSimulator>(*output);
+    tester->LinePauseMs = 0;
+    ASSERT_TRUE(WaitFor([] { return FMessung->ApdComPort1->IsOpen(); }, 5000));
+    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    Send({QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
+}
+
+TEST_F(MeasurementSafety, ClosingTheOverlayTriesThePortAgainAtOnce)
+{
+    const QString link = QDir(folder.path()).filePath(QStringLiteral("spaeter"));
+    FDM->COM_Geraet = link;  // nothing there yet
+    FMessung->Start(seed(QStringLiteral("Moor"), QStringLiteral("vmoor")));
+    ASSERT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
+
+    pty->MakeLink(link);
+    Fehlermeldung->Image1Click();
+    EXPECT_TRUE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+}
+
+TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
+{
+    FDM->COM_Port = QStringLiteral("0");
+    FDM->COM_Geraet.clear();
+    const int id = seed(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
+
+    Boxes().choice = -1;  // cancelled
+    FMessung->Start(id);
+    ASSERT_FALSE(Boxes().boxes.empty());
+    EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("Es ist kein COM-Port eingestellt")))
+        << Boxes().boxes.back().text.toStdString();
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 0\" in der INI-Datei nicht."));
+    const size_t asked = Boxes().boxes.size();
+    QTest::qWait(1500);
+    EXPECT_EQ(Boxes().boxes.size(), asked);  // asked once per measurement, not every second
+    FMessung->actCloseExecute();
+}
+
+TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone)
+{
+    const int id = seed(QStringLiteral("Otto"), QStringLiteral("votto"));
+    shortLockWait();
+    QSqlDatabase holder = QSqlDatabase::cloneDatabase(db->Admin(), QStringLiteral("lock-holder"));
+    holder.setDatabaseName(db->Name());
+    ASSERT_TRUE(holder.open());
+    ASSERT_TRUE(holder.transaction());
+    ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = %1 FOR UPDATE").arg(id)));
+
+    FMessung->Start(id);
+    Send({QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
+    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
+    EXPECT_EQ(Rows(), 0);
+
+    holder.rollback();
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
+    ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 4000));
+
+    FMain->Lade_MA_Abteilung(QString());  // the next reload reaches the server
+    EXPECT_EQ(Rows(), 1);
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(FMessung->AusgesonderteMessungen(), 0);
+    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt")));
+}
+
+TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByTheTool)
+{
+    const int id = seed(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
+    db->Exec(QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
+                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
+    FMessung->Start(id);
+    Send({QStringLiteral("fehler 8")});
+    ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
+    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")));
+    FMessung->actCloseExecute();
+
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_TRUE(FMain->lblStatus->text().contains(
+        QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")))
+        << FMain->lblStatus->text().toStdString();
+
+    const QString listed = runJournalTool({QStringLiteral("--journal"), journal(), QStringLiteral("liste")});
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"vpohl\""))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Messungen gesperrt"))) << listed.toStdString();
+
+    db->Exec(QStringLiteral("DROP TRIGGER MESSUNG_GESPERRT"));
+    int exitCode = -1;
+    const QString back = runJournalTool({QStringLiteral("--journal"), journal(), QStringLiteral("zurueck"), QStringLiteral("1")}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << back.toStdString();
+
+    FMain->Lade_MA_Abteilung(QString());
+    FMain->Lade_MA_Abteilung(QString());
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" 8"));
+    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt"))) << FMain->lblStatus->text().toStdString();
+}
+
+TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
+{
+    const int id = seed(QStringLiteral("Quast"), QStringLiteral("vquast"));
+    FMessung->Start(id);
+    const int port = FDM->MyCon->Port;
+    FDM->MyCon->Close();
+    FDM->MyCon->Port = 1;  // refused
+    Clock::SetFixed(QDateTime::currentDateTime());  // both in the same second
+    Send({QStringLiteral("fehler 5")});
+    Send({QStringLiteral("fehler 5")});
+    ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
+    EXPECT_EQ(Rows(), 0);
+
+    FDM->MyCon->Port = port;
+    FMessung->JournalNachtragen();
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("FEHLERCODE = ' 5' AND MITARBEITER_ID = %1").arg(id)), 2);
+}
+
+TEST_F(MeasurementSafety, APassAfterAFailureInTheSameMeasurementIsStoredWithoutTheCode)
+{
+    FMessung->Start(seed(QStringLiteral("Rau"), QStringLiteral("vrau")));
+    Send({QStringLiteral("fehler 36"), QStringLiteral("gut")});
+    ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }));
+    EXPECT_EQ(Column(QStringLiteral("FEHLERCODE"), QStringLiteral("MESSWERTE_OK = 'J'")), QString());
+    EXPECT_EQ(Column(QStringLiteral("FEHLERCODE"), QStringLiteral("MESSWERTE_OK = 'N'")), QStringLiteral(" 36"));
+}
