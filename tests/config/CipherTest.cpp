@@ -12,8 +12,8 @@ const std::uint16_t kKey = ConfigurationKey();
 // Known answers, computed once by hand with a few lines of Python that follow the cipher's
 // steps literally (c = p ^ (K >> 8); K = ((K + c) * multiplier + addend) % 65536), not
 // with this code. A key step that is wrong the same way in the station and in the writer
-// passes every round trip, but not these. The multipliers of 0x8000 and more are the
-// ones whose product no longer fits a signed int.
+// passes every round trip, but not these. With large multipliers the product no longer
+// fits a signed int.
 struct KnownAnswer {
     QByteArray plain;
     std::uint16_t key;
@@ -28,6 +28,8 @@ const KnownAnswer kKnownAnswers[] = {
     {"ABCDEFGH", 0xFFFF, {0xFFFF, 0xFFFF}, "BEBD43BBBAB9B8B7"},
     {QByteArray("\x00\xFF\x80\x7F multiplier", 15), 0x1234, {0x8000, 0x0001}, "12FF80FF20ED756CF4E970ECE96572"},
     {"Passwort 2024!", 0xC0DE, {0xF00D, 0xBEEF}, "90D00E488AEE80063EF81071A319"},
+    // The first step multiplies 0xFFFF by 0xFFFF, far beyond a signed int.
+    {QByteArray("\x00Station", 8), 0xFF00, {0xFFFF, 0x0000}, "FF538B9E8B969091"},
 };
 
 TEST(Cipher, KnownAnswersBothWays)
@@ -44,6 +46,8 @@ TEST(Cipher, KeyStepWrapsAtSixteenBitsForEveryMultiplier)
     // By hand: 0xFFFF + 0xFF wraps to 0x00FE; 0x00FE * 0xFFFF = 0xFDFF02; plus 0xFFFF is
     // 0xFEFF01, whose low 16 bits are 0xFF01.
     EXPECT_EQ(NextCipherKey(0xFFFF, 0xFF, {0xFFFF, 0xFFFF}), 0xFF01);
+    // 0xFFFF * 0xFFFF = 0xFFFE0001, plus 0xFFFF = 0xFFFF0000: low 16 bits 0.
+    EXPECT_EQ(NextCipherKey(0xFFFF, 0x00, {0xFFFF, 0xFFFF}), 0x0000);
     EXPECT_EQ(NextCipherKey(0x0000, 0x00, {0x8000, 0x0000}), 0x0000);
     EXPECT_EQ(NextCipherKey(0x0001, 0x00, {0x8000, 0x0001}), 0x8001);
 }
