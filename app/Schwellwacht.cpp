@@ -1,5 +1,7 @@
 #include "app/Schwellwacht.h"
 
+#include "app/StationServices.h"
+
 #include "config/uFDM.h"
 #include "contacts/ufdmDB_Key.h"
 #include "contacts/ufdmKontakt.h"
@@ -11,10 +13,19 @@
 #include "platform/Application.h"
 #include "platform/StyleManager.h"
 
+#include <memory>
+
 const QString kApplicationTitle = QStringLiteral("Teststation Personenerdung");
+
+namespace {
+std::unique_ptr<StationServices> g_services;
+}
+
+StationServices &Services() { return *g_services; }
 
 void CreateGlobals()
 {
+    g_services = std::make_unique<StationServices>();
     FMain = new TFMain();
     FMessung = new TFMessung();
     FDM = new TFDM();
@@ -23,6 +34,9 @@ void CreateGlobals()
     Fehlermeldung = new TFehlermeldung();
     FEPA_Hinweis = new TFEPA_Hinweis();
     FKurzmeldung = new TFKurzmeldung();
+    StationServices &s = *g_services;
+    FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+    FMessung->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
 }
 
 namespace {
@@ -46,6 +60,7 @@ void DestroyGlobals()
     destroy(FDM);
     destroy(FMessung);
     destroy(FMain);
+    g_services.reset();
 }
 
 int RunStation(int argc, char **argv)

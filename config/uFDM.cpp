@@ -71,6 +71,16 @@ bool TFDM::Einstellungen_lesen()
     return result;
 }
 
+void TFDM::putSettingsIntoConnection()
+{
+    MyCon->Database = UpperCaseAscii(Server_DB);
+    MyCon->Port = Server_Port;
+    // Deciphered only on the way into the connection; kept nowhere else.
+    MyCon->Username = Text_entschluesseln(Server_User, ConfigurationKey());
+    MyCon->Password = Text_entschluesseln(Server_Passwort, ConfigurationKey());
+    MyCon->Server = Text_entschluesseln(Server_Hostname, ConfigurationKey());
+}
+
 bool TFDM::MitDB_Verbinden()
 {
     bool result = false;
@@ -78,12 +88,7 @@ bool TFDM::MitDB_Verbinden()
         if (!bEinstellungen_gelesen)
             result = Einstellungen_lesen();
         if (bEinstellungen_gelesen) {
-            MyCon->Database = UpperCaseAscii(Server_DB);
-            MyCon->Port = Server_Port;
-            // Deciphered only on the way into the connection; kept nowhere else.
-            MyCon->Username = Text_entschluesseln(Server_User, ConfigurationKey());
-            MyCon->Password = Text_entschluesseln(Server_Passwort, ConfigurationKey());
-            MyCon->Server = Text_entschluesseln(Server_Hostname, ConfigurationKey());
+            putSettingsIntoConnection();
             MyCon->SetConnected(true);
             result = true;
         }
@@ -92,4 +97,20 @@ bool TFDM::MitDB_Verbinden()
         result = false;
     }
     return result;
+}
+
+bool TFDM::Verbindungsdaten_vorbereiten(QString *error)
+{
+    if (!bEinstellungen_gelesen)
+        Einstellungen_lesen();
+    if (!bEinstellungen_gelesen)
+        return false;
+    try {
+        putSettingsIntoConnection();
+    } catch (const Exception &e) {
+        if (error)
+            *error = DescribeException(e, QStringLiteral(":"));
+        return false;
+    }
+    return true;
 }

@@ -24,6 +24,12 @@ public:
     // True when this call opened the connection.
     bool MitDB_Verbinden();
 
+    // Reads the settings (while they are not read) with the same messages, without
+    // connecting, and puts the deciphered values into MyCon for the next connect (the
+    // database worker takes them from there). False when the settings are incomplete;
+    // error then holds the reason a connect would give.
+    bool Verbindungsdaten_vorbereiten(QString *error = nullptr);
+
     // Settings as read; the three credentials stay enciphered.
     QString Server_DB;
     QString Server_Protocol;
@@ -49,6 +55,7 @@ public:
 private:
     friend struct TFDMTestAccess;
     bool Einstellungen_lesen();
+    void putSettingsIntoConnection();
 
     std::unique_ptr<TIniFile> Quandrix_Ini;
 };

@@ -73,6 +73,15 @@ void TMyConnection::SetConnected(bool connected)
         m_db.close();
         throw Failure(error);
     }
+    for (const QString &statement : InitStatements) {
+        QSqlQuery init(m_db);
+        if (!init.exec(statement)) {
+            const QSqlError error = init.lastError();
+            init = QSqlQuery();
+            m_db.close();
+            throw Failure(error);
+        }
+    }
 }
 
 void TMyConnection::EnsureConnected()

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 
 #include "platform/Exceptions.h"
 
@@ -27,6 +28,8 @@ public:
     int Port = 3306;
     int ConnectionTimeout = 15;  // seconds
     int CommandTimeout = 30;     // seconds a statement may take to answer
+    // Run after every connect (session settings such as lock wait time-outs).
+    QStringList InitStatements;
 
     bool Connected() const;
     void SetConnected(bool connected);

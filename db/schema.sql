@@ -92,7 +92,8 @@ CREATE TABLE KONTAKTDATEN (
   KEY IX_KONTAKTDATEN_FIRMA (FIRMA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Employee role. FOTO holds the photo as JPEG bytes.
+-- Employee role. FOTO holds the photo as JPEG bytes; FOTO_MD5 is its version, kept by the
+-- server, so that a station fetches a photo only when it has changed.
 CREATE TABLE MITARBEITER (
   MITARBEITER_ID    INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   KONTAKTDATEN_ID   INT NOT NULL,
@@ -108,6 +109,7 @@ CREATE TABLE MITARBEITER (
   DATUM_ESD_MESSUNG DATETIME NULL,
   ANMERKUNGEN       TEXT NULL,
   FOTO              LONGBLOB NULL,
+  FOTO_MD5          CHAR(32) CHARACTER SET ascii GENERATED ALWAYS AS (MD5(FOTO)) STORED,
   KEY IX_MITARBEITER_KONTAKT (KONTAKTDATEN_ID),
   KEY IX_MITARBEITER_ABTEILUNG (ABTEILUNG_ID, INAKTIV, ESD_MESSUNG),
   KEY IX_MITARBEITER_STATUS (MA_ANG_STATUS_ID),
@@ -221,3 +223,8 @@ INSERT INTO VORGABEN_TITEL (TITEL_ID, TITEL) VALUES (1, '');
 INSERT INTO VORGABEN_MA_ANG_STATUS (MA_ANG_STATUS_ID, MA_ANG_STATUS) VALUES (1, '');
 INSERT INTO LAENDER (LAND_ID, LAND) VALUES (1, '');
 INSERT INTO PLZ (PLZ_ID, PLZ, ORT, LAENDER_ID) VALUES (1, '', '', 1);
+
+-- Web overview (schwellwacht-auswertung): the day's and a period's counts read the time,
+-- the result and the employee from this index alone, without touching the rows.
+-- Existing databases get it with db/upgrade/2026-12-auswertung-index.sql.
+CREATE INDEX IX_MESSWERTE_ZEIT_ERGEBNIS ON ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MESSWERTE_OK, MITARBEITER_ID);

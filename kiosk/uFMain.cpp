@@ -1,9 +1,15 @@
 #include "kiosk/uFMain.h"
 
 #include "config/uFDM.h"
-#include "contacts/uKontakt.h"
-#include "contacts/ufdmKontakt.h"
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
+#include "db/MyConnection.h"
+#include "kiosk/EmployeeQueries.h"
 #include "kiosk/FrameColour.h"
+#include "kiosk/PhotoCache.h"
+#include "kiosk/PhotoFetch.h"
+#include "kiosk/Roster.h"
+#include "measurement/VerdictWriter.h"
 #include "measurement/uMessung.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -13,6 +19,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PictureBox.h"
 #include "platform/ShapeGestureFilter.h"
+#include "platform/StationLog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,12 +41,11 @@ const QString kStartDepartment = QStringLiteral("SMD / AOI");
 const QString kPhotoFailed = QStringLiteral(
     "Fehler beim laden Bildes aus der Datenbank!\r\n\r\n"
     "Sollte der Fehler weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\n");
-const QString kEmployeeQuery = QStringLiteral(
-    "SELECT * FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON                    "
-    "MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID    = "
-    "VORGABEN_ABTEILUNG.ABTEILUNG_ID AND MITARBEITER.INAKTIV         = \"N\"        AND "
-    "MITARBEITER.ESD_MESSUNG     = \"J\"        AND VORGABEN_ABTEILUNG.ABTEILUNG      = :Abteilung AND "
-    "MITARBEITER_ID > \"1\"                 ORDER BY NACHNAME");
+const QString kStalled = QStringLiteral("Die Datenbank antwortet nicht.");
+const QString kWorkingOn = QStringLiteral("Die Station arbeitet mit den zuletzt geladenen Daten weiter.");
+// Photos fetched and decoded per job: the grid fills in steps, and a verdict never waits
+// behind a whole department's photos.
+constexpr int kPhotosPerJob = 4;
 
 // Slot N (1-based) sits in row (N-1)/8 and column (N-1)%8.
 const int kPanelLeft[8] = {20, 255, 490, 725, 960, 1195, 1430, 1664};
@@ -192,6 +198,14 @@ void TFMain::buildSlots()
             RunGuarded([this, sender] { actMessmodusExecute(sender); });
         });
 
+        // Across the foot of the photo while a pass of this employee waits to be written.
+        auto *waiting = new QLabel(QStringLiteral("Wird gespeichert …"), panMitarbeiter);
+        waiting->setObjectName(QStringLiteral("lblWartet%1").arg(n));
+        waiting->setAlignment(Qt::AlignCenter);
+        waiting->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 170); color: #ffd23f;"));
+        m_scaler.Place(waiting, QRect(kImageLeft[column], kImageTop[row] + 225 - 30, 180, 30), 15);
+        waiting->hide();
+
         auto *label = new QLabel(QStringLiteral("lblUser%1").arg(n), panMitarbeiter);
         label->setObjectName(QStringLiteral("lblUser%1").arg(n));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -210,7 +224,8 @@ void TFMain::buildDepartmentBar()
     m_scaler.Place(Panel2, QRect(0, DesignHeight - 116, DesignWidth, 116));
 
     for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
-        auto *button = new QPushButton(actLade_Mitarbeiter->text(), Panel2);
+        // Empty until the departments are loaded (not the shared action's caption).
+        auto *button = new QPushButton(QString(), Panel2);
         button->setObjectName(QStringLiteral("btnAbteilung%1").arg(n));
         button->setFocusPolicy(Qt::NoFocus);
         m_scaler.Place(button, QRect(143 + (n - 1) * 278, 22, 250, 71), 19);
@@ -253,17 +268,59 @@ void TFMain::ShowMainWindow()
     showFullScreen();
 }
 
+// ------------------------------------------------------------------ services
+
+void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts)
+{
+    m_worker = worker;
+    m_roster = roster;
+    m_photos = photos;
+    m_verdicts = verdicts;
+    connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
+        m_stalled = true;
+        StationLog::Write(QStringLiteral("Die Datenbank antwortet seit %1 ms nicht; der Auftrag wird aufgegeben.")
+                              .arg(TDatabaseWorker::StallMs));
+        showStatus();
+    });
+    connect(m_worker, &TDatabaseWorker::recovered, this, [this] {
+        m_stalled = false;
+        showStatus();
+    });
+    connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
+        m_setAside = m_verdicts->SetAsideCount();
+        refreshFrames();
+        showStatus();
+    });
+}
+
 // ------------------------------------------------------------------ department bar
 
 void TFMain::Lade_Abteilungen()
 {
-    TMyQuery *q = FDM->quSuchen;
-    q->SQL.SetText(QStringLiteral("SELECT * FROM VORGABEN_ABTEILUNG WHERE INAKTIV = \"N\" AND ABTEILUNG_ID > 1"));
-    q->Open();
-    q->First();
-    QStringList names;
-    for (; !q->Eof(); q->Next())
-        names << q->FieldByName(QStringLiteral("ABTEILUNG")).AsString();
+    if (m_departmentsInFlight)
+        return;
+    m_departmentsInFlight = true;
+    m_worker->Post(
+        this,
+        // The screen is only touched in what runs back on its own thread.
+        [self = this](TMyConnection &connection) -> std::function<void()> {
+            try {
+                const DepartmentLoad load = EmployeeQueries::LoadDepartments(connection);
+                return [=] { self->departmentsLoaded(load.Names, load.RowCount); };
+            } catch (const Exception &e) {
+                const LoadFailure failure{e.ClassName(), e.Message()};
+                return [=] {
+                    self->m_departmentsInFlight = false;
+                    self->loadFailed(QString(), failure);
+                };
+            }
+        },
+        [this] { m_departmentsInFlight = false; });
+}
+
+void TFMain::departmentsLoaded(const QStringList &names, int rowCount)
+{
+    m_departmentsInFlight = false;
     Abteilungen.Load(names);
     // The first entry is read even from an empty result: button 1 then shows nothing.
     const int labelled = names.isEmpty() ? 1 : std::min<int>(int(names.size()), TDepartmentTable::ButtonCount);
@@ -271,7 +328,7 @@ void TFMain::Lade_Abteilungen()
         if (auto *button = FindControl<QPushButton>(this, QStringLiteral("btnAbteilung%1").arg(i)))
             button->setText(Abteilungen.Entry(i));
     }
-    iglob_Anzahl_Abteilungen = q->RecordCount();
+    iglob_Anzahl_Abteilungen = rowCount;
     m_departmentsLoaded = true;
 }
 
@@ -283,7 +340,7 @@ void TFMain::Zeige_Abteilungen()
                 button->setText(Abteilungen.ButtonCaption(n));
         }
     } catch (const std::exception &) {
-        Dialogs::ShowMessage(QStringLiteral("sch.."));
+        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("sch.."));
     }
 }
 
@@ -309,23 +366,26 @@ void TFMain::departmentButtonPressed(QPushButton *button)
 void TFMain::actLade_MitarbeiterExecute(QObject *Sender)
 {
     Timer2->start();
+    const bool pressed = Sender == actLade_Mitarbeiter;
     try {
-        if (Sender != actLade_Mitarbeiter) {
+        if (!pressed) {
             sglobAktive_Abteilung = kStartDepartment;  // a start-up call
         } else {
-            const QString pressed = m_actionComponent ? m_actionComponent->objectName() : QString();
+            const QString name = m_actionComponent ? m_actionComponent->objectName() : QString();
             for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
-                if (pressed == QStringLiteral("btnAbteilung%1").arg(n))
+                if (name == QStringLiteral("btnAbteilung%1").arg(n))
                     sglobAktive_Abteilung = Abteilungen.Entry(Abteilungen.Offset() + n);
             }
             PageControl1->setCurrentIndex(0);
         }
     } catch (const Exception &e) {
-        Dialogs::ShowMessage(DescribeException(e));
+        Dialogs::Queue(Dialogs::Kind::Message, DescribeException(e));
     }
     m_pages.Reset();  // a new selection always starts on its first page
     Leere_MA_Plaetze();
-    Lade_MA_Abteilung(QString());
+    // What the server last listed shows at once, also while it is away; the load follows.
+    showDepartment(sglobAktive_Abteilung);
+    requestGrid(pressed);
     iTimer_PageWechsel = iWechselzeit;
 }
 
@@ -349,56 +409,132 @@ void TFMain::emptySlot(int n)
     }
     if (auto *panel = FindControl(this, QStringLiteral("panUser%1").arg(n)))
         panel->hide();
+    if (auto *waiting = FindControl(this, QStringLiteral("lblWartet%1").arg(n)))
+        waiting->hide();
 }
 
 // The department is always the active one; the argument is kept for the callers.
 void TFMain::Lade_MA_Abteilung(const QString &)
 {
-    if (m_loading)
-        return;  // a reload started from inside a box of the running load
-    const QDateTime now = Clock::Now();
-    if (!m_outage.MayTry(now)) {
+    requestGrid(false);
+}
+
+void TFMain::requestGrid(bool userAction)
+{
+    if (!m_worker)
+        return;
+    // Scheduled reloads wait for the next try while the server is away; a person's
+    // press tries at once.
+    if (!userAction && !m_outage.MayTry(Clock::Now())) {
         showStatus();
         return;
     }
-    m_loading = true;
-    try {
-        TMyQuery *q = FDM->quMitarbeiter;
-        q->SQL.SetText(kEmployeeQuery);
-        q->ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(sglobAktive_Abteilung);
-        q->Open();
-        QStringList ids;
-        for (q->First(); !q->Eof(); q->Next())
-            ids << q->FieldByName(QStringLiteral("Mitarbeiter_ID")).AsString();
-        m_pages.SetEmployees(ids);
-        m_notices.clear();  // the status tells what this load found, nothing older
-        fillGrid();
-        if (!m_departmentsLoaded)
-            Lade_Abteilungen();  // the bar could not be loaded while the server was away
-        m_outage.Succeeded();
-        // The server answers: verdicts kept locally while it was away go in now.
-        if (FMessung)
-            FMessung->JournalNachtragen();
-    } catch (const Exception &e) {
-        m_outage.Failed(DescribeException(e), now);
+    if (m_gridInFlight) {
+        m_gridAgain = true;
+        m_gridAgainUrgent = m_gridAgainUrgent || userAction;
+        return;
     }
-    if (FMessung)
-        m_setAside = FMessung->AusgesonderteMessungen();
-    m_loading = false;
+    m_gridInFlight = true;
+    const QString department = sglobAktive_Abteilung;
+    m_worker->Post(
+        this,
+        [self = this, department](TMyConnection &connection) -> std::function<void()> {
+            try {
+                const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, department);
+                return [=] { self->gridLoaded(department, rows); };
+            } catch (const Exception &e) {
+                const LoadFailure failure{e.ClassName(), e.Message()};
+                return [=] {
+                    self->m_gridInFlight = false;
+                    self->loadFailed(QStringLiteral("Keine Verbindung zur Datenbank"), failure);
+                };
+            }
+        },
+        [this] {
+            m_gridInFlight = false;
+            loadFailed(kStalled, LoadFailure{QStringLiteral("EMyError"), kStalled});
+        });
+}
+
+void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &rows)
+{
+    m_gridInFlight = false;
+    if (m_outage.IsDown())
+        StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
+    m_outage.Succeeded();
+    m_firstConnect = false;
+    for (int gone : m_roster->SetDepartment(department, rows))
+        m_photos->Forget(gone);
+    if (department == sglobAktive_Abteilung) {
+        m_notices.clear();  // the status tells what this load found, nothing older
+        showDepartment(department);
+    }
+    if (!m_departmentsLoaded)
+        Lade_Abteilungen();  // the bar could not be loaded while the server was away
+    // The server answers: verdicts waiting in the journal go in now.
+    if (m_verdicts) {
+        m_verdicts->WriteNow();
+        m_setAside = m_verdicts->SetAsideCount();
+    }
     showStatus();
+    if (m_gridAgain) {
+        const bool urgent = m_gridAgainUrgent;
+        m_gridAgain = m_gridAgainUrgent = false;
+        requestGrid(urgent);
+    }
+}
+
+void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
+{
+    StationLog::Write(QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message));
+    if (!reason.isEmpty())
+        m_outage.Failed(reason, Clock::Now());
+    if (m_firstConnect) {
+        // The one box of a failed connect at start-up; the kiosk does not wait for it.
+        m_firstConnect = false;
+        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n")
+                                                   + failure.ClassName + QLatin1Char(':') + failure.Message);
+    }
+    showStatus();
+    if (m_gridAgain) {
+        m_gridAgain = false;
+        if (m_gridAgainUrgent) {
+            m_gridAgainUrgent = false;
+            requestGrid(true);
+        }
+    }
+}
+
+void TFMain::showDepartment(const QString &department)
+{
+    m_rows.clear();
+    QStringList ids;
+    for (const EmployeeRow &row : m_roster ? m_roster->Department(department) : QList<EmployeeRow>()) {
+        m_rows << row;
+        ids << QString::number(row.Id);
+        if (!row.FoundOnce())
+            m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(row.Id);
+    }
+    if (m_roster && !m_roster->HasDepartment(department))
+        return;  // nothing known yet: the slots stay as they are until the load answers
+    m_pages.SetEmployees(ids);
+    fillGrid();
 }
 
 void TFMain::fillGrid()
 {
     const QStringList visible = m_pages.Visible();
+    const int first = m_pages.Page() * TGridPages::SlotCount;
     for (int n = 1; n <= SlotCount; ++n) {
         if (n <= visible.size())
-            fillSlot(visible.at(n - 1), n);
+            fillSlot(m_rows.at(first + n - 1), n);
         else
             emptySlot(n);  // nobody may stay on a slot after leaving the department
     }
     showPageButtons();
     lblSeite->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
+    fetchVisiblePhotos();
+    noteGridComplete();
 }
 
 QSize TFMain::photoPixelSize() const
@@ -407,57 +543,143 @@ QSize TFMain::photoPixelSize() const
     return QSize(qRound(180 * m_scaler.Scale() * ratio), qRound(225 * m_scaler.Scale() * ratio));
 }
 
-void TFMain::fillSlot(const QString &AMitarbeiter_ID, int APlatz)
+void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
 {
     auto *label = FindControl<QLabel>(this, QStringLiteral("lblUser%1").arg(APlatz));
     auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(APlatz));
     QWidget *panel = FindControl(this, QStringLiteral("PanUser%1").arg(APlatz));
-    if (!label || !image || !panel)
+    auto *waiting = FindControl<QLabel>(this, QStringLiteral("lblWartet%1").arg(APlatz));
+    if (!label || !image || !panel || !waiting)
         return;
-
-    m_kontakt->Suchen(AMitarbeiter_ID, QStringLiteral("MITARBEITER_ID"), false);
-    TMyQuery *found = fdmKontakt->quKontakt;
-    if (!found->Active())
-        throw EMyError(QStringLiteral("Die Suche nach Mitarbeiter %1 ist fehlgeschlagen.").arg(AMitarbeiter_ID));
-    if (found->RecordCount() != 1) {
-        // Never show somebody else's name or photo under this id, and say it only once.
+    if (!row.FoundOnce()) {
+        // Never show somebody else's name or photo under this id.
         emptySlot(APlatz);
-        m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(AMitarbeiter_ID);
         return;
     }
-    m_kontakt->LadeDaten();
-
-    label->setText(m_kontakt->Nachname + QLatin1Char(' ') + m_kontakt->Vorname);
+    const bool samePerson = image->Tag == row.Id;
+    label->setText(row.Caption());
     label->show();
-    int id = 0;
-    TryStrToInt(m_kontakt->Mitarbeiter_ID, id);
-    image->Tag = id;
+    image->Tag = row.Id;
     image->show();
     panel->show();
 
-    const QColor colour = FrameColour(TestedToday(m_kontakt->GetDatum_ESD_Messung(), Clock::Now()));
+    // Green also for a pass that the station knows and the server does not show yet.
+    const QDateTime now = Clock::Now();
+    const QDateTime localPass = m_verdicts ? m_verdicts->Passes().LatestPass(row.Id) : QDateTime();
+    const bool tested = TestedToday(row.DatumEsdMessung, now) || (localPass.isValid() && localPass.date() == now.date());
+    const QColor colour = FrameColour(tested);
     if (panel->property("colour").value<QColor>() != colour)
         setBackground(panel, colour);
+    waiting->setVisible(m_verdicts && m_verdicts->Passes().Waiting(row.Id));
+    waiting->raise();
 
-    try {
-        const TField foto = found->FieldByName(QStringLiteral("FOTO"));
-        if (foto.IsNull()) {
-            image->SetPicture(imglWorstCase[2]);
-        } else {
-            const TPhotoCache::Result photo = m_photos.Photo(m_kontakt->Mitarbeiter_ID, foto.AsBytes(), photoPixelSize());
-            if (!photo.image.isNull()) {
-                if (photo.fresh || image->Picture().cacheKey() != photo.image.cacheKey())
-                    image->SetPicture(photo.image);
-            } else {
-                // Never leave somebody else's photo in the slot.
-                image->SetPicture(imglWorstCase[2]);
-                if (photo.fresh)
-                    throw EJPEG(photo.error);
-            }
-        }
-    } catch (const Exception &e) {
-        Dialogs::ShowWarning(kPhotoFailed + DescribeException(e));
+    if (!samePerson)
+        image->SetPicture(imglWorstCase[2]);  // until this person's photo is there
+    showSlotPhoto(row, APlatz);
+}
+
+void TFMain::showSlotPhoto(const EmployeeRow &row, int APlatz)
+{
+    auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(APlatz));
+    if (!image)
+        return;
+    if (!row.HasPhoto) {
+        image->SetPicture(imglWorstCase[2]);
+        return;
     }
+    const TPhotoCache::Entry *kept = m_photos ? m_photos->Find(row.Id) : nullptr;
+    if (!kept)
+        return;
+    const QImage &picture = kept->Image.isNull() ? imglWorstCase[2] : kept->Image;
+    if (image->Picture().cacheKey() != picture.cacheKey())
+        image->SetPicture(picture);
+}
+
+void TFMain::fetchVisiblePhotos()
+{
+    if (!m_worker || !m_photos)
+        return;
+    const QSize size = photoPixelSize();
+    const qint64 now = Clock::MonotonicMs();
+    QList<int> wanted;
+    const int first = m_pages.Page() * TGridPages::SlotCount;
+    for (int i = 0; i < m_pages.Visible().size(); ++i) {
+        const EmployeeRow &row = m_rows.at(first + i);
+        if (row.FoundOnce() && row.HasPhoto && !m_photosInFlight.contains(row.Id)
+            && m_photos->NeedsFetch(row.Id, row.PhotoVersion, size, now))
+            wanted << row.Id;
+    }
+    for (int start = 0; start < wanted.size(); start += kPhotosPerJob) {
+        const QList<int> ids = wanted.mid(start, kPhotosPerJob);
+        for (int id : ids)
+            m_photosInFlight.insert(id);
+        m_worker->Post(
+            this,
+            [self = this, ids, size](TMyConnection &connection) -> std::function<void()> {
+                try {
+                    const QList<FetchedPhotoImage> photos = FetchAndDecodePhotos(connection, ids, size);
+                    return [=] {
+                        for (int id : ids)
+                            self->m_photosInFlight.remove(id);
+                        self->photosFetched(photos);
+                    };
+                } catch (const Exception &e) {
+                    const QString details = DescribeException(e);
+                    return [=] {
+                        for (int id : ids)
+                            self->m_photosInFlight.remove(id);
+                        StationLog::Write(QStringLiteral("Fotos nicht geladen: %1").arg(details));
+                    };
+                }
+            },
+            [this, ids] {
+                for (int id : ids)
+                    m_photosInFlight.remove(id);
+            });
+    }
+}
+
+void TFMain::photosFetched(const QList<FetchedPhotoImage> &photos)
+{
+    const QSize size = photoPixelSize();
+    const qint64 now = Clock::MonotonicMs();
+    for (const FetchedPhotoImage &photo : photos) {
+        m_photos->Put(photo.Id, photo.Version, size, photo.Image, photo.Error, now);
+        if (!photo.Error.isEmpty()) {
+            // Once per version of the photo: the cache remembers the failure.
+            Dialogs::Queue(Dialogs::Kind::Warning, kPhotoFailed + QStringLiteral("EJPEG: ") + photo.Error);
+        }
+    }
+    const int first = m_pages.Page() * TGridPages::SlotCount;
+    for (int n = 1; n <= m_pages.Visible().size(); ++n) {
+        const EmployeeRow &row = m_rows.at(first + n - 1);
+        if (row.FoundOnce())
+            showSlotPhoto(row, n);
+    }
+    noteGridComplete();
+}
+
+// The first time every slot of the page shows its own photo (the log tells how long
+// the start took).
+void TFMain::noteGridComplete()
+{
+    if (m_gridCompleteNoted || m_rows.isEmpty() || !m_photosInFlight.isEmpty())
+        return;
+    const int first = m_pages.Page() * TGridPages::SlotCount;
+    for (int i = 0; i < m_pages.Visible().size(); ++i) {
+        const EmployeeRow &row = m_rows.at(first + i);
+        if (row.FoundOnce() && row.HasPhoto && !m_photos->Find(row.Id))
+            return;
+    }
+    m_gridCompleteNoted = true;
+    StationLog::Write(QStringLiteral("Fotoraster vollständig: %1 Mitarbeiter.").arg(m_pages.Visible().size()));
+}
+
+void TFMain::refreshFrames()
+{
+    const int first = m_pages.Page() * TGridPages::SlotCount;
+    for (int n = 1; n <= m_pages.Visible().size(); ++n)
+        fillSlot(m_rows.at(first + n - 1), n);
 }
 
 void TFMain::actMessmodusExecute(QObject *Sender)
@@ -495,15 +717,28 @@ void TFMain::VorherigeSeite()
 void TFMain::showStatus()
 {
     QStringList lines;
-    const QString outage = m_outage.StatusText(Clock::Now());
-    if (!outage.isEmpty())
-        lines << outage;
+    const QDateTime now = Clock::Now();
+    if (m_stalled)
+        lines << kStalled + QLatin1Char(' ') + kWorkingOn;
+    else if (m_outage.IsDown())
+        lines << m_outage.StatusText(now) + QLatin1Char(' ') + kWorkingOn;
     lines << m_notices;
     if (m_setAside > 0)
         lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
                                   : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
                                         .arg(m_setAside));
-    lblStatus->setText(lines.join(QLatin1Char('\n')));
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (lblStatus->text() == text)
+        return;
+    lblStatus->setText(text);
+    // Never clipped: the font shrinks until the text fits the area beside the banner.
+    QFont font = lblStatus->font();
+    font.setPixelSize(std::max(1, qRound(15 * m_scaler.Scale())));
+    const QRect area(QPoint(), lblStatus->size());
+    while (font.pixelSize() > 7
+           && QFontMetrics(font).boundingRect(area, Qt::TextWordWrap | Qt::AlignLeft, text).height() > area.height())
+        font.setPixelSize(font.pixelSize() - 1);
+    lblStatus->setFont(font);
 }
 
 // ------------------------------------------------------------------ lifecycle
@@ -513,8 +748,6 @@ void TFMain::FormCreate()
     iWechselzeit = 30;
     iTimer_PageWechsel = 30;
     bSperre_MA_autoladen = false;
-    m_kontakt = std::make_unique<TKontakt>();
-    m_kontakt->Init(QStringLiteral("Mitarbeiter"));
     Timer1->start();
     iRefresh = 0;
     bStart = true;
@@ -523,22 +756,26 @@ void TFMain::FormCreate()
 
 void TFMain::FormShow()
 {
-    FDM->MitDB_Verbinden();
+    // The settings are read here, with their messages; connecting is the worker's job.
+    QString problem;
+    const bool ready = FDM->Verbindungsdaten_vorbereiten(&problem);
+    // Settings that could not be read have had their box; a second one would say less.
+    m_firstConnect = ready;
+    if (!problem.isEmpty())
+        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
+    m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
     if (bStart) {
         sglobAktive_Abteilung = kStartDepartment;
         actLade_MitarbeiterExecute(this);
     }
-    try {
-        Lade_Abteilungen();
-    } catch (const Exception &e) {
-        // Loaded again as soon as a grid reload reaches the server.
-        m_outage.Failed(DescribeException(e), Clock::Now());
-        showStatus();
-    }
+    Lade_Abteilungen();
 }
 
 void TFMain::Timer1Timer()
 {
+    // A box keeps the kiosk as it is; the reloads go on once it is closed.
+    if (Dialogs::BoxOpen())
+        return;
     if (bStart) {
         bStart = false;
         actLade_MitarbeiterExecute(FindControl(this, QStringLiteral("btnAbteilung1")));
@@ -561,6 +798,9 @@ void TFMain::Timer1Timer()
 
 void TFMain::Timer2Timer()
 {
+    // The countdown stands still while a box is open.
+    if (Dialogs::BoxOpen())
+        return;
     --iTimer_PageWechsel;
     if (iTimer_PageWechsel > 0)
         return;
@@ -638,6 +878,15 @@ void TFMain::FormKeyDown(int Key)
 void TFMain::FormGesture()
 {
     AppBar_Zeigen(0);
+}
+
+void TFMain::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_painted) {
+        m_painted = true;
+        StationLog::Write(QStringLiteral("Hauptbildschirm gezeichnet."));
+    }
 }
 
 void TFMain::showEvent(QShowEvent *event)

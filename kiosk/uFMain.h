@@ -4,23 +4,34 @@
 // its close button, and the two one-second timers that keep the grid current.
 
 #include "kiosk/DepartmentTable.h"
+#include "kiosk/EmployeeRow.h"
 #include "kiosk/GridPages.h"
 #include "kiosk/OutageMonitor.h"
-#include "kiosk/PhotoCache.h"
 #include "platform/DesignScaler.h"
 
 #include <QImage>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
-#include <memory>
 
 class QAction;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class TKontakt;
+class TDatabaseWorker;
+class TPhotoCache;
 class TPictureBox;
+class TRoster;
+class TVerdictWriter;
+struct FetchedPhotoImage;
+
+// Why a load failed, as the worker's exception told it.
+struct LoadFailure {
+    QString ClassName;
+    QString Message;
+};
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -34,6 +45,10 @@ public:
 
     // Shows the window borderless over the whole screen.
     void ShowMainWindow();
+
+    // The objects the screen works with: the database worker that runs every statement,
+    // the employees as last loaded, their photos, and the verdicts on their way.
+    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts);
 
     // Department bar
     void Lade_Abteilungen();
@@ -96,10 +111,12 @@ public:
 
     const TGridPages &GridPages() const { return m_pages; }
     const TOutageMonitor &Outage() const { return m_outage; }
-    const TPhotoCache &PhotoCache() const { return m_photos; }
+    // True while a load of the grid waits for the server.
+    bool GridLoading() const { return m_gridInFlight; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,23 +129,44 @@ private:
     void buildSlots();
 
     void departmentButtonPressed(QPushButton *button);
+    void requestGrid(bool userAction);
+    void gridLoaded(const QString &department, const QList<EmployeeRow> &rows);
+    void loadFailed(const QString &reason, const LoadFailure &failure);
+    void departmentsLoaded(const QStringList &names, int rowCount);
+    void showDepartment(const QString &department);
     void fillGrid();
-    void fillSlot(const QString &AMitarbeiter_ID, int APlatz);
+    void fillSlot(const EmployeeRow &row, int APlatz);
+    void showSlotPhoto(const EmployeeRow &row, int APlatz);
     void emptySlot(int APlatz);
+    void fetchVisiblePhotos();
+    void photosFetched(const QList<FetchedPhotoImage> &photos);
+    void refreshFrames();
+    void noteGridComplete();
     void showStatus();
     void showPageButtons();
     QSize photoPixelSize() const;
 
     DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     QLabel *m_welcome = nullptr;
-    std::unique_ptr<TKontakt> m_kontakt;
+    TDatabaseWorker *m_worker = nullptr;
+    TRoster *m_roster = nullptr;
+    TPhotoCache *m_photos = nullptr;
+    TVerdictWriter *m_verdicts = nullptr;
     TGridPages m_pages;
+    QList<EmployeeRow> m_rows;  // the active department as last loaded, in grid order
     TOutageMonitor m_outage;
-    TPhotoCache m_photos;
     QObject *m_actionComponent = nullptr;  // the button that fired the shared action
     bool m_shown = false;
-    bool m_loading = false;
     bool m_departmentsLoaded = false;
+    bool m_departmentsInFlight = false;
+    bool m_gridInFlight = false;
+    bool m_gridAgain = false;       // another load was asked for while one ran
+    bool m_gridAgainUrgent = false;
+    bool m_firstConnect = true;     // the first failure to connect is shown in a box
+    bool m_stalled = false;         // the worker's last job went unanswered
+    bool m_painted = false;         // the first paint is in the log
+    bool m_gridCompleteNoted = false;  // the first full grid is in the log
+    QSet<int> m_photosInFlight;
     QStringList m_notices;  // employees of the last load whose search found no unique row
     int m_setAside = 0;     // verdicts the database refused for good, waiting for an administrator
 };

@@ -35,6 +35,7 @@ const QString kUpdateIfNewerStatement = QStringLiteral(
     "AND (DATUM_ESD_MESSUNG IS NULL OR DATUM_ESD_MESSUNG < :Zeitstempel)");
 
 constexpr int kNoSuchTable = 1146;
+constexpr int kDuplicateEntry = 1062;
 // Pauses before the next try after failures in a row: 1, 2, 4, 8, 16, then 30 s.
 constexpr qint64 kFirstPauseMs = 1000;
 constexpr qint64 kLongestPauseMs = 30000;
@@ -183,18 +184,26 @@ void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, bool fir
 TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdict &stamped, bool firstAttempt)
 {
     EntryResult result = EntryResult::Written;
-    inTransaction([&] {
-        if (rowAlreadyThere(stamped))
-            result = EntryResult::AlreadyThere;
-        else
-            insertRowAndDate(stamped, firstAttempt);
-    });
+    try {
+        inTransaction([&] {
+            if (rowAlreadyThere(stamped))
+                result = EntryResult::AlreadyThere;
+            else
+                insertRowAndDate(stamped, firstAttempt);
+        });
+    } catch (const EMyError &e) {
+        // Only the identity is unique: a writer that gave up waiting for the server wrote
+        // this verdict after all, and its transaction was committed first.
+        if (e.ErrorCode() != kDuplicateEntry || stamped.Kennung.isEmpty())
+            throw;
+        result = EntryResult::AlreadyThere;
+    }
     return result;
 }
 
 // ---------------------------------------------------------------- the journal's queue
 
-StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
+StampedVerdict TMeasurementStore::Stamp(const MeasurementVerdict &verdict)
 {
     StampedVerdict stamped;
     stamped.Verdict = verdict;
@@ -202,6 +211,14 @@ StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
     stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
     stamped.Zeitstempel = now();
     stamped.DatumEsdMessung = now();  // read again, a moment after the row's
+    return stamped;
+}
+
+void TMeasurementStore::WriteDirect(const StampedVerdict &stamped) { writeEntry(stamped, true); }
+
+StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
+{
+    const StampedVerdict stamped = Stamp(verdict);
     m_journal.Append(stamped);
     m_fresh.insert(stamped.Kennung);
     return stamped;
@@ -296,11 +313,7 @@ StoreResult TMeasurementStore::Store(const MeasurementVerdict &verdict) noexcept
         // even if it overtakes older ones.
         result.Error = describe(e);
         try {
-            stamped.Verdict = verdict;
-            stamped.Verdict.Werte.sMessung_Fehlercode = StoredFehlercode(verdict.Werte);
-            stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            stamped.Zeitstempel = stamped.DatumEsdMessung = now();
-            writeEntry(stamped, true);
+            WriteDirect(Stamp(verdict));
             result.Outcome = StoreOutcome::Stored;
         } catch (const std::exception &direct) {
             result.Outcome = StoreOutcome::NotRecorded;

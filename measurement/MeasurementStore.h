@@ -61,9 +61,17 @@ public:
                       const QString &journalPath = TMeasurementJournal::DefaultPath());
     ~TMeasurementStore();
 
+    // The verdict with its identity and moments, as it is journaled and written.
+    static StampedVerdict Stamp(const MeasurementVerdict &verdict);
+
     // Gives the verdict its identity and moments and puts it into the journal, on the
     // disk when the call returns. Throws EInOutError when the journal cannot be written.
     StampedVerdict Record(const MeasurementVerdict &verdict);
+    // A verdict recorded a moment ago by another object on the same journal, not yet
+    // tried: its date of last measurement is the newest there is.
+    void MarkFresh(const QString &kennung) { m_fresh.insert(kennung); }
+    // Writes one verdict that the journal could not take, straight away. Raises on failure.
+    void WriteDirect(const StampedVerdict &stamped);
 
     // Writes what waits in the journal, in order, each entry exactly once, until the
     // journal is empty or the server stops taking entries. Never throws.

@@ -1,12 +1,14 @@
 #include "measurement/uMessung.h"
 
 #include "config/uFDM.h"
-#include "contacts/uKontakt.h"
-#include "contacts/ufdmKontakt.h"
+#include "db/DatabaseWorker.h"
+#include "kiosk/EmployeeQueries.h"
 #include "kiosk/PhotoCache.h"
+#include "kiosk/Roster.h"
 #include "kiosk/uFMain.h"
 #include "measurement/CloseTimer.h"
 #include "measurement/MeasurementStore.h"
+#include "measurement/VerdictWriter.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -21,7 +23,6 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -82,6 +83,15 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_portRetry = new QTimer(this);
     m_portRetry->setInterval(kPortRetryPauseMs);
     connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPort(); }); });
+
+    // A verdict the worker has not written after this long is told to wait in the journal.
+    m_noticeDelay = new QTimer(this);
+    m_noticeDelay->setSingleShot(true);
+    m_noticeDelay->setInterval(TDatabaseWorker::StallMs);
+    connect(m_noticeDelay, &QTimer::timeout, this, [this] {
+        if (!m_verdictSettled)
+            verdictOutcome(m_verdictKennung, int(StoreOutcome::RecordedLocally));
+    });
 
     // The close timer runs from creation: its first run tidies the still hidden screen.
     Timer1 = new QTimer(this);
@@ -228,41 +238,65 @@ void TFMessung::buildKeyboardPanel()
 
 // ------------------------------------------------------------------ a measurement
 
+void TFMessung::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts)
+{
+    m_worker = worker;
+    m_roster = roster;
+    m_photos = photos;
+    m_verdicts = verdicts;
+    connect(m_verdicts, &TVerdictWriter::written, this, [this](const QStringList &kennungen) {
+        if (kennungen.contains(m_verdictKennung))
+            verdictOutcome(m_verdictKennung, int(StoreOutcome::Stored));
+    });
+    connect(m_verdicts, &TVerdictWriter::setAside, this, [this](const QStringList &kennungen) {
+        if (kennungen.contains(m_verdictKennung))
+            verdictOutcome(m_verdictKennung, int(StoreOutcome::SetAside));
+    });
+    connect(m_verdicts, &TVerdictWriter::waiting, this, [this] {
+        if (!m_verdictSettled)
+            verdictOutcome(m_verdictKennung, int(StoreOutcome::RecordedLocally));
+    });
+    connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &kennung) {
+        if (kennung == m_verdictKennung)
+            verdictOutcome(kennung, int(StoreOutcome::NotRecorded));
+    });
+}
+
 void TFMessung::Start(int Mitarbeiter_ID)
 {
-    const QString id = QString::number(Mitarbeiter_ID);
     // The countdown of a measurement starts with its first line, never earlier (the
     // timer still runs from creation when somebody taps within two seconds of start-up).
     Timer1->stop();
     setMemo({});
-    m_foto = QImage();
-    m_kontakt = std::make_unique<TKontakt>();
+    ++m_serial;
+    m_pendingId = Mitarbeiter_ID;
     m_identitaetsProblem.clear();
+    m_verdictKennung.clear();
+    m_verdictSettled = true;
+    m_noticeDelay->stop();
     lblMeldung->clear();
 
-    m_kontakt->Init(QStringLiteral("Mitarbeiter"));
-    m_kontakt->Suchen(id, QStringLiteral("MITARBEITER_ID"), false);
-    TMyQuery *found = fdmKontakt->quKontakt;
-    const bool unique = found->Active() && found->RecordCount() == 1;
-    if (unique)
-        m_kontakt->LadeDaten();
-    // Nobody may be measured under an empty or somebody else's identity.
-    if (!found->Active())
-        m_identitaetsProblem = QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.").arg(id);
-    else if (!unique)
-        m_identitaetsProblem = QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(id);
-    else if (m_kontakt->Loginname.isEmpty())
-        m_identitaetsProblem = QStringLiteral("Für %1 %2 ist kein Anmeldename eingetragen.").arg(m_kontakt->Vorname, m_kontakt->Nachname);
-
-    // The photo, or the neutral placeholder when there is none or it cannot be read.
-    try {
-        const TField foto = found->FieldByName(QStringLiteral("FOTO"));
-        if (unique && !foto.IsNull())
-            m_foto = TPhotoCache::Decode(foto.AsBytes(), QSize(200, 250), nullptr);
-    } catch (const Exception &) {
-        m_foto = QImage();
+    // From the main screen's last load: the measurement begins at once.
+    m_person = m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt;
+    m_waitingForPerson = !m_person;
+    if (m_person)
+        m_identitaetsProblem = identityProblemOf(*m_person);
+    // The server confirms who it is, or tells who it is when the load did not list them.
+    if (m_worker) {
+        const quint64 serial = m_serial;
+        m_worker->Post(
+            this,
+            // The screen is only touched in what runs back on its own thread.
+            [self = this, Mitarbeiter_ID, serial](TMyConnection &connection) -> std::function<void()> {
+                try {
+                    const std::optional<EmployeeRow> row = EmployeeQueries::LoadEmployee(connection, Mitarbeiter_ID);
+                    return [=] { self->personLoaded(serial, true, row); };
+                } catch (const Exception &) {
+                    return [=] { self->personLoaded(serial, false, std::nullopt); };
+                }
+            },
+            [this, serial] { personLoaded(serial, false, std::nullopt); });
     }
-    imgMitarbeiter->SetPicture(m_foto.isNull() ? imglWorstCase[2] : m_foto);
 
     // The previous measurement's result never stays on the screen.
     actResetExecute();
@@ -272,31 +306,10 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_portUnusable = false;
     m_portChosen = false;
     m_portFailedAtMs = -1;
-    const bool guest = m_identitaetsProblem.isEmpty() && m_kontakt->Loginname.startsWith(QLatin1String("Gast"));
-    // A guest's port stays closed until a name is confirmed with Enter.
-    m_nameConfirmed = m_identitaetsProblem.isEmpty() && !guest;
+    m_nameConfirmed = false;
     ApdComPort1->Close();
-    if (guest) {
-        edName->show();
-        edName->clear();
-        edName->setEnabled(true);
-        lblName->clear();
-        showInstructions(false);
-        panTastatur->show();
-        panTastatur->raise();
-    } else {
-        edName->hide();
-        edName->setText(m_kontakt->Loginname);
-        lblName->setText(m_kontakt->Nachname + QLatin1Char(' ') + m_kontakt->Vorname);
-        showInstructions(m_identitaetsProblem.isEmpty());
-        panTastatur->hide();
-    }
-    if (!m_identitaetsProblem.isEmpty()) {
-        lblMeldung->setText(m_identitaetsProblem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
-        // Back to the main screen by itself after a while.
-        SetTimerInterval(*Timer1, TesterProtocol::IntervalAfterFailure);
-        SwitchTimerOn(*Timer1);
-    } else {
+    showPerson();
+    if (m_identitaetsProblem.isEmpty()) {
         try {
             ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
             ApdComPort1->SetDevicePath(FDM->COM_Geraet);
@@ -323,6 +336,115 @@ void TFMessung::Start(int Mitarbeiter_ID)
     // A port failure reported above must not end up behind this screen.
     if (Fehlermeldung && Fehlermeldung->isVisible())
         Fehlermeldung->raise();
+}
+
+QString TFMessung::identityProblemOf(const EmployeeRow &row) const
+{
+    // Nobody may be measured under an empty or somebody else's identity.
+    if (!row.FoundOnce())
+        return QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(row.Id);
+    if (row.Loginname.isEmpty())
+        return QStringLiteral("Für %1 %2 ist kein Anmeldename eingetragen.").arg(row.Vorname, row.Nachname);
+    return QString();
+}
+
+// Photo, name and the layout for a guest or an employee; for a problem the message.
+void TFMessung::showPerson()
+{
+    const TPhotoCache::Entry *photo = m_person && m_photos ? m_photos->Find(m_person->Id) : nullptr;
+    imgMitarbeiter->SetPicture(photo && !photo->Image.isNull() ? photo->Image : imglWorstCase[2]);
+    if (!m_identitaetsProblem.isEmpty()) {
+        showIdentityProblem(m_identitaetsProblem);
+        return;
+    }
+    if (!m_person) {
+        // Not in the last load: nothing to measure until the server has answered.
+        edName->hide();
+        edName->clear();
+        lblName->clear();
+        showInstructions(false);
+        panTastatur->hide();
+        lblMeldung->setText(QStringLiteral("Einen Moment bitte …"));
+        return;
+    }
+    lblMeldung->clear();
+    const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
+    if (guest) {
+        edName->show();
+        edName->clear();
+        edName->setEnabled(true);
+        lblName->clear();
+        showInstructions(false);
+        panTastatur->show();
+        panTastatur->raise();
+    } else {
+        edName->hide();
+        edName->setText(m_person->Loginname);
+        lblName->setText(m_person->Caption());
+        showInstructions(true);
+        panTastatur->hide();
+    }
+    // A guest's port stays closed until a name is confirmed with Enter.
+    m_nameConfirmed = !guest;
+}
+
+void TFMessung::showIdentityProblem(const QString &problem)
+{
+    m_identitaetsProblem = problem;
+    m_nameConfirmed = false;
+    ApdComPort1->Close();
+    edName->hide();
+    panTastatur->hide();
+    showInstructions(false);
+    lblTestgeraet->hide();
+    if (m_person)
+        lblName->setText(m_person->Caption());
+    lblMeldung->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
+    // Back to the main screen by itself after a while.
+    SetTimerInterval(*Timer1, TesterProtocol::IntervalAfterFailure);
+    SwitchTimerOn(*Timer1);
+}
+
+void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row)
+{
+    if (serial != m_serial || !m_open || !m_identitaetsProblem.isEmpty())
+        return;
+    if (!answered) {
+        // The server is away: a person from the last load is measured all the same (the
+        // verdict waits in the journal); nobody the station has not seen is.
+        if (m_waitingForPerson)
+            showIdentityProblem(QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.")
+                                    .arg(m_pendingId));
+        return;
+    }
+    if (!row) {
+        showIdentityProblem(QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.")
+                                .arg(m_pendingId));
+        return;
+    }
+    if (m_roster)
+        m_roster->Update(*row);
+    const QString problem = identityProblemOf(*row);
+    if (!problem.isEmpty()) {
+        m_person = row;
+        showIdentityProblem(problem);
+        return;
+    }
+    const bool wasWaiting = m_waitingForPerson;
+    const bool guestBefore = m_person && m_person->Loginname.startsWith(QLatin1String("Gast"));
+    const bool guestNow = row->Loginname.startsWith(QLatin1String("Gast"));
+    m_person = row;
+    m_waitingForPerson = false;
+    if (wasWaiting || guestBefore != guestNow) {
+        showPerson();
+        if (m_nameConfirmed && !m_portUnusable)
+            Port_oeffnen();
+        showTesterLine();
+    } else if (!guestNow) {
+        // Fresher names and login from the server.
+        edName->setText(row->Loginname);
+        lblName->setText(row->Caption());
+    }
 }
 
 void TFMessung::showInstructions(bool visible)
@@ -481,7 +603,7 @@ void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
     if (TriggerHandle != CRTrig)
         return;
     // A line that arrives while no measurement is open belongs to nobody.
-    if (!m_open || !m_identitaetsProblem.isEmpty() || !m_kontakt) {
+    if (!m_open || !m_identitaetsProblem.isEmpty() || !m_person || !m_verdicts) {
         Zeile.Clear();
         return;
     }
@@ -523,36 +645,44 @@ void TFMessung::applyEffects(const TesterLineEffects &effects)
         memFehler->show();
 }
 
-TMeasurementStore &TFMessung::store()
-{
-    if (!m_store) {
-        const QString path = JournalPfad.isEmpty() ? TMeasurementJournal::DefaultPath() : JournalPfad;
-        m_store = std::make_unique<TMeasurementStore>(FDM->MyCon, FDM->quBuchen, path);
-    }
-    return *m_store;
-}
-
 void TFMessung::Speichere_Messung()
 {
     MeasurementVerdict verdict;
-    verdict.Mitarbeiter_ID = m_kontakt->Mitarbeiter_ID;
+    verdict.Mitarbeiter_ID = QString::number(m_person->Id);
     verdict.Name = edName->text();
     verdict.Werte = m_protocol.Werte();
-    const StoreResult result = store().Store(verdict);
-    const QString notice = TMeasurementStore::Notice(result.Outcome);
-    lblMeldung->setText(notice);
+    // On the disk before the verdict is shown; the database worker writes it from there.
+    const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
+    m_verdictKennung = recorded.Stamped.Kennung;
+    m_verdictSettled = false;
+    lblMeldung->clear();
+    // Not in the database a moment later: the person learns that it waits.
+    if (recorded.Journaled)
+        m_noticeDelay->start();
+}
+
+void TFMessung::verdictOutcome(const QString &kennung, int outcome)
+{
+    if (kennung != m_verdictKennung || kennung.isEmpty())
+        return;
+    const auto result = StoreOutcome(outcome);
+    if (result != StoreOutcome::RecordedLocally) {
+        m_verdictSettled = true;
+        m_noticeDelay->stop();
+    }
+    lblMeldung->setText(TMeasurementStore::Notice(result));
 }
 
 int TFMessung::AusgesonderteMessungen()
 {
-    return FDM ? store().SetAsideCount() : 0;
+    return m_verdicts ? m_verdicts->SetAsideCount() : 0;
 }
 
 void TFMessung::JournalNachtragen()
 {
     // Called when the server has just answered: no reason to wait for the pause.
-    if (FDM && (m_store || QFile::exists(JournalPfad.isEmpty() ? TMeasurementJournal::DefaultPath() : JournalPfad)))
-        store().WritePending();
+    if (m_verdicts)
+        m_verdicts->WriteNow();
 }
 
 void TFMessung::resetDisplay()
@@ -615,8 +745,8 @@ void TFMessung::closeEvent(QCloseEvent *event)
     ApdComPort1->Close();
     lblTestgeraet->hide();
     Zeile.Clear();
-    m_kontakt.reset();
-    m_foto = QImage();
+    m_person.reset();
+    m_noticeDelay->stop();
     if (FMain) {
         FMain->Timer1->start();
         FMain->Timer2->start();

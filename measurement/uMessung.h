@@ -4,6 +4,7 @@
 // verdict as the lines arrive, has every verdict stored, and closes itself a few seconds
 // after the verdict. A guest first types a name on the on-screen keyboard.
 
+#include "kiosk/EmployeeRow.h"
 #include "measurement/TesterLine.h"
 #include "measurement/TesterProtocol.h"
 #include "platform/DesignScaler.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,10 +23,12 @@ class QPlainTextEdit;
 class QTimer;
 class ShapeGestureFilter;
 class TApdComPort;
-class TKontakt;
-class TMeasurementStore;
+class TDatabaseWorker;
+class TPhotoCache;
 class TPictureBox;
+class TRoster;
 class TTouchKeyboard;
+class TVerdictWriter;
 
 class TFMessung : public QWidget {
     Q_OBJECT
@@ -35,7 +39,13 @@ public:
     static constexpr int DesignWidth = 1920;
     static constexpr int DesignHeight = 1100;
 
+    // The objects the screen works with: the database worker, the employees as the
+    // main screen last loaded them, their photos, and the writer of the verdicts.
+    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts);
+
     // Begins a measurement for this employee and shows the screen; returns at once.
+    // Name, login and photo come from the main screen's last load, so the measurement
+    // begins also while the server is away; the server's answer confirms them.
     // Virtual so that tests of the main screen can watch the hand-over.
     virtual void Start(int Mitarbeiter_ID);
 
@@ -54,8 +64,6 @@ public:
     // Writes verdicts that the journal still holds; the main screen calls it after
     // a grid reload reached the server.
     void JournalNachtragen();
-    // Where unsaved verdicts are kept; set before the first measurement (tests).
-    QString JournalPfad;
 
     // Controls, named as on the form.
     QWidget *Panel1;
@@ -91,7 +99,8 @@ public:
     bool NameBestaetigt() const { return m_nameConfirmed; }
     // Verdicts that the database refused for good, waiting for an administrator.
     int AusgesonderteMessungen();
-    const TKontakt *Kontakt() const { return m_kontakt.get(); }
+    // The person measured; empty while none is known.
+    const std::optional<EmployeeRow> &Person() const { return m_person; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,6 +117,11 @@ private:
     void resetDisplay();
     void setMemo(const QStringList &lines);
     void Speichere_Messung();
+    void showPerson();
+    void personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row);
+    void showIdentityProblem(const QString &problem);
+    QString identityProblemOf(const EmployeeRow &row) const;
+    void verdictOutcome(const QString &kennung, int outcome);
     void showPortFailure();
     void openPort(bool reportFailure);
     bool choosePortOnce();
@@ -116,14 +130,21 @@ private:
     void portLineLost();
     void showTesterLine();
     void showInstructions(bool visible);
-    TMeasurementStore &store();
 
     DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     TesterProtocol m_protocol;
-    std::unique_ptr<TKontakt> m_kontakt;
-    QImage m_foto;
+    TDatabaseWorker *m_worker = nullptr;
+    TRoster *m_roster = nullptr;
+    TPhotoCache *m_photos = nullptr;
+    TVerdictWriter *m_verdicts = nullptr;
+    std::optional<EmployeeRow> m_person;  // who is measured (from the last load or the server)
+    quint64 m_serial = 0;                 // tells the answers of an earlier measurement apart
+    int m_pendingId = 0;                  // the id the measurement was started for
+    bool m_waitingForPerson = false;      // not in the last load: the server must answer first
+    QString m_verdictKennung;             // the last verdict of this measurement
+    bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
+    QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
-    std::unique_ptr<TMeasurementStore> m_store;
     ShapeGestureFilter *m_gestures;
     bool m_open = false;           // a measurement is running (Start .. close)
     QElapsedTimer m_idleSince;     // last line, key or start

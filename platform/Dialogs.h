@@ -40,4 +40,13 @@ bool AskYesNo(const QString &text);
 // A list to pick one entry from, sized for a finger; the index, or -1 when cancelled.
 int Choose(const QString &text, const QStringList &choices);
 
+// Shows a box later, from the event loop, so that the caller never waits for it. One
+// box at a time: the next waits until the open one is closed; a box with the same text
+// as the one open or one waiting is not shown again.
+void Queue(Kind kind, const QString &text);
+// True while any box is open (a kiosk's timers wait meanwhile).
+bool BoxOpen();
+// Boxes queued and not yet shown.
+int QueuedBoxes();
+
 }  // namespace Dialogs

@@ -1,4 +1,5 @@
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "contacts/ufdmDB_Key.h"
 #include "contacts/ufdmKontakt.h"
@@ -9,6 +10,7 @@
 #include "notices/uFehlermeldung.h"
 #include "tests/support/RecordingPresenter.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,8 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     FDM->MyCon->Port = 1;  // the design-time values would reach for a local server
     FMain->FormShow();
     FMain->Timer1Timer();
+    Services().Worker.WaitForIdle(10000);
+    QCoreApplication::processEvents();
     ASSERT_EQ(Boxes().boxes.size(), 1u) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("Fehler beim einlesen der Daten aus der Datei Einstellungen.ini!")));
     EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));

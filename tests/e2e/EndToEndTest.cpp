@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -55,6 +56,7 @@ protected:
 
         // Closes itself two seconds after the first line and hands back a reloaded grid.
         ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 4000));
+        Settle();
         EXPECT_GE(clock.elapsed(), 1900);
         ASSERT_GT(slotOf(id), 0);
         EXPECT_EQ(frame(slotOf(id)), QColor(0, 128, 0));
@@ -77,6 +79,7 @@ TEST_F(EndToEnd, TapReadingsPassRowClosedGreenFrame)
     const int id = SeedEmployee(*db, e);
     FMain->ShowMainWindow();
     FMain->FormShow();
+    Settle();
     measurePassing(slotOf(id));
 }
 
@@ -88,6 +91,7 @@ TEST_F(EndToEnd, OnTheDemoData)
     FillDemoData(db->Admin(), options);
     FMain->ShowMainWindow();
     FMain->FormShow();
+    Settle();
     // Somebody in the start department who has not passed today (not the guest entry).
     int slot = 0;
     for (int n = 1; n <= 24 && slot == 0; ++n) {
@@ -96,4 +100,54 @@ TEST_F(EndToEnd, OnTheDemoData)
             slot = n;
     }
     measurePassing(slot);
+}
+
+TEST_F(EndToEnd, WhileTheServerIsAwayAPassIsGreenAtOnceAndMarkedUntilItIsWritten)
+{
+    EmployeeSeed e;
+    e.nachname = QStringLiteral("Lindner");
+    e.vorname = QStringLiteral("Eva");
+    e.abteilung = QStringLiteral("SMD / AOI");
+    e.loginname = QStringLiteral("elindner");
+    const int id = SeedEmployee(*db, e);
+    FMain->ShowMainWindow();
+    FMain->FormShow();
+    Settle();
+    const int slot = slotOf(id);
+    ASSERT_GT(slot, 0);
+    auto *waiting = FindControl<QLabel>(FMain, QStringLiteral("lblWartet%1").arg(slot));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isVisible());
+
+    ServerAway();
+    photo(slot)->clicked(photo(slot));
+    ASSERT_TRUE(FMessung->isVisible());
+    ASSERT_TRUE(WaitFor([] { return FMessung->ApdComPort1->IsOpen(); }));
+    EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Lindner Eva"));  // from the last load
+    Send({QStringLiteral("ok")});
+    ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    Settle();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(frame(slotOf(id)), QColor(0, 128, 0));  // the station knows the pass
+    EXPECT_TRUE(waiting->isVisible());
+
+    // The server is back; a person's press reloads at once, and the journal follows.
+    ServerBack();
+    FindControl<QPushButton>(FMain, QStringLiteral("btnAbteilung1"))->click();
+    Settle();
+    Settle();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
+    EXPECT_EQ(frame(slotOf(id)), QColor(0, 128, 0));
+    EXPECT_FALSE(waiting->isVisible());
+}
+
+TEST_F(EndToEnd, WhileTheServerIsAwayNobodyTheStationHasNotSeenIsMeasured)
+{
+    ServerAway();
+    FMessung->Start(4711);
+    Settle();
+    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
+        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
 }

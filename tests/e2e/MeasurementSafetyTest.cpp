@@ -3,6 +3,7 @@
 
 #include "tests/e2e/StationFixture.h"
 
+#include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
@@ -52,13 +53,7 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    QString journal() const { return FMessung->JournalPfad; }
-    // The station's own connection waits this long for a row lock.
-    static void shortLockWait()
-    {
-        FDM->MyCon->EnsureConnected();
-        ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
-    }
+    QString journal() const { return Services().Verdicts.JournalPath(); }
     static QString runJournalTool(const QStringList &args, int *exitCode = nullptr)
     {
         QProcess tool;
@@ -76,7 +71,8 @@ TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnt
 {
     const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast1"));
     FMain->Lade_MA_Abteilung(QString());
-    FMessung->Start(guest);
+    Settle();
+    Tap(guest);
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
 
@@ -102,7 +98,7 @@ TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithout
     pty->MakeLink(link);
     FDM->COM_Geraet = link;
     const int id = seed(QStringLiteral("Lang"), QStringLiteral("vlang"));
-    FMessung->Start(id);
+    Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
 
@@ -132,7 +128,7 @@ TEST_F(MeasurementSafety, ClosingTheOverlayTriesThePortAgainAtOnce)
 {
     const QString link = QDir(folder.path()).filePath(QStringLiteral("spaeter"));
     FDM->COM_Geraet = link;  // nothing there yet
-    FMessung->Start(seed(QStringLiteral("Moor"), QStringLiteral("vmoor")));
+    Tap(seed(QStringLiteral("Moor"), QStringLiteral("vmoor")));
     ASSERT_TRUE(Fehlermeldung->isVisible());
     EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
 
@@ -149,7 +145,7 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
     const int id = seed(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
 
     Boxes().choice = -1;  // cancelled
-    FMessung->Start(id);
+    Tap(id);
     ASSERT_FALSE(Boxes().boxes.empty());
     EXPECT_TRUE(Boxes().boxes.back().text.startsWith(QStringLiteral("Es ist kein COM-Port eingestellt")))
         << Boxes().boxes.back().text.toStdString();
@@ -165,17 +161,19 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
 TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone)
 {
     const int id = seed(QStringLiteral("Otto"), QStringLiteral("votto"));
-    shortLockWait();
+    ShortLockWait();
     QSqlDatabase holder = QSqlDatabase::cloneDatabase(db->Admin(), QStringLiteral("lock-holder"));
     holder.setDatabaseName(db->Name());
     ASSERT_TRUE(holder.open());
     ASSERT_TRUE(holder.transaction());
     ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = %1 FOR UPDATE").arg(id)));
 
-    FMessung->Start(id);
+    Tap(id);
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
+    // The picture at once; the notice once the worker's wait for the lock has run out.
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")); }))
+        << FMessung->lblMeldung->text().toStdString();
     EXPECT_EQ(Rows(), 0);
 
     holder.rollback();
@@ -184,9 +182,11 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
     QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
     ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 4000));
 
-    FMain->Lade_MA_Abteilung(QString());  // the next reload reaches the server
+    FMain->Lade_MA_Abteilung(QString());
+    Settle();  // the next reload reaches the server
     EXPECT_EQ(Rows(), 1);
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(FMessung->AusgesonderteMessungen(), 0);
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt")));
@@ -197,13 +197,15 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
     const int id = seed(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
     db->Exec(QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
-    FMessung->Start(id);
+    Tap(id);
     Send({QStringLiteral("fehler 8")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")));
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")); }))
+        << FMessung->lblMeldung->text().toStdString();
     FMessung->actCloseExecute();
 
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_TRUE(FMain->lblStatus->text().contains(
         QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")))
         << FMain->lblStatus->text().toStdString();
@@ -218,7 +220,9 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
     EXPECT_EQ(exitCode, 0) << back.toStdString();
 
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     FMain->Lade_MA_Abteilung(QString());
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" 8"));
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt"))) << FMain->lblStatus->text().toStdString();
@@ -227,25 +231,24 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
 TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
 {
     const int id = seed(QStringLiteral("Quast"), QStringLiteral("vquast"));
-    FMessung->Start(id);
-    const int port = FDM->MyCon->Port;
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;  // refused
+    Tap(id);
+    ServerAway();
     Clock::SetFixed(QDateTime::currentDateTime());  // both in the same second
     Send({QStringLiteral("fehler 5")});
     Send({QStringLiteral("fehler 5")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
     EXPECT_EQ(Rows(), 0);
 
-    FDM->MyCon->Port = port;
+    ServerBack();
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Rows(QStringLiteral("FEHLERCODE = ' 5' AND MITARBEITER_ID = %1").arg(id)), 2);
 }
 
 TEST_F(MeasurementSafety, APassAfterAFailureInTheSameMeasurementIsStoredWithoutTheCode)
 {
-    FMessung->Start(seed(QStringLiteral("Rau"), QStringLiteral("vrau")));
+    Tap(seed(QStringLiteral("Rau"), QStringLiteral("vrau")));
     Send({QStringLiteral("fehler 36"), QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE"), QStringLiteral("MESSWERTE_OK = 'J'")), QString());

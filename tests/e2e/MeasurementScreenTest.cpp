@@ -48,7 +48,7 @@ protected:
 TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 {
     const int id = seed(QStringLiteral("Engel"), QStringLiteral("vengel"));
-    FMessung->Start(id);
+    Tap(id);
     EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Engel Vera"));
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
@@ -70,7 +70,7 @@ TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 
 TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 {
-    FMessung->Start(seed(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
+    Tap(seed(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
     Send({QStringLiteral("links 1.0E6"), QStringLiteral("zufrueh")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" -10"));
@@ -84,7 +84,7 @@ TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
 {
     const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast2"));
-    FMessung->Start(guest);
+    Tap(guest);
     EXPECT_TRUE(FMessung->panTastatur->isVisible());
     EXPECT_TRUE(FMessung->edName->text().isEmpty());
     EXPECT_EQ(FMessung->edName->maxLength(), 25);
@@ -120,7 +120,7 @@ TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
 {
     FMain->Timer1->stop();
     FMain->Timer2->stop();
-    FMessung->Start(seed(QStringLiteral("Graf"), QStringLiteral("vgraf")));
+    Tap(seed(QStringLiteral("Graf"), QStringLiteral("vgraf")));
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     FMessung->Image4->clicked(FMessung->Image4);
     EXPECT_FALSE(FMessung->isVisible());
@@ -137,7 +137,7 @@ TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 {
     for (int id : {seed(QStringLiteral("Ohne"), QString()), 4711}) {
         SCOPED_TRACE(id);
-        FMessung->Start(id);
+        Tap(id);
         EXPECT_TRUE(FMessung->lblMeldung->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
             << FMessung->lblMeldung->text().toStdString();
         EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
@@ -151,7 +151,7 @@ TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 {
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
-    FMessung->Start(seed(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
+    Tap(seed(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
     EXPECT_TRUE(Fehlermeldung->isVisible());
     EXPECT_EQ(Fehlermeldung->lblText1->text(), QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden."));
     EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 3\" in der INI-Datei nicht."));
@@ -161,21 +161,21 @@ TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
 {
     const int id = seed(QStringLiteral("Iltis"), QStringLiteral("viltis"));
-    FMessung->Start(id);
-    const int port = FDM->MyCon->Port;
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;  // refused
+    Tap(id);
+    ServerAway();
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
     EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
     EXPECT_TRUE(FMessung->Timer1->isActive());
     EXPECT_EQ(Rows(), 0);
 
-    FDM->MyCon->Port = port;
+    ServerBack();
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
     FMessung->JournalNachtragen();
+    Settle();
     EXPECT_EQ(Rows(), 1);
 }
 
@@ -184,12 +184,12 @@ TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
     const int id = seed(QStringLiteral("Jung"), QStringLiteral("vjung"));
     const QString device = FDM->COM_Geraet;
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
-    FMessung->Start(id);
+    Tap(id);
     EXPECT_TRUE(Fehlermeldung->isVisible());
     FMessung->actCloseExecute();
 
     FDM->COM_Geraet = device;  // the adapter is plugged in
-    FMessung->Start(id);
+    Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     Send({QStringLiteral("gut")});
     EXPECT_TRUE(WaitFor([&] { return Rows() == 1; }));
@@ -198,9 +198,8 @@ TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
 TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEntry)
 {
     const int id = seed(QStringLiteral("Klein"), QStringLiteral("vklein"));
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;
-    FMessung->Start(id);
+    ServerAway();
+    Tap(id);
     EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
         << FMessung->lblMeldung->text().toStdString();
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());

@@ -1,7 +1,10 @@
 #include "tests/e2e/StationFixture.h"
 
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
 #include "config/uFDM.h"
+#include "db/ConnectionSettings.h"
+#include "db/MyConnection.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "tests/support/RecordingPresenter.h"
@@ -30,7 +33,41 @@ void StationTest::SetUp()
 
     CreateGlobals();
     UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath());
-    FMessung->JournalPfad = QDir(folder.path()).filePath(QStringLiteral("journal.txt"));
+    // The worker connects with what the settings file names, as at the station's start.
+    FDM->Verbindungsdaten_vorbereiten();
+    Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
+    Services().Verdicts.SetJournalPath(QDir(folder.path()).filePath(QStringLiteral("journal.txt")));
+}
+
+void StationTest::Tap(int id)
+{
+    FMessung->Start(id);
+    Settle();
+}
+
+void StationTest::Settle()
+{
+    Services().Worker.WaitForIdle(10000);
+    QCoreApplication::processEvents();
+}
+
+void StationTest::ServerAway()
+{
+    ConnectionSettings settings = Services().Worker.Settings();
+    settings.Port = 1;  // nothing listens: every connect is refused at once
+    Services().Worker.SetSettings(settings);
+}
+
+void StationTest::ServerBack()
+{
+    Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
+}
+
+void StationTest::ShortLockWait()
+{
+    ConnectionSettings settings = Services().Worker.Settings();
+    settings.InitStatements = {QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")};
+    Services().Worker.SetSettings(settings);
 }
 
 void StationTest::TearDown()

@@ -33,6 +33,16 @@ protected:
     static bool WaitFor(const std::function<bool()> &done, int milliseconds = 5000);
     // Sends tester lines and lets the station read them.
     void Send(const QStringList &commands);
+    // A tap on the employee's photo: the measurement starts, and the server's answer to
+    // its load has arrived when this returns.
+    static void Tap(int id);
+    // Lets every job of the database worker answer.
+    static void Settle();
+    // The database server refuses every new connection, or takes them again.
+    static void ServerAway();
+    static void ServerBack();
+    // The station's connection gives up waiting for a row lock after a second.
+    static void ShortLockWait();
     int Rows(const QString &where = QString()) const;
     QString Column(const QString &column, const QString &where = QString()) const;
 

@@ -1,4 +1,7 @@
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
+#include "db/ConnectionSettings.h"
+#include "db/MyConnection.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
@@ -26,7 +29,6 @@ public:
     std::vector<int> started;
 };
 
-const QString kAction = QStringLiteral("actLade_Mitarbeiter");
 const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 0));
 
 class MainScreen : public ::testing::Test {
@@ -76,7 +78,34 @@ protected:
         }
         return names;
     }
-    void press(const QString &name) { button(name)->click(); }
+    void press(const QString &name)
+    {
+        button(name)->click();
+        settle();
+    }
+    // Lets the database worker answer everything asked so far, and the boxes show.
+    static void settle()
+    {
+        do {
+            Services().Worker.WaitForIdle(10000);
+            QCoreApplication::processEvents();
+        } while (Services().Worker.Pending() > 0);
+    }
+    static void formShow()
+    {
+        FMain->FormShow();
+        settle();
+    }
+    static void reload()
+    {
+        FMain->Lade_MA_Abteilung(QString());
+        settle();
+    }
+    static void tick()
+    {
+        FMain->Timer1Timer();
+        settle();
+    }
     void employee(const QString &nachname, const QString &abteilung, QVariant datum = QVariant(), QVariant foto = QVariant())
     {
         EmployeeSeed e;
@@ -112,8 +141,9 @@ TEST_F(MainScreen, DepartmentBarWithDifferentCounts)
     };
     const QString e;
     const std::vector<Case> cases = {
-        {0, {e, kAction, kAction, kAction, kAction, kAction}, 1, {e, e, e, e, e, e}},
-        {4, names(1, 4) + QStringList{kAction, kAction}, 1, names(1, 4) + QStringList{e, e}},
+        // Buttons without a department show nothing (never the shared action's caption).
+        {0, {e, e, e, e, e, e}, 1, {e, e, e, e, e, e}},
+        {4, names(1, 4) + QStringList{e, e}, 1, names(1, 4) + QStringList{e, e}},
         {6, names(1, 6), 1, names(1, 6)},
         {8, names(1, 6), 3, names(3, 8)},
         {12, names(1, 6), 9, names(7, 12)},
@@ -125,7 +155,7 @@ TEST_F(MainScreen, DepartmentBarWithDifferentCounts)
         for (const QString &name : names(1, c.departments))
             SeedDepartment(*db, name);
         SeedDepartment(*db, QStringLiteral("Alt"), QStringLiteral("J"));
-        FMain->FormShow();
+        formShow();
         EXPECT_EQ(captions(), c.afterLoad);
         EXPECT_EQ(FMain->iglob_Anzahl_Abteilungen, c.departments);
         for (int i = 0; i < c.forward; ++i)
@@ -140,7 +170,7 @@ TEST_F(MainScreen, PressAfterPagingSelectsTheShownDepartment)
     for (int i = 1; i <= 8; ++i)
         SeedDepartment(*db, QStringLiteral("Abteilung %1").arg(i));
     employee(QStringLiteral("Dritte"), QStringLiteral("Abteilung 3"));
-    FMain->FormShow();
+    formShow();
     press(QStringLiteral("Button2"));
     press(QStringLiteral("Button2"));
     press(QStringLiteral("btnAbteilung1"));
@@ -156,13 +186,13 @@ TEST_F(MainScreen, StartsWithSmdAoiAndTheFirstTickSelectsItAgain)
 {
     employee(QStringLiteral("Aoi"), QStringLiteral("SMD / AOI"));
     employee(QStringLiteral("Lager"), QStringLiteral("Lager"));
-    FMain->FormShow();
+    formShow();
     EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("SMD / AOI"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Aoi V")});
 
     press(QStringLiteral("btnAbteilung2"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lager V")});
-    FMain->Timer1Timer();
+    tick();
     EXPECT_FALSE(FMain->bStart);
     EXPECT_EQ(FMain->sglobAktive_Abteilung, QStringLiteral("SMD / AOI"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Aoi V")});
@@ -176,7 +206,7 @@ TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
     employee(QStringLiteral("C-Morgen"), dep, QDateTime(QDate(2026, 12, 14), QTime(8, 0)));
     employee(QStringLiteral("D-Nie"), dep);
     employee(QStringLiteral("E-Kaputt"), dep, QVariant(), QByteArray("keine JPEG-Daten"));
-    FMain->FormShow();
+    formShow();
 
     EXPECT_EQ(shown().size(), 5);
     EXPECT_EQ(colour(1), QColor(0, 128, 0));
@@ -194,7 +224,7 @@ TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
         "hochgeladen werden.\r\n\r\nEJPEG: ")))
         << Boxes().boxes[0].text.toStdString();
     // The same broken photo is not reported again on every reload.
-    FMain->Lade_MA_Abteilung(QString());
+    reload();
     EXPECT_EQ(Boxes().boxes.size(), 1u);
 }
 
@@ -207,7 +237,7 @@ TEST_F(MainScreen, TapOnSlotFiveStartsTheFifthEmployee)
         e.abteilung = QStringLiteral("SMD / AOI");
         ids << SeedEmployee(*db, e);
     }
-    FMain->FormShow();
+    formShow();
     image(5)->clicked(image(5));
     ASSERT_EQ(messung->started.size(), 1u);
     EXPECT_EQ(messung->started[0], ids[4]);
@@ -222,15 +252,15 @@ TEST_F(MainScreen, EveryFifthTickReloadsAndEmptiesSlotsOfPeopleWhoLeft)
     employee(QStringLiteral("Eins"), dep);
     employee(QStringLiteral("Zwei"), dep);
     employee(QStringLiteral("Drei"), dep);
-    FMain->FormShow();
-    FMain->Timer1Timer();  // completes the start-up
+    formShow();
+    tick();  // completes the start-up
     FMain->iRefresh = 0;
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV = 'J' WHERE KONTAKTDATEN_ID = (SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = 'Drei')"));
     employee(QStringLiteral("Acht"), dep);
-    for (int tick = 1; tick <= 4; ++tick)
-        FMain->Timer1Timer();
+    for (int n = 1; n <= 4; ++n)
+        tick();
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("Drei V"), QStringLiteral("Eins V"), QStringLiteral("Zwei V")}));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("Acht V"), QStringLiteral("Eins V"), QStringLiteral("Zwei V")}));
     EXPECT_EQ(image(4)->Tag, 0);
     EXPECT_EQ(FMain->iRefresh, 0);
@@ -240,13 +270,13 @@ TEST_F(MainScreen, MoreThan24EmployeesArePaged)
 {
     for (int i = 1; i <= 30; ++i)
         employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
-    FMain->FormShow();
+    formShow();
     EXPECT_EQ(shown().size(), 24);
     EXPECT_TRUE(FMain->btnSeiteVor->isVisibleTo(FMain));
     FMain->btnSeiteVor->click();
     EXPECT_EQ(shown().size(), 6);
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
-    FMain->Lade_MA_Abteilung(QString());  // a periodic reload stays on the page
+    reload();  // a periodic reload stays on the page
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
     press(QStringLiteral("btnAbteilung1"));  // a selection starts on the first page
     EXPECT_EQ(FMain->GridPages().Page(), 0);
@@ -258,8 +288,8 @@ TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
     employee(QStringLiteral("Anders"), dep);
     employee(QStringLiteral("Bekannt"), dep);
     db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '99' WHERE NACHNAME = 'Anders'"));
-    FMain->FormShow();
-    FMain->Lade_MA_Abteilung(QString());
+    formShow();
+    reload();
     EXPECT_TRUE(label(1)->isHidden());
     EXPECT_EQ(image(1)->Tag, 0);
     EXPECT_EQ(label(2)->text(), QStringLiteral("Bekannt V"));
@@ -267,7 +297,7 @@ TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
     EXPECT_EQ(FMain->lblStatus->text().count(QStringLiteral("nicht eindeutig")), 1);
     // Once the data is mended the next load shows the employee and the notice is gone.
     db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '1' WHERE NACHNAME = 'Anders'"));
-    FMain->Lade_MA_Abteilung(QString());
+    reload();
     EXPECT_EQ(label(1)->text(), QStringLiteral("Anders V"));
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("nicht eindeutig")));
 }
@@ -275,27 +305,30 @@ TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
 TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
 {
     employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
-    FMain->FormShow();
-    const int port = FDM->MyCon->Port;
-    FDM->MyCon->Close();
-    FDM->MyCon->Port = 1;  // refused
-    FMain->Lade_MA_Abteilung(QString());
+    formShow();
+    const ConnectionSettings working = Services().Worker.Settings();
+    ConnectionSettings refused = working;
+    refused.Port = 1;
+    Services().Worker.SetSettings(refused);
+    reload();
     EXPECT_TRUE(FMain->lblStatus->text().startsWith(QStringLiteral("Keine Verbindung zur Datenbank"))) << FMain->lblStatus->text().toStdString();
+    // German only: the driver's own text goes to the log.
+    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});  // the grid stays as it was
 
-    FDM->MyCon->Port = port;
-    FMain->Lade_MA_Abteilung(QString());  // too early: not tried
+    Services().Worker.SetSettings(working);
+    reload();  // too early: not tried
     EXPECT_TRUE(FMain->Outage().IsDown());
     Clock::SetFixed(kNow.addSecs(5));
-    FMain->Lade_MA_Abteilung(QString());
+    reload();
     EXPECT_FALSE(FMain->Outage().IsDown());
     EXPECT_TRUE(FMain->lblStatus->text().isEmpty());
 }
 
 TEST_F(MainScreen, WelcomePageOnTheThirtiethTick)
 {
-    FMain->FormShow();
+    formShow();
     for (int tick = 1; tick < 30; ++tick)
         FMain->Timer2Timer();
     EXPECT_EQ(FMain->PageControl1->currentIndex(), 0);
@@ -321,33 +354,33 @@ TEST_F(MainScreen, HeaderDoubleClickShowsTheWelcomePageOnlyFromTheGrid)
 TEST_F(MainScreen, NightlyReloadOncePerNight)
 {
     employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
-    FMain->FormShow();
+    formShow();
     FMain->bStart = false;
     employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
     Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(1, 30)));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_TRUE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 2);  // the night's reload ran
     employee(QStringLiteral("Drei"), QStringLiteral("SMD / AOI"));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_EQ(shown().size(), 2);  // not again that night
     Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(3, 0)));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_FALSE(FMain->bSperre_MA_autoladen);
 }
 
 TEST_F(MainScreen, StartedAtHalfPastTwoWaitsForTheNextNight)
 {
     employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
-    FMain->FormShow();
+    formShow();
     FMain->bStart = false;
     employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
     Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(2, 30)));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_FALSE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 1);
     Clock::SetFixed(QDateTime(QDate(2026, 12, 15), QTime(1, 0)));
-    FMain->Timer1Timer();
+    tick();
     EXPECT_TRUE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 2);
 }
@@ -378,4 +411,82 @@ TEST_F(MainScreen, NoOnTheCloseQuestionResumesTheReload)
     EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));
     EXPECT_TRUE(FMain->Timer1->isActive());
     EXPECT_TRUE(FMain->Timer2->isActive());
+}
+
+TEST_F(MainScreen, ABoxAtStartUpLeavesTheGridFilledAndTheCountdownPausedUntilItIsClosed)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    SeedDepartment(*db, QStringLiteral("Lager"));
+    employee(QStringLiteral("A-Kaputt"), dep, QVariant(), QByteArray("keine JPEG-Daten"));
+    employee(QStringLiteral("B-Gut"), dep, QVariant(), MakeJpeg(640, 480));
+    employee(QStringLiteral("C-Kaputt"), dep, QVariant(), QByteArray("auch keine"));
+    struct SeenWhileOpen {
+        QStringList shown;
+        QStringList captions;
+        int page = -1;
+        int countdown = -1;
+        int boxesOpenAtOnce = 0;
+    } seen;
+    int open = 0;
+    Boxes().whileOpen = [&](const Dialogs::Box &) {
+        ++open;
+        seen.boxesOpenAtOnce = std::max(seen.boxesOpenAtOnce, open);
+        // A minute of the kiosk's timers while the box is up.
+        for (int second = 0; second < 60; ++second) {
+            FMain->Timer1Timer();
+            FMain->Timer2Timer();
+            settle();
+        }
+        seen.shown = shown();
+        seen.captions = captions();
+        seen.page = FMain->PageControl1->currentIndex();
+        seen.countdown = FMain->iTimer_PageWechsel;
+        --open;
+    };
+    formShow();
+    for (int i = 0; i < 3; ++i)
+        settle();  // the queued boxes, one after the other
+
+    EXPECT_EQ(seen.shown, (QStringList{QStringLiteral("A-Kaputt V"), QStringLiteral("B-Gut V"), QStringLiteral("C-Kaputt V")}));
+    EXPECT_EQ(seen.captions.first(), QStringLiteral("Lager"));
+    EXPECT_EQ(seen.page, 0);          // not the welcome page
+    EXPECT_EQ(seen.countdown, 30);    // stood still
+    EXPECT_EQ(seen.boxesOpenAtOnce, 1);
+    // The two broken photos give the same text: one box, not a second one behind it.
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+
+    // Closed: the countdown goes on, and a reload does not bring the same boxes back.
+    Boxes().whileOpen = nullptr;
+    FMain->Timer2Timer();
+    EXPECT_EQ(FMain->iTimer_PageWechsel, 29);
+    reload();
+    EXPECT_EQ(Boxes().boxes.size(), 1u);
+}
+
+TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
+{
+    for (int i = 1; i <= 30; ++i)
+        employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
+    employee(QStringLiteral("Lagerist"), QStringLiteral("Lager"));
+    formShow();
+    press(QStringLiteral("btnAbteilung2"));  // "Lager" (after "SMD / AOI")
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
+    press(QStringLiteral("btnAbteilung1"));
+    ASSERT_EQ(shown().size(), 24);
+
+    ConnectionSettings refused = Services().Worker.Settings();
+    refused.Port = 1;
+    Services().Worker.SetSettings(refused);
+    reload();
+    ASSERT_TRUE(FMain->Outage().IsDown());
+
+    FMain->btnSeiteVor->click();
+    settle();
+    EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
+    EXPECT_EQ(FMain->lblSeite->text(), QStringLiteral("Seite 2 / 2"));
+    press(QStringLiteral("btnAbteilung2"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten")))
+        << FMain->lblStatus->text().toStdString();
 }

@@ -4,11 +4,18 @@
 #include "platform/Dialogs.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class RecordingPresenter : public Dialogs::Presenter {
 public:
-    void Show(const Dialogs::Box &box) override { boxes.push_back(box); }
+    void Show(const Dialogs::Box &box) override
+    {
+        boxes.push_back(box);
+        // What happens while a real box would be up (its modal loop runs the timers).
+        if (whileOpen)
+            whileOpen(box);
+    }
     bool Ask(const Dialogs::Box &box) override
     {
         boxes.push_back(box);
@@ -31,11 +38,13 @@ public:
     void Clear()
     {
         boxes.clear();
+        whileOpen = nullptr;
         choices.clear();
         choice = -1;
     }
 
     std::vector<Dialogs::Box> boxes;
+    std::function<void(const Dialogs::Box &)> whileOpen;
     bool answerYes = false;
     QStringList choices;  // what the last list offered
     int choice = -1;      // the answer to a list: cancelled

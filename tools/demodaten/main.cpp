@@ -1,8 +1,10 @@
 // schwellwacht-demodaten: fills a station database with demo data.
 //
 //   schwellwacht-demodaten --env DIR/connection.env   (written by scripts/db-server)
+//                          [--messungen TAGE]        also a measurement history of that many days
 
 #include "tools/demodaten/DemoData.h"
+#include "tools/demodaten/DemoMeasurements.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +20,9 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption env(QStringLiteral("env"), QStringLiteral("Verbindungsdatei von scripts/db-server"), QStringLiteral("file"));
     parser.addOption(env);
+    const QCommandLineOption history(QStringLiteral("messungen"), QStringLiteral("Messverlauf der letzten TAGE Tage anlegen"),
+                                     QStringLiteral("tage"));
+    parser.addOption(history);
     parser.process(app);
     QTextStream err(stderr);
 
@@ -43,6 +48,16 @@ int main(int argc, char **argv)
         const DemoDataSummary s = FillDemoData(db, DemoDataOptions{});
         QTextStream(stdout) << "Demodaten: " << s.departments << " Abteilungen, " << s.employees << " Mitarbeiter, "
                             << s.photos << " Fotos\n";
+        if (parser.isSet(history)) {
+            bool ok = false;
+            const int days = parser.value(history).toInt(&ok);
+            if (!ok || days < 1 || days > 3650) {
+                err << "--messungen erwartet eine Zahl von Tagen (1 bis 3650).\n";
+                return 2;
+            }
+            const DemoMeasurementsSummary m = FillDemoMeasurements(db, QDate::currentDate(), days);
+            QTextStream(stdout) << "Messverlauf: " << m.rows << " Urteile, davon " << m.failed << " nicht bestanden\n";
+        }
     } catch (const std::exception &e) {
         err << "Fehler beim Anlegen der Demodaten: " << e.what() << "\n";
         return 1;

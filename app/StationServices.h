@@ -1,0 +1,19 @@
+#pragma once
+// What the two screens share besides the globals: the database worker that runs every
+// statement, the employees as last loaded, their photos, and the writer of the verdicts.
+// Made before the screens and handed to them; freed after them.
+
+#include "db/DatabaseWorker.h"
+#include "kiosk/PhotoCache.h"
+#include "kiosk/Roster.h"
+#include "measurement/VerdictWriter.h"
+
+struct StationServices {
+    TDatabaseWorker Worker;
+    TRoster Roster;
+    TPhotoCache Photos;
+    TVerdictWriter Verdicts{&Worker, TMeasurementJournal::DefaultPath()};
+};
+
+// Those of the running station; valid between CreateGlobals and DestroyGlobals.
+StationServices &Services();

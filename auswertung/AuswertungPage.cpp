@@ -1,0 +1,168 @@
+#include "auswertung/AuswertungPage.h"
+
+#include "auswertung/Html.h"
+#include "auswertung/HtmlParts.h"
+#include "auswertung/LogFilter.h"
+#include "auswertung/PageLayout.h"
+#include "auswertung/WeekStats.h"
+#include "platform/Convert.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace AuswertungPage {
+namespace {
+
+QJsonArray numbers(const QList<int> &values)
+{
+    QJsonArray array;
+    for (int v : values)
+        array.append(v);
+    return array;
+}
+
+QJsonObject series(const QStringList &names, const QList<QList<int>> &counts)
+{
+    QJsonArray nameArray, countArray;
+    for (int i = 0; i < names.size(); ++i) {
+        nameArray.append(names.at(i).isEmpty() ? QStringLiteral("(ohne Abteilung)") : names.at(i));
+        countArray.append(numbers(counts.at(i)));
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("namen"), nameArray);
+    object.insert(QStringLiteral("werte"), countArray);
+    return object;
+}
+
+QString weekTable(const QString &id, const QString &firstHeader, const FailureWeeks &f, const QStringList &names,
+                  const QList<QList<int>> &counts, const QList<QList<int>> *totals)
+{
+    QString html = QStringLiteral("<div class=\"tabelle\"><table id=\"%1\" class=\"wochen\"><thead><tr><th>%2</th>").arg(id, firstHeader);
+    for (const QDate &week : f.weeks)
+        html += QStringLiteral("<th>%1</th>").arg(WeekLabel(week));
+    html += QStringLiteral("<th>Summe</th></tr></thead><tbody>");
+    for (int i = 0; i < names.size(); ++i) {
+        int sum = 0, sumAll = 0;
+        html += QStringLiteral("<tr><th scope=\"row\">%1</th>")
+                    .arg(HtmlEscape(names.at(i).isEmpty() ? QStringLiteral("(ohne Abteilung)") : names.at(i)));
+        for (int w = 0; w < f.weeks.size(); ++w) {
+            const int n = counts.at(i).at(w);
+            sum += n;
+            if (totals) {
+                const int all = totals->at(i).at(w);
+                sumAll += all;
+                html += QStringLiteral("<td>%1 / %2</td>").arg(n).arg(all);
+            } else {
+                html += QStringLiteral("<td>%1</td>").arg(n);
+            }
+        }
+        html += totals ? QStringLiteral("<td>%1 / %2</td></tr>").arg(sum).arg(sumAll) : QStringLiteral("<td>%1</td></tr>").arg(sum);
+    }
+    return html + QStringLiteral("</tbody></table></div>");
+}
+
+}  // namespace
+
+WebResponse Render(const PageContext &context)
+{
+    const FormFields &fields = context.fields;
+    const QDate today = context.now.date();
+    QStringList problems;
+    QDate bis = today, von = WeekStart(today).addDays(-7 * (DefaultWeeks - 1));
+    bool ok = true;
+    if (const QString text = fields.Value(QStringLiteral("von")); !text.isEmpty()) {
+        const QDate d = LogFilter::ParseDate(text, ok);
+        if (ok) von = d;
+        else problems << QStringLiteral("Das Datum „%1“ bei „von“ ist ungültig; es gilt der %2.").arg(text, DateToStr(von));
+    }
+    if (const QString text = fields.Value(QStringLiteral("bis")); !text.isEmpty()) {
+        const QDate d = LogFilter::ParseDate(text, ok);
+        if (ok) bis = d;
+        else problems << QStringLiteral("Das Datum „%1“ bei „bis“ ist ungültig; es gilt der %2.").arg(text, DateToStr(bis));
+    }
+    if (von > bis) {
+        std::swap(von, bis);
+        problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
+    }
+    if (von.daysTo(bis) > MaxDays) {
+        von = bis.addDays(-MaxDays);
+        problems << QStringLiteral("Die Auswertung umfasst höchstens zwei Jahre; sie beginnt am %1.").arg(DateToStr(von));
+    }
+    const QString abteilung = fields.Value(QStringLiteral("abteilung"));
+    int days = DefaultDaysWithoutPass;
+    if (const QString text = fields.Value(QStringLiteral("tage")); !text.isEmpty()) {
+        const int value = text.toInt(&ok);
+        if (ok && value >= 1 && value <= 3650)
+            days = value;
+        else
+            problems << QStringLiteral("„%1“ Tage geht nicht (1 bis 3650); es gelten %2 Tage.").arg(text, QString::number(days));
+    }
+
+    const FailureWeeks f = CountFailuresPerWeek(context.queries.VerdictsByDay(von, bis, abteilung), von, bis);
+    const QDateTime since(today.addDays(-(days - 1)), QTime(0, 0));
+    const QList<EmployeeInfo> without = context.queries.WithoutPassSince(since, abteilung);
+
+    QString html = QStringLiteral("<h1>Auswertung</h1>");
+    html += PageLayout::Notices(problems);
+    html += QStringLiteral("<form class=\"filter\" method=\"get\" action=\"/auswertung\">");
+    html += HtmlParts::DateInput(QStringLiteral("von"), QStringLiteral("von"), von);
+    html += HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), bis);
+    html += QStringLiteral("<label>Abteilung <select name=\"abteilung\">%1</select></label>")
+                .arg(HtmlParts::DepartmentOptions(context.queries.Departments(), abteilung));
+    html += QStringLiteral("<label>ohne Bestehen seit <input type=\"number\" name=\"tage\" min=\"1\" max=\"3650\" value=\"%1\"> Tagen</label>")
+                .arg(days);
+    html += QStringLiteral("<button type=\"submit\">Anzeigen</button></form>");
+
+    int failed = 0, verdicts = 0;
+    for (int w = 0; w < f.weeks.size(); ++w) {
+        failed += f.failedPerWeek.at(w);
+        verdicts += f.verdictsPerWeek.at(w);
+    }
+    html += QStringLiteral("<p class=\"summen\">%1 bis %2: <span data-summe=\"alle\">%3</span> Urteile, davon "
+                           "<span data-summe=\"nicht-bestanden\">%4</span> nicht bestanden.</p>")
+                .arg(DateToStr(von), DateToStr(bis), HtmlParts::Number(verdicts), HtmlParts::Number(failed));
+
+    QJsonArray weeks;
+    for (const QDate &week : f.weeks)
+        weeks.append(double(QDateTime(week, QTime(0, 0)).toSecsSinceEpoch()));
+    QJsonObject data;
+    data.insert(QStringLiteral("wochen"), weeks);
+    data.insert(QStringLiteral("gruende"), series(f.reasons, f.perReason));
+    data.insert(QStringLiteral("abteilungen"), series(f.departments, f.failedPerDepartment));
+    html += QStringLiteral("<script type=\"application/json\" id=\"auswertung-daten\">%1</script>").arg(JsonForScript(QJsonDocument(data)));
+
+    html += QStringLiteral("<h2>Nicht bestanden je Grund und Woche</h2><div id=\"plot-gruende\" class=\"plot\"></div>");
+    html += weekTable(QStringLiteral("gruende"), QStringLiteral("Grund"), f, f.reasons, f.perReason, nullptr);
+    html += QStringLiteral("<p class=\"erklaerung\">Ein Urteil mit mehreren Gründen zählt bei jedem seiner Gründe.</p>");
+    html += QStringLiteral("<h2>Nicht bestanden je Abteilung und Woche</h2><div id=\"plot-abteilungen\" class=\"plot\"></div>");
+    html += weekTable(QStringLiteral("abteilungen"), QStringLiteral("Abteilung (nicht bestanden / alle)"), f, f.departments,
+                      f.failedPerDepartment, &f.verdictsPerDepartment);
+    html += QStringLiteral("<p class=\"erklaerung\">Die Abteilung ist die heutige Abteilung des Mitarbeiters.</p>");
+
+    html += QStringLiteral("<h2>Ohne bestandene Prüfung in den letzten %1 Tagen</h2>").arg(days);
+    if (without.isEmpty()) {
+        html += PageLayout::Notices({QStringLiteral("Alle gelisteten Mitarbeiter haben in diesem Zeitraum bestanden.")});
+    } else {
+        html += QStringLiteral("<p><span data-summe=\"ohne\">%1</span> Mitarbeiter</p><div class=\"tabelle\"><table id=\"ohne\"><thead><tr>"
+                               "<th>Name</th><th>Abteilung</th><th>Letzte bestandene Prüfung</th></tr></thead><tbody>")
+                    .arg(without.size());
+        for (const EmployeeInfo &e : without) {
+            const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
+            html += QStringLiteral("<tr><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td></tr>")
+                        .arg(QString::number(e.id), HtmlEscape(name), HtmlEscape(e.abteilung),
+                             e.datumEsdMessung.isValid() ? DateTimeToStr(e.datumEsdMessung) : QStringLiteral("nie"));
+        }
+        html += QStringLiteral("</tbody></table></div>");
+    }
+
+    PageParts parts;
+    parts.title = QStringLiteral("Auswertung");
+    parts.active = QStringLiteral("auswertung");
+    parts.user = context.user;
+    parts.html = html;
+    parts.styles = {QStringLiteral("vendor/uplot/uPlot.min.css")};
+    parts.scripts = {QStringLiteral("vendor/uplot/uPlot.iife.min.js"), QStringLiteral("plots.js"), QStringLiteral("auswertung.js")};
+    return PageLayout::Page(parts);
+}
+
+}  // namespace AuswertungPage

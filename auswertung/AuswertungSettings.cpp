@@ -1,0 +1,153 @@
+#include "auswertung/AuswertungSettings.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2).trimmed().toLower();
+    return {};
+}
+
+bool isComment(const QString &line)
+{
+    const QString t = line.trimmed();
+    return t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+}
+
+QStringList readLines(const QString &fileName, bool mustExist)
+{
+    QFile file(fileName);
+    if (!file.exists() && !mustExist)
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2")
+                                .arg(fileName, file.errorString())
+                                .toStdString());
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text.split(QLatin1Char('\n'));
+}
+
+int portValue(const QString &text, const QString &where)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        throw SettingsError(QStringLiteral("Ungültiger Port „%1“ in %2 (erlaubt: 1 bis 65535).").arg(text, where).toStdString());
+    return port;
+}
+
+}  // namespace
+
+bool AuswertungSettings::ValidUserName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
+    return pattern.match(name).hasMatch();
+}
+
+AuswertungSettings AuswertungSettings::Load(const QString &fileName)
+{
+    AuswertungSettings s;
+    QString section;
+    for (const QString &line : readLines(fileName, true)) {
+        if (isComment(line))
+            continue;
+        const QString header = sectionOf(line);
+        if (!header.isEmpty()) {
+            section = header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        const QString k = key.toLower();
+        if (section == QLatin1String("dienst")) {
+            if (k == QLatin1String("adresse")) s.listenAddress = value;
+            else if (k == QLatin1String("port")) s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
+            else if (k == QLatin1String("sicherecookies")) s.secureCookies = value.toLower() == QLatin1String("ja");
+        } else if (section == QLatin1String("datenbank")) {
+            if (k == QLatin1String("server")) s.dbServer = value;
+            else if (k == QLatin1String("port")) s.dbPort = portValue(value, QStringLiteral("[Datenbank]"));
+            else if (k == QLatin1String("datenbank")) s.dbName = value;
+            else if (k == QLatin1String("benutzer")) s.dbUser = value;
+            else if (k == QLatin1String("passwort")) s.dbPassword = value;
+        } else if (section == QLatin1String("benutzer")) {
+            if (ValidUserName(key) && !s.users.contains(k)) {
+                s.users.insert(k, value.toLatin1());
+                s.userNames.insert(k, key);
+            }
+        }
+    }
+    if (s.dbUser.isEmpty())
+        throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
+    return s;
+}
+
+void AuswertungSettings::SetUser(const QString &fileName, const QString &name, const QByteArray &hash)
+{
+    if (!ValidUserName(name))
+        throw SettingsError("Benutzernamen bestehen aus 1 bis 64 Zeichen: Buchstaben A–Z, Ziffern, Punkt, Binde- und Unterstrich.");
+    QStringList lines = readLines(fileName, false);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    const QString entry = name + QLatin1Char('=') + QString::fromLatin1(hash);
+
+    qsizetype sectionStart = -1, sectionEnd = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString header = sectionOf(lines.at(i));
+        if (header.isEmpty())
+            continue;
+        if (sectionStart >= 0) {
+            sectionEnd = i;
+            break;
+        }
+        if (header == QLatin1String("benutzer"))
+            sectionStart = i;
+    }
+    bool replaced = false;
+    if (sectionStart >= 0) {
+        for (qsizetype i = sectionStart + 1; i < sectionEnd; ++i) {
+            const QString &line = lines.at(i);
+            if (isComment(line))
+                continue;
+            if (line.left(line.indexOf(QLatin1Char('='))).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+                lines[i] = entry;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            qsizetype at = sectionEnd;
+            while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
+                --at;
+            lines.insert(at, entry);
+        }
+    } else {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QStringLiteral("[Benutzer]") << entry;
+    }
+
+    const bool existed = QFile::exists(fileName);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
+                                .arg(fileName, file.errorString())
+                                .toStdString());
+    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!existed)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.commit())
+        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
+                                .arg(fileName, file.errorString())
+                                .toStdString());
+}

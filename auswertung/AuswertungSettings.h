@@ -1,0 +1,45 @@
+#pragma once
+// The service's own settings file (Auswertung.ini): where it listens, which database it
+// reads with which read-only user, and its users with their password hashes.
+//
+//   [Dienst]      Adresse=127.0.0.1  Port=8080  SichereCookies=nein
+//   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
+//                 Passwort=...
+//   [Benutzer]    name=$argon2id$...
+//
+// Section and key names ignore case; ";" and "#" begin comment lines.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <stdexcept>
+
+// A settings file that cannot be used; the text is the German message for the person.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct AuswertungSettings {
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int listenPort = 8080;
+    bool secureCookies = false;  // behind a TLS proxy: cookie only over HTTPS
+
+    QString dbServer = QStringLiteral("127.0.0.1");
+    int dbPort = 3306;
+    QString dbName = QStringLiteral("SCHWELLWACHT");
+    QString dbUser;
+    QString dbPassword;
+
+    QMap<QString, QByteArray> users;  // lower-case name -> hash
+    QMap<QString, QString> userNames;  // lower-case name -> name as written
+
+    // Throws SettingsError.
+    static AuswertungSettings Load(const QString &fileName);
+
+    // Adds the user or replaces the hash, keeping every other line of the file. A new
+    // file is created readable by its owner only. Throws SettingsError.
+    static void SetUser(const QString &fileName, const QString &name, const QByteArray &hash);
+    static bool ValidUserName(const QString &name);
+};

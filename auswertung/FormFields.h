@@ -1,0 +1,30 @@
+#pragma once
+// Fields of a query string or of a posted form (application/x-www-form-urlencoded), and
+// the cookies of a Cookie header. "+" is a blank, %XX a byte, the text UTF-8.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class FormFields {
+public:
+    FormFields() = default;
+    static FormFields Parse(const QByteArray &encoded);
+
+    // The first value of the field, trimmed; empty when absent.
+    QString Value(const QString &name) const;
+    // The first value exactly as sent (for passwords, whose blanks count).
+    QString RawValue(const QString &name) const;
+    bool Has(const QString &name) const;
+    void Set(const QString &name, const QString &value);
+
+    // The fields again in encoded form, in their order, leaving out empty values.
+    QByteArray Encode() const;
+
+private:
+    QList<QPair<QString, QString>> m_fields;
+};
+
+// The value of one cookie of a Cookie header; empty when absent.
+QByteArray CookieValue(const QByteArray &cookieHeader, const QByteArray &name);

@@ -1,0 +1,15 @@
+#pragma once
+// "Heute", the start page: who of every department has passed today, who failed only,
+// who has not been tested. The content part is fetched again every few seconds by the
+// page's own script (heute.js).
+
+#include "auswertung/PageContext.h"
+
+namespace HeutePage {
+
+WebResponse Render(const PageContext &context);
+// The content of <main> alone, for the refresh.
+WebResponse Content(const PageContext &context);
+QString ContentHtml(const PageContext &context);
+
+}  // namespace HeutePage

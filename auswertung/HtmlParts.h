@@ -1,0 +1,26 @@
+#pragma once
+// Small pieces of markup the pages share. Every text from the database is escaped here.
+
+#include "auswertung/AuswertungQueries.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace HtmlParts {
+
+// <option>s of the department filter; "alle" first. The selected name is kept even if
+// it is no longer offered.
+QString DepartmentOptions(const QStringList &departments, const QString &selected);
+QString DateInput(const QString &name, const QString &label, const QDate &value);
+// "Nachname, Vorname" of the employee; a guest's typed name when it differs.
+QString PersonName(const LogRow &row);
+QString ReasonsText(const LogRow &row);
+// One row of a measurement table (time, person, department, three readings, result, reasons).
+QString LogTableRow(const LogRow &row, bool withPerson);
+QString LogTableHead(bool withPerson);
+// "87 %"
+QString Percent(double share);
+QString Number(int value);
+
+}  // namespace HtmlParts

@@ -1,0 +1,99 @@
+#include "auswertung/LogFilter.h"
+
+#include "platform/Convert.h"
+
+QDate LogFilter::ParseDate(const QString &text, bool &ok)
+{
+    // <input type="date"> sends ISO dates; a date typed by hand comes as dd.MM.yyyy.
+    QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        date = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    ok = date.isValid() && date.year() >= 1900 && date.year() <= 9999;
+    return ok ? date : QDate();
+}
+
+QString LogFilter::ResultField(Result result)
+{
+    switch (result) {
+    case Result::Passed: return QStringLiteral("bestanden");
+    case Result::Failed: return QStringLiteral("nicht_bestanden");
+    case Result::All: break;
+    }
+    return {};
+}
+
+LogFilter LogFilter::FromFields(const FormFields &fields, const QDate &today)
+{
+    LogFilter f;
+    f.bis = today;
+    f.von = today.addDays(-(DefaultDays - 1));
+    bool ok = true;
+    if (const QString von = fields.Value(QStringLiteral("von")); !von.isEmpty()) {
+        const QDate date = ParseDate(von, ok);
+        if (ok)
+            f.von = date;
+        else
+            f.problems << QStringLiteral("Das Datum „%1“ bei „von“ ist ungültig; es gilt der %2.").arg(von, DateToStr(f.von));
+    }
+    if (const QString bis = fields.Value(QStringLiteral("bis")); !bis.isEmpty()) {
+        const QDate date = ParseDate(bis, ok);
+        if (ok)
+            f.bis = date;
+        else
+            f.problems << QStringLiteral("Das Datum „%1“ bei „bis“ ist ungültig; es gilt der %2.").arg(bis, DateToStr(f.bis));
+    }
+    if (f.von > f.bis) {
+        std::swap(f.von, f.bis);
+        f.problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
+    }
+    f.abteilung = fields.Value(QStringLiteral("abteilung"));
+    f.name = fields.Value(QStringLiteral("name"));
+    if (const QString id = fields.Value(QStringLiteral("mitarbeiter")); !id.isEmpty()) {
+        const int value = id.toInt(&ok);
+        if (ok && value > 0)
+            f.mitarbeiterId = value;
+        else
+            f.problems << QStringLiteral("Die Mitarbeiternummer „%1“ ist ungültig; es gelten alle Mitarbeiter.").arg(id);
+    }
+    const QString result = fields.Value(QStringLiteral("ergebnis"));
+    if (result == ResultField(Result::Passed))
+        f.ergebnis = Result::Passed;
+    else if (result == ResultField(Result::Failed))
+        f.ergebnis = Result::Failed;
+    else if (!result.isEmpty() && result != QLatin1String("alle"))
+        f.problems << QStringLiteral("Das Ergebnis „%1“ ist unbekannt; es gelten alle Ergebnisse.").arg(result);
+    if (const QString seite = fields.Value(QStringLiteral("seite")); !seite.isEmpty()) {
+        const int value = seite.toInt(&ok);
+        f.seite = ok && value > 0 ? value : 1;
+    }
+    return f;
+}
+
+FormFields LogFilter::ToFields() const
+{
+    FormFields fields;
+    fields.Set(QStringLiteral("von"), von.toString(Qt::ISODate));
+    fields.Set(QStringLiteral("bis"), bis.toString(Qt::ISODate));
+    fields.Set(QStringLiteral("abteilung"), abteilung);
+    fields.Set(QStringLiteral("mitarbeiter"), mitarbeiterId > 0 ? QString::number(mitarbeiterId) : QString());
+    fields.Set(QStringLiteral("name"), name);
+    fields.Set(QStringLiteral("ergebnis"), ResultField(ergebnis));
+    return fields;
+}
+
+QString LogFilter::Describe() const
+{
+    QStringList parts;
+    parts << QStringLiteral("Zeitraum %1 bis %2").arg(DateToStr(von), DateToStr(bis));
+    parts << (abteilung.isEmpty() ? QStringLiteral("alle Abteilungen") : QStringLiteral("Abteilung „%1“").arg(abteilung));
+    if (mitarbeiterId > 0)
+        parts << QStringLiteral("Mitarbeiter-Nr. %1").arg(mitarbeiterId);
+    if (!name.isEmpty())
+        parts << QStringLiteral("Name enthält „%1“").arg(name);
+    switch (ergebnis) {
+    case Result::All: parts << QStringLiteral("alle Ergebnisse"); break;
+    case Result::Passed: parts << QStringLiteral("nur bestandene"); break;
+    case Result::Failed: parts << QStringLiteral("nur nicht bestandene"); break;
+    }
+    return parts.join(QStringLiteral(", "));
+}

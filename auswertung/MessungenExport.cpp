@@ -1,0 +1,47 @@
+#include "auswertung/MessungenExport.h"
+
+#include "auswertung/CsvWriter.h"
+#include "auswertung/FailureReasons.h"
+#include "auswertung/HtmlParts.h"
+#include "auswertung/LogFilter.h"
+#include "auswertung/PageLayout.h"
+#include "platform/Convert.h"
+
+namespace MessungenExport {
+
+QStringList Header()
+{
+    return {QStringLiteral("Zeitpunkt"),   QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Name bei der Messung"),
+            QStringLiteral("Nachname"),    QStringLiteral("Vorname"),         QStringLiteral("Abteilung"),
+            QStringLiteral("Schuh links"), QStringLiteral("Schuh rechts"),    QStringLiteral("Armband"),
+            QStringLiteral("Fehlercode"),  QStringLiteral("Ergebnis"),        QStringLiteral("Gründe")};
+}
+
+WebResponse Csv(const PageContext &context)
+{
+    const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    const LogTotals totals = context.queries.Totals(filter);
+    if (totals.all > MaxRows)
+        return PageLayout::Message(QStringLiteral("Zu viele Zeilen für Excel"),
+                                   QStringLiteral("Die Auswahl umfasst %1 Messungen; Excel öffnet höchstens %2 Zeilen. "
+                                                  "Bitte den Zeitraum verkleinern.")
+                                       .arg(HtmlParts::Number(totals.all), HtmlParts::Number(MaxRows)),
+                                   422, context.user);
+    CsvWriter csv;
+    csv.AddRow(Header());
+    context.queries.LogAll(filter, [&](const LogRow &row) {
+        csv.AddRow({DateTimeToStr(row.zeit), QString::number(row.mitarbeiterId), row.name, row.nachname, row.vorname,
+                    row.abteilung, row.schuhL.trimmed(), row.schuhR.trimmed(), row.armband.trimmed(), row.fehlercode.trimmed(),
+                    row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"),
+                    row.passed ? QString() : FailureReasons::Texts(row.fehlercode).join(QStringLiteral("; "))});
+        return true;
+    });
+    WebResponse response;
+    response.contentType = "text/csv; charset=utf-8";
+    response.body = csv.Data();
+    const QString name = QStringLiteral("messungen_%1_bis_%2.csv").arg(filter.von.toString(Qt::ISODate), filter.bis.toString(Qt::ISODate));
+    response.AddHeader("Content-Disposition", QByteArray("attachment; filename=\"") + name.toLatin1() + '"');
+    return response;
+}
+
+}  // namespace MessungenExport

@@ -1,0 +1,136 @@
+#include "auswertung/MessungenPage.h"
+
+#include "auswertung/Html.h"
+#include "auswertung/HtmlParts.h"
+#include "auswertung/LogFilter.h"
+#include "auswertung/PageLayout.h"
+#include "platform/Convert.h"
+
+namespace MessungenPage {
+namespace {
+
+QString filterForm(const LogFilter &f, const QStringList &departments)
+{
+    QString html = QStringLiteral("<form class=\"filter\" method=\"get\" action=\"/messungen\">");
+    html += HtmlParts::DateInput(QStringLiteral("von"), QStringLiteral("von"), f.von);
+    html += HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), f.bis);
+    html += QStringLiteral("<label>Abteilung <select name=\"abteilung\">%1</select></label>")
+                .arg(HtmlParts::DepartmentOptions(departments, f.abteilung));
+    html += QStringLiteral("<label>Name <input type=\"search\" name=\"name\" value=\"%1\" placeholder=\"Teil des Namens\"></label>")
+                .arg(HtmlEscape(f.name));
+    const auto option = [&](const QString &value, const QString &label, LogFilter::Result result) {
+        return QStringLiteral("<option value=\"%1\"%2>%3</option>")
+            .arg(value, f.ergebnis == result ? QStringLiteral(" selected") : QString(), label);
+    };
+    html += QStringLiteral("<label>Ergebnis <select name=\"ergebnis\">%1%2%3</select></label>")
+                .arg(option(QStringLiteral("alle"), QStringLiteral("alle"), LogFilter::Result::All),
+                     option(QStringLiteral("bestanden"), QStringLiteral("bestanden"), LogFilter::Result::Passed),
+                     option(QStringLiteral("nicht_bestanden"), QStringLiteral("nicht bestanden"), LogFilter::Result::Failed));
+    if (f.mitarbeiterId > 0)
+        html += QStringLiteral("<input type=\"hidden\" name=\"mitarbeiter\" value=\"%1\">").arg(f.mitarbeiterId);
+    html += QStringLiteral("<button type=\"submit\">Anzeigen</button></form>");
+    if (f.mitarbeiterId > 0) {
+        LogFilter without = f;
+        without.mitarbeiterId = 0;
+        html += QStringLiteral("<p class=\"auswahl\">Nur Mitarbeiter-Nr. %1 · <a href=\"/messungen?%2\">alle Mitarbeiter zeigen</a></p>")
+                    .arg(QString::number(f.mitarbeiterId), HtmlEscape(QString::fromLatin1(without.ToFields().Encode())));
+    }
+    return html;
+}
+
+QString totalsText(const LogTotals &t)
+{
+    return QStringLiteral("<span data-summe=\"alle\">%1</span> Messungen · <span data-summe=\"bestanden\">%2</span> bestanden · "
+                          "<span data-summe=\"nicht-bestanden\">%3</span> nicht bestanden")
+        .arg(HtmlParts::Number(t.all), HtmlParts::Number(t.passed), HtmlParts::Number(t.failed()));
+}
+
+}  // namespace
+
+WebResponse Render(const PageContext &context)
+{
+    LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    const LogTotals totals = context.queries.Totals(filter);
+    const int pages = std::max(1, (totals.all + RowsPerPage - 1) / RowsPerPage);
+    if (filter.seite > pages)
+        filter.seite = pages;
+    const QList<LogRow> rows = context.queries.LogPage(filter, (filter.seite - 1) * RowsPerPage, RowsPerPage);
+    const QString query = HtmlEscape(QString::fromLatin1(filter.ToFields().Encode()));
+
+    QString html = QStringLiteral("<h1>Messungen</h1>");
+    html += PageLayout::Notices(filter.problems);
+    html += filterForm(filter, context.queries.Departments());
+    html += QStringLiteral("<p class=\"summen\" id=\"summen\">%1</p>").arg(totalsText(totals));
+    html += QStringLiteral("<p class=\"export\"><a class=\"knopf\" id=\"csv\" href=\"/messungen.csv?%1\" download>CSV für Excel</a> "
+                           "<a class=\"knopf\" id=\"druck\" href=\"/messungen/druck?%1\" target=\"_blank\" rel=\"noopener\">Druckansicht (Nachweis)</a></p>")
+                .arg(query);
+    if (rows.isEmpty()) {
+        html += PageLayout::Notices({QStringLiteral("Keine Messungen für diesen Filter.")});
+    } else {
+        html += QStringLiteral("<div class=\"tabelle\"><table id=\"messungen\" class=\"messungen\">") + HtmlParts::LogTableHead(true)
+            + QStringLiteral("<tbody>");
+        for (const LogRow &row : rows)
+            html += HtmlParts::LogTableRow(row, true);
+        html += QStringLiteral("</tbody></table></div>");
+    }
+    if (pages > 1) {
+        html += QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten\">");
+        if (filter.seite > 1)
+            html += QStringLiteral("<a href=\"/messungen?%1&amp;seite=%2\" rel=\"prev\">« Zurück</a> ").arg(query, QString::number(filter.seite - 1));
+        html += QStringLiteral("<span>Seite %1 von %2</span>").arg(filter.seite).arg(pages);
+        if (filter.seite < pages)
+            html += QStringLiteral(" <a href=\"/messungen?%1&amp;seite=%2\" rel=\"next\">Weiter »</a>").arg(query, QString::number(filter.seite + 1));
+        html += QStringLiteral("</nav>");
+    }
+
+    PageParts parts;
+    parts.title = QStringLiteral("Messungen");
+    parts.active = QStringLiteral("messungen");
+    parts.user = context.user;
+    parts.html = html;
+    return PageLayout::Page(parts);
+}
+
+WebResponse Print(const PageContext &context)
+{
+    const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    const LogTotals totals = context.queries.Totals(filter);
+
+    QString html = QStringLiteral("<div class=\"nur-bildschirm\"><button type=\"button\" id=\"drucken\">Drucken</button> "
+                                  "<a href=\"/messungen?%1\">Zurück zu den Messungen</a></div>")
+                       .arg(HtmlEscape(QString::fromLatin1(filter.ToFields().Encode())));
+    html += QStringLiteral("<h1>Nachweis der ESD-Prüfungen</h1><table class=\"nachweis-kopf\">");
+    html += QStringLiteral("<tr><th>Zeitraum</th><td>%1 bis %2</td></tr>").arg(DateToStr(filter.von), DateToStr(filter.bis));
+    html += QStringLiteral("<tr><th>Filter</th><td>%1</td></tr>").arg(HtmlEscape(filter.Describe()));
+    html += QStringLiteral("<tr><th>Summen</th><td id=\"summen\">%1</td></tr>").arg(totalsText(totals));
+    html += QStringLiteral("<tr><th>Erstellt am</th><td>%1 von %2</td></tr></table>")
+                .arg(DateTimeToStr(context.now), HtmlEscape(context.user));
+    html += PageLayout::Notices(filter.problems);
+
+    if (totals.all > MaxPrintRows) {
+        html += PageLayout::Notices({QStringLiteral("Die Auswahl umfasst %1 Messungen; die Druckansicht zeigt höchstens %2. "
+                                                    "Bitte den Zeitraum verkleinern oder die CSV-Datei verwenden.")
+                                         .arg(HtmlParts::Number(totals.all), HtmlParts::Number(MaxPrintRows))},
+                                    QStringLiteral("fehler"));
+    } else if (totals.all == 0) {
+        html += PageLayout::Notices({QStringLiteral("Keine Messungen für diesen Filter.")});
+    } else {
+        html += QStringLiteral("<table id=\"messungen\" class=\"messungen nachweis\">") + HtmlParts::LogTableHead(true)
+            + QStringLiteral("<tbody>");
+        context.queries.LogAll(filter, [&](const LogRow &row) {
+            html += HtmlParts::LogTableRow(row, true);
+            return true;
+        });
+        html += QStringLiteral("</tbody></table>");
+    }
+    html += QStringLiteral("<p class=\"fuss\">Schwellwacht – Teststation Personenerdung · Auswertung</p>");
+
+    PageParts parts;
+    parts.title = QStringLiteral("Nachweis der ESD-Prüfungen");
+    parts.html = html;
+    parts.scripts = {QStringLiteral("druck.js")};
+    parts.bodyClass = QStringLiteral("druck");
+    return PageLayout::Page(parts);
+}
+
+}  // namespace MessungenPage

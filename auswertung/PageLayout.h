@@ -1,0 +1,31 @@
+#pragma once
+// The frame every page of the service shares: head, navigation, the logged-in user with
+// the logout button, the content, and the page's own scripts. Texts passed in as
+// "html" are already escaped markup; everything else is escaped here.
+
+#include "auswertung/WebTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+struct PageParts {
+    QString title;            // plain text
+    QString active;           // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung"
+    QString user;             // plain text; empty: no navigation (login page)
+    QString html;             // the content of <main>
+    QStringList scripts;      // paths under /static/
+    QStringList styles;       // extra style sheets under /static/
+    QString headHtml;         // extra markup in <head>
+    QString bodyClass;
+};
+
+namespace PageLayout {
+
+QString Render(const PageParts &parts);
+WebResponse Page(const PageParts &parts, int status = 200);
+// A box with the given texts (plain), for input the page had to ignore.
+QString Notices(const QStringList &texts, const QString &kind = QStringLiteral("hinweis"));
+// A small page with one message, e.g. for a missing page or an unreachable database.
+WebResponse Message(const QString &title, const QString &text, int status, const QString &user);
+
+}  // namespace PageLayout

@@ -1,0 +1,61 @@
+#include "auswertung/TodayOverview.h"
+
+#include "kiosk/FrameColour.h"
+#include "platform/Convert.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+QString TodayStateText(TodayState state)
+{
+    switch (state) {
+    case TodayState::Passed: return QStringLiteral("bestanden");
+    case TodayState::FailedOnly: return QStringLiteral("nur nicht bestanden");
+    case TodayState::NotTested: break;
+    }
+    return QStringLiteral("nicht getestet");
+}
+
+TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now)
+{
+    QMap<QString, DepartmentToday> byName;
+    for (const TodayEmployee &e : employees) {
+        TodayEntry entry{e, TodayState::NotTested};
+        // The kiosk's rule works on the date as text in the station's regional format.
+        const QString lastPass = e.datumEsdMessung.isValid() ? DateTimeToStr(e.datumEsdMessung) : QString();
+        if (TestedToday(lastPass, now))
+            entry.state = TodayState::Passed;
+        else if (e.failed > 0)
+            entry.state = TodayState::FailedOnly;
+        DepartmentToday &department = byName[e.abteilung];
+        department.name = e.abteilung;
+        department.entries << entry;
+    }
+    TodayOverview overview;
+    for (DepartmentToday &department : byName) {
+        std::sort(department.entries.begin(), department.entries.end(), [](const TodayEntry &a, const TodayEntry &b) {
+            const QDateTime &ta = a.employee.lastVerdict, &tb = b.employee.lastVerdict;
+            if (ta.isValid() != tb.isValid())
+                return ta.isValid();
+            if (ta.isValid() && ta != tb)
+                return ta > tb;
+            const int bySurname = QString::localeAwareCompare(a.employee.nachname, b.employee.nachname);
+            if (bySurname != 0)
+                return bySurname < 0;
+            return a.employee.id < b.employee.id;
+        });
+        for (const TodayEntry &entry : department.entries) {
+            switch (entry.state) {
+            case TodayState::Passed: ++department.passed; break;
+            case TodayState::FailedOnly: ++department.failedOnly; break;
+            case TodayState::NotTested: ++department.notTested; break;
+            }
+        }
+        overview.passed += department.passed;
+        overview.failedOnly += department.failedOnly;
+        overview.notTested += department.notTested;
+        overview.departments << department;
+    }
+    return overview;
+}

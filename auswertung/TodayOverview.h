@@ -1,0 +1,41 @@
+#pragma once
+// The start page's picture of the day: every listed employee per department with the
+// state of the day, counts and share per department. "Passed" is the kiosk's own green
+// frame rule (the last passed test is dated today); "failed only" means failed verdicts
+// today and no pass; everyone else is "not tested".
+
+#include "auswertung/AuswertungQueries.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+enum class TodayState { Passed, FailedOnly, NotTested };
+
+struct TodayEntry {
+    TodayEmployee employee;
+    TodayState state = TodayState::NotTested;
+};
+
+struct DepartmentToday {
+    QString name;
+    QList<TodayEntry> entries;  // newest verdict first, then the untested by name
+    int passed = 0;
+    int failedOnly = 0;
+    int notTested = 0;
+    int total() const { return int(entries.size()); }
+    // Share of the department that passed today, 0..1 (0 for an empty department).
+    double share() const { return entries.isEmpty() ? 0.0 : double(passed) / double(entries.size()); }
+};
+
+struct TodayOverview {
+    QList<DepartmentToday> departments;  // by name
+    int passed = 0;
+    int failedOnly = 0;
+    int notTested = 0;
+    int total() const { return passed + failedOnly + notTested; }
+
+    static TodayOverview Build(const QList<TodayEmployee> &employees, const QDateTime &now);
+};
+
+QString TodayStateText(TodayState state);

@@ -1,0 +1,126 @@
+// schwellwacht-auswertung: the coordinator's web overview of the station's measurements.
+//
+//   schwellwacht-auswertung [--einstellungen DATEI]
+//       runs the service (settings: Auswertung.ini beside the program unless named)
+//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--passwort-stdin]
+//       adds the user NAME or sets a new password; the password is asked for twice
+//       without echo, or read as one line from standard input
+
+#include "auswertung/AuswertungApp.h"
+#include "auswertung/AuswertungSettings.h"
+#include "auswertung/HttpFrontend.h"
+#include "auswertung/PasswordHash.h"
+#include "auswertung/PasswordPrompt.h"
+#include "db/MyConnection.h"
+#include "platform/Exceptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTextStream>
+
+namespace {
+
+constexpr int MinPasswordLength = 8;
+
+int addUser(const QString &settingsFile, const QString &name, bool fromStdin)
+{
+    QTextStream err(stderr);
+    if (!AuswertungSettings::ValidUserName(name)) {
+        err << "Benutzernamen bestehen aus 1 bis 64 Zeichen: Buchstaben A–Z, Ziffern, Punkt, Binde- und Unterstrich.\n";
+        return 2;
+    }
+    const std::optional<QString> password = PasswordPrompt::Read(name, fromStdin);
+    if (!password) {
+        err << "Kein Passwort eingegeben; nichts wurde geändert.\n";
+        return 1;
+    }
+    if (password->size() < MinPasswordLength) {
+        err << "Das Passwort muss mindestens " << MinPasswordLength << " Zeichen lang sein; nichts wurde geändert.\n";
+        return 1;
+    }
+    try {
+        AuswertungSettings::SetUser(settingsFile, name, PasswordHash::Hash(*password));
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "Benutzer " << name << " ist in " << settingsFile << " eingetragen.\n";
+    return 0;
+}
+
+void warnIfReadableByOthers(const QString &settingsFile)
+{
+    const QFileInfo info(settingsFile);
+    if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        QTextStream(stderr) << "Warnung: " << settingsFile << " enthält das Datenbankpasswort und ist für andere lesbar. "
+                            << "Abhilfe: chmod 600 " << settingsFile << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-auswertung"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Auswertung der ESD-Messungen im Browser."));
+    parser.addHelpOption();
+    const QCommandLineOption settingsOption(QStringLiteral("einstellungen"), QStringLiteral("Einstellungsdatei"), QStringLiteral("datei"),
+                                            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
+    const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
+                                        QStringLiteral("name"));
+    const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"), QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
+    parser.addOption(settingsOption);
+    parser.addOption(userOption);
+    parser.addOption(stdinOption);
+    parser.process(app);
+    const QString settingsFile = parser.value(settingsOption);
+    QTextStream err(stderr);
+
+    if (parser.isSet(userOption))
+        return addUser(settingsFile, parser.value(userOption), parser.isSet(stdinOption));
+
+    AuswertungSettings settings;
+    try {
+        settings = AuswertungSettings::Load(settingsFile);
+    } catch (const SettingsError &e) {
+        err << QString::fromUtf8(e.what()) << "\n";
+        return 2;
+    }
+    warnIfReadableByOthers(settingsFile);
+
+    TMyConnection connection;
+    connection.Database = settings.dbName;
+    connection.Server = settings.dbServer;
+    connection.Port = settings.dbPort;
+    connection.Username = settings.dbUser;
+    connection.Password = settings.dbPassword;
+    try {
+        connection.Open();
+    } catch (const Exception &e) {
+        // The service still starts: its pages say that the database is away and it
+        // connects as soon as the server answers.
+        err << "Keine Verbindung zur Datenbank (" << e.Message() << "). Der Dienst startet trotzdem und versucht es bei jeder Anfrage erneut.\n";
+    }
+
+    AuswertungApp service(settings, connection);
+    HttpFrontend frontend(service);
+    QHostAddress address;
+    if (!address.setAddress(settings.listenAddress)) {
+        err << "Die Adresse „" << settings.listenAddress << "“ in [Dienst] ist keine IP-Adresse.\n";
+        return 2;
+    }
+    if (frontend.listen(address, quint16(settings.listenPort)) == 0) {
+        err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort
+            << " lauschen (Port belegt oder keine Berechtigung).\n";
+        return 1;
+    }
+    if (settings.users.isEmpty())
+        err << "Hinweis: Es ist noch kein Benutzer eingerichtet (schwellwacht-auswertung --benutzer NAME).\n";
+    QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf http://" << settings.listenAddress << ":" << settings.listenPort << "/\n"
+                        << Qt::flush;
+    return app.exec();
+}

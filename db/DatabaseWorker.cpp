@@ -1,0 +1,212 @@
+#include "db/DatabaseWorker.h"
+
+#include "db/MyConnection.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+// A thread with its own connection, made on first use and closed when the thread ends.
+class TDatabaseWorker::Thread : public QThread {
+public:
+    explicit Thread(const ConnectionSettings &settings) : m_settings(settings) { m_receiver.moveToThread(this); }
+
+    // Runs call on this thread, after the calls posted before it.
+    void Post(std::function<void()> call) { QMetaObject::invokeMethod(&m_receiver, std::move(call), Qt::QueuedConnection); }
+
+    // Only on this thread.
+    TMyConnection &Connection()
+    {
+        if (!m_connection) {
+            m_connection = std::make_unique<TMyConnection>();
+            ApplySettings(*m_connection, m_settings);
+        }
+        return *m_connection;
+    }
+
+protected:
+    void run() override
+    {
+        exec();
+        m_connection.reset();
+        m_receiver.moveToThread(QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr);
+    }
+
+private:
+    ConnectionSettings m_settings;
+    QObject m_receiver;
+    std::unique_ptr<TMyConnection> m_connection;
+};
+
+// Lets the worker threads hand results back to a worker that may be gone meanwhile;
+// read and cleared on the screen's thread only.
+struct TDatabaseWorkerOwner {
+    TDatabaseWorker *worker = nullptr;
+};
+
+namespace {
+std::shared_ptr<TDatabaseWorkerOwner> makeOwner(TDatabaseWorker *worker)
+{
+    auto owner = std::make_shared<TDatabaseWorkerOwner>();
+    owner->worker = worker;
+    return owner;
+}
+}  // namespace
+
+TDatabaseWorker::TDatabaseWorker(QObject *parent) : QObject(parent), m_owner(makeOwner(this))
+{
+    m_watchdog = new QTimer(this);
+    m_watchdog->setInterval(250);
+    connect(m_watchdog, &QTimer::timeout, this, &TDatabaseWorker::checkStall);
+}
+
+TDatabaseWorker::~TDatabaseWorker()
+{
+    m_owner->worker = nullptr;
+    QList<QPointer<Thread>> threads = m_abandoned;
+    threads << m_thread;
+    for (const QPointer<Thread> &thread : threads) {
+        if (!thread)
+            continue;
+        thread->quit();
+        // A thread still hanging in a statement ends by itself later and then frees itself.
+        if (thread->wait(1000))
+            delete thread.data();
+    }
+}
+
+void TDatabaseWorker::SetSettings(const ConnectionSettings &settings)
+{
+    m_settings = settings;
+    // The next job connects with them.
+    if (m_thread && !m_running) {
+        m_thread->quit();
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        m_thread = nullptr;
+    }
+}
+
+TDatabaseWorker::Thread *TDatabaseWorker::freshThread()
+{
+    auto *thread = new Thread(m_settings);
+    thread->setObjectName(QStringLiteral("Datenbank"));
+    thread->start();
+    return thread;
+}
+
+int TDatabaseWorker::AbandonedThreads() const
+{
+    int alive = 0;
+    for (const QPointer<Thread> &thread : m_abandoned)
+        alive += thread && !thread->isFinished() ? 1 : 0;
+    return alive;
+}
+
+void TDatabaseWorker::Post(QObject *context, Work work, std::function<void()> onAbandoned)
+{
+    m_queue.push_back(Job{m_nextId++, context, std::move(work), std::move(onAbandoned)});
+    startNext();
+}
+
+void TDatabaseWorker::startNext()
+{
+    if (m_running || m_queue.empty())
+        return;
+    if (!m_thread)
+        m_thread = freshThread();
+    m_running = std::make_unique<Job>(std::move(m_queue.front()));
+    m_queue.pop_front();
+    m_runningSinceMs = Clock::MonotonicMs();
+    m_watchdog->start();
+
+    Thread *thread = m_thread;
+    const quint64 id = m_running->id;
+    Work work = m_running->work;
+    std::shared_ptr<TDatabaseWorkerOwner> owner = m_owner;
+    thread->Post([thread, id, work, owner] {
+        std::function<void()> continuation;
+        try {
+            continuation = work(thread->Connection());
+        } catch (...) {
+            // A job reports its own failures; one that throws gives nothing back.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, id, continuation] {
+                if (owner->worker)
+                    owner->worker->finished(id, continuation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TDatabaseWorker::finished(quint64 id, const std::function<void()> &continuation)
+{
+    if (!m_running || m_running->id != id)
+        return;  // a job given up earlier has answered after all: too late
+    const QPointer<QObject> context = m_running->context;
+    m_running.reset();
+    m_watchdog->stop();
+    if (m_stalled) {
+        m_stalled = false;
+        emit recovered();
+    }
+    if (context && continuation) {
+        try {
+            continuation();
+        } catch (...) {
+            // The screens guard their own continuations; nothing may stop the queue.
+        }
+    }
+    startNext();
+}
+
+void TDatabaseWorker::checkStall()
+{
+    if (!m_running) {
+        m_watchdog->stop();
+        return;
+    }
+    if (Clock::MonotonicMs() - m_runningSinceMs < StallMs)
+        return;
+    const bool firstReport = !m_stalled;
+    m_stalled = true;
+    if (AbandonedThreads() >= MostAbandonedThreads) {
+        // Enough threads hang already: wait for this one rather than start more.
+        if (firstReport)
+            emit stalled();
+        return;
+    }
+    Thread *hanging = m_thread;
+    m_thread = nullptr;
+    hanging->quit();  // ends once its statement returns
+    connect(hanging, &QThread::finished, hanging, &QObject::deleteLater);
+    m_abandoned.removeAll(nullptr);
+    m_abandoned << hanging;
+
+    const std::unique_ptr<Job> givenUp = std::move(m_running);
+    m_watchdog->stop();
+    if (givenUp->context && givenUp->onAbandoned) {
+        try {
+            givenUp->onAbandoned();
+        } catch (...) {
+        }
+    }
+    emit stalled();
+    startNext();
+}
+
+bool TDatabaseWorker::WaitForIdle(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Pending() > 0) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

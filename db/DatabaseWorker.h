@@ -1,0 +1,90 @@
+#pragma once
+// The one thread that talks to the database, so that the screens never wait for it.
+//
+// The screens post jobs; each job runs on the worker thread with the worker's own
+// connection (Qt's MySQL connections belong to the thread that made them) and returns a
+// continuation, which runs back on the screen's thread with the job's results. Jobs run
+// one after the other, in the order posted.
+//
+// A server that stops answering (stopped, cut off by the network) leaves a statement
+// hanging until the client's time-outs end it. The screens do not wait for that: when a
+// job has not answered after StallMs, the worker reports it (stalled()), gives the hanging
+// thread and its connection up and carries on with a fresh thread and connection. The
+// given-up job's continuation never runs; its onAbandoned runs instead. A given-up thread
+// ends by itself once its statement returns.
+
+#include "db/ConnectionSettings.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class TMyConnection;
+class QTimer;
+struct TDatabaseWorkerOwner;
+
+class TDatabaseWorker : public QObject {
+    Q_OBJECT
+public:
+    // Runs on the worker thread; returns what is to run on the screen's thread.
+    using Work = std::function<std::function<void()>(TMyConnection &connection)>;
+
+    static constexpr int StallMs = 3000;
+    // Threads given up and still hanging; beyond this the worker waits instead.
+    static constexpr int MostAbandonedThreads = 4;
+
+    explicit TDatabaseWorker(QObject *parent = nullptr);
+    ~TDatabaseWorker() override;
+
+    // Settings for the connections made from now on.
+    void SetSettings(const ConnectionSettings &settings);
+    const ConnectionSettings &Settings() const { return m_settings; }
+
+    // Queues a job. Its continuation runs only while context lives; onAbandoned runs
+    // (on this thread) when the job was given up because the server did not answer.
+    void Post(QObject *context, Work work, std::function<void()> onAbandoned = {});
+
+    // Jobs waiting or running.
+    int Pending() const { return int(m_queue.size()) + (m_running ? 1 : 0); }
+    // True while the running job has gone unanswered for StallMs.
+    bool Stalled() const { return m_stalled; }
+    // Threads given up that have not ended yet.
+    int AbandonedThreads() const;
+
+    // Blocks until every job has answered (tests and the benchmarks; never the screens).
+    bool WaitForIdle(int timeoutMs);
+
+signals:
+    // The running job has gone unanswered for StallMs; its thread is given up.
+    void stalled();
+    // A job answered after the worker had been stalled.
+    void recovered();
+
+private:
+    class Thread;
+    struct Job {
+        quint64 id = 0;
+        QPointer<QObject> context;
+        Work work;
+        std::function<void()> onAbandoned;
+    };
+
+    void startNext();
+    void finished(quint64 id, const std::function<void()> &continuation);
+    void checkStall();
+    Thread *freshThread();
+
+    std::shared_ptr<TDatabaseWorkerOwner> m_owner;
+    ConnectionSettings m_settings;
+    std::deque<Job> m_queue;
+    std::unique_ptr<Job> m_running;
+    qint64 m_runningSinceMs = 0;
+    quint64 m_nextId = 1;
+    bool m_stalled = false;
+    Thread *m_thread = nullptr;
+    QList<QPointer<Thread>> m_abandoned;
+    QTimer *m_watchdog = nullptr;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// One employee as the grid and the measurement need them: the row of the grid's list,
+// without the photo's bytes.
+
+#include <QString>
+
+struct EmployeeRow {
+    int Id = 0;
+    QString Nachname;
+    QString Vorname;
+    QString Loginname;
+    QString DatumEsdMessung;  // "dd.MM.yyyy hh:mm:ss", empty when none
+    bool HasPhoto = false;
+    // The server's version of the photo (MD5 of its bytes); empty for a database that
+    // keeps none, or when there is no photo.
+    QString PhotoVersion;
+    // Rows that the contact search of this employee finds; the grid shows only
+    // employees it finds exactly once.
+    int ContactMatches = 1;
+
+    bool FoundOnce() const { return ContactMatches == 1; }
+    // Surname, one blank, first name, as the grid labels a photo.
+    QString Caption() const { return Nachname + QLatin1Char(' ') + Vorname; }
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Fetches employee photos and decodes them to the size of their slot, on the database
+// worker's thread: the screen only ever receives ready pictures.
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class TMyConnection;
+
+struct FetchedPhotoImage {
+    int Id = 0;
+    QString Version;
+    QImage Image;   // null when there is no photo or it could not be decoded
+    QString Error;  // the decoder's message for a photo that could not be decoded
+};
+
+// Decodes on all cores; raises EMyError when the server does not deliver.
+QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const QList<int> &ids, const QSize &size);

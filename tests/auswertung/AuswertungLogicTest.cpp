@@ -1,0 +1,322 @@
+// The web overview's plain logic: CSV cells, value texts, failure reasons, form fields,
+// escaping, login throttle, sessions, password hashes, the settings file, the log filter,
+// the day's overview and the weekly counts.
+
+#include "auswertung/AuswertungSettings.h"
+#include "auswertung/CsvWriter.h"
+#include "auswertung/FailureReasons.h"
+#include "auswertung/FormFields.h"
+#include "auswertung/Html.h"
+#include "auswertung/LogFilter.h"
+#include "auswertung/LoginThrottle.h"
+#include "auswertung/PasswordHash.h"
+#include "auswertung/SessionStore.h"
+#include "auswertung/TodayOverview.h"
+#include "auswertung/ValueText.h"
+#include "auswertung/WeekStats.h"
+#include "tests/support/QtPrinting.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(CsvWriterTest, CellsThatASpreadsheetWouldCalculateAreNeutralised)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {QStringLiteral("=SUMME(A1)"), QStringLiteral("'=SUMME(A1)")},
+        {QStringLiteral("+49 123"), QStringLiteral("'+49 123")},
+        {QStringLiteral("-1+1"), QStringLiteral("'-1+1")},
+        {QStringLiteral("@A1"), QStringLiteral("'@A1")},
+        {QStringLiteral("\t=1"), QStringLiteral("'\t=1")},
+        {QStringLiteral("Müller; Anna"), QStringLiteral("\"Müller; Anna\"")},
+        {QStringLiteral("O\"Neill"), QStringLiteral("\"O\"\"Neill\"")},
+        {QStringLiteral("=\"x\";1"), QStringLiteral("\"'=\"\"x\"\";1\"")},
+        {QStringLiteral(" -10"), QStringLiteral(" -10")},
+        {QStringLiteral("1.2E6"), QStringLiteral("1.2E6")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CsvWriter::Cell(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(CsvWriterTest, FileStartsWithTheByteOrderMarkAndEndsRowsWithCrLf)
+{
+    CsvWriter csv;
+    csv.AddRow({QStringLiteral("Zeitpunkt"), QStringLiteral("Gründe")});
+    csv.AddRow({QStringLiteral("1"), QStringLiteral("ä")});
+    EXPECT_EQ(csv.Data(), QByteArray("\xEF\xBB\xBFZeitpunkt;Gr\xC3\xBCnde\r\n1;\xC3\xA4\r\n"));
+    EXPECT_EQ(csv.Rows(), 2);
+}
+
+TEST(ValueTextTest, TesterTextsBecomeOhms)
+{
+    const struct {
+        QString text;
+        Reading::Kind kind;
+        double ohms;
+        QString display;
+    } cases[] = {
+        {QStringLiteral(" 1.2E6"), Reading::Kind::Ohms, 1.2e6, QStringLiteral("1,2 MΩ")},
+        {QStringLiteral(" 850"), Reading::Kind::Ohms, 850.0, QStringLiteral("850 Ω")},
+        {QStringLiteral(" 3.5E+07"), Reading::Kind::Ohms, 3.5e7, QStringLiteral("35 MΩ")},
+        {QStringLiteral(" 4,7E4"), Reading::Kind::Ohms, 4.7e4, QStringLiteral("47 kΩ")},
+        {QStringLiteral(" 2.2E9 Ohm"), Reading::Kind::Ohms, 2.2e9, QStringLiteral("2,2 GΩ")},
+        {QStringLiteral(" OVR"), Reading::Kind::OverRange, 0.0, QStringLiteral("Überlauf")},
+        {QString(), Reading::Kind::None, 0.0, QStringLiteral("–")},
+        {QStringLiteral(" ?!"), Reading::Kind::Unreadable, 0.0, QStringLiteral("?!")},
+        {QStringLiteral(" -5"), Reading::Kind::Unreadable, 0.0, QStringLiteral("-5")},
+    };
+    for (const auto &c : cases) {
+        const Reading r = Reading::Parse(c.text);
+        EXPECT_EQ(int(r.kind), int(c.kind)) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(r.ohms, c.ohms) << c.text.toStdString();
+        EXPECT_EQ(Reading::Display(c.text), c.display) << c.text.toStdString();
+    }
+}
+
+TEST(FailureReasonsTest, CodesDecodeToTheStationsTexts)
+{
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 5")),
+              QStringList({QStringLiteral("Schuh Links: Widerstand zu tief"), QStringLiteral("Handgelenkband: Widerstand zu tief)")}));
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 256")).size(), 8);
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" -10")), QStringList({QStringLiteral("Die Taste wurde zuwenig lange gedrückt!")}));
+    EXPECT_TRUE(FailureReasons::Texts(QStringLiteral(" 0")).isEmpty());
+    EXPECT_TRUE(FailureReasons::Texts(QStringLiteral("OK ")).isEmpty());
+
+    const QStringList categories = FailureReasons::Categories();
+    ASSERT_EQ(categories.size(), 10);
+    EXPECT_EQ(FailureReasons::CategoriesOf(QStringLiteral(" 36")),
+              QList<int>({int(categories.indexOf(QStringLiteral("Schuh Rechts: Widerstand zu hoch"))),
+                          int(categories.indexOf(QStringLiteral("Schuh Links: Widerstand zu tief")))}));
+    EXPECT_EQ(FailureReasons::CategoriesOf(QStringLiteral(" -10")), QList<int>({8}));
+    EXPECT_EQ(FailureReasons::CategoriesOf(QString()), QList<int>({9}));
+}
+
+TEST(FormFieldsTest, DecodesPlusPercentAndUtf8)
+{
+    const FormFields f = FormFields::Parse("name=M%C3%BCller+Anna&leer=&ohne&x=%27%20OR%201%3D1&name=zweiter");
+    EXPECT_EQ(f.Value(QStringLiteral("name")), QStringLiteral("Müller Anna"));
+    EXPECT_EQ(f.Value(QStringLiteral("x")), QStringLiteral("' OR 1=1"));
+    EXPECT_TRUE(f.Has(QStringLiteral("ohne")));
+    EXPECT_FALSE(f.Has(QStringLiteral("fehlt")));
+    EXPECT_EQ(FormFields::Parse("p=+a+").RawValue(QStringLiteral("p")), QStringLiteral(" a "));
+    EXPECT_EQ(FormFields::Parse(f.Encode()).Value(QStringLiteral("x")), QStringLiteral("' OR 1=1"));
+    EXPECT_EQ(CookieValue("a=1; schwellwacht_sitzung=abc; b=2", "schwellwacht_sitzung"), QByteArray("abc"));
+    EXPECT_TRUE(CookieValue("xschwellwacht_sitzung=abc", "schwellwacht_sitzung").isEmpty());
+}
+
+TEST(HtmlTest, MarkupAndScriptEndsAreEscaped)
+{
+    EXPECT_EQ(HtmlEscape(QStringLiteral("<script>alert(1)</script> & O\"Neill's")),
+              QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt; &amp; O&quot;Neill&#39;s"));
+    QJsonObject o;
+    o.insert(QStringLiteral("n"), QStringLiteral("</script><b>&"));
+    const QString json = JsonForScript(QJsonDocument(o));
+    EXPECT_FALSE(json.contains(QLatin1Char('<')));
+    EXPECT_EQ(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("n")).toString(), QStringLiteral("</script><b>&"));
+}
+
+TEST(LoginThrottleTest, LocksANameAfterFiveFailuresAndLongerEachTime)
+{
+    LoginThrottle throttle;
+    qint64 now = 1000;
+    for (int i = 0; i < 4; ++i)
+        throttle.Failed(QStringLiteral("Anna"), QStringLiteral("10.0.0.1"), now += 1000);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 0);
+    throttle.Failed(QStringLiteral("ANNA"), QStringLiteral("10.0.0.1"), now += 1000);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 60000);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("bernd"), QStringLiteral("10.0.0.2"), now), 0);
+    now += 60000;
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 0);
+    for (int i = 0; i < 5; ++i)
+        throttle.Failed(QStringLiteral("anna"), QStringLiteral("10.0.0.3"), now += 10);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QString(), now), 120000);
+    throttle.Succeeded(QStringLiteral("Anna"));
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QString(), now), 0);
+}
+
+TEST(LoginThrottleTest, LocksAnAddressThatTriesManyNames)
+{
+    LoginThrottle throttle;
+    for (int i = 0; i < 20; ++i)
+        throttle.Failed(QStringLiteral("name%1").arg(i), QStringLiteral("10.0.0.9"), 100 + i);
+    EXPECT_GT(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.9"), 200), 0);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.8"), 200), 0);
+}
+
+TEST(LoginThrottleTest, OldFailuresAreForgotten)
+{
+    LoginThrottle throttle;
+    for (int i = 0; i < 4; ++i)
+        throttle.Failed(QStringLiteral("anna"), QStringLiteral("a"), i);
+    throttle.Failed(QStringLiteral("anna"), QStringLiteral("a"), 16 * 60 * 1000);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("a"), 16 * 60 * 1000), 0);
+}
+
+TEST(SessionStoreTest, SessionsEndWhenIdleAtTheirLifetimeAndAtLogout)
+{
+    SessionStore store;
+    const QByteArray a = store.Create(QStringLiteral("anna"), 0);
+    const QByteArray b = store.Create(QStringLiteral("bernd"), 0);
+    EXPECT_EQ(a.size(), 64);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(store.Use(a, SessionStore::IdleMs - 1), QStringLiteral("anna"));
+    EXPECT_FALSE(store.Use(b, SessionStore::IdleMs + 1));
+    qint64 now = 0;
+    while (now + SessionStore::IdleMs / 2 < SessionStore::LifetimeMs)
+        ASSERT_TRUE(store.Use(a, now += SessionStore::IdleMs / 2));
+    EXPECT_FALSE(store.Use(a, SessionStore::LifetimeMs + 1));
+    const QByteArray c = store.Create(QStringLiteral("carla"), now);
+    store.Remove(c);
+    EXPECT_FALSE(store.Use(c, now));
+    EXPECT_FALSE(store.Use(QByteArray(), now));
+}
+
+TEST(PasswordHashTest, Argon2idHashesVerifyOnlyTheirPassword)
+{
+    const QByteArray hash = PasswordHash::Hash(QStringLiteral("Prüfung 2024!"));
+    EXPECT_TRUE(hash.startsWith("$argon2id$"));
+    EXPECT_NE(hash, PasswordHash::Hash(QStringLiteral("Prüfung 2024!")));  // own salt
+    EXPECT_TRUE(PasswordHash::Verify(hash, QStringLiteral("Prüfung 2024!")));
+    EXPECT_FALSE(PasswordHash::Verify(hash, QStringLiteral("Prüfung 2024")));
+    EXPECT_FALSE(PasswordHash::Verify("Prüfung 2024!", QStringLiteral("Prüfung 2024!")));
+    EXPECT_FALSE(PasswordHash::Verify("5F4DCC3B5AA765D61D8327DEB882CF99", QStringLiteral("password")));
+}
+
+TEST(AuswertungSettingsTest, AddingUsersKeepsTheRestOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Auswertung.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; Kommentar bleibt\n[Dienst]\nPort=9090\n\n[benutzer]\nanna=$argon2id$alt\n\n[Datenbank]\nBenutzer=leser\nPasswort=p=q\n");
+    }
+    AuswertungSettings::SetUser(path, QStringLiteral("Bernd"), "$argon2id$neu-b");
+    AuswertungSettings::SetUser(path, QStringLiteral("ANNA"), "$argon2id$neu-a");
+    const AuswertungSettings s = AuswertungSettings::Load(path);
+    EXPECT_EQ(s.listenPort, 9090);
+    EXPECT_EQ(s.listenAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.dbUser, QStringLiteral("leser"));
+    EXPECT_EQ(s.dbPassword, QStringLiteral("p=q"));
+    EXPECT_EQ(s.users.value(QStringLiteral("anna")), QByteArray("$argon2id$neu-a"));
+    EXPECT_EQ(s.users.value(QStringLiteral("bernd")), QByteArray("$argon2id$neu-b"));
+    EXPECT_EQ(s.users.size(), 2);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("; Kommentar bleibt\n"));
+
+    const QString fresh = dir.filePath(QStringLiteral("neu.ini"));
+    AuswertungSettings::SetUser(fresh, QStringLiteral("carla"), "$argon2id$c");
+    EXPECT_EQ(QFile::permissions(fresh) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_THROW(AuswertungSettings::SetUser(fresh, QStringLiteral("a b"), "x"), SettingsError);
+    EXPECT_THROW(AuswertungSettings::SetUser(fresh, QStringLiteral("x]\n[Dienst"), "x"), SettingsError);
+}
+
+TEST(AuswertungSettingsTest, UnusableSettingsSayWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ini"));
+    EXPECT_THROW(AuswertungSettings::Load(path), SettingsError);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Dienst]\nPort=99999\n[Datenbank]\nBenutzer=x\n");
+    f.close();
+    try {
+        AuswertungSettings::Load(path);
+        FAIL();
+    } catch (const SettingsError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Ungültiger Port „99999“")));
+    }
+}
+
+TEST(LogFilterTest, UnusableInputFallsBackToTheDefaultWithAMessage)
+{
+    const QDate today(2025, 3, 14);
+    const LogFilter plain = LogFilter::FromFields(FormFields(), today);
+    EXPECT_EQ(plain.von, QDate(2025, 3, 8));
+    EXPECT_EQ(plain.bis, today);
+    EXPECT_TRUE(plain.problems.isEmpty());
+
+    const LogFilter bad = LogFilter::FromFields(
+        FormFields::Parse("von=2025-02-30&bis=14.3.2025&mitarbeiter=1%20OR%201&ergebnis=%27&seite=-3&abteilung=Lager"), today);
+    EXPECT_EQ(bad.von, QDate(2025, 3, 8));
+    EXPECT_EQ(bad.bis, today);
+    EXPECT_EQ(bad.mitarbeiterId, 0);
+    EXPECT_EQ(bad.ergebnis, LogFilter::Result::All);
+    EXPECT_EQ(bad.seite, 1);
+    EXPECT_EQ(bad.abteilung, QStringLiteral("Lager"));
+    EXPECT_EQ(bad.problems.size(), 3);
+
+    const LogFilter swapped = LogFilter::FromFields(FormFields::Parse("von=2025-03-10&bis=2025-03-01&ergebnis=nicht_bestanden"), today);
+    EXPECT_EQ(swapped.von, QDate(2025, 3, 1));
+    EXPECT_EQ(swapped.bis, QDate(2025, 3, 10));
+    EXPECT_EQ(swapped.ergebnis, LogFilter::Result::Failed);
+    EXPECT_EQ(LogFilter::FromFields(swapped.ToFields(), today).von, swapped.von);
+}
+
+TEST(TodayOverviewTest, TheKiosksDayRuleDecidesPassed)
+{
+    const QDateTime now(QDate(2025, 3, 14), QTime(10, 0));
+    const auto employee = [](int id, const QString &name, const QString &dept, const QDateTime &lastPass, int verdicts, int failed,
+                             const QDateTime &last) {
+        TodayEmployee e;
+        e.id = id;
+        e.nachname = name;
+        e.abteilung = dept;
+        e.datumEsdMessung = lastPass;
+        e.verdicts = verdicts;
+        e.failed = failed;
+        e.lastVerdict = last;
+        return e;
+    };
+    const QDate today = now.date();
+    const QList<TodayEmployee> employees = {
+        employee(2, QStringLiteral("Früh"), QStringLiteral("Lager"), QDateTime(today, QTime(0, 1)), 1, 0, QDateTime(today, QTime(0, 1))),
+        employee(3, QStringLiteral("Gestern"), QStringLiteral("Lager"), QDateTime(today.addDays(-1), QTime(23, 59)), 0, 0, {}),
+        employee(4, QStringLiteral("Morgen"), QStringLiteral("Lager"), QDateTime(today.addDays(1), QTime(6, 0)), 0, 0, {}),
+        employee(5, QStringLiteral("Fehler"), QStringLiteral("Lager"), {}, 2, 2, QDateTime(today, QTime(9, 0))),
+        employee(6, QStringLiteral("Beides"), QStringLiteral("Prüffeld"), QDateTime(today, QTime(8, 0)), 2, 1, QDateTime(today, QTime(8, 0))),
+    };
+    const TodayOverview o = TodayOverview::Build(employees, now);
+    ASSERT_EQ(o.departments.size(), 2);
+    const DepartmentToday &lager = o.departments.at(0);
+    EXPECT_EQ(lager.name, QStringLiteral("Lager"));
+    EXPECT_EQ(lager.passed, 1);
+    EXPECT_EQ(lager.failedOnly, 1);
+    EXPECT_EQ(lager.notTested, 2);
+    EXPECT_DOUBLE_EQ(lager.share(), 0.25);
+    QStringList order;
+    for (const TodayEntry &e : lager.entries)
+        order << e.employee.nachname;
+    EXPECT_EQ(order, QStringList({QStringLiteral("Fehler"), QStringLiteral("Früh"), QStringLiteral("Gestern"), QStringLiteral("Morgen")}));
+    EXPECT_EQ(o.departments.at(1).passed, 1);
+    EXPECT_EQ(o.total(), 5);
+}
+
+TEST(WeekStatsTest, FailuresCountPerReasonDepartmentAndWeek)
+{
+    const QDate monday(2025, 3, 10);
+    const QList<VerdictGroup> groups = {
+        {monday, QStringLiteral("Lager"), true, QString(), 10},
+        {monday.addDays(2), QStringLiteral("Lager"), false, QStringLiteral(" 36"), 2},
+        {monday.addDays(7), QStringLiteral("Prüffeld"), false, QStringLiteral(" -10"), 1},
+        {monday.addDays(8), QStringLiteral("Lager"), false, QStringLiteral(" 32"), 3},
+    };
+    const FailureWeeks f = CountFailuresPerWeek(groups, monday.addDays(3), monday.addDays(9));
+    ASSERT_EQ(f.weeks, QList<QDate>({monday, monday.addDays(7)}));
+    EXPECT_EQ(WeekLabel(monday), QStringLiteral("KW 11/2025"));
+    const int high = int(f.reasons.indexOf(QStringLiteral("Schuh Rechts: Widerstand zu hoch")));
+    const int low = int(f.reasons.indexOf(QStringLiteral("Schuh Links: Widerstand zu tief")));
+    EXPECT_EQ(f.perReason.at(high), QList<int>({2, 3}));
+    EXPECT_EQ(f.perReason.at(low), QList<int>({2, 0}));
+    EXPECT_EQ(f.perReason.at(8), QList<int>({0, 1}));
+    EXPECT_EQ(f.departments, QStringList({QStringLiteral("Lager"), QStringLiteral("Prüffeld")}));
+    EXPECT_EQ(f.failedPerDepartment.at(0), QList<int>({2, 3}));
+    EXPECT_EQ(f.verdictsPerDepartment.at(0), QList<int>({12, 3}));
+    EXPECT_EQ(f.failedPerWeek, QList<int>({2, 4}));
+}

@@ -1,0 +1,171 @@
+// The web overview's statements on the real server: who is listed (the kiosk grid's own
+// rule), the log filters and totals, the counts per day, and the lost link.
+
+#include "auswertung/AuswertungApp.h"
+#include "auswertung/AuswertungQueries.h"
+#include "db/MyConnection.h"
+#include "tests/support/Seed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AuswertungQueriesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_db = new TestDatabase(QStringLiteral("auswertung")); }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+
+    void SetUp() override
+    {
+        s_db->ResetData();
+        s_db->Configure(&m_connection);
+    }
+
+    void verdict(int employee, const QDateTime &at, bool passed, const QString &code = QStringLiteral(""),
+                 const QString &name = QStringLiteral("login"))
+    {
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, FEHLERCODE, MESSWERTE_OK) "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {at, employee, name, code, passed ? QStringLiteral("J") : QStringLiteral("N")});
+    }
+
+    int employee(const QString &name, const QString &department, const QDateTime &lastPass = {},
+                 const QString &inaktiv = QStringLiteral("N"), const QString &esd = QStringLiteral("J"))
+    {
+        EmployeeSeed e;
+        e.nachname = name;
+        e.vorname = QStringLiteral("V");
+        e.abteilung = department;
+        e.inaktiv = inaktiv;
+        e.esdMessung = esd;
+        if (lastPass.isValid())
+            e.datumEsdMessung = lastPass;
+        return SeedEmployee(*s_db, e);
+    }
+
+    static TestDatabase *s_db;
+    TMyConnection m_connection;
+    const QDate today = QDate(2025, 6, 18);
+    QDateTime at(int daysBack, int hour) const { return QDateTime(today.addDays(-daysBack), QTime(hour, 0)); }
+};
+
+TestDatabase *AuswertungQueriesTest::s_db = nullptr;
+
+TEST_F(AuswertungQueriesTest, TodayListsWhomTheKioskGridLists)
+{
+    s_db->Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, ESD_MESSUNG) VALUES (1, 1, 1, 'J')"));
+    const int listed = employee(QStringLiteral("Gelistet"), QStringLiteral("Lager"));
+    employee(QStringLiteral("Inaktiv"), QStringLiteral("Lager"), {}, QStringLiteral("J"));
+    employee(QStringLiteral("OhneTest"), QStringLiteral("Lager"), {}, QStringLiteral("N"), QStringLiteral("N"));
+    employee(QStringLiteral("OhneAbteilung"), QString());
+    SeedDepartment(*s_db, QStringLiteral("Alt"), QStringLiteral("J"));
+    employee(QStringLiteral("AlteAbteilung"), QStringLiteral("Alt"));
+    // A second department row of the same name: the grid shows both together.
+    s_db->Exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES ('Lager', 'J')"));
+    const int twin = s_db->Scalar(QStringLiteral("SELECT MAX(ABTEILUNG_ID) FROM VORGABEN_ABTEILUNG")).toInt();
+    const int second = employee(QStringLiteral("Zweite"), QStringLiteral("Lager"));
+    s_db->Exec(QStringLiteral("UPDATE MITARBEITER SET ABTEILUNG_ID = ? WHERE MITARBEITER_ID = ?"), {twin, second});
+    verdict(listed, at(0, 7), false, QStringLiteral(" 8"));
+    verdict(listed, at(0, 8), false, QStringLiteral(" 8"));
+    verdict(listed, at(1, 8), true);
+
+    AuswertungQueries queries(m_connection);
+    const QList<TodayEmployee> today = queries.Today(this->today);
+    QStringList names;
+    for (const TodayEmployee &e : today)
+        names << e.nachname;
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Gelistet"), QStringLiteral("Zweite")}));
+    for (const TodayEmployee &e : today) {
+        if (e.id != listed)
+            continue;
+        EXPECT_EQ(e.verdicts, 2);
+        EXPECT_EQ(e.failed, 2);
+        EXPECT_EQ(e.lastVerdict, at(0, 8));
+    }
+    EXPECT_EQ(queries.Departments(), QStringList({QStringLiteral("Lager")}));
+}
+
+TEST_F(AuswertungQueriesTest, FiltersNarrowTheLogAndItsTotals)
+{
+    const int anna = employee(QStringLiteral("Adler"), QStringLiteral("Lager"));
+    const int bernd = employee(QStringLiteral("Berg"), QStringLiteral("Prüffeld"));
+    for (int back = 0; back < 10; ++back) {
+        verdict(anna, at(back, 7), back % 2 == 0, back % 2 ? QStringLiteral(" 4") : QStringLiteral(""));
+        verdict(bernd, at(back, 9), true);
+    }
+    verdict(bernd, at(0, 10), false, QStringLiteral(" 1"), QStringLiteral("Besucherin Zoë"));
+    AuswertungQueries queries(m_connection);
+
+    const auto totals = [&](const char *query) { return queries.Totals(LogFilter::FromFields(FormFields::Parse(query), today)); };
+    EXPECT_EQ(totals("").all, 15);  // seven days of two, and the visitor
+    EXPECT_EQ(totals("").passed, 11);
+    EXPECT_EQ(totals("abteilung=Lager").all, 7);
+    EXPECT_EQ(totals("ergebnis=nicht_bestanden").all, 4);
+    EXPECT_EQ(totals("name=zo%C3%AB").all, 1);
+    EXPECT_EQ(totals("name=Adl").all, 7);
+    EXPECT_EQ(totals(QStringLiteral("mitarbeiter=%1").arg(bernd).toLatin1()).all, 8);
+    EXPECT_EQ(totals("von=2025-06-09&bis=2025-06-09").all, 2);
+    EXPECT_EQ(totals("abteilung=Lager%27%20OR%20%271%27%3D%271").all, 0);
+
+    const LogFilter filter = LogFilter::FromFields(FormFields(), today);
+    const QList<LogRow> first = queries.LogPage(filter, 0, 4);
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(first.at(0).name, QStringLiteral("Besucherin Zoë"));
+    EXPECT_EQ(first.at(0).abteilung, QStringLiteral("Prüffeld"));
+    EXPECT_EQ(first.at(1).zeit, at(0, 9));
+    const QList<LogRow> last = queries.LogPage(filter, 12, 4);
+    EXPECT_EQ(last.size(), 3);
+    int all = 0;
+    queries.LogAll(filter, [&](const LogRow &) { return ++all > 0; });
+    EXPECT_EQ(all, 15);
+}
+
+TEST_F(AuswertungQueriesTest, VerdictsByDayAndThoseWithoutAPass)
+{
+    const int anna = employee(QStringLiteral("Adler"), QStringLiteral("Lager"), at(0, 7));
+    const int bernd = employee(QStringLiteral("Berg"), QStringLiteral("Lager"), at(10, 7));
+    employee(QStringLiteral("Cramer"), QStringLiteral("Prüffeld"));
+    verdict(anna, at(0, 7), true);
+    verdict(anna, at(0, 6), false, QStringLiteral(" 36"));
+    verdict(bernd, at(2, 6), false, QStringLiteral(" 36"));
+    verdict(bernd, at(2, 7), false, QStringLiteral(" 36"));
+    AuswertungQueries queries(m_connection);
+
+    const QList<VerdictGroup> groups = queries.VerdictsByDay(today.addDays(-6), today, QString());
+    int failed36 = 0, passed = 0;
+    for (const VerdictGroup &g : groups) {
+        EXPECT_EQ(g.abteilung, QStringLiteral("Lager"));
+        if (g.passed)
+            passed += g.count;
+        else if (g.fehlercode == QLatin1String(" 36"))
+            failed36 += g.count;
+    }
+    EXPECT_EQ(failed36, 3);
+    EXPECT_EQ(passed, 1);
+    EXPECT_TRUE(queries.VerdictsByDay(today.addDays(-6), today, QStringLiteral("Prüffeld")).isEmpty());
+
+    QStringList without;
+    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-6), QTime(0, 0)), QString()))
+        without << e.nachname;
+    EXPECT_EQ(without, QStringList({QStringLiteral("Berg"), QStringLiteral("Cramer")}));
+}
+
+TEST_F(AuswertungQueriesTest, ALinkTheServerDroppedIsReopenedForTheNextRead)
+{
+    employee(QStringLiteral("Adler"), QStringLiteral("Lager"));
+    AuswertungQueries queries(m_connection);
+    ASSERT_EQ(queries.Departments().size(), 1);
+    const QVariant id = s_db->Scalar(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = ? AND ID <> CONNECTION_ID() "
+                                                    "ORDER BY ID DESC LIMIT 1"),
+                                     {s_db->Name()});
+    ASSERT_TRUE(id.isValid());
+    s_db->Exec(QStringLiteral("KILL ?"), {id});
+    EXPECT_EQ(queries.Departments(), QStringList({QStringLiteral("Lager")}));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+"""Headless Chromium through Debian's chromedriver, the way the tests and the demo's
+screenshot walk use it."""
+
+import os
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+
+def find_chromedriver():
+    for path in (shutil.which("chromedriver"), "/usr/bin/chromedriver"):
+        if path and os.path.exists(path):
+            return path
+    raise RuntimeError("chromedriver fehlt (Debian-Paket chromium-driver)")
+
+
+def start(download_dir=None, width=1400, height=1000):
+    """A fresh browser with its own profile; the caller quits it."""
+    profile = tempfile.mkdtemp(prefix="schwellwacht-chromium-")
+    options = webdriver.ChromeOptions()
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", f"--user-data-dir={profile}", f"--window-size={width},{height}",
+                 "--lang=de-DE"):
+        options.add_argument(flag)
+    if os.path.exists("/usr/bin/chromium"):
+        options.binary_location = "/usr/bin/chromium"
+    if download_dir:
+        options.add_experimental_option("prefs", {
+            "download.default_directory": download_dir,
+            "download.prompt_for_download": False,
+            "safebrowsing.enabled": False,
+        })
+    driver = webdriver.Chrome(service=Service(find_chromedriver()), options=options)
+    driver.set_page_load_timeout(30)
+    driver._schwellwacht_profile = profile
+    return driver
+
+
+def stop(driver):
+    profile = getattr(driver, "_schwellwacht_profile", None)
+    try:
+        driver.quit()
+    finally:
+        if profile:
+            shutil.rmtree(profile, ignore_errors=True)
+
+
+def login(driver, base_url, user, password):
+    from selenium.webdriver.common.by import By
+    driver.get(base_url + "/anmelden")
+    driver.find_element(By.NAME, "name").send_keys(user)
+    driver.find_element(By.NAME, "passwort").send_keys(password)
+    driver.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()

@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""The web overview's access and input handling, over plain HTTP without a browser."""
+
+import datetime
+import os
+import sys
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from service import PASSWORD, Service  # noqa: E402
+
+SERVICE = None
+
+PAGES = ["/", "/heute", "/heute/inhalt", "/messungen", "/messungen.csv", "/messungen/druck", "/mitarbeiter",
+         "/mitarbeiter?id=2", "/auswertung", "/static/heute.js", "/static/plots.js",
+         "/static/vendor/uplot/uPlot.iife.min.js", "/static/vendor/uplot/LICENSE", "/gibt-es-nicht"]
+
+INJECTIONS = ["' OR '1'='1", '" OR "1"="1', "1 OR 1=1", "%' OR 1=1 -- ", "0; DROP TABLE ESD_MESSWERTE_SCHUHE; --",
+              "Montage' UNION SELECT 1,2,3 -- ", "\\'; SELECT SLEEP(5); --"]
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
+def request(path, data=None, cookie=None, method=None):
+    """(status, headers, body) without following redirects."""
+    opener = urllib.request.build_opener(NoRedirect)
+    req = urllib.request.Request(SERVICE.base + path, data=data, method=method)
+    if cookie:
+        req.add_header("Cookie", cookie)
+    try:
+        with opener.open(req, timeout=30) as response:
+            return response.status, response.headers, response.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers, error.read()
+
+
+def login(user="koordinator", password=PASSWORD):
+    return request("/anmelden", data=urllib.parse.urlencode({"name": user, "passwort": password}).encode())
+
+
+def session_cookie():
+    status, headers, _ = login()
+    assert status == 303, status
+    return headers["Set-Cookie"].split(";")[0]
+
+
+def setUpModule():
+    global SERVICE
+    SERVICE = Service("security").start()
+
+
+def tearDownModule():
+    SERVICE.stop()
+
+
+class AccessTest(unittest.TestCase):
+    def test_every_route_without_a_session_leads_to_the_login(self):
+        for cookie in (None, "schwellwacht_sitzung=" + "0" * 64, "schwellwacht_sitzung="):
+            for path in PAGES:
+                with self.subTest(path=path, cookie=cookie):
+                    status, headers, body = request(path, cookie=cookie)
+                    self.assertEqual(status, 303)
+                    self.assertEqual(urllib.parse.urlsplit(headers["Location"]).path, "/anmelden")
+                    self.assertNotIn(b"Adler", body)
+        status, headers, _ = request("/abmelden", data=b"", method="POST")
+        self.assertEqual((status, headers["Location"]), (303, "/anmelden"))
+
+    def test_only_the_login_page_and_its_style_sheet_are_public(self):
+        for path in ("/anmelden", "/static/auswertung.css"):
+            with self.subTest(path=path):
+                self.assertEqual(request(path)[0], 200)
+
+    def test_wrong_passwords_and_unknown_users_are_refused(self):
+        for user, password in (("koordinator", "falsch-falsch"), ("koordinator", PASSWORD + " "),
+                               ("niemand", PASSWORD), ("", "")):
+            with self.subTest(user=user, password=password):
+                status, headers, body = login(user, password)
+                self.assertEqual(status, 401)
+                self.assertIsNone(headers["Set-Cookie"])
+                self.assertIn("Benutzername oder Passwort ist falsch.", body.decode())
+
+    def test_a_login_gives_a_strict_http_only_session_that_logout_ends(self):
+        status, headers, _ = login()
+        self.assertEqual((status, headers["Location"]), (303, "/"))
+        cookie = headers["Set-Cookie"]
+        for flag in ("HttpOnly", "SameSite=Strict", "Path=/"):
+            self.assertIn(flag, cookie)
+        session = cookie.split(";")[0]
+        self.assertEqual(request("/messungen", cookie=session)[0], 200)
+        self.assertEqual(request("/abmelden", data=b"", cookie=session)[0], 303)
+        self.assertEqual(request("/messungen", cookie=session)[0], 303)
+
+    def test_repeated_failures_lock_the_name_even_for_the_right_password(self):
+        for _ in range(5):
+            self.assertEqual(login("gesperrt", "rate-mal-123")[0], 401)
+        status, headers, body = login("gesperrt", PASSWORD)
+        self.assertEqual(status, 429)
+        self.assertIn("Zu viele Fehlversuche", body.decode())
+        self.assertGreater(int(headers["Retry-After"]), 0)
+        # Another user is not locked by it.
+        self.assertEqual(login()[0], 303)
+
+    def test_pages_forbid_foreign_scripts_and_framing(self):
+        _, headers, _ = request("/anmelden")
+        csp = headers["Content-Security-Policy"]
+        self.assertIn("script-src 'self'", csp)
+        self.assertIn("frame-ancestors 'none'", csp)
+        self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+
+
+class InputTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.cookie = session_cookie()
+        cls.rows = SERVICE.scalar("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE")
+
+    def page(self, path, **fields):
+        status, _, body = request(path + "?" + urllib.parse.urlencode(fields), cookie=self.cookie)
+        return status, body.decode("utf-8")
+
+    def total(self, body):
+        marker = 'data-summe="alle">'
+        start = body.index(marker) + len(marker)
+        return int(body[start:body.index("<", start)].replace(".", ""))
+
+    def test_injection_through_every_log_filter_changes_nothing(self):
+        period = {"von": str(SERVICE.today - datetime.timedelta(days=30)), "bis": str(SERVICE.today)}
+        for field in ("abteilung", "name", "mitarbeiter", "ergebnis", "von", "bis", "seite"):
+            for payload in INJECTIONS:
+                with self.subTest(field=field, payload=payload):
+                    fields = dict(period)
+                    fields[field] = payload
+                    status, body = self.page("/messungen", **fields)
+                    self.assertEqual(status, 200)
+                    if field in ("abteilung", "name"):
+                        # Taken as a plain value, which no row has.
+                        self.assertEqual(self.total(body), 0)
+                    if field in ("mitarbeiter", "ergebnis", "von", "bis"):
+                        # Refused with a message, the default used.
+                        self.assertIn("hinweis", body)
+                    status, body = self.page("/messungen.csv", **fields)
+                    self.assertEqual(status, 200)
+        self.assertEqual(SERVICE.scalar("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE"), self.rows)
+
+    def test_injection_through_the_other_pages_changes_nothing(self):
+        for payload in INJECTIONS:
+            with self.subTest(payload=payload):
+                self.assertEqual(self.page("/mitarbeiter", suche=payload, abteilung=payload)[0], 200)
+                self.assertIn("Niemand gefunden", self.page("/mitarbeiter", suche=payload)[1])
+                self.assertEqual(self.page("/mitarbeiter", id=payload)[0], 404)
+                self.assertEqual(self.page("/mitarbeiter", id="3", von=payload, bis=payload)[0], 200)
+                status, body = self.page("/auswertung", abteilung=payload, tage=payload, von=payload, bis=payload)
+                self.assertEqual(status, 200)
+                self.assertIn('data-summe="alle">0<', body)
+                self.assertEqual(self.page("/messungen/druck", abteilung=payload)[0], 200)
+        self.assertEqual(SERVICE.scalar("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE"), self.rows)
+
+    def test_filters_narrow_the_log(self):
+        week = {"von": str(SERVICE.today - datetime.timedelta(days=6)), "bis": str(SERVICE.today)}
+        _, everything = self.page("/messungen", **week)
+        _, montage = self.page("/messungen", abteilung="Montage", **week)
+        _, failed = self.page("/messungen", ergebnis="nicht_bestanden", **week)
+        _, berg = self.page("/messungen", name="Berg", **week)
+        self.assertGreater(self.total(everything), self.total(montage))
+        self.assertGreater(self.total(everything), self.total(failed))
+        self.assertEqual(self.total(berg), 7)  # today and the six days before
+
+    def test_csv_is_utf8_with_bom_and_neutralises_formula_cells(self):
+        status, headers, raw = request("/messungen.csv?" + urllib.parse.urlencode(
+            {"von": str(SERVICE.today - datetime.timedelta(days=1)), "bis": str(SERVICE.today),
+             "mitarbeiter": "8"}), cookie=self.cookie)
+        self.assertEqual(status, 200)
+        self.assertTrue(raw.startswith(b"\xef\xbb\xbf"))
+        self.assertIn("attachment", headers["Content-Disposition"])
+        lines = raw[3:].decode("utf-8").split("\r\n")
+        self.assertEqual(lines[0].split(";")[0], "Zeitpunkt")
+        names = sorted(line.split(";")[2] for line in lines[1:] if line)
+        self.assertEqual(names, sorted(["'+49 123", "'-1+1", "'@SUMME(A1)", '"\'=HYPERLINK(""http://example.invalid"",""x"")"']))
+
+    def test_names_from_the_database_are_escaped(self):
+        for path in ("/", "/messungen", "/mitarbeiter", "/mitarbeiter?id=4"):
+            with self.subTest(path=path):
+                _, _, raw = request(path + ("&" if "?" in path else "?") + "von=2000-01-01", cookie=self.cookie)
+                body = raw.decode()
+                self.assertIn("&lt;script&gt;alert(1)&lt;/script&gt;", body)
+                self.assertNotIn("<script>alert(1)", body)
+                self.assertIn("O&quot;Neill", body)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
