@@ -4,9 +4,9 @@ namespace {
 
 // Qt looks for named markers once more in the text it is given, taking ':' followed by
 // an ASCII letter, digit or '_' as one, outside quotes that it tells apart without
-// backslashes and without comments. Markers start the same way here, comments are left
-// out of the text, and an escaped quote becomes a doubled one (the same character for
-// the server), so Qt finds nothing left to replace.
+// backslashes and without comments. Markers start the same way here, colons and quotes
+// in comments become blanks, and an escaped quote becomes a doubled one (the same
+// character for the server), so Qt finds nothing left to replace.
 bool isIdentifierStart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
@@ -16,6 +16,15 @@ bool startsDashComment(const QString &text, int i)
     if (text.at(i) != QLatin1Char('-') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('-'))
         return false;
     return i + 2 >= text.size() || text.at(i + 2).unicode() <= 0x20;
+}
+
+// A character of a comment as the server gets it: nothing Qt could take for a marker
+// or a quote.
+QChar defused(QChar c)
+{
+    if (c == QLatin1Char(':') || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+        return QLatin1Char(' ');
+    return c;
 }
 
 }  // namespace
@@ -47,17 +56,20 @@ ScannedStatement ScanParameters(const QString &text)
                 result.text += text.at(i++);
             continue;
         }
+        // Comments stay where they are (taking one out could join its neighbours into new
+        // words, "--" and a blank for one), but lose the characters Qt would read in them.
         if (c == QLatin1Char('#') || startsDashComment(text, i)) {
             while (i < n && text.at(i) != QLatin1Char('\n') && text.at(i) != QLatin1Char('\r'))
-                ++i;
+                result.text += defused(text.at(i++));
             continue;
         }
-        // "/*!" and "/*+" hold text that the server reads; other comments are left out.
+        // "/*!" and "/*+" hold text that the server reads; only a plain comment is defused.
         if (c == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')
             && !(i + 2 < n && (text.at(i + 2) == QLatin1Char('!') || text.at(i + 2) == QLatin1Char('+')))) {
             const int close = int(text.indexOf(QLatin1String("*/"), i + 2));
-            i = close < 0 ? n : close + 2;
-            result.text += QLatin1Char(' ');
+            const int end = close < 0 ? n : close + 2;
+            while (i < end)
+                result.text += defused(text.at(i++));
             continue;
         }
         const bool marker = c == QLatin1Char(':') && i + 1 < n && isIdentifierStart(text.at(i + 1))

@@ -21,13 +21,15 @@ TEST(ParameterScan, OnlyTheStatementsOwnMarkersAreParameters)
         // An escaped quote goes on as a doubled one: the same character for the server.
         {"SELECT 'it''s :x', 'a\\':y', \"b\\\":z\" FROM T WHERE A=:Ja", "SELECT 'it''s :x', 'a'':y', \"b\"\":z\" FROM T WHERE A=?", {"Ja"}},
         {"SELECT 'C:\\\\', :A", "SELECT 'C:\\\\', ?", {"A"}},
-        // Comments are left out of what the server gets.
-        {"SELECT :A -- :Kommentar\r\n, :B", "SELECT ? \r\n, ?", {"A", "B"}},
-        {"SELECT :A # :Kommentar\n, :B", "SELECT ? \n, ?", {"A", "B"}},
-        {"SELECT /* :Kommentar\n :noch */ :A", "SELECT   ?", {"A"}},
+        // Comments stay, without anything Qt could read as a marker or a quote.
+        {"SELECT :A -- :Kommentar's\r\n, :B", "SELECT ? --  Kommentar s\r\n, ?", {"A", "B"}},
+        {"SELECT :A # :Kommentar\n, :B", "SELECT ? #  Kommentar\n, ?", {"A", "B"}},
+        {"SELECT /* :Kommentar \"\n :noch */ :A", "SELECT /*  Kommentar  \n  noch */ ?", {"A"}},
+        // Neighbours of a comment stay apart: no "--" followed by a blank appears.
+        {"SELECT 5--/* :c */1, :A", "SELECT 5--/*  c */1, ?", {"A"}},
         // "--" without a blank after it is two minus signs, not a comment.
         {"SELECT 1--:A", "SELECT 1--?", {"A"}},
-        {"SELECT 1 --\n:A", "SELECT 1 \n?", {"A"}},
+        {"SELECT 1 --\n:A", "SELECT 1 --\n?", {"A"}},
         // Text that MySQL runs inside "/*!" keeps its markers.
         {"SELECT /*! :A */ 1", "SELECT /*! ? */ 1", {"A"}},
         // A backslash is no escape in a quoted name.
@@ -35,7 +37,7 @@ TEST(ParameterScan, OnlyTheStatementsOwnMarkersAreParameters)
         {"SELECT a::b, :c, :1", "SELECT a::b, ?, ?", {"c", "1"}},
         // Unterminated quotes and comments run to the end of the text.
         {"SELECT ':A", "SELECT ':A", {}},
-        {"SELECT /* :A", "SELECT  ", {}},
+        {"SELECT /* :A", "SELECT /*  A", {}},
         {"SELECT :Ä1_x", "SELECT ?", {"Ä1_x"}},
     };
     for (const ScanCase &c : cases) {
