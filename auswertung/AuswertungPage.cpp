@@ -69,21 +69,7 @@ WebResponse Render(const PageContext &context)
     const QDate today = context.now.date();
     QStringList problems;
     QDate bis = today, von = WeekStart(today).addDays(-7 * (DefaultWeeks - 1));
-    bool ok = true;
-    if (const QString text = fields.Value(QStringLiteral("von")); !text.isEmpty()) {
-        const QDate d = LogFilter::ParseDate(text, ok);
-        if (ok) von = d;
-        else problems << QStringLiteral("Das Datum „%1“ bei „von“ ist ungültig; es gilt der %2.").arg(text, DateToStr(von));
-    }
-    if (const QString text = fields.Value(QStringLiteral("bis")); !text.isEmpty()) {
-        const QDate d = LogFilter::ParseDate(text, ok);
-        if (ok) bis = d;
-        else problems << QStringLiteral("Das Datum „%1“ bei „bis“ ist ungültig; es gilt der %2.").arg(text, DateToStr(bis));
-    }
-    if (von > bis) {
-        std::swap(von, bis);
-        problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
-    }
+    LogFilter::ReadPeriod(fields, von, bis, problems);
     if (von.daysTo(bis) > MaxDays) {
         von = bis.addDays(-MaxDays);
         problems << QStringLiteral("Die Auswertung umfasst höchstens zwei Jahre; sie beginnt am %1.").arg(DateToStr(von));
@@ -91,6 +77,7 @@ WebResponse Render(const PageContext &context)
     const QString abteilung = fields.Value(QStringLiteral("abteilung"));
     int days = DefaultDaysWithoutPass;
     if (const QString text = fields.Value(QStringLiteral("tage")); !text.isEmpty()) {
+        bool ok = false;
         const int value = text.toInt(&ok);
         if (ok && value >= 1 && value <= 3650)
             days = value;

@@ -22,30 +22,34 @@ QString LogFilter::ResultField(Result result)
     return {};
 }
 
+void LogFilter::ReadPeriod(const FormFields &fields, QDate &von, QDate &bis, QStringList &problems)
+{
+    const auto read = [&](const QString &field, QDate &date) {
+        const QString text = fields.Value(field);
+        if (text.isEmpty())
+            return;
+        bool ok = true;
+        const QDate given = ParseDate(text, ok);
+        if (ok)
+            date = given;
+        else
+            problems << QStringLiteral("Das Datum „%1“ bei „%2“ ist ungültig; es gilt der %3.").arg(text, field, DateToStr(date));
+    };
+    read(QStringLiteral("von"), von);
+    read(QStringLiteral("bis"), bis);
+    if (von > bis) {
+        std::swap(von, bis);
+        problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
+    }
+}
+
 LogFilter LogFilter::FromFields(const FormFields &fields, const QDate &today)
 {
     LogFilter f;
     f.bis = today;
     f.von = today.addDays(-(DefaultDays - 1));
-    bool ok = true;
-    if (const QString von = fields.Value(QStringLiteral("von")); !von.isEmpty()) {
-        const QDate date = ParseDate(von, ok);
-        if (ok)
-            f.von = date;
-        else
-            f.problems << QStringLiteral("Das Datum „%1“ bei „von“ ist ungültig; es gilt der %2.").arg(von, DateToStr(f.von));
-    }
-    if (const QString bis = fields.Value(QStringLiteral("bis")); !bis.isEmpty()) {
-        const QDate date = ParseDate(bis, ok);
-        if (ok)
-            f.bis = date;
-        else
-            f.problems << QStringLiteral("Das Datum „%1“ bei „bis“ ist ungültig; es gilt der %2.").arg(bis, DateToStr(f.bis));
-    }
-    if (f.von > f.bis) {
-        std::swap(f.von, f.bis);
-        f.problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
-    }
+    ReadPeriod(fields, f.von, f.bis, f.problems);
+    bool ok = false;
     f.abteilung = fields.Value(QStringLiteral("abteilung"));
     f.name = fields.Value(QStringLiteral("name"));
     if (const QString id = fields.Value(QStringLiteral("mitarbeiter")); !id.isEmpty()) {

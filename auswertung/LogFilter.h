@@ -30,5 +30,8 @@ struct LogFilter {
     QString Describe() const;
 
     static QDate ParseDate(const QString &text, bool &ok);
+    // Reads the fields "von" and "bis" over the given defaults: a date that cannot be read
+    // keeps its default, a period given backwards is turned round; each named in problems.
+    static void ReadPeriod(const FormFields &fields, QDate &von, QDate &bis, QStringList &problems);
     static QString ResultField(Result result);
 };

@@ -100,21 +100,7 @@ WebResponse history(const PageContext &context, int id)
     QStringList problems;
     const QDate today = context.now.date();
     QDate von = today.addDays(-(DefaultDays - 1)), bis = today;
-    bool ok = true;
-    if (const QString text = fields.Value(QStringLiteral("von")); !text.isEmpty()) {
-        const QDate d = LogFilter::ParseDate(text, ok);
-        if (ok) von = d;
-        else problems << QStringLiteral("Das Datum „%1“ bei „von“ ist ungültig; es gilt der %2.").arg(text, DateToStr(von));
-    }
-    if (const QString text = fields.Value(QStringLiteral("bis")); !text.isEmpty()) {
-        const QDate d = LogFilter::ParseDate(text, ok);
-        if (ok) bis = d;
-        else problems << QStringLiteral("Das Datum „%1“ bei „bis“ ist ungültig; es gilt der %2.").arg(text, DateToStr(bis));
-    }
-    if (von > bis) {
-        std::swap(von, bis);
-        problems << QStringLiteral("Der Beginn lag nach dem Ende; die beiden Tage wurden getauscht.");
-    }
+    LogFilter::ReadPeriod(fields, von, bis, problems);
     const QList<LogRow> rows = context.queries.History(id, von, bis, MaxHistoryRows + 1);
     if (rows.size() > MaxHistoryRows)
         problems << QStringLiteral("Im Zeitraum liegen mehr als %1 Messungen; gezeigt werden die ersten %1. Bitte den Zeitraum verkleinern.")

@@ -12,7 +12,13 @@
 // A thread with its own connection, made on first use and closed when the thread ends.
 class TDatabaseWorker::Thread : public QThread {
 public:
-    explicit Thread(const ConnectionSettings &settings) : m_settings(settings) { m_receiver.moveToThread(this); }
+    Thread(const ConnectionSettings &settings, quint64 generation) : m_settings(settings), m_generation(generation)
+    {
+        m_receiver.moveToThread(this);
+    }
+
+    // Which settings of the worker this thread connects with.
+    quint64 Generation() const { return m_generation; }
 
     // Runs call on this thread, after the calls posted before it.
     void Post(std::function<void()> call) { QMetaObject::invokeMethod(&m_receiver, std::move(call), Qt::QueuedConnection); }
@@ -37,6 +43,7 @@ protected:
 
 private:
     ConnectionSettings m_settings;
+    quint64 m_generation;
     QObject m_receiver;
     std::unique_ptr<TMyConnection> m_connection;
 };
@@ -93,18 +100,12 @@ TDatabaseWorker::~TDatabaseWorker()
 void TDatabaseWorker::SetSettings(const ConnectionSettings &settings)
 {
     m_settings = settings;
-    // The next job connects with them.
-    if (m_thread && !m_running) {
-        m_thread->quit();
-        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        keepUntilItEnds(m_thread);
-        m_thread = nullptr;
-    }
+    ++m_settingsGeneration;  // the next job starts on a thread that connects with them
 }
 
 TDatabaseWorker::Thread *TDatabaseWorker::freshThread()
 {
-    auto *thread = new Thread(m_settings);
+    auto *thread = new Thread(m_settings, m_settingsGeneration);
     thread->setObjectName(QStringLiteral("Datenbank"));
     thread->start();
     return thread;
@@ -128,6 +129,13 @@ void TDatabaseWorker::startNext()
 {
     if (m_running || m_queue.empty())
         return;
+    if (m_thread && m_thread->Generation() != m_settingsGeneration) {
+        // Idle, with a connection made from older settings: it ends, a fresh one takes over.
+        m_thread->quit();
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        keepUntilItEnds(m_thread);
+        m_thread = nullptr;
+    }
     if (!m_thread)
         m_thread = freshThread();
     m_running = std::make_unique<Job>(std::move(m_queue.front()));

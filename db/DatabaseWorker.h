@@ -79,6 +79,7 @@ private:
 
     std::shared_ptr<TDatabaseWorkerOwner> m_owner;
     ConnectionSettings m_settings;
+    quint64 m_settingsGeneration = 0;
     std::deque<Job> m_queue;
     std::unique_ptr<Job> m_running;
     qint64 m_runningSinceMs = 0;

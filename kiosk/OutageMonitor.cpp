@@ -21,6 +21,9 @@ QString TOutageMonitor::StatusText(const QDateTime &now) const
 {
     if (!m_down)
         return QString();
-    const qint64 left = std::max<qint64>(0, now.secsTo(m_nextTry));
-    return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in %1 s.\n%2").arg(left).arg(m_message);
+    // German only: the driver's own words go to the station's log.
+    const qint64 left = now.secsTo(m_nextTry);
+    if (left <= 0)
+        return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft.");
+    return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in %1 s.").arg(left);
 }

@@ -42,3 +42,13 @@ int TKnownPasses::WaitingCount() const
         waiting += pass.Waiting ? 1 : 0;
     return waiting;
 }
+
+QStringList TKnownPasses::WaitingKennungen() const
+{
+    QStringList waiting;
+    for (auto it = m_passes.cbegin(); it != m_passes.cend(); ++it) {
+        if (it->Waiting)
+            waiting << it.key();
+    }
+    return waiting;
+}

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TKnownPasses {
 public:
@@ -25,6 +26,8 @@ public:
     bool Waiting(int employeeId) const;
     // Passes in the journal now.
     int WaitingCount() const;
+    // The identities of the passes still marked as waiting.
+    QStringList WaitingKennungen() const;
 
 private:
     struct Pass {

@@ -21,6 +21,24 @@ constexpr Reason kReasons[] = {
     {1, u"Handgelenkband: Widerstand zu tief)"},
 };
 
+// Rules 2 to 7: each channel has an overload line ("RSL OVR") and a reading line (any
+// other line with the prefix). They differ only in what the other colour does.
+struct ChannelRule {
+    const char16_t *Prefix;
+    QString TesterMeasurement::*Value;
+    const char16_t *Label;
+    const char16_t *BadPicture;
+    const char16_t *GoodPicture;
+    bool OverloadHidesGood;  // a left or right shoe's OVR hides its good footprint
+    bool ReadingHidesBad;    // only a right shoe's reading hides its bad footprint
+};
+
+const ChannelRule kChannels[] = {
+    {u"RHG", &TesterMeasurement::sWert_Armband, u"lblArmband", u"imgArmband_schlecht", u"imgArmband_gut", false, false},
+    {u"RSL", &TesterMeasurement::sWert_Schuh_L, u"lblSchuh_L", u"imgSchuh_L_schlecht", u"imgSchuh_L_Gut", true, false},
+    {u"RSR", &TesterMeasurement::sWert_Schuh_R, u"lblSchuh_R", u"imgSchuh_R_schlecht", u"imgSchuh_R_gut", true, true},
+};
+
 PictureChange Show(const char16_t *name) { return {QString::fromUtf16(name), true}; }
 PictureChange Hide(const char16_t *name) { return {QString::fromUtf16(name), false}; }
 
@@ -68,41 +86,23 @@ TesterLineEffects TesterProtocol::HandleLine(const QString &line)
                                             QStringLiteral("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"),
                                             QString()};
     }
-    // 2, 3: wrist strap; neither line hides the other picture
-    if (is(u"RHG OVR")) {
-        effects.Pictures.append(Show(u"imgArmband_schlecht"));
-        m_werte.sWert_Armband = value;
-        effects.Labels.append({QStringLiteral("lblArmband"), value});
-    }
-    if (begins(u"RHG") && !is(u"RHG OVR")) {
-        effects.Pictures.append(Show(u"imgArmband_gut"));
-        m_werte.sWert_Armband = value;
-        effects.Labels.append({QStringLiteral("lblArmband"), value});
-    }
-    // 4, 5: left shoe; a reading leaves a bad footprint visible (the good one lies above)
-    if (is(u"RSL OVR")) {
-        effects.Pictures.append(Show(u"imgSchuh_L_schlecht"));
-        effects.Pictures.append(Hide(u"imgSchuh_L_Gut"));
-        m_werte.sWert_Schuh_L = value;
-        effects.Labels.append({QStringLiteral("lblSchuh_L"), value});
-    }
-    if (begins(u"RSL") && !is(u"RSL OVR")) {
-        effects.Pictures.append(Show(u"imgSchuh_L_Gut"));
-        m_werte.sWert_Schuh_L = value;
-        effects.Labels.append({QStringLiteral("lblSchuh_L"), value});
-    }
-    // 6, 7: right shoe; each line hides the other colour
-    if (is(u"RSR OVR")) {
-        effects.Pictures.append(Show(u"imgSchuh_R_schlecht"));
-        effects.Pictures.append(Hide(u"imgSchuh_R_gut"));
-        m_werte.sWert_Schuh_R = value;
-        effects.Labels.append({QStringLiteral("lblSchuh_R"), value});
-    }
-    if (begins(u"RSR") && !is(u"RSR OVR")) {
-        effects.Pictures.append(Show(u"imgSchuh_R_gut"));
-        effects.Pictures.append(Hide(u"imgSchuh_R_schlecht"));
-        m_werte.sWert_Schuh_R = value;
-        effects.Labels.append({QStringLiteral("lblSchuh_R"), value});
+    // 2 to 7: the three channels, wrist strap, left shoe, right shoe
+    for (const ChannelRule &channel : kChannels) {
+        const QString prefix = QString::fromUtf16(channel.Prefix);
+        const bool overload = line == prefix + QStringLiteral(" OVR");
+        if (!overload && !line.startsWith(prefix))
+            continue;
+        if (overload) {
+            effects.Pictures.append(Show(channel.BadPicture));
+            if (channel.OverloadHidesGood)
+                effects.Pictures.append(Hide(channel.GoodPicture));
+        } else {
+            effects.Pictures.append(Show(channel.GoodPicture));
+            if (channel.ReadingHidesBad)
+                effects.Pictures.append(Hide(channel.BadPicture));
+        }
+        m_werte.*channel.Value = value;
+        effects.Labels.append({QString::fromUtf16(channel.Label), value});
     }
     // 8: passed
     if (is(u"ERG OK")) {

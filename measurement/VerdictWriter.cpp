@@ -6,6 +6,7 @@
 #include "measurement/MeasurementStore.h"
 #include "platform/Exceptions.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -108,8 +109,10 @@ void TVerdictWriter::post()
         m_again = true;  // one more run once this one has answered
         return;
     }
-    if (m_journal.IsEmpty())
+    if (m_journal.IsEmpty()) {
+        reconcile();
         return;
+    }
     m_inFlight = true;
     m_again = false;
     m_retry->stop();
@@ -143,6 +146,7 @@ void TVerdictWriter::finishedRun(const WriteRun &run)
         emit written(run.Written);
     if (!run.SetAside.isEmpty())
         emit setAside(run.SetAside, run.Error);
+    reconcile();
     if (!run.Drained) {
         failed(run.Error);
     } else {
@@ -160,6 +164,39 @@ void TVerdictWriter::failed(const QString &reason)
     const int pause = std::min(kLongestPauseMs, kFirstPauseMs << std::min(m_failuresInRow - 1, 15));
     m_retry->start(pause);
     emit changed();
+}
+
+// A worker that was given up while it wrote may have finished its work after all: what
+// the journal no longer holds is written (or set aside), whatever was heard of it.
+void TVerdictWriter::reconcile()
+{
+    const QStringList waiting = m_passes.WaitingKennungen();
+    if (waiting.isEmpty())
+        return;
+    try {
+        QSet<QString> pending;
+        for (const TMeasurementJournal::Entry &entry : m_journal.Read().Pending)
+            pending.insert(entry.Stamped.Kennung);
+        QSet<QString> setAside;
+        for (const TMeasurementJournal::SetAsideEntry &item : m_journal.ReadSetAside())
+            setAside.insert(item.Kept.Stamped.Kennung);
+        QStringList written;
+        for (const QString &kennung : waiting) {
+            if (pending.contains(kennung))
+                continue;
+            if (setAside.contains(kennung)) {
+                m_passes.Dropped(kennung);
+            } else {
+                m_passes.Written(kennung);
+                written << kennung;
+            }
+        }
+        if (!written.isEmpty())
+            emit this->written(written);
+        emit changed();
+    } catch (const std::exception &) {
+        // Unreadable just now: the next run looks again.
+    }
 }
 
 int TVerdictWriter::PendingCount() const

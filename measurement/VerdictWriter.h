@@ -57,6 +57,7 @@ private:
     void post();
     void finishedRun(const WriteRun &run);
     void failed(const QString &reason);
+    void reconcile();
 
     TDatabaseWorker *m_worker;
     TMeasurementJournal m_journal;

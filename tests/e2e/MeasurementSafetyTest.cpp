@@ -35,25 +35,7 @@ protected:
         FMain->Timer2->stop();
     }
 
-    int seed(const QString &nachname, const QString &login)
-    {
-        EmployeeSeed e;
-        e.nachname = nachname;
-        e.vorname = QStringLiteral("Vera");
-        e.abteilung = QStringLiteral("SMD / AOI");
-        e.loginname = login;
-        return SeedEmployee(*db, e);
-    }
-    void type(const QString &text)
-    {
-        for (QChar c : text) {
-            FMessung->TouchKeyboard1->Key(QString(c).toLower())->click();
-            // Every key repaints the screen, the way a slow typist's screen does.
-            FMessung->repaint();
-            QCoreApplication::processEvents();
-        }
-    }
-    QString journal() const { return Services().Verdicts.JournalPath(); }
+    static QString journal() { return Services().Verdicts.JournalPath(); }
     static QString runJournalTool(const QStringList &args, int *exitCode = nullptr)
     {
         QProcess tool;
@@ -69,20 +51,20 @@ protected:
 
 TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnter)
 {
-    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast1"));
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast1"));
     FMain->Lade_MA_Abteilung(QString());
     Settle();
     Tap(guest);
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
 
-    type(QStringLiteral("ma"));
+    TypeOnKeyboard(QStringLiteral("ma"));
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("ma"));
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
     Send({QStringLiteral("gut")});
     EXPECT_EQ(Rows(), 0);
 
-    type(QStringLiteral("x"));
+    TypeOnKeyboard(QStringLiteral("x"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
@@ -97,7 +79,7 @@ TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithout
     const QString link = QDir(folder.path()).filePath(QStringLiteral("testgeraet"));
     pty->MakeLink(link);
     FDM->COM_Geraet = link;
-    const int id = seed(QStringLiteral("Lang"), QStringLiteral("vlang"));
+    const int id = SeedPerson(QStringLiteral("Lang"), QStringLiteral("vlang"));
     Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
@@ -128,7 +110,7 @@ TEST_F(MeasurementSafety, ClosingTheOverlayTriesThePortAgainAtOnce)
 {
     const QString link = QDir(folder.path()).filePath(QStringLiteral("spaeter"));
     FDM->COM_Geraet = link;  // nothing there yet
-    Tap(seed(QStringLiteral("Moor"), QStringLiteral("vmoor")));
+    Tap(SeedPerson(QStringLiteral("Moor"), QStringLiteral("vmoor")));
     ASSERT_TRUE(Fehlermeldung->isVisible());
     EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
 
@@ -142,7 +124,7 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
 {
     FDM->COM_Port = QStringLiteral("0");
     FDM->COM_Geraet.clear();
-    const int id = seed(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
+    const int id = SeedPerson(QStringLiteral("Nagel"), QStringLiteral("vnagel"));
 
     Boxes().choice = -1;  // cancelled
     Tap(id);
@@ -160,7 +142,7 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
 
 TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone)
 {
-    const int id = seed(QStringLiteral("Otto"), QStringLiteral("votto"));
+    const int id = SeedPerson(QStringLiteral("Otto"), QStringLiteral("votto"));
     ShortLockWait();
     QSqlDatabase holder = QSqlDatabase::cloneDatabase(db->Admin(), QStringLiteral("lock-holder"));
     holder.setDatabaseName(db->Name());
@@ -194,7 +176,7 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
 
 TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByTheTool)
 {
-    const int id = seed(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
+    const int id = SeedPerson(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
     db->Exec(QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
     Tap(id);
@@ -230,7 +212,7 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
 
 TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
 {
-    const int id = seed(QStringLiteral("Quast"), QStringLiteral("vquast"));
+    const int id = SeedPerson(QStringLiteral("Quast"), QStringLiteral("vquast"));
     Tap(id);
     ServerAway();
     Clock::SetFixed(QDateTime::currentDateTime());  // both in the same second
@@ -248,7 +230,7 @@ TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
 
 TEST_F(MeasurementSafety, APassAfterAFailureInTheSameMeasurementIsStoredWithoutTheCode)
 {
-    Tap(seed(QStringLiteral("Rau"), QStringLiteral("vrau")));
+    Tap(SeedPerson(QStringLiteral("Rau"), QStringLiteral("vrau")));
     Send({QStringLiteral("fehler 36"), QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 2; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE"), QStringLiteral("MESSWERTE_OK = 'J'")), QString());

@@ -26,28 +26,14 @@ protected:
         ASSERT_TRUE(FDM->MitDB_Verbinden());
     }
 
-    int seed(const QString &nachname, const QString &login)
-    {
-        EmployeeSeed e;
-        e.nachname = nachname;
-        e.vorname = QStringLiteral("Vera");
-        e.abteilung = QStringLiteral("SMD / AOI");
-        e.loginname = login;
-        return SeedEmployee(*db, e);
-    }
     QStringList memoLines() const { return FMessung->memFehler->toPlainText().split(QLatin1Char('\n')); }
-    void type(const QString &text)
-    {
-        for (QChar c : text)
-            FMessung->TouchKeyboard1->Key(c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c).toLower())->click();
-    }
 };
 
 }  // namespace
 
 TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 {
-    const int id = seed(QStringLiteral("Engel"), QStringLiteral("vengel"));
+    const int id = SeedPerson(QStringLiteral("Engel"), QStringLiteral("vengel"));
     Tap(id);
     EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Engel Vera"));
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
@@ -70,7 +56,7 @@ TEST_F(MeasurementScreen, FailedVerdictListsReasonsStoresAndWaitsFiveSeconds)
 
 TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 {
-    Tap(seed(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
+    Tap(SeedPerson(QStringLiteral("Fuchs"), QStringLiteral("vfuchs")));
     Send({QStringLiteral("links 1.0E6"), QStringLiteral("zufrueh")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" -10"));
@@ -83,7 +69,7 @@ TEST_F(MeasurementScreen, EarlyReleaseRaisesTheOverlayAndStoresMinusTen)
 
 TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
 {
-    const int guest = seed(QStringLiteral("Gast"), QStringLiteral("Gast2"));
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast2"));
     Tap(guest);
     EXPECT_TRUE(FMessung->panTastatur->isVisible());
     EXPECT_TRUE(FMessung->edName->text().isEmpty());
@@ -103,7 +89,7 @@ TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
 
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
-    type(QStringLiteral("Besucher Max"));
+    TypeOnKeyboard(QStringLiteral("Besucher Max"));
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("besucher max"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
@@ -120,7 +106,7 @@ TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
 {
     FMain->Timer1->stop();
     FMain->Timer2->stop();
-    Tap(seed(QStringLiteral("Graf"), QStringLiteral("vgraf")));
+    Tap(SeedPerson(QStringLiteral("Graf"), QStringLiteral("vgraf")));
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
     FMessung->Image4->clicked(FMessung->Image4);
     EXPECT_FALSE(FMessung->isVisible());
@@ -135,7 +121,7 @@ TEST_F(MeasurementScreen, ClosingByTheCrossEndsTheMeasurement)
 
 TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 {
-    for (int id : {seed(QStringLiteral("Ohne"), QString()), 4711}) {
+    for (int id : {SeedPerson(QStringLiteral("Ohne"), QString()), 4711}) {
         SCOPED_TRACE(id);
         Tap(id);
         EXPECT_TRUE(FMessung->lblMeldung->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
@@ -151,7 +137,7 @@ TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
 TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 {
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
-    Tap(seed(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
+    Tap(SeedPerson(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
     EXPECT_TRUE(Fehlermeldung->isVisible());
     EXPECT_EQ(Fehlermeldung->lblText1->text(), QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden."));
     EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 3\" in der INI-Datei nicht."));
@@ -160,7 +146,7 @@ TEST_F(MeasurementScreen, PortThatCannotBeOpenedShowsTheOverlay)
 
 TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
 {
-    const int id = seed(QStringLiteral("Iltis"), QStringLiteral("viltis"));
+    const int id = SeedPerson(QStringLiteral("Iltis"), QStringLiteral("viltis"));
     Tap(id);
     ServerAway();
     Send({QStringLiteral("gut")});
@@ -181,7 +167,7 @@ TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
 
 TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
 {
-    const int id = seed(QStringLiteral("Jung"), QStringLiteral("vjung"));
+    const int id = SeedPerson(QStringLiteral("Jung"), QStringLiteral("vjung"));
     const QString device = FDM->COM_Geraet;
     FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
     Tap(id);
@@ -197,7 +183,7 @@ TEST_F(MeasurementScreen, AfterAPortFailureTheNextMeasurementStillReadsLines)
 
 TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEntry)
 {
-    const int id = seed(QStringLiteral("Klein"), QStringLiteral("vklein"));
+    const int id = SeedPerson(QStringLiteral("Klein"), QStringLiteral("vklein"));
     ServerAway();
     Tap(id);
     EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))

@@ -7,11 +7,13 @@
 #include "db/MyConnection.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
+#include "platform/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 
 TestDatabase *StationTest::db = nullptr;
@@ -100,6 +102,25 @@ void StationTest::Send(const QStringList &commands)
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
     QTest::qWait(150);
+}
+
+int StationTest::SeedPerson(const QString &nachname, const QString &login)
+{
+    EmployeeSeed e;
+    e.nachname = nachname;
+    e.vorname = QStringLiteral("Vera");
+    e.abteilung = QStringLiteral("SMD / AOI");
+    e.loginname = login;
+    return SeedEmployee(*db, e);
+}
+
+void StationTest::TypeOnKeyboard(const QString &text)
+{
+    for (QChar c : text) {
+        FMessung->TouchKeyboard1->Key(c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c).toLower())->click();
+        FMessung->repaint();
+        QCoreApplication::processEvents();
+    }
 }
 
 int StationTest::Rows(const QString &where) const { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), where); }

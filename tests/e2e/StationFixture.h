@@ -44,6 +44,11 @@ protected:
     // The station's connection gives up waiting for a row lock after a second.
     static void ShortLockWait();
     int Rows(const QString &where = QString()) const;
+    // An employee of the start department with this surname and login; returns the id.
+    static int SeedPerson(const QString &nachname, const QString &login);
+    // Types on the measurement screen's keyboard; every key repaints the screen, the way
+    // a slow typist's screen does.
+    static void TypeOnKeyboard(const QString &text);
     QString Column(const QString &column, const QString &where = QString()) const;
 
     static TestDatabase *db;

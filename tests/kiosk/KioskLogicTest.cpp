@@ -90,7 +90,9 @@ TEST(OutageMonitor, ReportsOnceAndBacksOffUpToAMinute)
         EXPECT_TRUE(monitor.MayTry(t));
     }
     EXPECT_EQ(intervals, (QList<int>{5, 10, 20, 40, 60, 60, 60}));
-    EXPECT_TRUE(monitor.StatusText(t).startsWith(QStringLiteral("Keine Verbindung zur Datenbank")));
+    // German only, and never "in 0 s".
+    EXPECT_EQ(monitor.StatusText(t.addSecs(-12)), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in 12 s."));
+    EXPECT_EQ(monitor.StatusText(t), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft."));
     monitor.Succeeded();
     EXPECT_TRUE(monitor.StatusText(t).isEmpty());
     EXPECT_TRUE(monitor.MayTry(t));
