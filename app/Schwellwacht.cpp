@@ -37,6 +37,15 @@ void CreateGlobals()
     StationServices &s = *g_services;
     FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
     FMessung->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+
+    // A recorded pass opens the door, if the settings name one; what goes wrong with it
+    // shows in the main screen's status line.
+    QObject::connect(FMessung, &TFMessung::passRecorded, &s.Door, [&door = s.Door] {
+        if (FDM)
+            door.Configure(FDM->Eingang.Tuer);
+        door.Open();
+    });
+    QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetTuerMeldung);
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 // What the two screens share besides the globals: the database worker that runs every
-// statement, the employees as last loaded, their photos, and the writer of the verdicts.
-// Made before the screens and handed to them; freed after them.
+// statement, the employees as last loaded, their photos, the writer of the verdicts, and
+// the door that a pass opens. Made before the screens and handed to them; freed after
+// them.
 
 #include "db/DatabaseWorker.h"
+#include "door/DoorRelay.h"
 #include "kiosk/PhotoCache.h"
 #include "kiosk/Roster.h"
 #include "measurement/VerdictWriter.h"
@@ -13,6 +15,7 @@ struct StationServices {
     TRoster Roster;
     TPhotoCache Photos;
     TVerdictWriter Verdicts{&Worker, TMeasurementJournal::DefaultPath()};
+    TDoorRelay Door;
 };
 
 // Those of the running station; valid between CreateGlobals and DestroyGlobals.

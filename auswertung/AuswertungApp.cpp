@@ -109,7 +109,8 @@ WebResponse AuswertungApp::route(const WebRequest &request)
         return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Datei gibt es nicht."), 404, *user);
     }
 
-    const PageContext context{request, FormFields::Parse(request.query), *user, m_queries, Clock::Now()};
+    const PageContext context{request, FormFields::Parse(request.query), *user, m_queries, Clock::Now(),
+                              ValidityRule::Hours(m_settings.validityHours)};
     if (path == QLatin1String("/") || path == QLatin1String("/heute"))
         return HeutePage::Render(context);
     if (path == QLatin1String("/heute/inhalt"))

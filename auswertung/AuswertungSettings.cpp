@@ -80,6 +80,15 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             else if (k == QLatin1String("datenbank")) s.dbName = value;
             else if (k == QLatin1String("benutzer")) s.dbUser = value;
             else if (k == QLatin1String("passwort")) s.dbPassword = value;
+        } else if (section == QLatin1String("personenerdung")) {
+            if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
+                bool ok = false;
+                s.validityHours = value.toInt(&ok);
+                if (!ok || s.validityHours < 1 || s.validityHours > 168)
+                    throw SettingsError(QStringLiteral("Ungültige Gueltigkeit_Stunden „%1“ in [Personenerdung] (erlaubt: 1 bis 168).")
+                                            .arg(value)
+                                            .toStdString());
+            }
         } else if (section == QLatin1String("benutzer")) {
             if (ValidUserName(key) && !s.users.contains(k)) {
                 s.users.insert(k, value.toLatin1());

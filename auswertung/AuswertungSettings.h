@@ -6,6 +6,8 @@
 //   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
 //                 Passwort=...
 //   [Benutzer]    name=$argon2id$...
+//   [Personenerdung]  Gueltigkeit_Stunden=N   as in the stations' Einstellungen.ini:
+//                 "bestanden" for N hours after a pass instead of the calendar day
 //
 // Section and key names ignore case; ";" and "#" begin comment lines.
 
@@ -31,6 +33,8 @@ struct AuswertungSettings {
     QString dbName = QStringLiteral("SCHWELLWACHT");
     QString dbUser;
     QString dbPassword;
+
+    int validityHours = 0;  // 0: a pass counts for the calendar day
 
     QMap<QString, QByteArray> users;  // lower-case name -> hash
     QMap<QString, QString> userNames;  // lower-case name -> name as written

@@ -58,11 +58,14 @@ QString departmentHtml(const DepartmentToday &d)
 
 QString ContentHtml(const PageContext &context)
 {
-    const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now);
+    const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now, context.validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     QString html = QStringLiteral("<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
                                   " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span></p></div>")
                        .arg(DateToStr(context.now.date()), context.now.toString(QStringLiteral("hh:mm:ss")));
+    if (!context.validity.IsCalendarDay())
+        html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1 Stunden.</p>")
+                    .arg(context.validity.ValidHours());
     html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">Alle Abteilungen: %1 · <strong>%2</strong> von %3 bestanden</p>")
                 .arg(counts(overview.passed, overview.failedOnly, overview.notTested), HtmlParts::Percent(share),
                      QString::number(overview.total()));

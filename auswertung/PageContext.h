@@ -1,10 +1,11 @@
 #pragma once
 // What a page handler gets: the request with its parsed query fields, the logged-in
-// user, the statements, and the moment the page is made.
+// user, the statements, the moment the page is made and the stations' validity rule.
 
 #include "auswertung/AuswertungQueries.h"
 #include "auswertung/FormFields.h"
 #include "auswertung/WebTypes.h"
+#include "kiosk/FrameColour.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,4 +16,6 @@ struct PageContext {
     QString user;
     AuswertungQueries &queries;
     QDateTime now;
+    // How long a pass counts, as the stations' green frame.
+    ValidityRule validity;
 };

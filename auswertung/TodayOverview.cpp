@@ -1,7 +1,5 @@
 #include "auswertung/TodayOverview.h"
 
-#include "kiosk/FrameColour.h"
-#include "platform/Convert.h"
 
 #include <QMap>
 
@@ -17,14 +15,12 @@ QString TodayStateText(TodayState state)
     return QStringLiteral("nicht getestet");
 }
 
-TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now)
+TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity)
 {
     QMap<QString, DepartmentToday> byName;
     for (const TodayEmployee &e : employees) {
         TodayEntry entry{e, TodayState::NotTested};
-        // The kiosk's rule works on the date as text in the station's regional format.
-        const QString lastPass = e.datumEsdMessung.isValid() ? DateTimeToStr(e.datumEsdMessung) : QString();
-        if (TestedToday(lastPass, now))
+        if (validity.Valid(e.datumEsdMessung, now))
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;

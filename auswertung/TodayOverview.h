@@ -1,10 +1,12 @@
 #pragma once
 // The start page's picture of the day: every listed employee per department with the
 // state of the day, counts and share per department. "Passed" is the kiosk's own green
-// frame rule (the last passed test is dated today); "failed only" means failed verdicts
-// today and no pass; everyone else is "not tested".
+// frame rule (by default: the last passed test is dated today; with a validity window:
+// it is less than so many hours old); "failed only" means failed verdicts today and no
+// valid pass; everyone else is "not tested".
 
 #include "auswertung/AuswertungQueries.h"
+#include "kiosk/FrameColour.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,7 +37,8 @@ struct TodayOverview {
     int notTested = 0;
     int total() const { return passed + failedOnly + notTested; }
 
-    static TodayOverview Build(const QList<TodayEmployee> &employees, const QDateTime &now);
+    static TodayOverview Build(const QList<TodayEmployee> &employees, const QDateTime &now,
+                               const ValidityRule &validity = ValidityRule());
 };
 
 QString TodayStateText(TodayState state);

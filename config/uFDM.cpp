@@ -1,5 +1,6 @@
 #include "config/uFDM.h"
 
+#include "config/EntranceSettings.h"
 #include "config/SettingsFile.h"
 #include "config/uEncrypt.h"
 #include "platform/Convert.h"
@@ -51,6 +52,7 @@ bool TFDM::Einstellungen_lesen()
     });
     try {
         Quandrix_Ini = std::make_unique<TIniFile>(EinstellungenDatei);
+        Eingang = EntranceSettings::Read(*Quandrix_Ini);
         SettingsFile::Read(*Quandrix_Ini, values);
 
         bEinstellungen_gelesen = true;

@@ -2,6 +2,7 @@
 // The data module of the station: the settings read from Einstellungen.ini, the one
 // database connection and the three queries of the main screen and the measurement.
 
+#include "config/EntranceSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 
@@ -41,6 +42,8 @@ public:
     QString COM_Port;
     // Optional device path of the tester's port (USB adapters, the simulator).
     QString COM_Geraet;
+    // Badge reader, validity window and door; all off unless the file switches them on.
+    EntranceSettings Eingang;
 
     // Where the settings file is read from: next to the executable.
     QString EinstellungenDatei;

@@ -13,19 +13,24 @@ constexpr int kUnknownColumn = 1054;
 // Set once a database turned out to keep no photo versions (not yet upgraded).
 std::atomic<bool> g_noPhotoVersion{false};
 
+// Rows that the contact search of the employee finds: the same joins and conditions as
+// that search.
+const QString kContactMatches = QStringLiteral(
+    "(SELECT COUNT(*) FROM KONTAKTDATEN K, PLZ, LAENDER, VORGABEN_ANREDE, VORGABEN_TITEL, "
+    "VORGABEN_ABTEILUNG A, VORGABEN_MA_ANG_STATUS S WHERE K.KONTAKTDATEN_ID = MITARBEITER.KONTAKTDATEN_ID "
+    "AND K.PLZ_ID = PLZ.PLZ_ID AND K.ANREDE_ID = VORGABEN_ANREDE.ANREDE_ID AND K.TITEL_ID = VORGABEN_TITEL.TITEL_ID "
+    "AND A.ABTEILUNG_ID = MITARBEITER.ABTEILUNG_ID AND S.MA_ANG_STATUS_ID = MITARBEITER.MA_ANG_STATUS_ID "
+    "AND K.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID) AS KONTAKT_TREFFER");
+
 // What the list selects of an employee. Whether the contact search finds the employee
 // exactly once follows from the same joins and conditions as that search.
 QString columns(bool withPhotoVersion)
 {
     return QStringLiteral(
                "SELECT MITARBEITER.MITARBEITER_ID, KONTAKTDATEN.NACHNAME, KONTAKTDATEN.VORNAME, MITARBEITER.LOGINNAME, "
-               "MITARBEITER.DATUM_ESD_MESSUNG, MITARBEITER.FOTO IS NOT NULL AS HAT_FOTO, %1 AS FOTO_VERSION, "
-               "(SELECT COUNT(*) FROM KONTAKTDATEN K, PLZ, LAENDER, VORGABEN_ANREDE, VORGABEN_TITEL, "
-               "VORGABEN_ABTEILUNG A, VORGABEN_MA_ANG_STATUS S WHERE K.KONTAKTDATEN_ID = MITARBEITER.KONTAKTDATEN_ID "
-               "AND K.PLZ_ID = PLZ.PLZ_ID AND K.ANREDE_ID = VORGABEN_ANREDE.ANREDE_ID AND K.TITEL_ID = VORGABEN_TITEL.TITEL_ID "
-               "AND A.ABTEILUNG_ID = MITARBEITER.ABTEILUNG_ID AND S.MA_ANG_STATUS_ID = MITARBEITER.MA_ANG_STATUS_ID "
-               "AND K.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID) AS KONTAKT_TREFFER ")
-        .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""));
+               "MITARBEITER.DATUM_ESD_MESSUNG, MITARBEITER.FOTO IS NOT NULL AS HAT_FOTO, %1 AS FOTO_VERSION, %2, "
+               "MITARBEITER.PERSONALNUMMER ")
+        .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""), kContactMatches);
 }
 
 EmployeeRow rowOf(const TMyQuery &q)
@@ -39,6 +44,7 @@ EmployeeRow rowOf(const TMyQuery &q)
     row.HasPhoto = q.Fields(5).AsInteger() != 0;
     row.PhotoVersion = row.HasPhoto ? q.Fields(6).AsString() : QString();
     row.ContactMatches = q.Fields(7).AsInteger();
+    row.Personalnummer = q.Fields(8).AsString();
     return row;
 }
 
@@ -120,6 +126,31 @@ std::optional<EmployeeRow> LoadEmployee(TMyConnection &connection, int id)
         return std::nullopt;
     q.First();
     return rowOf(q);
+}
+
+QList<int> FindBadge(TMyConnection &connection, const QString &number)
+{
+    if (number.isEmpty())
+        return {};
+    TMyQuery q(&connection);
+    // The grid's conditions, for a department that the bar can show.
+    q.SQL.SetText(
+        QStringLiteral("SELECT MITARBEITER.MITARBEITER_ID, MITARBEITER.PERSONALNUMMER, %1 FROM MITARBEITER INNER JOIN "
+                       "(KONTAKTDATEN, VORGABEN_ABTEILUNG) ON MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND "
+                       "MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID WHERE MITARBEITER.PERSONALNUMMER = :Nummer "
+                       "AND MITARBEITER.INAKTIV = \"N\" AND MITARBEITER.ESD_MESSUNG = \"J\" AND MITARBEITER.MITARBEITER_ID > 1 "
+                       "AND EXISTS (SELECT 1 FROM VORGABEN_ABTEILUNG B WHERE B.ABTEILUNG = VORGABEN_ABTEILUNG.ABTEILUNG AND "
+                       "B.INAKTIV = \"N\" AND B.ABTEILUNG_ID > 1)")
+            .arg(kContactMatches));
+    q.ParamByName(QStringLiteral("NUMMER")).SetAsString(number);
+    q.Open();
+    QList<int> ids;
+    for (q.First(); !q.Eof(); q.Next()) {
+        // The server compares ignoring case and trailing blanks; a badge matches exactly.
+        if (q.Fields(1).AsString() == number && q.Fields(2).AsInteger() == 1 && !ids.contains(q.Fields(0).AsInteger()))
+            ids << q.Fields(0).AsInteger();
+    }
+    return ids;
 }
 
 QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids)

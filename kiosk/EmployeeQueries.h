@@ -41,6 +41,10 @@ QList<EmployeeRow> LoadDepartment(TMyConnection &connection, const QString &depa
 // nothing when the id is not an active employee.
 std::optional<EmployeeRow> LoadEmployee(TMyConnection &connection, int id);
 
+// The employees the grid lists (in any department the bar can show) whose
+// PERSONALNUMMER is exactly this badge number. Raises EMyError.
+QList<int> FindBadge(TMyConnection &connection, const QString &number);
+
 // The photos of these employees with their versions.
 QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids);
 

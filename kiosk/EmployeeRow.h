@@ -17,6 +17,8 @@ struct EmployeeRow {
     // Rows that the contact search of this employee finds; the grid shows only
     // employees it finds exactly once.
     int ContactMatches = 1;
+    // The number a badge reader types for this employee (may be empty).
+    QString Personalnummer;
 
     bool FoundOnce() const { return ContactMatches == 1; }
     // Surname, one blank, first name, as the grid labels a photo.

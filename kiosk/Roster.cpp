@@ -36,6 +36,20 @@ std::optional<EmployeeRow> TRoster::Employee(int id) const
     return found;
 }
 
+QList<int> TRoster::EmployeesWithBadge(const QString &number) const
+{
+    QList<int> ids;
+    if (number.isEmpty())
+        return ids;
+    for (const QList<EmployeeRow> &rows : m_departments) {
+        for (const EmployeeRow &row : rows) {
+            if (row.Personalnummer == number && row.FoundOnce() && !ids.contains(row.Id))
+                ids << row.Id;
+        }
+    }
+    return ids;
+}
+
 void TRoster::Update(const EmployeeRow &row)
 {
     for (auto it = m_departments.begin(); it != m_departments.end(); ++it) {

@@ -21,6 +21,9 @@ public:
     QList<EmployeeRow> Department(const QString &department) const { return m_departments.value(department); }
     // The employee as the newest list that names them shows them.
     std::optional<EmployeeRow> Employee(int id) const;
+    // The employees of the lists known here whose badge number is exactly this one
+    // (only those the grid shows).
+    QList<int> EmployeesWithBadge(const QString &number) const;
     // A fresher row of one employee (the measurement's own load).
     void Update(const EmployeeRow &row);
 

@@ -1,9 +1,11 @@
 #include "kiosk/uFMain.h"
 
+#include "config/EntranceSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
+#include "kiosk/BadgeMatch.h"
 #include "kiosk/EmployeeQueries.h"
 #include "kiosk/FrameColour.h"
 #include "kiosk/PhotoCache.h"
@@ -43,6 +45,8 @@ const QString kPhotoFailed = QStringLiteral(
     "Sollte der Fehler weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\n");
 const QString kStalled = QStringLiteral("Die Datenbank antwortet nicht.");
 const QString kWorkingOn = QStringLiteral("Die Station arbeitet mit den zuletzt geladenen Daten weiter.");
+// A badge notice stays this long: long enough to read two lines at the door.
+constexpr int kBadgeNoticeMs = 5000;
 // Photos fetched and decoded per job: the grid fills in steps, and a verdict never waits
 // behind a whole department's photos.
 constexpr int kPhotosPerJob = 4;
@@ -82,6 +86,21 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     buildPages();
     buildDepartmentBar();
     buildAppBar();
+
+    // Over the middle of the grid or the welcome page, where a person at the door looks.
+    lblAusweis = new QLabel(this);
+    lblAusweis->setObjectName(QStringLiteral("lblAusweis"));
+    lblAusweis->setAlignment(Qt::AlignCenter);
+    lblAusweis->setWordWrap(true);
+    lblAusweis->setTextFormat(Qt::RichText);
+    lblAusweis->setStyleSheet(QStringLiteral(
+        "background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
+    m_scaler.Place(lblAusweis, QRect(360, 390, 1200, 240), 34);
+    lblAusweis->hide();
+    m_badgeNoticeTimer = new QTimer(this);
+    m_badgeNoticeTimer->setSingleShot(true);
+    m_badgeNoticeTimer->setInterval(kBadgeNoticeMs);
+    connect(m_badgeNoticeTimer, &QTimer::timeout, lblAusweis, &QWidget::hide);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -566,7 +585,7 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
     // Green also for a pass that the station knows and the server does not show yet.
     const QDateTime now = Clock::Now();
     const QDateTime localPass = m_verdicts ? m_verdicts->Passes().LatestPass(row.Id) : QDateTime();
-    const bool tested = TestedToday(row.DatumEsdMessung, now) || (localPass.isValid() && localPass.date() == now.date());
+    const bool tested = m_validity.Valid(row.DatumEsdMessung, now) || m_validity.Valid(localPass, now);
     const QColor colour = FrameColour(tested);
     if (panel->property("colour").value<QColor>() != colour)
         setBackground(panel, colour);
@@ -682,14 +701,113 @@ void TFMain::refreshFrames()
         fillSlot(m_rows.at(first + n - 1), n);
 }
 
-void TFMain::actMessmodusExecute(QObject *Sender)
+void TFMain::stopForMeasurement()
 {
     Timer1->stop();
     iTimer_PageWechsel = iWechselzeit;
     Timer2->stop();
+}
+
+void TFMain::actMessmodusExecute(QObject *Sender)
+{
+    stopForMeasurement();
     auto *image = qobject_cast<TPictureBox *>(Sender);
     if (image && FMessung)
         FMessung->Start(image->Tag);
+}
+
+// ------------------------------------------------------------------ entrance
+
+void TFMain::applyEntranceSettings(const EntranceSettings &settings)
+{
+    m_badgeReaderOn = settings.Ausweisleser;
+    m_validity = ValidityRule::Hours(settings.GueltigkeitStunden);
+    m_settingsProblems.clear();
+    for (const QString &problem : settings.Problems) {
+        StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
+        m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
+    }
+    showStatus();
+}
+
+// Keys of this window pass here first; a reader's run ending in Enter is a badge.
+bool TFMain::badgeKey(const QKeyEvent &event)
+{
+    // The platform's time of the key where it has one: keys queued while the screen was
+    // busy still show the reader's pace.
+    const qint64 at = event.timestamp() != 0 ? qint64(event.timestamp()) : Clock::MonotonicMs();
+    const std::optional<QString> number = m_badgeReader.KeyPressed(event.key(), event.text(), event.isAutoRepeat(), at);
+    if (!number)
+        return false;
+    RunGuarded([this, &number] { AusweisGelesen(*number); });
+    return true;  // the Enter of a badge is not for the focused control
+}
+
+void TFMain::AusweisGelesen(const QString &Nummer)
+{
+    // Someone is being measured, or a box waits for an answer: the badge is not for now.
+    if ((FMessung && FMessung->MessungOffen()) || Dialogs::BoxOpen())
+        return;
+    const quint64 serial = ++m_badgeSerial;
+    // While the server is away the last load answers at once, if it knows the number.
+    if (m_roster && (m_stalled || m_outage.IsDown())) {
+        const QList<int> known = m_roster->EmployeesWithBadge(Nummer);
+        if (!known.isEmpty()) {
+            badgeAnswered(serial, known, false);
+            return;
+        }
+    }
+    if (!m_worker)
+        return;
+    m_worker->Post(
+        this,
+        [self = this, serial, Nummer](TMyConnection &connection) -> std::function<void()> {
+            try {
+                const QList<int> found = EmployeeQueries::FindBadge(connection, Nummer);
+                return [=] { self->badgeAnswered(serial, found, true); };
+            } catch (const Exception &e) {
+                const QString details = DescribeException(e);
+                return [=] {
+                    StationLog::Write(QStringLiteral("Ausweis nicht geprüft: %1").arg(details));
+                    self->badgeAnswered(serial, self->m_roster ? self->m_roster->EmployeesWithBadge(Nummer) : QList<int>(), false);
+                };
+            }
+        },
+        [this, serial, Nummer] { badgeAnswered(serial, m_roster ? m_roster->EmployeesWithBadge(Nummer) : QList<int>(), false); });
+}
+
+void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer)
+{
+    // A later badge, a tap or a box came first.
+    if (serial != m_badgeSerial || (FMessung && FMessung->MessungOffen()) || Dialogs::BoxOpen())
+        return;
+    const BadgeMatch match = BadgeMatch::Of(found, fromServer);
+    if (match.kind != BadgeMatch::Kind::Employee) {
+        showBadgeNotice(match);
+        return;
+    }
+    lblAusweis->hide();
+    // Exactly as a tap on the photo.
+    stopForMeasurement();
+    if (FMessung)
+        FMessung->Start(match.id);
+}
+
+void TFMain::showBadgeNotice(const BadgeMatch &match)
+{
+    lblAusweis->setText(QStringLiteral("<b>%1</b><br>%2").arg(match.Title().toHtmlEscaped(), match.Text().toHtmlEscaped()));
+    lblAusweis->show();
+    lblAusweis->raise();
+    m_badgeNoticeTimer->start();
+    iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
+}
+
+void TFMain::SetTuerMeldung(const QString &Text)
+{
+    if (m_doorNotice == Text)
+        return;
+    m_doorNotice = Text;
+    showStatus();
 }
 
 void TFMain::showPageButtons()
@@ -723,6 +841,9 @@ void TFMain::showStatus()
     else if (m_outage.IsDown())
         lines << m_outage.StatusText(now) + QLatin1Char(' ') + kWorkingOn;
     lines << m_notices;
+    lines << m_settingsProblems;
+    if (!m_doorNotice.isEmpty())
+        lines << m_doorNotice;
     if (m_setAside > 0)
         lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
                                   : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
@@ -759,6 +880,7 @@ void TFMain::FormShow()
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
     const bool ready = FDM->Verbindungsdaten_vorbereiten(&problem);
+    applyEntranceSettings(FDM->Eingang);
     // Settings that could not be read have had their box; a second one would say less.
     m_firstConnect = ready;
     if (!problem.isEmpty())
@@ -918,8 +1040,11 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         QWidget *focused = QApplication::focusWidget();
         QWidget *receiver = focused && focused->window() == this ? focused : this;
-        if (widget == receiver && widget->window() == this)
+        if (widget == receiver && widget->window() == this) {
             RunGuarded([this, event] { FormKeyDown(static_cast<QKeyEvent *>(event)->key()); });
+            if (m_badgeReaderOn && badgeKey(*static_cast<QKeyEvent *>(event)))
+                return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

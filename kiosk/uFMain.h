@@ -3,8 +3,10 @@
 // active department, the welcome page after 30 idle seconds, the hidden app bar with
 // its close button, and the two one-second timers that keep the grid current.
 
+#include "kiosk/BadgeReader.h"
 #include "kiosk/DepartmentTable.h"
 #include "kiosk/EmployeeRow.h"
+#include "kiosk/FrameColour.h"
 #include "kiosk/GridPages.h"
 #include "kiosk/OutageMonitor.h"
 #include "platform/DesignScaler.h"
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -25,6 +28,8 @@ class TPhotoCache;
 class TPictureBox;
 class TRoster;
 class TVerdictWriter;
+struct BadgeMatch;
+struct EntranceSettings;
 struct FetchedPhotoImage;
 
 // Why a load failed, as the worker's exception told it.
@@ -63,6 +68,11 @@ public:
     void actMessmodusExecute(QObject *Sender);
     void NaechsteSeite();
     void VorherigeSeite();
+
+    // Entrance: a badge number read at this screen opens that employee's measurement
+    // (with Ausweisleser=J); the door's state for the status line (empty: all well).
+    void AusweisGelesen(const QString &Nummer);
+    void SetTuerMeldung(const QString &Text);
 
     // Lifecycle
     void FormCreate();
@@ -107,12 +117,15 @@ public:
     QPushButton *btnSeiteZurueck;
     QLabel *lblSeite;
     QPushButton *btnSeiteVor;
+    QLabel *lblAusweis;  // the notice after a badge that opens no measurement
     QImage imglWorstCase[3];
 
     const TGridPages &GridPages() const { return m_pages; }
     const TOutageMonitor &Outage() const { return m_outage; }
     // True while a load of the grid waits for the server.
     bool GridLoading() const { return m_gridInFlight; }
+    const ValidityRule &Gueltigkeit() const { return m_validity; }
+    bool AusweisleserAn() const { return m_badgeReaderOn; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -145,6 +158,11 @@ private:
     void showStatus();
     void showPageButtons();
     QSize photoPixelSize() const;
+    void stopForMeasurement();
+    void applyEntranceSettings(const EntranceSettings &settings);
+    bool badgeKey(const QKeyEvent &event);
+    void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
+    void showBadgeNotice(const BadgeMatch &match);
 
     DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     QLabel *m_welcome = nullptr;
@@ -169,6 +187,13 @@ private:
     QSet<int> m_photosInFlight;
     QStringList m_notices;  // employees of the last load whose search found no unique row
     int m_setAside = 0;     // verdicts the database refused for good, waiting for an administrator
+    ValidityRule m_validity;          // how long a pass keeps the frame green
+    bool m_badgeReaderOn = false;
+    TBadgeReader m_badgeReader;
+    quint64 m_badgeSerial = 0;        // tells the answer to the latest badge from older ones
+    QTimer *m_badgeNoticeTimer = nullptr;
+    QStringList m_settingsProblems;   // entrance settings that could not be used
+    QString m_doorNotice;
 };
 
 extern TFMain *FMain;

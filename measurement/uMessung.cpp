@@ -659,6 +659,8 @@ void TFMessung::Speichere_Messung()
     // Not in the database a moment later: the person learns that it waits.
     if (recorded.Journaled)
         m_noticeDelay->start();
+    if (verdict.Werte.bMesswert_OK)
+        emit passRecorded(m_person->Id);
 }
 
 void TFMessung::verdictOutcome(const QString &kennung, int outcome)

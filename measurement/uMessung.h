@@ -102,6 +102,10 @@ public:
     // The person measured; empty while none is known.
     const std::optional<EmployeeRow> &Person() const { return m_person; }
 
+signals:
+    // A pass has been recorded for this employee (the door opens on it).
+    void passRecorded(int mitarbeiterId);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -298,6 +298,55 @@ TEST(TodayOverviewTest, TheKiosksDayRuleDecidesPassed)
     EXPECT_EQ(o.total(), 5);
 }
 
+TEST(TodayOverviewTest, WithAValidityWindowThePassOfLastNightStillCounts)
+{
+    const QDateTime now(QDate(2025, 3, 14), QTime(7, 0));
+    const auto employee = [](int id, const QDateTime &lastPass, int failedToday) {
+        TodayEmployee e;
+        e.id = id;
+        e.nachname = QStringLiteral("M%1").arg(id);
+        e.abteilung = QStringLiteral("Lager");
+        e.datumEsdMessung = lastPass;
+        e.verdicts = failedToday;
+        e.failed = failedToday;
+        return e;
+    };
+    const QList<TodayEmployee> employees = {
+        employee(1, now.addSecs(-10 * 3600), 0),      // last night, 21:00
+        employee(2, now.addSecs(-12 * 3600 - 1), 1),  // just too old, failed this morning
+        employee(3, now.addSecs(-3600), 0),           // this morning
+    };
+    const TodayOverview day = TodayOverview::Build(employees, now);
+    EXPECT_EQ(day.passed, 1);
+    const TodayOverview hours = TodayOverview::Build(employees, now, ValidityRule::Hours(12));
+    EXPECT_EQ(hours.passed, 2);
+    EXPECT_EQ(hours.failedOnly, 1);
+    EXPECT_EQ(hours.notTested, 0);
+}
+
+TEST(AuswertungSettingsTest, TheValidityWindowIsSetAsAtTheStations)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.ini"));
+    const auto load = [&](const QByteArray &extra) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Datenbank]\nBenutzer=x\n" + extra);
+        f.close();
+        return AuswertungSettings::Load(path);
+    };
+    EXPECT_EQ(load("").validityHours, 0);
+    EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validityHours, 12);
+    for (const QByteArray bad : {QByteArray("0"), QByteArray("169"), QByteArray("zwoelf")}) {
+        try {
+            load("[Personenerdung]\nGueltigkeit_Stunden=" + bad + "\n");
+            ADD_FAILURE() << bad.constData();
+        } catch (const SettingsError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Gueltigkeit_Stunden"))) << e.what();
+        }
+    }
+}
+
 TEST(WeekStatsTest, FailuresCountPerReasonDepartmentAndWeek)
 {
     const QDate monday(2025, 3, 10);

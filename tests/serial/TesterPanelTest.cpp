@@ -1,5 +1,8 @@
 #include "tests/serial/SerialWatch.h"
 
+#include "door/DoorRelay.h"
+#include "tests/support/RelayModule.h"
+#include "tools/testgeraet/DoorModule.h"
 #include "tools/testgeraet/FailureCode.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 #include "tools/testgeraet/TesterPanel.h"
@@ -355,4 +358,98 @@ TEST(TesterSimulatorProgram, PanelWithoutADisplaySaysSoInGerman)
     EXPECT_EQ(simulator.exitCode(), 1);
     EXPECT_TRUE(simulator.readAllStandardOutput().isEmpty()) << "no line was opened";
     EXPECT_TRUE(QString::fromUtf8(simulator.readAllStandardError()).contains(QStringLiteral("fehlt eine grafische Anzeige")));
+}
+
+TEST(TesterPanel, TheDoorLampFollowsTheCoilTheStationSwitches)
+{
+    PseudoTerminal terminal;
+    TesterPanel panel(terminal);
+    auto *lamp = Child<QLabel>(panel, QStringLiteral("lblTuerLampe"));
+    EXPECT_EQ(Child<QLabel>(panel, QStringLiteral("lblTuerModul"))->text(), QStringLiteral("ohne Relaismodul (Option --tuer-port)"));
+    const int port = FreeLoopbackPort();
+    DoorModule module(port);
+    ASSERT_TRUE(module.Listening()) << module.Problem().toStdString();
+    panel.UseDoor(&module, 2);
+    EXPECT_EQ(Child<QLabel>(panel, QStringLiteral("lblTuerModul"))->text(), QStringLiteral("Relaismodul 127.0.0.1:%1, Spule 2").arg(port));
+    EXPECT_FALSE(lamp->property("offen").toBool());
+
+    // The station's own door relay switches the module's coils.
+    DoorSettings other;
+    other.Host = QStringLiteral("127.0.0.1");
+    other.Port = port;
+    other.Spule = 1;
+    other.ImpulsMs = 200;
+    TDoorRelay station;
+    station.Configure(other);
+    station.Open();
+    ASSERT_TRUE(WaitUntil([&] { return module.CoilOn(1); }));
+    EXPECT_FALSE(lamp->property("offen").toBool());  // another output
+    ASSERT_TRUE(WaitUntil([&] { return !module.CoilOn(1); }));
+
+    DoorSettings door = other;
+    door.Spule = 2;
+    station.Configure(door);
+    station.Open();
+    ASSERT_TRUE(WaitUntil([&] { return lamp->property("offen").toBool(); }));
+    EXPECT_EQ(Child<QLabel>(panel, QStringLiteral("lblTuer"))->text(), QStringLiteral("offen"));
+    ASSERT_TRUE(WaitUntil([&] { return !lamp->property("offen").toBool(); }));
+    EXPECT_EQ(Child<QLabel>(panel, QStringLiteral("lblTuer"))->text(), QStringLiteral("zu"));
+    const QStringList log = LogLines(panel);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("Tür freigegeben (Spule 2 an)"))) << log[0].toStdString();
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("Tür zu (Spule 2 aus)"))) << log[1].toStdString();
+}
+
+TEST(TesterPanel, TheBadgeFieldTypesOnlyWhatAReaderCould)
+{
+    PseudoTerminal terminal;
+    TesterPanel panel(terminal);
+    QStringList typed;
+    panel.SetBadgeTyping([&typed](const QString &number) { typed << number; });
+    auto *field = Child<QLineEdit>(panel, QStringLiteral("edAusweis"));
+    field->setText(QStringLiteral(" 1003 "));
+    Click(panel, QStringLiteral("btnAusweis"), QStringLiteral("Ausweis vorhalten"));
+    panel.RunCommand(QStringLiteral("ausweis LG-2001"));
+    EXPECT_EQ(field->text(), QStringLiteral("LG-2001"));
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("1003"), QStringLiteral("LG-2001")}));
+
+    for (const char *bad : {"", "10 03", "10;03", "Müller"}) {
+        field->setText(QString::fromUtf8(bad));
+        Click(panel, QStringLiteral("btnAusweis"), QStringLiteral("Ausweis vorhalten"));
+    }
+    EXPECT_EQ(typed.size(), 2);
+    const QStringList log = LogLines(panel);
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_TRUE(log[0].contains(QStringLiteral("FEHLER: Bitte eine Ausweisnummer eingeben."))) << log[0].toStdString();
+    EXPECT_TRUE(log[1].contains(QStringLiteral("kommt in Ausweisnummern nicht vor"))) << log[1].toStdString();
+}
+
+TEST(TesterSimulatorProgram, PanelTakesCommandsFromAScriptsPipe)
+{
+    QProcess simulator;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    simulator.setProcessEnvironment(environment);
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"), {QStringLiteral("--panel")});
+    ASSERT_TRUE(simulator.waitForStarted(10000)) << simulator.errorString().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine() || simulator.state() == QProcess::NotRunning; }));
+    const QString slave = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    ASSERT_TRUE(slave.startsWith(QStringLiteral("/dev/"))) << slave.toStdString();
+    SlaveReader station(slave);
+    simulator.write("rahmen an\nzufrueh\n");
+    const QByteArray expected = "\x02" "ERG -10\x03\r";
+    ASSERT_TRUE(station.WaitFor(expected.size()));
+    EXPECT_EQ(station.All(), expected);
+    simulator.terminate();
+    ASSERT_TRUE(simulator.waitForFinished(10000));
+}
+
+TEST(TesterSimulatorProgram, TheDoorModuleNeedsThePanel)
+{
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"),
+                    {QStringLiteral("--tuer-port"), QStringLiteral("1502")});
+    ASSERT_TRUE(simulator.waitForFinished(10000));
+    EXPECT_EQ(simulator.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(simulator.readAllStandardError()).contains(QStringLiteral("--tuer-port geht nur mit --panel")));
 }

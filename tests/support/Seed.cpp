@@ -23,11 +23,12 @@ int SeedEmployee(const TestDatabase &db, const EmployeeSeed &e)
     db.Exec(QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES (?, ?, 'J', '1')"),
             {text(e.nachname), text(e.vorname)});
     const int contact = db.Scalar(QStringLiteral("SELECT MAX(KONTAKTDATEN_ID) FROM KONTAKTDATEN")).toInt();
-    QVariantList values{contact, department, text(e.loginname), e.inaktiv, e.esdMessung,
+    QVariantList values{contact, department, text(e.loginname), text(e.personalnummer), e.inaktiv, e.esdMessung,
                         e.datumEsdMessung.isValid() ? e.datumEsdMessung : QVariant(QMetaType::fromType<QDateTime>()),
                         e.foto.isValid() ? e.foto : QVariant(QMetaType::fromType<QByteArray>())};
-    QString columns = QStringLiteral("KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, INAKTIV, ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO");
-    QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?");
+    QString columns =
+        QStringLiteral("KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, PERSONALNUMMER, INAKTIV, ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO");
+    QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
     if (e.id > 0) {
         columns += QStringLiteral(", MITARBEITER_ID");
         marks += QStringLiteral(", ?");
@@ -55,6 +56,12 @@ QByteArray MakeJpeg(int width, int height, Qt::GlobalColor colour)
 
 void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device)
 {
+    UseSettingsFor(fdm, db, folder, device, EntranceSettings());
+}
+
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device,
+                    const EntranceSettings &entrance)
+{
     const ServerAddress server = TestDatabase::Server();
     StationSettings s;
     s.user = server.user;
@@ -64,6 +71,7 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
     s.database = db.Name();
     s.comPort = QStringLiteral("3");
     s.device = device;
+    s.entrance = entrance;
     fdm->EinstellungenDatei = QDir(folder).filePath(QStringLiteral("Einstellungen.ini"));
     WriteSettingsFile(fdm->EinstellungenDatei, s);
     bEinstellungen_gelesen = false;

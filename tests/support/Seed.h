@@ -18,6 +18,7 @@ struct EmployeeSeed {
     QVariant datumEsdMessung;           // QDateTime or null
     QVariant foto;                      // QByteArray or null
     QString loginname = QStringLiteral("login");
+    QString personalnummer;             // the badge number
     QString inaktiv = QStringLiteral("N");
     QString esdMessung = QStringLiteral("J");
 };
@@ -33,3 +34,7 @@ class TFDM;
 // Writes an Einstellungen.ini for the test server into folder and lets fdm read it, so
 // that MitDB_Verbinden connects the station to db exactly as in production.
 void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device = QString());
+struct EntranceSettings;
+// The same with the entrance keys (badge reader, validity window, door) written too.
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device,
+                    const EntranceSettings &entrance);

@@ -2,6 +2,7 @@
 
 #include "platform/Convert.h"
 #include "platform/IniFile.h"
+#include "tools/einstellungen/EntranceOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("COM=%1\r\n").arg(s.comPort);
     if (!s.device.isEmpty())
         text += QStringLiteral("Geraet=%1\r\n").arg(s.device);
+    text += EntranceTesterLines(s.entrance);
     text += QStringLiteral("\r\n[DB_Server]\r\n");
     text += QStringLiteral("Username=%1\r\n").arg(userHex);
     text += QStringLiteral("Passwort=%1\r\n").arg(passwordHex);
@@ -125,6 +127,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("DB_Name=%1\r\n").arg(s.database);
     text += QStringLiteral("Protokoll=%1\r\n").arg(s.protocol);
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
+    text += EntranceDoorSection(s.entrance);
     return text.toUtf8();
 }
 

@@ -4,6 +4,7 @@
 // first read back with the station's own reading code; a file the station would refuse
 // or read differently is never written.
 
+#include "config/EntranceSettings.h"
 #include "config/SettingsFile.h"
 #include "config/uEncrypt.h"
 #include "platform/Exceptions.h"
@@ -29,6 +30,7 @@ struct StationSettings {
     QString protocol = QStringLiteral("TCP");
     QString comPort = QStringLiteral("1");
     QString device;  // optional "Geraet": device path of the tester's port
+    EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

@@ -2,6 +2,8 @@
 //
 //   schwellwacht-einstellungen --user U --host H --database DB [--port 3306] [--com 1]
 //       [--device /dev/ttyUSB0] [--output PATH] [--password-file F | --password-stdin]
+//       [--ausweisleser J] [--gueltigkeit-stunden N]
+//       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -9,6 +11,7 @@
 // refuse or read differently are refused with a reason and nothing is written; --check
 // names every problem the station would meet with a file.
 
+#include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
 
 #include "platform/Exceptions.h"
@@ -82,6 +85,7 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe lesen"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("vorhandene Datei prüfen"), QStringLiteral("path"));
     parser.addOptions({user, host, port, database, protocol, com, device, output, passwordFile, passwordStdin, check});
+    AddEntranceOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -90,6 +94,11 @@ int main(int argc, char **argv)
         // The station's own reading code decides; every problem it would meet is named.
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
+        // The entrance keys: a value the station cannot use leaves its feature off.
+        for (const QString &problem : CheckEntranceKeys(parser.value(check))) {
+            err << "FEHLER: " << problem << "\n";
+            fatal = true;
+        }
         for (const SettingsFile::Problem &problem : problems) {
             (problem.fatal ? err : out) << SettingsFile::Describe(problem) << "\n";
             fatal = fatal || problem.fatal;
@@ -109,6 +118,9 @@ int main(int argc, char **argv)
     if (!portOk)
         portValue = 0;  // refused below with the other reasons
 
+    QStringList entranceRefusals;
+    const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
+
     StationSettings settings;
     settings.user = parser.value(user);
     settings.host = parser.value(host);
@@ -118,9 +130,11 @@ int main(int argc, char **argv)
     settings.comPort = parser.value(com);
     settings.device = parser.value(device);
 
+    settings.entrance = entrance;
+
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
-    QStringList refusals = Refusals(settings);
+    QStringList refusals = entranceRefusals + Refusals(settings);
     if (refusals.isEmpty()) {
         if (parser.isSet(passwordFile)) {
             QFile file(parser.value(passwordFile));
@@ -134,7 +148,7 @@ int main(int argc, char **argv)
         } else {
             settings.password = readPasswordFromTerminal();
         }
-        refusals = Refusals(settings);
+        refusals = entranceRefusals + Refusals(settings);
     }
     if (!refusals.isEmpty()) {
         for (const QString &refusal : refusals)

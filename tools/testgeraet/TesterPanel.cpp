@@ -1,5 +1,7 @@
 #include "tools/testgeraet/TesterPanel.h"
 
+#include "tools/testgeraet/BadgeTyper.h"
+#include "tools/testgeraet/DoorModule.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 
 #include "platform/Clock.h"
@@ -66,6 +68,7 @@ TesterPanel::TesterPanel(PseudoTerminal &terminal, QWidget *parent)
     auto *left = new QVBoxLayout;
     left->addWidget(BuildMeasurement());
     left->addWidget(BuildChannels());
+    left->addWidget(BuildEntrance());
     left->addStretch(1);
     auto *right = new QVBoxLayout;
     right->addWidget(BuildFormat());
@@ -313,8 +316,99 @@ QGroupBox *TesterPanel::BuildLog()
     return group;
 }
 
+QGroupBox *TesterPanel::BuildEntrance()
+{
+    auto *group = new QGroupBox(QStringLiteral("Eingang"));
+    auto *grid = new QGridLayout(group);
+
+    m_badge = new QLineEdit;
+    m_badge->setObjectName(QStringLiteral("edAusweis"));
+    m_badge->setPlaceholderText(QStringLiteral("Ausweisnummer (PERSONALNUMMER), z. B. 1003"));
+    QPushButton *hold = MakeButton(QStringLiteral("Ausweis vorhalten"), QStringLiteral("btnAusweis"));
+    hold->setToolTip(QStringLiteral("Tippt die Nummer und Enter in das Fenster der Station, so schnell wie ein Ausweisleser"));
+    connect(hold, &QPushButton::clicked, this, &TesterPanel::HoldBadge);
+    connect(m_badge, &QLineEdit::returnPressed, this, &TesterPanel::HoldBadge);
+    m_typer = new BadgeTyper(this);
+    connect(m_typer, &BadgeTyper::finished, this, [this](const QString &number, const QString &problem) {
+        if (problem.isEmpty())
+            Log(QStringLiteral("Ausweis %1 gelesen").arg(number));
+        else
+            Log(QStringLiteral("FEHLER: %1").arg(problem), true);
+    });
+    m_typeBadge = [this](const QString &number) { m_typer->Type(number); };
+
+    m_doorLamp = new QLabel;
+    m_doorLamp->setObjectName(QStringLiteral("lblTuerLampe"));
+    m_doorLamp->setFixedSize(28, 28);
+    m_doorText = new QLabel;
+    m_doorText->setObjectName(QStringLiteral("lblTuer"));
+    QFont bold = m_doorText->font();
+    bold.setBold(true);
+    m_doorText->setFont(bold);
+    m_doorModule = new QLabel(QStringLiteral("ohne Relaismodul (Option --tuer-port)"));
+    m_doorModule->setObjectName(QStringLiteral("lblTuerModul"));
+
+    grid->addWidget(new QLabel(QStringLiteral("Ausweis")), 0, 0);
+    grid->addWidget(m_badge, 0, 1, 1, 2);
+    grid->addWidget(hold, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Tür")), 1, 0);
+    auto *door = new QHBoxLayout;
+    door->addWidget(m_doorLamp);
+    door->addWidget(m_doorText);
+    door->addWidget(m_doorModule, 1);
+    grid->addLayout(door, 1, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    ShowDoor(false);
+    return group;
+}
+
+void TesterPanel::UseDoor(DoorModule *module, int coil)
+{
+    m_door = module;
+    m_doorCoil = coil;
+    if (!module) {
+        m_doorModule->setText(QStringLiteral("ohne Relaismodul (Option --tuer-port)"));
+        ShowDoor(false);
+        return;
+    }
+    m_doorModule->setText(module->Listening()
+                              ? QStringLiteral("Relaismodul 127.0.0.1:%1, Spule %2").arg(module->Port()).arg(coil)
+                              : module->Problem());
+    connect(module, &DoorModule::coilSwitched, this, [this](int address, bool on) {
+        if (address != m_doorCoil)
+            return;
+        ShowDoor(on);
+        Log(on ? QStringLiteral("Tür freigegeben (Spule %1 an)").arg(address) : QStringLiteral("Tür zu (Spule %1 aus)").arg(address));
+    });
+    ShowDoor(module->CoilOn(coil));
+}
+
+void TesterPanel::ShowDoor(bool open)
+{
+    m_doorLamp->setStyleSheet(QStringLiteral("background-color: %1; border: 2px solid #303030; border-radius: 14px;")
+                                  .arg(open ? QStringLiteral("#20d020") : QStringLiteral("#5a5a5a")));
+    m_doorLamp->setProperty("offen", open);
+    m_doorText->setText(open ? QStringLiteral("offen") : QStringLiteral("zu"));
+}
+
+void TesterPanel::HoldBadge()
+{
+    const QString number = m_badge->text().trimmed();
+    if (const QString problem = BadgeTyper::Check(number); !problem.isEmpty()) {
+        Log(QStringLiteral("FEHLER: %1").arg(problem), true);
+        return;
+    }
+    m_typeBadge(number);
+}
+
 void TesterPanel::RunCommand(const QString &command)
 {
+    const QString ausweis = QStringLiteral("ausweis ");
+    if (command.startsWith(ausweis, Qt::CaseInsensitive)) {
+        m_badge->setText(command.mid(ausweis.size()).trimmed());
+        HoldBadge();
+        return;
+    }
     const QString problem = m_simulator.Execute(command);
     if (!problem.isEmpty())
         Log(QStringLiteral("FEHLER: %1").arg(problem), true);

@@ -1,0 +1,59 @@
+#pragma once
+// The entrance features that Einstellungen.ini may switch on. Each stays off unless its
+// keys are present, so a station set up without them behaves as it always did:
+//
+//   [Personenerdung]  Ausweisleser=J         a badge read at the main screen opens the
+//                                            measurement of the employee with that number
+//                     Gueltigkeit_Stunden=N  a pass keeps the frame green for N hours
+//                                            (1 to 168) instead of the calendar day
+//   [Tuer]            Host, Port (502), Spule, Impuls_ms (1000), Einheit (1)
+//                                            a pass switches this coil of a Modbus TCP
+//                                            relay module on for Impuls_ms
+//
+// A value that cannot be used leaves its feature off and is named in Problems (German,
+// for the status line, the log and the settings writer's check).
+
+#include <QString>
+#include <QStringList>
+
+class TIniFile;
+
+struct DoorSettings {
+    QString Host;
+    int Port = 502;
+    int Spule = 0;  // coil address as sent on the wire (0 = the module's first output)
+    int ImpulsMs = 1000;
+    int Einheit = 1;  // Modbus unit identifier
+
+    static constexpr int DefaultPort = 502;
+    static constexpr int DefaultImpulsMs = 1000;
+    static constexpr int DefaultEinheit = 1;
+    static constexpr int ShortestImpulsMs = 100;
+    static constexpr int LongestImpulsMs = 60000;
+
+    bool Enabled() const { return !Host.isEmpty(); }
+    bool operator==(const DoorSettings &) const = default;
+};
+
+struct EntranceSettings {
+    bool Ausweisleser = false;
+    int GueltigkeitStunden = 0;  // 0: the calendar day counts
+    DoorSettings Tuer;
+    QStringList Problems;
+
+    static constexpr int LongestValidityHours = 168;
+
+    static EntranceSettings Read(const TIniFile &ini);
+};
+
+namespace EntranceKeys {
+inline const QString Personenerdung = QStringLiteral("Personenerdung");
+inline const QString Ausweisleser = QStringLiteral("Ausweisleser");
+inline const QString Gueltigkeit = QStringLiteral("Gueltigkeit_Stunden");
+inline const QString Tuer = QStringLiteral("Tuer");
+inline const QString Host = QStringLiteral("Host");
+inline const QString Port = QStringLiteral("Port");
+inline const QString Spule = QStringLiteral("Spule");
+inline const QString Impuls = QStringLiteral("Impuls_ms");
+inline const QString Einheit = QStringLiteral("Einheit");
+}  // namespace EntranceKeys

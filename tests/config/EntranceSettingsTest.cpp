@@ -1,0 +1,193 @@
+// The entrance keys of Einstellungen.ini as the station reads them, and as the settings
+// writer writes and checks them.
+
+#include "config/EntranceSettings.h"
+#include "config/uFDM.h"
+#include "platform/IniFile.h"
+#include "tests/support/QtPrinting.h"
+#include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/SettingsWriter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+EntranceSettings readText(const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.toUtf8());
+    file.close();
+    return EntranceSettings::Read(TIniFile(path));
+}
+
+}  // namespace
+
+TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
+{
+    struct Case {
+        const char *ini;
+        bool reader;
+        int hours;
+        QString host;
+        int port, spule, impuls, einheit;
+        const char *problem;  // a part of the one problem named; empty for none
+    };
+    const QString none;
+    const QString local = QStringLiteral("10.0.0.7");
+    const Case cases[] = {
+        {"[Personenerdung]\nCOM=1\n", false, 0, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nAusweisleser=J\n", true, 0, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nausweisleser = j\n", true, 0, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nAusweisleser=N\n", false, 0, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nAusweisleser=\n", false, 0, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nAusweisleser=ja\n", false, 0, none, 502, 0, 1000, 1, "[Personenerdung] Ausweisleser: „ja“"},
+        {"[Personenerdung]\nGueltigkeit_Stunden=12\n", false, 12, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nGueltigkeit_Stunden=1\n", false, 1, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nGueltigkeit_Stunden=168\n", false, 168, none, 502, 0, 1000, 1, ""},
+        {"[Personenerdung]\nGueltigkeit_Stunden=0\n", false, 0, none, 502, 0, 1000, 1, "von 1 bis 168"},
+        {"[Personenerdung]\nGueltigkeit_Stunden=169\n", false, 0, none, 502, 0, 1000, 1, "von 1 bis 168"},
+        {"[Personenerdung]\nGueltigkeit_Stunden=8h\n", false, 0, none, 502, 0, 1000, 1, "„8h“"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=4\n", false, 0, local, 502, 4, 1000, 1, ""},
+        {"[Tuer]\nHost=10.0.0.7\nPort=1502\nSpule=0\nImpuls_ms=2500\nEinheit=255\n", false, 0, local, 1502, 0, 2500, 255, ""},
+        {"[tuer]\nhost=10.0.0.7\nspule=1\n", false, 0, local, 502, 1, 1000, 1, ""},
+        {"[Tuer]\nSpule=4\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Host fehlt"},
+        {"[Tuer]\nHost=10.0.0.7\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Spule fehlt"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=-1\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Spule: „-1“"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=1\nPort=0\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Port: „0“"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=1\nImpuls_ms=50\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Impuls_ms: „50“"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=1\nEinheit=256\n", false, 0, none, 502, 0, 1000, 1, "[Tuer] Einheit: „256“"},
+        {"[Tuer]\nHost=10.0.0.7 x\nSpule=1\n", false, 0, none, 502, 0, 1000, 1, "Leer- oder Steuerzeichen"},
+        {"[Tuer]\n", false, 0, none, 502, 0, 1000, 1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini);
+        const EntranceSettings s = readText(QString::fromUtf8(c.ini));
+        EXPECT_EQ(s.Ausweisleser, c.reader);
+        EXPECT_EQ(s.GueltigkeitStunden, c.hours);
+        EXPECT_EQ(s.Tuer.Host, c.host);
+        EXPECT_EQ(s.Tuer.Enabled(), !c.host.isEmpty());
+        EXPECT_EQ(s.Tuer.Port, c.port);
+        EXPECT_EQ(s.Tuer.Spule, c.spule);
+        EXPECT_EQ(s.Tuer.ImpulsMs, c.impuls);
+        EXPECT_EQ(s.Tuer.Einheit, c.einheit);
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(s.Problems.isEmpty()) << s.Problems.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(s.Problems.size(), 1) << s.Problems.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(s.Problems.first().contains(QString::fromUtf8(c.problem))) << s.Problems.first().toStdString();
+        }
+    }
+}
+
+namespace {
+
+struct Written {
+    QStringList refusals;
+    EntranceSettings asked;
+};
+
+Written fromOptions(const QStringList &options)
+{
+    QCommandLineParser parser;
+    AddEntranceOptions(parser);
+    EXPECT_TRUE(parser.parse(QStringList{QStringLiteral("schwellwacht-einstellungen")} + options)) << parser.errorText().toStdString();
+    Written w;
+    w.asked = EntranceFromOptions(parser, w.refusals);
+    return w;
+}
+
+}  // namespace
+
+TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
+{
+    const Written w = fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"),
+                                   QStringLiteral("24"), QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"),
+                                   QStringLiteral("--tuer-spule"), QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"),
+                                   QStringLiteral("1500")});
+    ASSERT_TRUE(w.refusals.isEmpty()) << w.refusals.join(QLatin1Char('|')).toStdString();
+
+    QTemporaryDir dir;
+    StationSettings settings;
+    settings.user = QStringLiteral("station");
+    settings.password = QStringLiteral("geheim");
+    settings.host = QStringLiteral("db.local");
+    settings.database = QStringLiteral("schwellwacht");
+    settings.entrance = w.asked;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    WriteSettingsFile(path, settings);
+
+    // The station's own reading: the entrance keys, and the rest of the file as before.
+    TFDM fdm;
+    fdm.EinstellungenDatei = path;
+    bEinstellungen_gelesen = false;
+    ASSERT_TRUE(fdm.Verbindungsdaten_vorbereiten());
+    bEinstellungen_gelesen = false;
+    EXPECT_TRUE(fdm.Eingang.Ausweisleser);
+    EXPECT_EQ(fdm.Eingang.GueltigkeitStunden, 24);
+    EXPECT_EQ(fdm.Eingang.Tuer.Host, QStringLiteral("relais.lager.local"));
+    EXPECT_EQ(fdm.Eingang.Tuer.Port, 502);
+    EXPECT_EQ(fdm.Eingang.Tuer.Spule, 3);
+    EXPECT_EQ(fdm.Eingang.Tuer.ImpulsMs, 1500);
+    EXPECT_TRUE(fdm.Eingang.Problems.isEmpty());
+    EXPECT_EQ(fdm.COM_Port, QStringLiteral("1"));
+    for (const SettingsFile::Problem &problem : CheckSettingsFile(path))
+        EXPECT_FALSE(problem.fatal) << SettingsFile::Describe(problem).toStdString();
+    EXPECT_TRUE(CheckEntranceKeys(path).isEmpty());
+
+    // Without the options the file has no entrance keys at all.
+    settings.entrance = EntranceSettings();
+    WriteSettingsFile(path, settings);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char *key : {"Ausweisleser", "Gueltigkeit_Stunden", "[Tuer]"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(key))) << key;
+}
+
+TEST(EntranceSettings, TheWriterRefusesWhatTheStationCouldNotUse)
+{
+    const std::pair<QStringList, const char *> cases[] = {
+        {{QStringLiteral("--ausweisleser"), QStringLiteral("ja")}, "--ausweisleser muss J oder N sein"},
+        {{QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("0")}, "Gueltigkeit_Stunden"},
+        {{QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("200")}, "von 1 bis 168"},
+        {{QStringLiteral("--tuer-spule"), QStringLiteral("1")}, "[Tuer] Host fehlt"},
+        {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7")}, "[Tuer] Spule fehlt"},
+        {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7"), QStringLiteral("--tuer-spule"), QStringLiteral("1"),
+          QStringLiteral("--tuer-port"), QStringLiteral("70000")},
+         "[Tuer] Port"},
+        {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7"), QStringLiteral("--tuer-spule"), QStringLiteral("1"),
+          QStringLiteral("--tuer-impuls-ms"), QStringLiteral("99999")},
+         "[Tuer] Impuls_ms"},
+        {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7\n[DB_Server]"), QStringLiteral("--tuer-spule"), QStringLiteral("1")},
+         "--tuer-host enthält einen Zeilenumbruch"},
+    };
+    for (const auto &[options, refusal] : cases) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const Written w = fromOptions(options);
+        ASSERT_FALSE(w.refusals.isEmpty());
+        EXPECT_TRUE(w.refusals.join(QLatin1Char('|')).contains(QString::fromUtf8(refusal))) << w.refusals.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(fromOptions({}).refusals.isEmpty());
+}
+
+TEST(EntranceSettings, TheCheckNamesAnEntranceKeyTheStationCannotUse)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Personenerdung]\r\nCOM=1\r\nGueltigkeit_Stunden=zwoelf\r\n\r\n[Tuer]\r\nHost=10.0.0.7\r\n");
+    file.close();
+    const QStringList problems = CheckEntranceKeys(path);
+    ASSERT_EQ(problems.size(), 2) << problems.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden: „zwoelf“")));
+    EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral("[Tuer] Spule fehlt")));
+}

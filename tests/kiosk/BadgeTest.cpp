@@ -1,0 +1,291 @@
+// The main screen at the entrance: a badge reader typing into the window, the validity
+// window of the frames, and what the status line says about the entrance settings.
+
+#include "app/Schwellwacht.h"
+#include "app/StationServices.h"
+#include "config/EntranceSettings.h"
+#include "config/uFDM.h"
+#include "db/ConnectionSettings.h"
+#include "kiosk/BadgeReader.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "platform/Clock.h"
+#include "platform/ControlLookup.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/Seed.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WatchedMessung : public TFMessung {
+public:
+    void Start(int id) override { started.push_back(id); }
+    std::vector<int> started;
+};
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 0));
+const QString kStart = QStringLiteral("SMD / AOI");
+
+class Entrance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("entrance")); }
+    static void TearDownTestSuite() { delete db; }
+
+    void SetUp() override
+    {
+        db->ResetData();
+        db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
+        Boxes().Clear();
+        Clock::SetFixed(kNow);
+    }
+    void TearDown() override
+    {
+        DestroyGlobals();
+        Clock::Reset();
+        bEinstellungen_gelesen = false;
+    }
+
+    // The station with these entrance settings, shown as at its start.
+    void start(const EntranceSettings &entrance)
+    {
+        CreateGlobals();
+        delete FMessung;
+        FMessung = messung = new WatchedMessung();
+        UseSettingsFor(FDM, *db, folder.path(), QString(), entrance);
+        FMain->FormShow();
+        settle();
+    }
+    static EntranceSettings withReader()
+    {
+        EntranceSettings s;
+        s.Ausweisleser = true;
+        return s;
+    }
+    static void settle()
+    {
+        do {
+            Services().Worker.WaitForIdle(10000);
+            QCoreApplication::processEvents();
+        } while (Services().Worker.Pending() > 0);
+    }
+    int employee(const QString &nachname, const QString &abteilung, const QString &nummer, QVariant datum = QVariant())
+    {
+        EmployeeSeed e;
+        e.nachname = nachname;
+        e.vorname = QStringLiteral("V");
+        e.abteilung = abteilung;
+        e.personalnummer = nummer;
+        e.datumEsdMessung = datum;
+        return SeedEmployee(*db, e);
+    }
+
+    // Real key events into the main window, as a reader types them: one key right after
+    // the other, then Enter.
+    static void typeAsReader(const QString &number)
+    {
+        for (QChar c : number) {
+            QTest::keyClick(FMain, c.toLatin1());
+            QTest::qWait(1);
+        }
+        QTest::keyClick(FMain, Qt::Key_Return);
+        settle();
+    }
+    // The same keys as a person types them.
+    static void typeAsPerson(const QString &number)
+    {
+        for (QChar c : number) {
+            QTest::keyClick(FMain, c.toLatin1());
+            QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
+        }
+        QTest::keyClick(FMain, Qt::Key_Return);
+        settle();
+    }
+    QString notice() const { return FMain->lblAusweis->isVisibleTo(FMain) ? FMain->lblAusweis->text() : QString(); }
+    QColor colour(int n) const { return FindControl(FMain, QStringLiteral("panUser%1").arg(n))->property("colour").value<QColor>(); }
+
+    static TestDatabase *db;
+    QTemporaryDir folder;
+    WatchedMessung *messung = nullptr;
+};
+TestDatabase *Entrance::db = nullptr;
+
+}  // namespace
+
+TEST_F(Entrance, ABadgeAtReaderPaceOpensTheRightEmployeeInAnyDepartment)
+{
+    const int adler = employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
+    const int bauer = employee(QStringLiteral("Bauer"), kStart, QStringLiteral("1002"));
+    const int lager = employee(QStringLiteral("Cramer"), QStringLiteral("Lager"), QStringLiteral("LG-2001"));
+    start(withReader());
+    ASSERT_TRUE(FMain->AusweisleserAn());
+
+    const std::pair<QString, int> badges[] = {{QStringLiteral("1002"), bauer},
+                                              {QStringLiteral("LG-2001"), lager},  // not in the department shown
+                                              {QStringLiteral("1001"), adler}};
+    for (const auto &[number, id] : badges) {
+        SCOPED_TRACE(number.toStdString());
+        messung->started.clear();
+        FMain->Timer1->start();
+        FMain->Timer2->start();
+        typeAsReader(number);
+        ASSERT_EQ(messung->started, std::vector<int>{id});
+        // Exactly as a tap: both timers stopped, the countdown restarted.
+        EXPECT_FALSE(FMain->Timer1->isActive());
+        EXPECT_FALSE(FMain->Timer2->isActive());
+        EXPECT_EQ(FMain->iTimer_PageWechsel, FMain->iWechselzeit);
+        EXPECT_EQ(notice(), QString());
+    }
+    EXPECT_EQ(FMain->sglobAktive_Abteilung, kStart);  // the grid stays where it was
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(Entrance, SlowTypingALoneEnterAndEscapeBehaveAsBefore)
+{
+    employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
+    start(withReader());
+
+    typeAsPerson(QStringLiteral("1001"));
+    QTest::keyClick(FMain, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(messung->started.empty());
+    EXPECT_EQ(notice(), QString());
+
+    // Escape still shows and hides the app bar, also in the middle of a reader's run.
+    QTest::keyClick(FMain, Qt::Key_Escape);
+    EXPECT_TRUE(FMain->AppBar->isVisibleTo(FMain));
+    QTest::keyClick(FMain, '1');
+    QTest::keyClick(FMain, '0');
+    QTest::keyClick(FMain, Qt::Key_Escape);
+    QTest::keyClick(FMain, '0');
+    QTest::keyClick(FMain, '1');
+    QTest::keyClick(FMain, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(messung->started.empty());
+    EXPECT_FALSE(FMain->AppBar->isVisibleTo(FMain));  // the run's other keys hid it again
+}
+
+TEST_F(Entrance, AnUnknownOrAmbiguousBadgeGivesANoticeAndNothingElse)
+{
+    employee(QStringLiteral("Adler"), kStart, QStringLiteral("0815"));
+    employee(QStringLiteral("Bauer"), QStringLiteral("Lager"), QStringLiteral("0815"));
+    employee(QStringLiteral("Cramer"), kStart, QStringLiteral("AB12"));
+    EmployeeSeed gone;
+    gone.nachname = QStringLiteral("Ehemalig");
+    gone.abteilung = kStart;
+    gone.personalnummer = QStringLiteral("3003");
+    gone.inaktiv = QStringLiteral("J");
+    SeedEmployee(*db, gone);
+    EmployeeSeed office = gone;
+    office.nachname = QStringLiteral("Büro");
+    office.personalnummer = QStringLiteral("4004");
+    office.inaktiv = QStringLiteral("N");
+    office.esdMessung = QStringLiteral("N");
+    SeedEmployee(*db, office);
+    SeedDepartment(*db, QStringLiteral("Alt"), QStringLiteral("J"));
+    employee(QStringLiteral("Altmann"), QStringLiteral("Alt"), QStringLiteral("5005"));
+    start(withReader());
+
+    const std::pair<const char *, const char *> cases[] = {
+        {"9999", "Ausweis unbekannt"},
+        {"0815", "Ausweis nicht eindeutig"},
+        {"ab12", "Ausweis unbekannt"},   // a badge matches exactly
+        {"AB12 ", "Ausweis unbekannt"},  // no blank in a number: the run ends at the blank
+        {"3003", "Ausweis unbekannt"},   // inactive
+        {"4004", "Ausweis unbekannt"},   // takes no ESD test
+        {"5005", "Ausweis unbekannt"},   // department not on the bar
+    };
+    for (const auto &[number, title] : cases) {
+        SCOPED_TRACE(number);
+        FMain->lblAusweis->hide();
+        typeAsReader(QString::fromLatin1(number));
+        EXPECT_TRUE(messung->started.empty());
+        if (QByteArray(number).endsWith(' ')) {
+            EXPECT_EQ(notice(), QString());
+            continue;
+        }
+        EXPECT_TRUE(notice().contains(QString::fromUtf8(title))) << notice().toStdString();
+        EXPECT_TRUE(FMain->Timer1->isActive());
+        EXPECT_TRUE(FMain->Timer2->isActive());
+    }
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+TEST_F(Entrance, WithTheServerAwayTheLastLoadKnowsTheNumbersItShowed)
+{
+    const int adler = employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
+    employee(QStringLiteral("Bauer"), QStringLiteral("Lager"), QStringLiteral("2001"));
+    start(withReader());
+    ConnectionSettings away = Services().Worker.Settings();
+    away.Port = 1;  // nothing listens: every connect is refused at once
+    Services().Worker.SetSettings(away);
+
+    typeAsReader(QStringLiteral("1001"));
+    EXPECT_EQ(messung->started, std::vector<int>{adler});
+    messung->started.clear();
+    // Never loaded since the start: the station cannot tell.
+    typeAsReader(QStringLiteral("2001"));
+    EXPECT_TRUE(messung->started.empty());
+    EXPECT_TRUE(notice().contains(QStringLiteral("Ausweis kann nicht geprüft werden"))) << notice().toStdString();
+}
+
+TEST_F(Entrance, WithoutTheSettingABadgeIsJustKeys)
+{
+    employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
+    start(EntranceSettings());
+    EXPECT_FALSE(FMain->AusweisleserAn());
+    typeAsReader(QStringLiteral("1001"));
+    EXPECT_TRUE(messung->started.empty());
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(Services().Worker.Pending(), 0);
+}
+
+TEST_F(Entrance, TheValidityWindowColoursTheGrid)
+{
+    // Listed by surname: slot 1 to 4.
+    employee(QStringLiteral("A"), kStart, QString(), kNow.addSecs(-23 * 3600));  // yesterday 11:00
+    employee(QStringLiteral("B"), kStart, QString(), kNow.addSecs(-24 * 3600 - 60));
+    employee(QStringLiteral("C"), kStart, QString(), QDateTime(kNow.date(), QTime(0, 1)));
+    employee(QStringLiteral("D"), kStart, QString());
+    const QColor green(0, 128, 0), red(255, 0, 0);
+
+    EntranceSettings day;
+    start(day);
+    EXPECT_EQ(colour(1), red);
+    EXPECT_EQ(colour(3), green);
+    TearDown();
+
+    EntranceSettings hours;
+    hours.GueltigkeitStunden = 24;
+    Clock::SetFixed(kNow);
+    start(hours);
+    EXPECT_EQ(FMain->Gueltigkeit().ValidHours(), 24);
+    EXPECT_EQ(colour(1), green);
+    EXPECT_EQ(colour(2), red);
+    EXPECT_EQ(colour(3), green);
+    EXPECT_EQ(colour(4), red);
+    // Time goes on: A's pass runs out at 11:00.
+    Clock::SetFixed(kNow.addSecs(3600 + 1));
+    FMain->Lade_MA_Abteilung(QString());
+    settle();
+    EXPECT_EQ(colour(1), red);
+    EXPECT_EQ(colour(3), green);
+}
+
+TEST_F(Entrance, AnUnusableEntranceSettingIsNamedInTheStatusLine)
+{
+    employee(QStringLiteral("A"), kStart, QString(), kNow.addSecs(-23 * 3600));
+    EntranceSettings s;
+    s.GueltigkeitStunden = 500;  // written as it stands; the station refuses it
+    start(s);
+    EXPECT_TRUE(FMain->Gueltigkeit().IsCalendarDay());
+    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden")))
+        << FMain->lblStatus->text().toStdString();
+    EXPECT_EQ(colour(1), QColor(255, 0, 0));
+}
