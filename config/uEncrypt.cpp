@@ -4,8 +4,6 @@
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
-#include <QByteArray>
-
 namespace {
 
 int hexDigit(QChar c)
@@ -19,7 +17,9 @@ int hexDigit(QChar c)
 
 }  // namespace
 
-QString Text_entschluesseln(const QString &hexText, std::uint16_t key)
+CipherConstants BuildCipherConstants() { return {BuildSettings::KeyMultiplier, BuildSettings::KeyAddend}; }
+
+QByteArray Bytes_entschluesseln(const QString &hexText, std::uint16_t key, CipherConstants constants)
 {
     const QString input = UpperCaseAscii(hexText);
     const int length = input.size();
@@ -35,9 +35,14 @@ QString Text_entschluesseln(const QString &hexText, std::uint16_t key)
     for (char &byte : buffer) {
         const auto c = static_cast<std::uint8_t>(byte);
         byte = char(c ^ std::uint8_t(k >> 8));
-        k = std::uint16_t((std::uint16_t(k + c) * BuildSettings::KeyMultiplier) + BuildSettings::KeyAddend);
+        k = NextCipherKey(k, c, constants);
     }
-    return QString::fromUtf8(buffer);
+    return buffer;
+}
+
+QString Text_entschluesseln(const QString &hexText, std::uint16_t key)
+{
+    return QString::fromUtf8(Bytes_entschluesseln(hexText, key, BuildCipherConstants()));
 }
 
 std::uint16_t ConfigurationKey() { return BuildSettings::ConfigKey; }

@@ -1,8 +1,8 @@
 #include "config/uFDM.h"
 
-#include "config/ToolHashMD5.h"
+#include "config/EntranceSettings.h"
+#include "config/SettingsFile.h"
 #include "config/uEncrypt.h"
-#include "platform/AnsiCodePage.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -10,24 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScopeGuard>
 
 bool bEinstellungen_gelesen = false;
 TFDM *FDM = nullptr;
-
-namespace {
-
-const QString kMissing = QStringLiteral("ERROR");
-
-const QString kSettingsUnreadable = QStringLiteral(
-    "Fehler beim einlesen der Daten aus der Datei Einstellungen.ini!\r\n\r\n"
-    "Das Programm wird nach dem dritten Fehlversuch vorsorglich beendet.");
-
-const QString kSettingsDamaged = QStringLiteral(
-    "Die Datei Einstellungen.ini scheint beschädigt zu sein.\r\n"
-    "Bitte verständigen Sie einen Administrator!\r\n\r\n"
-    "Das Programm wird vorsorglich beendet.");
-
-}  // namespace
 
 TFDM::TFDM(QObject *parent)
     : QObject(parent),
@@ -50,39 +36,36 @@ QString TFDM::DefaultSettingsPath()
 bool TFDM::Einstellungen_lesen()
 {
     bool result = true;
+    SettingsFile::Values values{COM_Port,        COM_Geraet, Server_User,     Server_Passwort, Server_Hostname,
+                                Server_Port,     Server_DB,  Server_Protocol, Server_MD5Hash};
+    // The fields take what was read, also when reading stops half way.
+    const auto take = qScopeGuard([&] {
+        COM_Port = values.COM_Port;
+        COM_Geraet = values.COM_Geraet;
+        Server_User = values.Server_User;
+        Server_Passwort = values.Server_Passwort;
+        Server_Hostname = values.Server_Hostname;
+        Server_Port = values.Server_Port;
+        Server_DB = values.Server_DB;
+        Server_Protocol = values.Server_Protocol;
+        Server_MD5Hash = values.Server_MD5Hash;
+    });
     try {
         Quandrix_Ini = std::make_unique<TIniFile>(EinstellungenDatei);
         Eingang = EntranceSettings::Read(*Quandrix_Ini);
-        const QString personenerdung = QStringLiteral("Personenerdung");
-        const QString dbServer = QStringLiteral("DB_Server");
-
-        COM_Port = Quandrix_Ini->ReadString(personenerdung, QStringLiteral("COM"), QStringLiteral("1"));
-        COM_Geraet = Quandrix_Ini->ReadString(personenerdung, QStringLiteral("Geraet"), QString());
-        Server_User = Quandrix_Ini->ReadString(dbServer, QStringLiteral("Username"), kMissing);
-        Server_Passwort = Quandrix_Ini->ReadString(dbServer, QStringLiteral("Passwort"), kMissing);
-        Server_Hostname = Quandrix_Ini->ReadString(dbServer, QStringLiteral("Hostname"), kMissing);
-        Server_Port = StrToInt(Quandrix_Ini->ReadString(dbServer, QStringLiteral("Port"), QStringLiteral("0")));
-        Server_DB = Quandrix_Ini->ReadString(dbServer, QStringLiteral("DB_Name"), kMissing);
-        Server_Protocol = Quandrix_Ini->ReadString(dbServer, QStringLiteral("Protokoll"), kMissing);
-        Server_MD5Hash = Quandrix_Ini->ReadString(dbServer, QStringLiteral("MD5-Hash"), kMissing);
+        SettingsFile::Read(*Quandrix_Ini, values);
 
         bEinstellungen_gelesen = true;
-
-        const bool complete = Server_User != kMissing && Server_Passwort != kMissing && Server_Port != 0
-                           && Server_Hostname != kMissing && Server_DB != kMissing
-                           && Server_Protocol != kMissing && Server_MD5Hash != kMissing;
-        if (!complete) {
-            Dialogs::ShowMessage(kSettingsUnreadable);
+        if (!SettingsFile::FirstMissing(values).isEmpty()) {
+            Dialogs::ShowMessage(SettingsFile::M1);
             result = false;
             bEinstellungen_gelesen = false;
-        } else {
-            const QString joined = Server_User + Server_Passwort + Server_Hostname + SettingsSalt();
-            const QString digest = QString::fromLatin1(MD5Hex(MD5String(StringToAnsi(joined))));
-            if (digest != Server_MD5Hash)
-                Dialogs::ShowMessage(kSettingsDamaged);
+        } else if (SettingsFile::Digest(values.Server_User, values.Server_Passwort, values.Server_Hostname)
+                   != values.Server_MD5Hash) {
+            Dialogs::ShowMessage(SettingsFile::M2);
         }
     } catch (const Exception &) {
-        Dialogs::ShowMessage(kSettingsUnreadable);
+        Dialogs::ShowMessage(SettingsFile::M1);
         result = false;
         bEinstellungen_gelesen = false;
     }

@@ -2,8 +2,10 @@
 
 #include "config/uGlobal.h"
 #include "contacts/ufdmDB_Key.h"
+#include "db/MyConnection.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -100,7 +102,7 @@ std::optional<QString> TDB_Key::leseMaster(const QString &modul, const QString &
             // One copy per read, however the read-back turns out.
             bKopieLaeuft = true;
             const auto ende = qScopeGuard([this] { bKopieLaeuft = false; });
-            SchreibeKey(modul, key, wert, beschreibung);
+            kopiereMaster(modul, key, wert, beschreibung);
         }
         return wert;
     }
@@ -115,8 +117,54 @@ std::optional<QString> TDB_Key::leseMaster(const QString &modul, const QString &
     return std::nullopt;
 }
 
-void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert,
-                          const QString &sBeschreibung)
+// Stations that read the same key for the first time at the same moment must not both
+// copy it: the copy runs in a transaction that first locks the master row, so the
+// copies queue up there, and then looks again for the station's row. The look happens
+// after the lock is granted, so it sees a row that another station committed meanwhile.
+// Inside a caller's transaction, whose earlier reads may date from before that commit,
+// the look is a locking read, which always sees the latest rows.
+void TDB_Key::kopiereMaster(const QString &modul, const QString &key, const QString &wert, const QString &beschreibung)
+{
+    TMyConnection *connection = fdmDB_Key->quDB_Key->Connection();
+    const bool eigeneTransaktion = !connection->InTransaction();
+    if (eigeneTransaktion)
+        connection->StartTransaction();
+    try {
+        TMyQuery *query = fdmDB_Key->quDB_Key;
+        query->SQL.SetText(QStringLiteral("Select KLONEN from ") + mastertabelle()
+                           + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1 for update"));
+        query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+        query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+        query->Open();
+
+        query->SQL.SetText(QStringLiteral("Select * from ") + tabelle() + kStationszeileBedingung
+                           + (eigeneTransaktion ? QString() : QStringLiteral(" lock in share mode")));
+        bindeStation(query);
+        query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+        query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+        query->Open();
+        const bool schonKopiert = query->RecordCount() > 0;
+        query->Close();
+
+        if (!schonKopiert)
+            fuegeStationszeileEin(modul, key, wert, beschreibung);
+        if (eigeneTransaktion)
+            connection->Commit();
+    } catch (...) {
+        if (eigeneTransaktion && connection->InTransaction()) {
+            try {
+                connection->Rollback();
+            } catch (const Exception &) {
+                // The failure that brought us here is the one the caller hears about.
+            }
+        }
+        throw;
+    }
+    LeseKey(modul, key);  // leaves quDB_Key on the station's row
+}
+
+void TDB_Key::fuegeStationszeileEin(const QString &sModul, const QString &sKey1, const QString &sWert,
+                                    const QString &sBeschreibung)
 {
     TMyQuery *query = fdmDB_Key->quSpeichern;
     query->SQL.SetText(QStringLiteral("Insert Into ") + tabelle() + QStringLiteral(" Set ")
@@ -129,7 +177,12 @@ void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QSt
     query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
     query->ParamByName(QStringLiteral("BESCHREIBUNG")).SetAsString(sBeschreibung);
     query->ExecSQL();
+}
 
+void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert,
+                          const QString &sBeschreibung)
+{
+    fuegeStationszeileEin(sModul, sKey1, sWert, sBeschreibung);
     LeseKey(sModul, sKey1);  // leaves quDB_Key on the new row
 }
 

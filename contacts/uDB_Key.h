@@ -33,6 +33,10 @@ private:
     void oeffneStationszeile(const QString &modul, const QString &key);
     // The master value when the master holds exactly one row.
     std::optional<QString> leseMaster(const QString &modul, const QString &key);
+    // Copies a master value to the station unless another station has just done so.
+    void kopiereMaster(const QString &modul, const QString &key, const QString &wert, const QString &beschreibung);
+    void fuegeStationszeileEin(const QString &sModul, const QString &sKey1, const QString &sWert,
+                               const QString &sBeschreibung);
     QString tabelle() const;
     QString mastertabelle() const;
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +61,16 @@ std::shared_ptr<TDatabaseWorkerOwner> makeOwner(TDatabaseWorker *worker)
     owner->worker = worker;
     return owner;
 }
+
+// Threads given up or retired free themselves once they end, on the screen's thread. One
+// that still hangs when the program ends, or ends after the event loop has stopped, is
+// never freed: it is kept on this list for the rest of the process, on purpose.
+void keepUntilItEnds(QThread *thread)
+{
+    static auto *const kept = new QList<QPointer<QThread>>;  // never destroyed, like the threads
+    kept->removeAll(nullptr);
+    *kept << thread;
+}
 }  // namespace
 
 TDatabaseWorker::TDatabaseWorker(QObject *parent) : QObject(parent), m_owner(makeOwner(this))
@@ -81,6 +92,8 @@ TDatabaseWorker::~TDatabaseWorker()
         // A thread still hanging in a statement ends by itself later and then frees itself.
         if (thread->wait(1000))
             delete thread.data();
+        else
+            keepUntilItEnds(thread.data());
     }
 }
 
@@ -120,6 +133,7 @@ void TDatabaseWorker::startNext()
         // Idle, with a connection made from older settings: it ends, a fresh one takes over.
         m_thread->quit();
         connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        keepUntilItEnds(m_thread);
         m_thread = nullptr;
     }
     if (!m_thread)
@@ -191,6 +205,7 @@ void TDatabaseWorker::checkStall()
     m_thread = nullptr;
     hanging->quit();  // ends once its statement returns
     connect(hanging, &QThread::finished, hanging, &QObject::deleteLater);
+    keepUntilItEnds(hanging);
     m_abandoned.removeAll(nullptr);
     m_abandoned << hanging;
 

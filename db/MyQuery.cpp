@@ -1,6 +1,7 @@
 #include "db/MyQuery.h"
 
 #include "db/MyConnection.h"
+#include "db/ParameterScan.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
@@ -127,66 +128,16 @@ QByteArray TField::AsBytes() const
 
 TMyQuery::TMyQuery(TMyConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
 
-namespace {
-
-bool isIdentifierStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-}  // namespace
-
-// Finds the ":Name" markers outside quoted text and turns them into positional ones.
+// Finds the statement's own ":Name" markers and turns them into positional ones.
 void TMyQuery::textChanged()
 {
     Close();
-    const QString text = SQL.Lines().join(QLatin1String("\r\n"));
+    ScannedStatement scanned = ScanParameters(SQL.Lines().join(QLatin1String("\r\n")));
     std::vector<std::unique_ptr<TParam>> params;
-    Prepared prepared;
-    prepared.text.reserve(text.size());
-
-    QChar quote;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            prepared.text += c;
-            if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-                prepared.text += text.at(++i);
-            } else if (c == quote) {
-                quote = QChar();
-            }
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-            prepared.text += c;
-            continue;
-        }
-        const bool marker = c == QLatin1Char(':') && i + 1 < text.size() && isIdentifierStart(text.at(i + 1))
-                         && (i == 0 || text.at(i - 1) != QLatin1Char(':'));
-        if (!marker) {
-            prepared.text += c;
-            continue;
-        }
-        int end = i + 1;
-        while (end < text.size() && isIdentifierChar(text.at(end)))
-            ++end;
-        const QString name = text.mid(i + 1, end - i - 1);
-        int index = -1;
-        for (size_t p = 0; p < params.size(); ++p) {
-            if (params[p]->Name().compare(name, Qt::CaseInsensitive) == 0) {
-                index = int(p);
-                break;
-            }
-        }
-        if (index < 0) {
-            params.push_back(std::unique_ptr<TParam>(new TParam(name)));
-            index = int(params.size()) - 1;
-        }
-        prepared.order.push_back(index);
-        prepared.text += QLatin1Char('?');
-        i = end - 1;
-    }
+    for (const QString &name : scanned.names)
+        params.push_back(std::unique_ptr<TParam>(new TParam(name)));
     m_params = std::move(params);
-    m_prepared = std::move(prepared);
+    m_prepared = Prepared{std::move(scanned.text), std::move(scanned.order)};
 }
 
 TParam &TMyQuery::ParamByName(const QString &name)

@@ -7,10 +7,15 @@
 
 namespace {
 
-// Files written by Notepad may be UTF-8 (with or without BOM) or ANSI; anything that is
-// not valid UTF-8 is read in the ANSI code page, as Windows does.
+// The encodings an editor offers for an INI file, told apart as Windows does: a UTF-16
+// byte-order mark ("Unicode" in Notepad, little or big endian), UTF-8 with or without
+// its mark, and anything that is not valid UTF-8 is ANSI.
 QString decode(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -39,7 +44,20 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = decode(file.readAll());
+    load(file.readAll());
+}
+
+TIniFile TIniFile::FromBytes(const QByteArray &content)
+{
+    TIniFile ini;
+    ini.load(content);
+    return ini;
+}
+
+void TIniFile::load(const QByteArray &content)
+{
+    m_loaded = true;
+    const QString text = decode(content);
     m_lines = text.split(QLatin1Char('\n'));
     for (QString &line : m_lines) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -47,7 +65,7 @@ TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
     }
 }
 
-QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+QString TIniFile::find(const QString &section, const QString &ident, bool *sectionFound) const
 {
     bool inSection = false;
     for (const QString &raw : m_lines) {
@@ -58,9 +76,11 @@ QString TIniFile::ReadString(const QString &section, const QString &ident, const
             if (inSection)
                 break;  // only the first section of that name counts
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection && sectionFound)
+                *sectionFound = true;
             continue;
         }
-        if (!inSection)
+        if (!inSection || ident.isNull())
             continue;
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -71,7 +91,28 @@ QString TIniFile::ReadString(const QString &section, const QString &ident, const
         if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
             && value.back() == value.front())
             value = value.mid(1, value.size() - 2);
-        return value.left(MaxValueLength);
+        value = value.left(MaxValueLength);
+        if (value.isNull())
+            value = QLatin1String("");
+        return value;
     }
-    return defaultValue;
+    return QString();
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const
+{
+    const QString value = find(section, ident, nullptr);
+    return value.isNull() ? defaultValue : value;
+}
+
+bool TIniFile::SectionExists(const QString &section) const
+{
+    bool found = false;
+    find(section, QString(), &found);
+    return found;
+}
+
+bool TIniFile::ValueExists(const QString &section, const QString &ident) const
+{
+    return !find(section, ident, nullptr).isNull();
 }

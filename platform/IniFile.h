@@ -4,19 +4,34 @@
 // trimmed and lose one pair of enclosing quotes, at most 2047 characters come back, and
 // a missing file, section or key yields the default.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
+    // Reads the content of a file that was never written (the settings writer checks its
+    // own text with it before it writes).
+    static TIniFile FromBytes(const QByteArray &content);
 
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &ident) const;
+
     const QString &FileName() const { return m_fileName; }
+    // False when the file is missing or cannot be read.
+    bool Loaded() const { return m_loaded; }
 
     static constexpr int MaxValueLength = 2047;
 
 private:
+    TIniFile() = default;
+    void load(const QByteArray &content);
+    // The raw value of the key, or a null string.
+    QString find(const QString &section, const QString &ident, bool *sectionFound) const;
+
     QString m_fileName;
     QStringList m_lines;
+    bool m_loaded = false;
 };

@@ -138,7 +138,8 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
     EXPECT_EQ(fdm.Eingang.Tuer.ImpulsMs, 1500);
     EXPECT_TRUE(fdm.Eingang.Problems.isEmpty());
     EXPECT_EQ(fdm.COM_Port, QStringLiteral("1"));
-    EXPECT_EQ(CheckSettingsFile(path), SettingsCheck::Matches);
+    for (const SettingsFile::Problem &problem : CheckSettingsFile(path))
+        EXPECT_FALSE(problem.fatal) << SettingsFile::Describe(problem).toStdString();
     EXPECT_TRUE(CheckEntranceKeys(path).isEmpty());
 
     // Without the options the file has no entrance keys at all.

@@ -40,6 +40,27 @@ TEST(MD5, Rfc1321TestSuiteInCapitals)
         EXPECT_EQ(hexOf(input), QByteArray(expected)) << input;
 }
 
+// Digests of the bytes (i * 7 + 3) mod 256, i = 0 .. n-1, around the block boundaries,
+// and of an 8-bit text with umlauts, computed once with Python's hashlib.
+TEST(MD5, KnownAnswersAroundTheBlockBoundaries)
+{
+    const std::pair<int, const char *> known[] = {
+        {0, "D41D8CD98F00B204E9800998ECF8427E"},   {1, "8666683506AACD900BBD5A74AC4EDF68"},
+        {55, "52C0E574E1198DE5FE3F8F11440DCB1B"},  {56, "46C9907FC908EE68B1E7B8E71286A518"},
+        {57, "1C805DD236C35CAB25FCB1BC73802C51"},  {63, "A62F6D59E837867693F042F5B8F5A236"},
+        {64, "7160B8FB5E9E4023D549C3971FBAEEAD"},  {65, "70BD662E7AEFBDA85A0F7244167B7897"},
+        {127, "ACCE2474D6CC8302120D09C818D17EF7"}, {128, "10B2DA1A82F16D99A81A7203FE9F02CB"},
+    };
+    for (const auto &[length, expected] : known) {
+        QByteArray input(length, '\0');
+        for (int i = 0; i < length; ++i)
+            input[i] = char((i * 7 + 3) & 0xFF);
+        EXPECT_EQ(hexOf(input), QByteArray(expected)) << "length " << length;
+    }
+    EXPECT_EQ(hexOf("Gr\xFC\xDF" "e"), QByteArray("2C987648C54E9054BF8C8C916B17D5C0"));
+    EXPECT_EQ(hexOf(QByteArray(1000000, 'a')), QByteArray("7707D6AE4E027C70EEA2A935C2296F21"));
+}
+
 TEST(MD5, BlockBoundaryLengthsAgreeWithAnIndependentDigest)
 {
     for (int length : {55, 56, 57, 63, 64, 65, 119, 120, 128, 1000}) {

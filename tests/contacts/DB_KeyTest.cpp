@@ -1,8 +1,13 @@
 #include "config/uGlobal.h"
 #include "contacts/uDB_Key.h"
+#include "contacts/ufdmDB_Key.h"
+#include "db/MyConnection.h"
+#include "db/MyQuery.h"
 #include "platform/Exceptions.h"
 #include "tests/contacts/ContactsFixture.h"
 #include "tests/support/RecordingPresenter.h"
+
+#include <QProcess>
 
 namespace {
 
@@ -202,4 +207,73 @@ TEST_F(KeyStore, CopyThatTheServerDoesNotGiveBackEndsAfterOneCopy)
     EXPECT_EQ(StationRows(), 2);  // one copy per read, never more
     EXPECT_TRUE(Boxes().boxes.empty());
     Db().Exec(QStringLiteral("DROP TRIGGER EINSTELLUNGEN_VERAENDERT"));
+}
+
+namespace {
+
+// One more station: a process of its own with its own connection.
+class RacingStation {
+public:
+    explicit RacingStation(const QString &database)
+    {
+        m_process.start(QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/key_store_race_helper"), {database});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_EQ(ReadLine(), QStringLiteral("BEREIT"));
+    }
+    ~RacingStation()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    void Ask(const QString &key) { m_process.write((key + QLatin1Char('\n')).toUtf8()); }
+    // QProcess hands written bytes to the pipe only from here or from the event loop.
+    void Send() { EXPECT_TRUE(m_process.waitForBytesWritten(10000)); }
+    QString ReadLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return QStringLiteral("(keine Antwort)");
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+}  // namespace
+
+TEST_F(KeyStore, TwoStationsReadingAKeyForTheFirstTimeTogetherLeaveOneStationRow)
+{
+    RacingStation first(Db().Name());
+    RacingStation second(Db().Name());
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        const QString key = QStringLiteral("KEY%1").arg(round);
+        const QString value = QStringLiteral("Wert %1").arg(round);
+        Master(QStringLiteral("RENNEN"), key, value, QStringLiteral("Ja"));
+        // Both asked at the same moment: each finds no row of its own and wants to copy.
+        first.Ask(key);
+        second.Ask(key);
+        first.Send();
+        second.Send();
+        EXPECT_EQ(first.ReadLine(), QStringLiteral("WERT:") + value);
+        EXPECT_EQ(second.ReadLine(), QStringLiteral("WERT:") + value);
+        EXPECT_EQ(Db().Count(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("MODUL = 'RENNEN' AND KEY1 = '%1'").arg(key)), 1);
+    }
+}
+
+TEST_F(KeyStore, CopyInsideTheCallersTransactionStaysInIt)
+{
+    Master(QStringLiteral("DEBITOR"), QStringLiteral("STARTNUMMER"), QStringLiteral("10000"), QStringLiteral("Ja"));
+    TMyConnection *connection = fdmDB_Key->quDB_Key->Connection();
+    connection->StartTransaction();
+    TDB_Key key;
+    EXPECT_EQ(key.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")), QStringLiteral("10000"));
+    EXPECT_TRUE(connection->InTransaction());
+    connection->Rollback();
+    EXPECT_EQ(StationRows(), 0);
+    EXPECT_EQ(key.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")), QStringLiteral("10000"));
+    EXPECT_EQ(StationRows(), 1);
 }

@@ -79,6 +79,22 @@ TEST_F(QueryLayer, UnknownParameterOrFieldRaises)
     EXPECT_THROW(q.FieldByName(QStringLiteral("Y")), EDatabaseError);
 }
 
+TEST_F(QueryLayer, ColonsInCommentsAndLiteralsAreNoParameters)
+{
+    TMyQuery q(&con);
+    q.SQL.Add(QStringLiteral("SELECT ABTEILUNG_ID, ':Text' AS Y, 'it\\'s :x' AS Z -- :Kommentar"));
+    q.SQL.Add(QStringLiteral("FROM VORGABEN_ABTEILUNG # :Zeile"));
+    q.SQL.Add(QStringLiteral("/* :Block */ WHERE ABTEILUNG_ID = :Id"));
+    EXPECT_EQ(q.ParamCount(), 1);
+    EXPECT_THROW(q.ParamByName(QStringLiteral("Kommentar")), EDatabaseError);
+    q.ParamByName(QStringLiteral("ID")).SetAsString(QStringLiteral("1"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ABTEILUNG_ID")).AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Y")).AsString(), QStringLiteral(":Text"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Z")).AsString(), QStringLiteral("it's :x"));
+}
+
 TEST_F(QueryLayer, FirstOfEqualColumnNamesAndNullAsEmptyText)
 {
     db->Exec(QStringLiteral("INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, INAKTIV, NACHNAME) VALUES (5, 'N', 'Müller')"));

@@ -62,3 +62,31 @@ TEST(IniFile, AnsiAndUtf8Files)
     EXPECT_EQ(TIniFile(writeIni(dir, "\xEF\xBB\xBF[S]\nK=Gr\xC3\xBC\xC3\x9F" "e\n")).ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
               QStringLiteral("Grüße"));
 }
+
+TEST(IniFile, Utf16WithByteOrderMarkInBothByteOrders)
+{
+    QTemporaryDir dir;
+    // "[S]\r\nK=Grüße\r\n" in UTF-16, little and big endian, each with its mark.
+    const QString text = QStringLiteral("[S]\r\nK=Grüße\r\n");
+    QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    for (const QByteArray &content : {le, be})
+        EXPECT_EQ(TIniFile(writeIni(dir, content)).ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
+                  QStringLiteral("Grüße"));
+}
+
+TEST(IniFile, SectionsAndKeysThatExist)
+{
+    const TIniFile ini = TIniFile::FromBytes("[A]\nleer=\n[B]\n");
+    EXPECT_TRUE(ini.Loaded());
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("a")));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("B")));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("C")));
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("A"), QStringLiteral("LEER")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("A"), QStringLiteral("leer"), QStringLiteral("x")), QString());
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("B"), QStringLiteral("leer")));
+    EXPECT_FALSE(TIniFile(QStringLiteral("/nonexistent/x.ini")).Loaded());
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <numbers>
 
@@ -158,7 +160,9 @@ TEST_F(ShapeGestureFilterTest, StrokesOnAnotherWindowAreNotOurs)
 
 TEST_F(ShapeGestureFilterTest, OneFingerSquareByTouch)
 {
-    QPointingDevice *screen = QTest::createTouchDevice();
+    // Qt hands the device over and never frees it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice *screen = device.get();
     const std::vector<QPoint> stroke = SquareStroke({100, 100}, 400);
     QTest::touchEvent(&window, screen).press(0, stroke.front());
     for (size_t i = 1; i < stroke.size(); ++i)

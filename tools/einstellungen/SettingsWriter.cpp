@@ -1,37 +1,113 @@
 #include "tools/einstellungen/SettingsWriter.h"
 
-#include "config/BuildSettings.h"
-#include "config/ToolHashMD5.h"
-#include "config/uEncrypt.h"
-#include "platform/AnsiCodePage.h"
-#include "platform/Exceptions.h"
+#include "platform/Convert.h"
 #include "platform/IniFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
-QString Text_verschluesseln(const QString &plainText, std::uint16_t key)
+QString Bytes_verschluesseln(const QByteArray &plain, std::uint16_t key, CipherConstants constants)
 {
-    const QByteArray plain = plainText.toUtf8();
+    static const char digits[] = "0123456789ABCDEF";
     QString hex;
     hex.reserve(plain.size() * 2);
     std::uint16_t k = key;
     for (char byte : plain) {
         const auto c = std::uint8_t(std::uint8_t(byte) ^ std::uint8_t(k >> 8));
-        hex += QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-        k = std::uint16_t((std::uint16_t(k + c) * BuildSettings::KeyMultiplier) + BuildSettings::KeyAddend);
+        hex += QLatin1Char(digits[c >> 4]);
+        hex += QLatin1Char(digits[c & 0x0F]);
+        k = NextCipherKey(k, c, constants);
     }
     return hex;
 }
 
-QString SettingsDigest(const QString &userHex, const QString &passwordHex, const QString &hostHex)
+QString Text_verschluesseln(const QString &plainText, std::uint16_t key)
 {
-    const QString joined = userHex + passwordHex + hostHex + SettingsSalt();
-    return QString::fromLatin1(MD5Hex(MD5String(StringToAnsi(joined))));
+    return Bytes_verschluesseln(plainText.toUtf8(), key, BuildCipherConstants());
 }
 
-void WriteSettingsFile(const QString &path, const StationSettings &s)
+namespace {
+
+bool hasControlCharacter(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+struct PlainValue {
+    const char *option;
+    QString section;
+    QString key;
+    QString value;
+};
+
+QList<PlainValue> plainValues(const StationSettings &s)
+{
+    using namespace SettingsFile;
+    QList<PlainValue> values = {
+        {"--com", kSectionTester, QStringLiteral("COM"), s.comPort},
+        {"--database", kSectionServer, QStringLiteral("DB_Name"), s.database},
+        {"--protocol", kSectionServer, QStringLiteral("Protokoll"), s.protocol},
+    };
+    if (!s.device.isEmpty())
+        values.append({"--device", kSectionTester, QStringLiteral("Geraet"), s.device});
+    return values;
+}
+
+}  // namespace
+
+QStringList Refusals(const StationSettings &s)
+{
+    QStringList refusals;
+    if (s.user.isEmpty())
+        refusals << QStringLiteral("--user ist leer; die Station braucht den Benutzernamen der Datenbank.");
+    if (s.host.isEmpty())
+        refusals << QStringLiteral("--host ist leer; die Station braucht den Datenbank-Server.");
+    if (s.password.isEmpty())
+        refusals << QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.");
+    if (s.port < 1 || s.port > 65535)
+        refusals << QStringLiteral("--port muss eine Zahl von 1 bis 65535 sein.");
+    if (s.database.isEmpty())
+        refusals << QStringLiteral("--database ist leer; die Station braucht den Namen der Datenbank.");
+    int com = 0;
+    if (!TryStrToInt(s.comPort, com) || com < 1 || com > 256)
+        refusals << QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).");
+
+    // Plain values stand on a line of their own: a line break would push the following
+    // keys out of their section, and anything the station's reader trims, unquotes or
+    // cuts would be read back as another value.
+    const QByteArray text = SettingsText(s);
+    const TIniFile readBack = TIniFile::FromBytes(text);
+    for (const PlainValue &v : plainValues(s)) {
+        const QString option = QString::fromLatin1(v.option);
+        if (hasControlCharacter(v.value))
+            refusals << QStringLiteral("%1 enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.").arg(option);
+        else if (v.value == SettingsFile::kMissing && v.key != QLatin1String("COM"))
+            refusals << QStringLiteral("%1 darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.").arg(option);
+        else if (readBack.ReadString(v.section, v.key, QString()) != v.value)
+            refusals << QStringLiteral("%1 würde von der Station anders gelesen (Leerzeichen am Rand, umschließende "
+                                       "Anführungszeichen oder länger als %2 Zeichen).")
+                            .arg(option)
+                            .arg(TIniFile::MaxValueLength);
+    }
+    if (!refusals.isEmpty())
+        return refusals;
+
+    // Last, the station's own check of the text as it would be written.
+    for (const SettingsFile::Problem &problem : SettingsFile::Check(readBack)) {
+        if (problem.fatal)
+            refusals << SettingsFile::Describe(problem);
+    }
+    return refusals;
+}
+
+QByteArray SettingsText(const StationSettings &s)
 {
     const QString userHex = Text_verschluesseln(s.user, ConfigurationKey());
     const QString passwordHex = Text_verschluesseln(s.password, ConfigurationKey());
@@ -50,26 +126,40 @@ void WriteSettingsFile(const QString &path, const StationSettings &s)
     text += QStringLiteral("Port=%1\r\n").arg(s.port);
     text += QStringLiteral("DB_Name=%1\r\n").arg(s.database);
     text += QStringLiteral("Protokoll=%1\r\n").arg(s.protocol);
-    text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsDigest(userHex, passwordHex, hostHex));
+    text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
     text += EntranceDoorSection(s.entrance);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(path, file.errorString()));
-    // The file holds enciphered credentials: readable by its owner only.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return text.toUtf8();
 }
 
-SettingsCheck CheckSettingsFile(const QString &path)
+void WriteSettingsFile(const QString &path, const StationSettings &settings)
 {
-    const TIniFile ini(path);
-    const QString missing = QStringLiteral("ERROR");
-    const QString section = QStringLiteral("DB_Server");
-    const QString user = ini.ReadString(section, QStringLiteral("Username"), missing);
-    const QString password = ini.ReadString(section, QStringLiteral("Passwort"), missing);
-    const QString host = ini.ReadString(section, QStringLiteral("Hostname"), missing);
-    const QString digest = ini.ReadString(section, QStringLiteral("MD5-Hash"), missing);
-    if (user == missing || password == missing || host == missing || digest == missing)
-        return SettingsCheck::Incomplete;
-    return SettingsDigest(user, password, host) == digest ? SettingsCheck::Matches : SettingsCheck::Mismatch;
+    const QStringList refusals = Refusals(settings);
+    if (!refusals.isEmpty())
+        throw ESettingsRefused(refusals.join(QLatin1Char('\n')));
+
+    // QSaveFile writes beside the target and renames only after everything is on disk:
+    // a failure leaves an existing file as it was.
+    QSaveFile file(path);
+    const auto fail = [&] {
+        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    // The file holds enciphered credentials: readable by its owner only, from the start.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray text = SettingsText(settings);
+    if (file.write(text) != text.size())
+        fail();
+    if (!file.commit())
+        fail();
+}
+
+QList<SettingsFile::Problem> CheckSettingsFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {SettingsFile::Problem{QString(), QString(), QStringLiteral("%1 ist ein Ordner, keine Datei.").arg(path),
+                                      SettingsFile::M1, true}};
+    return SettingsFile::Check(TIniFile(path));
 }

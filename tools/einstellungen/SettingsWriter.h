@@ -1,14 +1,24 @@
 #pragma once
 // Writes and checks Einstellungen.ini for a station: the three credentials enciphered
-// with the configuration cipher and the integrity digest over them.
+// with the configuration cipher and the integrity digest over them. What is written is
+// first read back with the station's own reading code; a file the station would refuse
+// or read differently is never written.
 
 #include "config/EntranceSettings.h"
+#include "config/SettingsFile.h"
+#include "config/uEncrypt.h"
+#include "platform/Exceptions.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The inverse of the station's deciphering: each cipher byte is the plain byte XOR the
 // high byte of the running key, which then advances from that cipher byte.
+QString Bytes_verschluesseln(const QByteArray &plain, std::uint16_t key, CipherConstants constants);
+// UTF-8 of the text, with the build's constants.
 QString Text_verschluesseln(const QString &plainText, std::uint16_t key);
 
 struct StationSettings {
@@ -23,11 +33,20 @@ struct StationSettings {
     EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
 };
 
-// The digest the station expects over the enciphered values as written to the file.
-QString SettingsDigest(const QString &userHex, const QString &passwordHex, const QString &hostHex);
+// Settings the writer will not write; the message lists every reason, one a line.
+SCHWELLWACHT_EXCEPTION(ESettingsRefused, Exception)
 
-// Writes the file (UTF-8, CR LF). Throws EInOutError when it cannot be written.
+// Why these settings cannot be written, one German sentence each naming the option;
+// empty when they can.
+QStringList Refusals(const StationSettings &settings);
+
+// The file's content (UTF-8, CR LF), without any check.
+QByteArray SettingsText(const StationSettings &settings);
+
+// Writes the file: refused settings raise ESettingsRefused and write nothing; an
+// existing file is replaced as a whole or not at all (written beside it, then renamed).
+// Throws EInOutError when it cannot be written.
 void WriteSettingsFile(const QString &path, const StationSettings &settings);
 
-enum class SettingsCheck { Matches, Mismatch, Incomplete };
-SettingsCheck CheckSettingsFile(const QString &path);
+// Every problem the station would meet with the file at path.
+QList<SettingsFile::Problem> CheckSettingsFile(const QString &path);

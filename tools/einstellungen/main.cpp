@@ -7,7 +7,9 @@
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
-// it never appears on the command line or in any output.
+// it never appears on the command line or in any output. Settings the station would
+// refuse or read differently are refused with a reason and nothing is written; --check
+// names every problem the station would meet with a file.
 
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
@@ -32,9 +34,7 @@ namespace {
 
 QString readPasswordFromTerminal()
 {
-    std::fputs("Passwort: ", stderr);
-    std::fflush(stderr);
-    // The typed password is not echoed.
+    // Echo goes off before the prompt appears, so nothing typed after it shows.
 #ifdef Q_OS_WIN
     HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
@@ -50,6 +50,8 @@ QString readPasswordFromTerminal()
         ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
     }
 #endif
+    std::fputs("Passwort: ", stderr);
+    std::fflush(stderr);
     QTextStream in(stdin);
     const QString line = in.readLine();
     if (console) {
@@ -87,22 +89,24 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QTextStream err(stderr);
+    QTextStream out(stdout);
     if (parser.isSet(check)) {
+        // The station's own reading code decides; every problem it would meet is named.
+        const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
+        bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        const QStringList entrance = CheckEntranceKeys(parser.value(check));
-        for (const QString &problem : entrance)
+        for (const QString &problem : CheckEntranceKeys(parser.value(check))) {
             err << "FEHLER: " << problem << "\n";
-        switch (CheckSettingsFile(parser.value(check))) {
-        case SettingsCheck::Matches:
-            QTextStream(stdout) << "OK: Die Prüfsumme stimmt.\n";
-            return entrance.isEmpty() ? 0 : 1;
-        case SettingsCheck::Mismatch:
-            err << "FEHLER: Die Prüfsumme stimmt nicht (Datei verändert oder mit anderen Schlüsseln geschrieben).\n";
-            return 1;
-        case SettingsCheck::Incomplete:
-            err << "FEHLER: Die Datei fehlt oder es fehlen Einträge im Abschnitt [DB_Server].\n";
-            return 1;
+            fatal = true;
         }
+        for (const SettingsFile::Problem &problem : problems) {
+            (problem.fatal ? err : out) << SettingsFile::Describe(problem) << "\n";
+            fatal = fatal || problem.fatal;
+        }
+        if (fatal)
+            return 1;
+        out << "OK: Die Station liest die Datei ohne Fehler, die Prüfsumme stimmt.\n";
+        return 0;
     }
 
     if (!parser.isSet(user) || !parser.isSet(host) || !parser.isSet(database)) {
@@ -110,50 +114,54 @@ int main(int argc, char **argv)
         return 2;
     }
     bool portOk = false;
-    const int portValue = parser.value(port).toInt(&portOk);
-    if (!portOk || portValue <= 0 || portValue > 65535) {
-        err << "--port muss eine Zahl von 1 bis 65535 sein.\n";
-        return 2;
-    }
+    int portValue = parser.value(port).toInt(&portOk);
+    if (!portOk)
+        portValue = 0;  // refused below with the other reasons
 
-    QStringList refusals;
-    const EntranceSettings entrance = EntranceFromOptions(parser, refusals);
-    if (!refusals.isEmpty()) {
-        for (const QString &refusal : refusals)
-            err << refusal << "\n";
-        return 2;
-    }
-
-    QString password;
-    if (parser.isSet(passwordFile)) {
-        QFile file(parser.value(passwordFile));
-        if (!file.open(QIODevice::ReadOnly)) {
-            err << "Die Passwortdatei kann nicht gelesen werden.\n";
-            return 2;
-        }
-        password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
-    } else if (parser.isSet(passwordStdin)) {
-        password = QTextStream(stdin).readLine();
-    } else {
-        password = readPasswordFromTerminal();
-    }
+    QStringList entranceRefusals;
+    const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
-    settings.password = password;
     settings.host = parser.value(host);
     settings.port = portValue;
     settings.database = parser.value(database);
     settings.protocol = parser.value(protocol);
     settings.comPort = parser.value(com);
     settings.device = parser.value(device);
+
     settings.entrance = entrance;
+
+    // Everything but the password is refused before anybody is asked for it.
+    settings.password = QStringLiteral("-");
+    QStringList refusals = entranceRefusals + Refusals(settings);
+    if (refusals.isEmpty()) {
+        if (parser.isSet(passwordFile)) {
+            QFile file(parser.value(passwordFile));
+            if (!file.open(QIODevice::ReadOnly)) {
+                err << "Die Passwortdatei kann nicht gelesen werden.\n";
+                return 2;
+            }
+            settings.password = QString::fromUtf8(file.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+        } else if (parser.isSet(passwordStdin)) {
+            settings.password = QTextStream(stdin).readLine();
+        } else {
+            settings.password = readPasswordFromTerminal();
+        }
+        refusals = entranceRefusals + Refusals(settings);
+    }
+    if (!refusals.isEmpty()) {
+        for (const QString &refusal : refusals)
+            err << refusal << "\n";
+        err << "Es wurde nichts geschrieben.\n";
+        return 2;
+    }
     try {
         WriteSettingsFile(parser.value(output), settings);
     } catch (const Exception &e) {
         err << e.Message() << "\n";
         return 1;
     }
-    QTextStream(stdout) << "Geschrieben: " << QDir::toNativeSeparators(parser.value(output)) << "\n";
+    out << "Geschrieben: " << QDir::toNativeSeparators(parser.value(output)) << "\n";
     return 0;
 }

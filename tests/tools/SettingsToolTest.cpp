@@ -1,0 +1,257 @@
+// schwellwacht-einstellungen as an installer runs it: exit codes, refusals that leave
+// every file as it was, the check, and a password that never shows.
+
+#include "tests/support/QtPrinting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Geheim#4711");
+
+QString tool() { return QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-einstellungen"); }
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun run(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(tool(), arguments);
+    EXPECT_TRUE(process.waitForStarted());
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return ToolRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+               QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SettingsTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        output = dir.filePath(QStringLiteral("Einstellungen.ini"));
+        passwordFile = dir.filePath(QStringLiteral("pw"));
+        writePasswordFile(kPassword.toUtf8() + "\n");
+    }
+    void writePasswordFile(const QByteArray &content)
+    {
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QStringList sound(const QStringList &extra = {}) const
+    {
+        QStringList arguments = {QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--host"),
+                                 QStringLiteral("127.0.0.1"), QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT"),
+                                 QStringLiteral("--output"), output};
+        return arguments + extra;
+    }
+    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString output;
+    QString passwordFile;
+};
+
+}  // namespace
+
+TEST_F(SettingsTool, HelpNamesTheOptionsAndEndsWell)
+{
+    const ToolRun r = run({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char *option : {"--user", "--host", "--database", "--com", "--device", "--password-file", "--password-stdin", "--check"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(option))) << option;
+}
+
+TEST_F(SettingsTool, WritesAFileThatOnlyItsOwnerReadsAndThatTheCheckPasses)
+{
+    const ToolRun r = run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--com"), QStringLiteral("3")}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Geschrieben: %1\n").arg(output));
+    EXPECT_EQ(QFileInfo(output).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    const ToolRun check = run({QStringLiteral("--check"), output});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_EQ(check.out, QStringLiteral("OK: Die Station liest die Datei ohne Fehler, die Prüfsumme stimmt.\n"));
+
+    // A second write replaces the file whole and leaves nothing else behind.
+    const QByteArray first = contentOf(output);
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--com"), QStringLiteral("4")})).exitCode, 0);
+    EXPECT_NE(contentOf(output), first);
+    EXPECT_TRUE(contentOf(output).contains("COM=4\r\n"));
+    EXPECT_EQ(filesInDir(), QStringList({QStringLiteral("Einstellungen.ini"), QStringLiteral("pw")}));
+}
+
+struct Refusal {
+    const char *name;
+    QStringList arguments;  // added to the sound ones (later options win)
+    QByteArray passwordFile;
+    QString message;  // a line of standard error
+};
+
+TEST_F(SettingsTool, RefusesBadInputAndWritesNothing)
+{
+    const QByteArray pw = kPassword.toUtf8() + "\n";
+    const std::vector<Refusal> cases = {
+        {"empty password file", {}, QByteArray(), QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
+        {"password file with an empty first line", {}, QByteArray("\r\nzweite Zeile\n"), QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
+        {"COM in letters", {QStringLiteral("--com"), QStringLiteral("abc")}, pw, QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
+        {"COM 0", {QStringLiteral("--com"), QStringLiteral("0")}, pw, QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
+        {"line break in the database", {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT\nPort=1")}, pw, QStringLiteral("--database enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in the protocol", {QStringLiteral("--protocol"), QStringLiteral("TCP\r\n[DB_Server]")}, pw, QStringLiteral("--protocol enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in COM", {QStringLiteral("--com"), QStringLiteral("1\n")}, pw, QStringLiteral("--com enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in the device", {QStringLiteral("--device"), QStringLiteral("/dev/ttyUSB0\n[DB_Server]\nPort=0")}, pw, QStringLiteral("--device enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"blank at the edge of the database", {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT ")}, pw, QStringLiteral("--database würde von der Station anders gelesen (Leerzeichen am Rand, umschließende Anführungszeichen oder länger als 2047 Zeichen).")},
+        {"database ERROR", {QStringLiteral("--database"), QStringLiteral("ERROR")}, pw, QStringLiteral("--database darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.")},
+        {"port 0", {QStringLiteral("--port"), QStringLiteral("0")}, pw, QStringLiteral("--port muss eine Zahl von 1 bis 65535 sein.")},
+    };
+    const QByteArray existing = "[Personenerdung]\r\nCOM=7\r\n";
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool fileExists : {false, true}) {
+            QFile::remove(output);
+            if (fileExists) {
+                QFile file(output);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(existing);
+            }
+            writePasswordFile(c.passwordFile);
+            const ToolRun r = run(sound(c.arguments + QStringList{QStringLiteral("--password-file"), passwordFile}));
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.err.split(QLatin1Char('\n')).contains(c.message)) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Es wurde nichts geschrieben."))) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_EQ(QFile::exists(output), fileExists);
+            if (fileExists)
+                EXPECT_EQ(contentOf(output), existing);
+            EXPECT_EQ(filesInDir().size(), fileExists ? 2 : 1);
+        }
+    }
+}
+
+TEST_F(SettingsTool, EmptyPasswordFromStandardInputIsRefused)
+{
+    for (const QByteArray &input : {QByteArray(), QByteArray("\n")}) {
+        const ToolRun r = run(sound({QStringLiteral("--password-stdin")}), input);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Das Passwort ist leer"))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
+TEST_F(SettingsTool, MissingOptionsAndAnUnwritableFolder)
+{
+    const ToolRun missing = run({QStringLiteral("--user"), QStringLiteral("station")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, QStringLiteral("--user, --host und --database sind nötig.\n"));
+
+    const QString folder = dir.filePath(QStringLiteral("fehlt/Einstellungen.ini"));
+    const ToolRun r = run({QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--host"), QStringLiteral("h"),
+                       QStringLiteral("--database"), QStringLiteral("D"), QStringLiteral("--password-file"), passwordFile,
+                       QStringLiteral("--output"), folder});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: ").arg(folder))) << r.err.toStdString();
+}
+
+TEST_F(SettingsTool, CheckOfBrokenFilesNamesWhatTheStationWouldShow)
+{
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile})).exitCode, 0);
+    const QByteArray good = contentOf(output);
+    const QString m1 = QStringLiteral(" Die Station meldet: \"Fehler beim einlesen der Daten aus der Datei Einstellungen.ini!\"");
+    const std::vector<std::pair<QByteArray, QString>> broken = {
+        {QByteArray(good).replace("Port=3306", "Port=0"), QStringLiteral("FEHLER: [DB_Server] Port: ist 0.") + m1},
+        {QByteArray(good).replace("Port=3306", "Port=abc"), QStringLiteral("FEHLER: [DB_Server] Port: \"abc\" ist keine ganze Zahl.") + m1},
+        {QByteArray(good).replace("DB_Name=SCHWELLWACHT\r\n", ""), QStringLiteral("FEHLER: [DB_Server] DB_Name: fehlt.") + m1},
+        {QByteArray(good).replace("Protokoll=TCP\r\n", ""), QStringLiteral("FEHLER: [DB_Server] Protokoll: fehlt.") + m1},
+    };
+    for (const auto &[content, line] : broken) {
+        SCOPED_TRACE(line.toStdString());
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        const ToolRun r = run({QStringLiteral("--check"), output});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, line + QLatin1Char('\n'));
+        EXPECT_FALSE(r.out.contains(QStringLiteral("OK")));
+    }
+}
+
+TEST_F(SettingsTool, PasswordIsNeverPrintedNorWrittenInClear)
+{
+    const ToolRun r = run(sound({QStringLiteral("--password-stdin")}), kPassword.toUtf8() + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(kPassword));
+    EXPECT_FALSE(r.err.contains(kPassword));
+    EXPECT_FALSE(contentOf(output).contains(kPassword.toUtf8()));
+    const ToolRun check = run({QStringLiteral("--check"), output});
+    EXPECT_FALSE((check.out + check.err).contains(kPassword));
+}
+
+// At a real terminal the prompt asks for the password and the typed characters are not
+// echoed; the terminal is left as it was.
+TEST_F(SettingsTool, PromptAtATerminalDoesNotEchoThePassword)
+{
+    int master = -1;
+    const QByteArray program = QFile::encodeName(tool());
+    QList<QByteArray> arguments = {program};
+    for (const QString &a : sound())
+        arguments << a.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execv(program.constData(), argv.data());
+        ::_exit(127);
+    }
+    // Wait for the prompt, so the password is typed after echo is switched off.
+    QByteArray screen;
+    char buffer[256];
+    while (!screen.contains("Passwort: ")) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << screen.constData();
+        screen.append(buffer, int(n));
+    }
+    const QByteArray typed = kPassword.toUtf8() + "\r";
+    ASSERT_EQ(::write(master, typed.constData(), size_t(typed.size())), typed.size());
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the program has ended
+        screen.append(buffer, int(n));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen.constData();
+    EXPECT_FALSE(screen.contains(kPassword.toUtf8())) << screen.constData();
+    EXPECT_TRUE(screen.contains("Geschrieben: ")) << screen.constData();
+    EXPECT_TRUE(QFile::exists(output));
+}
