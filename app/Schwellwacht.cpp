@@ -1,6 +1,7 @@
 #include "app/Schwellwacht.h"
 
 #include "app/StationServices.h"
+#include "app/StationWiring.h"
 
 #include "config/uFDM.h"
 #include "contacts/ufdmDB_Key.h"
@@ -34,18 +35,7 @@ void CreateGlobals()
     Fehlermeldung = new TFehlermeldung();
     FEPA_Hinweis = new TFEPA_Hinweis();
     FKurzmeldung = new TFKurzmeldung();
-    StationServices &s = *g_services;
-    FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
-    FMessung->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
-
-    // A recorded pass opens the door, if the settings name one; what goes wrong with it
-    // shows in the main screen's status line.
-    QObject::connect(FMessung, &TFMessung::passRecorded, &s.Door, [&door = s.Door] {
-        if (FDM)
-            door.Configure(FDM->Eingang.Tuer);
-        door.Open();
-    });
-    QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetTuerMeldung);
+    WireStation(*g_services);
 }
 
 namespace {
@@ -61,6 +51,7 @@ void destroy(T *&instance)
 
 void DestroyGlobals()
 {
+    UnwireStation();
     destroy(FKurzmeldung);
     destroy(FEPA_Hinweis);
     destroy(Fehlermeldung);

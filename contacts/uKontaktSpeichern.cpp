@@ -10,7 +10,6 @@
 #include "contacts/SpeicherTransaktion.h"
 #include "contacts/uDB_Key.h"
 #include "contacts/ufdmKontakt.h"
-#include "notices/uFKurzmeldung.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
@@ -146,7 +145,7 @@ bool TKontakt::SpeichereDaten()
     }
     // Confirmed only once it is committed.
     if (_KontaktArt == QLatin1String("Kreditor"))
-        FKurzmeldung->Start(kGespeichert, QString());
+        Dialogs::ShortMessage(kGespeichert);
     return true;
 }
 
@@ -164,7 +163,7 @@ bool TKontakt::SpeichereDaten_Kreditor()
         Dialogs::ShowMessage(kNichtGespeichert);
         return false;
     }
-    FKurzmeldung->Start(kGespeichert, QString());
+    Dialogs::ShortMessage(kGespeichert);
     return true;
 }
 

@@ -12,7 +12,6 @@
 #include "kiosk/PhotoFetch.h"
 #include "kiosk/Roster.h"
 #include "measurement/VerdictWriter.h"
-#include "measurement/uMessung.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/ControlLookup.h"
@@ -706,14 +705,22 @@ void TFMain::stopForMeasurement()
     Timer1->stop();
     iTimer_PageWechsel = iWechselzeit;
     Timer2->stop();
+    m_measurementOpen = true;
+}
+
+void TFMain::MeasurementClosed()
+{
+    m_measurementOpen = false;
+    Timer1->start();
+    Timer2->start();
+    iRefresh = 0;
 }
 
 void TFMain::actMessmodusExecute(QObject *Sender)
 {
     stopForMeasurement();
-    auto *image = qobject_cast<TPictureBox *>(Sender);
-    if (image && FMessung)
-        FMessung->Start(image->Tag);
+    if (auto *image = qobject_cast<TPictureBox *>(Sender))
+        emit measurementRequested(image->Tag);
 }
 
 // ------------------------------------------------------------------ entrance
@@ -746,7 +753,7 @@ bool TFMain::badgeKey(const QKeyEvent &event)
 void TFMain::AusweisGelesen(const QString &Nummer)
 {
     // Someone is being measured, or a box waits for an answer: the badge is not for now.
-    if ((FMessung && FMessung->MessungOffen()) || Dialogs::BoxOpen())
+    if (m_measurementOpen || Dialogs::BoxOpen())
         return;
     const quint64 serial = ++m_badgeSerial;
     // While the server is away the last load answers at once, if it knows the number.
@@ -779,7 +786,7 @@ void TFMain::AusweisGelesen(const QString &Nummer)
 void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer)
 {
     // A later badge, a tap or a box came first.
-    if (serial != m_badgeSerial || (FMessung && FMessung->MessungOffen()) || Dialogs::BoxOpen())
+    if (serial != m_badgeSerial || m_measurementOpen || Dialogs::BoxOpen())
         return;
     const BadgeMatch match = BadgeMatch::Of(found, fromServer);
     if (match.kind != BadgeMatch::Kind::Employee) {
@@ -789,8 +796,7 @@ void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromSer
     lblAusweis->hide();
     // Exactly as a tap on the photo.
     stopForMeasurement();
-    if (FMessung)
-        FMessung->Start(match.id);
+    emit measurementRequested(match.id);
 }
 
 void TFMain::showBadgeNotice(const BadgeMatch &match)

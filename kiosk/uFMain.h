@@ -127,6 +127,14 @@ public:
     const ValidityRule &Gueltigkeit() const { return m_validity; }
     bool AusweisleserAn() const { return m_badgeReaderOn; }
 
+signals:
+    // A photo was tapped or a badge read: the measurement of this employee begins.
+    void measurementRequested(int Mitarbeiter_ID);
+
+public slots:
+    // The measurement screen has closed: the timers run again, the refresh counts anew.
+    void MeasurementClosed();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -175,6 +183,7 @@ private:
     TOutageMonitor m_outage;
     QObject *m_actionComponent = nullptr;  // the button that fired the shared action
     bool m_shown = false;
+    bool m_measurementOpen = false;  // from a tap or badge until the measurement screen closes
     bool m_departmentsLoaded = false;
     bool m_departmentsInFlight = false;
     bool m_gridInFlight = false;

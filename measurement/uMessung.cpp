@@ -5,11 +5,9 @@
 #include "kiosk/EmployeeQueries.h"
 #include "kiosk/PhotoCache.h"
 #include "kiosk/Roster.h"
-#include "kiosk/uFMain.h"
 #include "measurement/CloseTimer.h"
 #include "measurement/MeasurementStore.h"
 #include "measurement/VerdictWriter.h"
-#include "notices/uFehlermeldung.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
@@ -82,7 +80,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     // While a measurement wants its port and the port is not open, it is tried again.
     m_portRetry = new QTimer(this);
     m_portRetry->setInterval(kPortRetryPauseMs);
-    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPort(); }); });
+    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { RetryPort(); }); });
 
     // A verdict the worker has not written after this long is told to wait in the journal.
     m_noticeDelay = new QTimer(this);
@@ -326,16 +324,13 @@ void TFMessung::Start(int Mitarbeiter_ID)
     show();
     raise();
     activateWindow();
-    if (Fehlermeldung)
-        connect(Fehlermeldung, &TFehlermeldung::closed, this, &TFMessung::retryPort, Qt::UniqueConnection);
     m_idleSince.start();
     if (m_nameConfirmed && !m_portUnusable)
         Port_oeffnen();
     m_portRetry->start();
     showTesterLine();
     // A port failure reported above must not end up behind this screen.
-    if (Fehlermeldung && Fehlermeldung->isVisible())
-        Fehlermeldung->raise();
+    emit shownInFront();
 }
 
 QString TFMessung::identityProblemOf(const EmployeeRow &row) const
@@ -517,7 +512,7 @@ void TFMessung::openPort(bool reportFailure)
 }
 
 // Retries are quiet: the line on the screen says that the tester is missing.
-void TFMessung::retryPort()
+void TFMessung::RetryPort()
 {
     if (portWanted() && !ApdComPort1->IsOpen())
         openPort(false);
@@ -543,8 +538,7 @@ void TFMessung::showPortFailure()
     const QString hint = QStringLiteral("Ev. stimmt die COM-Port Einstellung") + QLatin1Char(' ') + QLatin1Char('"')
                        + QStringLiteral("COM") + QLatin1Char(' ') + (FDM ? FDM->COM_Port : QString()) + QLatin1Char('"')
                        + QStringLiteral(" in der INI-Datei nicht.");
-    if (Fehlermeldung)
-        Fehlermeldung->Start(kPortFailed, hint, QString());
+    emit overlayRequested(kPortFailed, hint, QString());
 }
 
 void TFMessung::PortRegel()
@@ -559,7 +553,7 @@ void TFMessung::PortRegel()
     } else if (!ApdComPort1->IsOpen() && !m_portUnusable
                && (m_portFailedAtMs < 0 || Clock::MonotonicMs() - m_portFailedAtMs >= kPortRetryPauseMs)) {
         // Not from inside the paint event: opening may ask for a port or show the overlay.
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { retryPort(); }); });
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { RetryPort(); }); });
     }
     m_inPortRule = false;
 }
@@ -625,8 +619,8 @@ void TFMessung::applyEffects(const TesterLineEffects &effects)
         resetDisplay();
     if (effects.MemoText)
         setMemo(effects.MemoText->split(QLatin1Char('\n')));
-    if (effects.Overlay && Fehlermeldung)
-        Fehlermeldung->Start(effects.Overlay->Text1, effects.Overlay->Text2, effects.Overlay->Errorcode);
+    if (effects.Overlay)
+        emit overlayRequested(effects.Overlay->Text1, effects.Overlay->Text2, effects.Overlay->Errorcode);
     for (const LabelChange &change : effects.Labels) {
         if (auto *label = FindControl<QLabel>(this, change.Name))
             label->setText(change.Text);
@@ -719,8 +713,7 @@ void TFMessung::Timer1Timer()
     Timer1->stop();
     ApdComPort1->Close();
     actResetExecute();
-    if (FMain)
-        FMain->Lade_MA_Abteilung(QString());
+    emit gridReloadRequested();
     close();
 }
 
@@ -749,11 +742,7 @@ void TFMessung::closeEvent(QCloseEvent *event)
     Zeile.Clear();
     m_person.reset();
     m_noticeDelay->stop();
-    if (FMain) {
-        FMain->Timer1->start();
-        FMain->Timer2->start();
-        FMain->iRefresh = 0;
-    }
+    emit closed();
     event->accept();
     hide();
 }

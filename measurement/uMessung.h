@@ -105,6 +105,18 @@ public:
 signals:
     // A pass has been recorded for this employee (the door opens on it).
     void passRecorded(int mitarbeiterId);
+    // The error overlay is to show these texts (Text1, Text2, Errorcode).
+    void overlayRequested(const QString &Text1, const QString &Text2, const QString &Errorcode);
+    // The screen has just come up: an overlay shown for it must not lie behind it.
+    void shownInFront();
+    // End of a measurement: the main screen is to reload its grid before this closes.
+    void gridReloadRequested();
+    // The screen has closed (every close).
+    void closed();
+
+public slots:
+    // Tries the tester's port again now (the overlay was closed, uncovering the screen).
+    void RetryPort();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -130,7 +142,6 @@ private:
     void openPort(bool reportFailure);
     bool choosePortOnce();
     bool portWanted() const;
-    void retryPort();
     void portLineLost();
     void showTesterLine();
     void showInstructions(bool visible);

@@ -2,7 +2,8 @@
 
 #include <QPalette>
 
-#include "kiosk/uFMain.h"
+#include <functional>
+
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -109,15 +110,22 @@ void MaskToPanels(QWidget *window, const QList<QWidget *> &panels)
     window->setMask(visible);
 }
 
+namespace {
+std::function<QRect()> g_centreArea;
+}
+
+void SetCentreArea(std::function<QRect()> area) { g_centreArea = std::move(area); }
+
 void CentreOnMainWindow(QWidget *window)
 {
-    QRect area;
-    if (FMain && FMain->isVisible())
-        area = FMain->frameGeometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+    // The main window's place while it is up (as the station wired it), else the screen.
+    QRect area = g_centreArea ? g_centreArea() : QRect();
+    if (!area.isValid()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
         area = screen->geometry();
-    else
-        return;
+    }
     QRect placed(QPoint(0, 0), window->size());
     placed.moveCenter(area.center());
     window->move(placed.topLeft());

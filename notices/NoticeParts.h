@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QSvgRenderer;
@@ -53,6 +55,8 @@ void MaskToPanels(QWidget *window, const QList<QWidget *> &panels);
 // Puts the window's centre on the centre of the main window, or of the screen while the
 // main window is not up.
 void CentreOnMainWindow(QWidget *window);
+// Where "the main window" is: an invalid rectangle while it is not shown.
+void SetCentreArea(std::function<QRect()> area);
 
 }  // namespace Notices
 

@@ -45,6 +45,7 @@ Presenter *g_presenter = nullptr;
 int g_open = 0;                // boxes open right now (a box may open another)
 std::deque<Box> g_queue;       // queued boxes; the front is open while it is shown
 bool g_showScheduled = false;
+std::function<void(const QString &)> g_shortMessages;
 
 Presenter &presenter()
 {
@@ -121,6 +122,14 @@ void Queue(Kind kind, const QString &text)
     g_queue.push_back(Box{kind, text, Application_Title()});
     if (g_open == 0)
         scheduleNext();
+}
+
+void SetShortMessageSink(std::function<void(const QString &)> sink) { g_shortMessages = std::move(sink); }
+
+void ShortMessage(const QString &text)
+{
+    if (g_shortMessages)
+        g_shortMessages(text);
 }
 
 bool BoxOpen() { return g_open > 0; }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Dialogs {
 
 enum class Kind { Message, Warning, Error, Question };
@@ -44,6 +46,11 @@ int Choose(const QString &text, const QStringList &choices);
 // box at a time: the next waits until the open one is closed; a box with the same text
 // as the one open or one waiting is not shown again.
 void Queue(Kind kind, const QString &text);
+// A short message that closes by itself ("gespeichert"). The station shows it in its
+// short-message window (wired at start-up); without a sink nothing is shown.
+void SetShortMessageSink(std::function<void(const QString &)> sink);
+void ShortMessage(const QString &text);
+
 // True while any box is open (a kiosk's timers wait meanwhile).
 bool BoxOpen();
 // Boxes queued and not yet shown.

@@ -132,8 +132,7 @@ TEST_F(Entrance, ABadgeAtReaderPaceOpensTheRightEmployeeInAnyDepartment)
     for (const auto &[number, id] : badges) {
         SCOPED_TRACE(number.toStdString());
         messung->started.clear();
-        FMain->Timer1->start();
-        FMain->Timer2->start();
+        FMain->MeasurementClosed();  // the previous measurement is over
         typeAsReader(number);
         ASSERT_EQ(messung->started, std::vector<int>{id});
         // Exactly as a tap: both timers stopped, the countdown restarted.
@@ -229,6 +228,7 @@ TEST_F(Entrance, WithTheServerAwayTheLastLoadKnowsTheNumbersItShowed)
     typeAsReader(QStringLiteral("1001"));
     EXPECT_EQ(messung->started, std::vector<int>{adler});
     messung->started.clear();
+    FMain->MeasurementClosed();
     // Never loaded since the start: the station cannot tell.
     typeAsReader(QStringLiteral("2001"));
     EXPECT_TRUE(messung->started.empty());

@@ -1,0 +1,66 @@
+#include "app/StationWiring.h"
+
+#include "app/StationServices.h"
+#include "config/uFDM.h"
+#include "kiosk/uFMain.h"
+#include "measurement/uMessung.h"
+#include "notices/NoticeParts.h"
+#include "notices/uFKurzmeldung.h"
+#include "notices/uFehlermeldung.h"
+#include "platform/Dialogs.h"
+
+void WireStation(StationServices &s)
+{
+    FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+    FMessung->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+
+    // A tap or a badge: the measurement screen begins; when it closes, the main screen's
+    // timers run again; at the end of a measurement the grid is reloaded first.
+    QObject::connect(FMain, &TFMain::measurementRequested, FMain, [](int id) {
+        if (FMessung)
+            FMessung->Start(id);
+    });
+    QObject::connect(FMessung, &TFMessung::closed, FMain, [] {
+        if (FMain)
+            FMain->MeasurementClosed();
+    });
+    QObject::connect(FMessung, &TFMessung::gridReloadRequested, FMain, [] {
+        if (FMain)
+            FMain->Lade_MA_Abteilung(QString());
+    });
+
+    // The measurement's failures go to the error overlay, which stays in front of it;
+    // closing the overlay uncovers the screen, which tries its port again.
+    QObject::connect(FMessung, &TFMessung::overlayRequested, Fehlermeldung, &TFehlermeldung::Start);
+    QObject::connect(FMessung, &TFMessung::shownInFront, Fehlermeldung, [] {
+        if (Fehlermeldung->isVisible())
+            Fehlermeldung->raise();
+    });
+    QObject::connect(Fehlermeldung, &TFehlermeldung::closed, FMessung, [] {
+        if (FMessung)
+            FMessung->RetryPort();
+    });
+
+    // Notices centre on the main window while it is shown.
+    Notices::SetCentreArea([] { return FMain && FMain->isVisible() ? FMain->frameGeometry() : QRect(); });
+    // The contact model's "gespeichert" shows in the short-message window.
+    Dialogs::SetShortMessageSink([](const QString &text) {
+        if (FKurzmeldung)
+            FKurzmeldung->Start(text, QString());
+    });
+
+    // A recorded pass opens the door, if the settings name one; what goes wrong with it
+    // shows in the main screen's status line.
+    QObject::connect(FMessung, &TFMessung::passRecorded, &s.Door, [&door = s.Door] {
+        if (FDM)
+            door.Configure(FDM->Eingang.Tuer);
+        door.Open();
+    });
+    QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetTuerMeldung);
+}
+
+void UnwireStation()
+{
+    Notices::SetCentreArea({});
+    Dialogs::SetShortMessageSink({});
+}

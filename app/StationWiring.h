@@ -1,0 +1,10 @@
+#pragma once
+// Where the station's windows meet. No window includes another window's header: each
+// one says what it needs by a signal, and this unit connects them, once the globals
+// exist. The connections look the globals up when they fire, so a test may replace one.
+
+struct StationServices;
+
+void WireStation(StationServices &services);
+// Undoes what WireStation set outside the windows (seams of the logic).
+void UnwireStation();
