@@ -11,8 +11,9 @@
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
-#include "platform/Application.h"
-#include "platform/StyleManager.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/WidgetPresenter.h"
+#include "platform/widgets/StyleManager.h"
 
 #include <memory>
 
@@ -66,6 +67,7 @@ void DestroyGlobals()
 int RunStation(int argc, char **argv)
 {
     TApplication application(argc, argv);
+    Dialogs::UseWidgetBoxes();
     TStyleManager::TrySetStyle(QStringLiteral("Metropolis UI Black"), true);
     Set_Application_Title(kApplicationTitle);
     QApplication::setApplicationName(kApplicationTitle);

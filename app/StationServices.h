@@ -6,9 +6,9 @@
 
 #include "db/DatabaseWorker.h"
 #include "door/DoorRelay.h"
-#include "kiosk/PhotoCache.h"
-#include "kiosk/Roster.h"
-#include "measurement/VerdictWriter.h"
+#include "kiosk/logic/PhotoCache.h"
+#include "kiosk/logic/Roster.h"
+#include "measurement/logic/VerdictWriter.h"
 
 struct StationServices {
     TDatabaseWorker Worker;

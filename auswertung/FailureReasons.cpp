@@ -1,6 +1,6 @@
 #include "auswertung/FailureReasons.h"
 
-#include "measurement/TesterProtocol.h"
+#include "measurement/logic/TesterProtocol.h"
 #include "platform/Convert.h"
 
 namespace FailureReasons {

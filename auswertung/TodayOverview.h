@@ -6,7 +6,7 @@
 // valid pass; everyone else is "not tested".
 
 #include "auswertung/AuswertungQueries.h"
-#include "kiosk/FrameColour.h"
+#include "kiosk/logic/FrameColour.h"
 
 #include <QDateTime>
 #include <QList>

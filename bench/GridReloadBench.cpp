@@ -28,8 +28,8 @@
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
-#include "platform/ControlLookup.h"
-#include "platform/PictureBox.h"
+#include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 

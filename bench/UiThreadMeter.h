@@ -18,7 +18,7 @@
 //   waited for a core while other threads or programs had them.
 // The meter's own timer is left out of the busy time.
 
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 
 #include <QElapsedTimer>
 #include <QString>

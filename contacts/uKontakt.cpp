@@ -7,7 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QScopeGuard>
 
@@ -40,11 +40,11 @@ void TKontakt::suchen(const QString &suchbegriff, const QString &dbIndexfeld, bo
     TMyQuery *query = fdmKontakt->quKontakt;
     query->SQL.Clear();
 
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     query->DisableControls();
     const auto fertig = qScopeGuard([query] {
         query->EnableControls();
-        QApplication::restoreOverrideCursor();
+        QGuiApplication::restoreOverrideCursor();
     });
 
     try {

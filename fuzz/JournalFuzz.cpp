@@ -2,7 +2,7 @@
 // file, read back as the station (after a restart) and the administrator's tool read them.
 
 #include "fuzz/FuzzCheck.h"
-#include "measurement/MeasurementJournal.h"
+#include "measurement/logic/MeasurementJournal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

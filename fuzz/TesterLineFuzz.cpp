@@ -2,8 +2,8 @@
 // does (a line ends at CR) and each line put through the protocol's rules.
 
 #include "fuzz/FuzzCheck.h"
-#include "measurement/TesterLine.h"
-#include "measurement/TesterProtocol.h"
+#include "measurement/logic/TesterLine.h"
+#include "measurement/logic/TesterProtocol.h"
 
 #include <cstdint>
 

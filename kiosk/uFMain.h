@@ -3,13 +3,13 @@
 // active department, the welcome page after 30 idle seconds, the hidden app bar with
 // its close button, and the two one-second timers that keep the grid current.
 
-#include "kiosk/BadgeReader.h"
-#include "kiosk/DepartmentTable.h"
-#include "kiosk/EmployeeRow.h"
-#include "kiosk/FrameColour.h"
-#include "kiosk/GridPages.h"
-#include "kiosk/OutageMonitor.h"
-#include "platform/DesignScaler.h"
+#include "kiosk/logic/BadgeReader.h"
+#include "kiosk/logic/DepartmentTable.h"
+#include "kiosk/logic/EmployeeRow.h"
+#include "kiosk/logic/FrameColour.h"
+#include "kiosk/logic/GridPages.h"
+#include "kiosk/logic/OutageMonitor.h"
+#include "platform/widgets/DesignScaler.h"
 
 #include <QImage>
 #include <QList>

@@ -4,10 +4,10 @@
 // verdict as the lines arrive, has every verdict stored, and closes itself a few seconds
 // after the verdict. A guest first types a name on the on-screen keyboard.
 
-#include "kiosk/EmployeeRow.h"
-#include "measurement/TesterLine.h"
-#include "measurement/TesterProtocol.h"
-#include "platform/DesignScaler.h"
+#include "kiosk/logic/EmployeeRow.h"
+#include "measurement/logic/TesterLine.h"
+#include "measurement/logic/TesterProtocol.h"
+#include "platform/widgets/DesignScaler.h"
 
 #include <QElapsedTimer>
 #include <QImage>

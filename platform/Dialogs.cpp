@@ -1,10 +1,9 @@
 #include "platform/Dialogs.h"
 
-#include "platform/Application.h"
-#include "platform/ChoiceDialog.h"
+#include "platform/Guard.h"
+#include "platform/StationLog.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <deque>
@@ -12,32 +11,20 @@
 namespace Dialogs {
 namespace {
 
-class WidgetPresenter : public Presenter {
+// Without a presenter (tools, a station before its window exists) a box is written to
+// the log and answered with No / nothing chosen.
+class LogPresenter : public Presenter {
 public:
-    void Show(const Box &box) override
-    {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        if (box.kind == Kind::Warning)
-            icon = QMessageBox::Warning;
-        else if (box.kind == Kind::Error)
-            icon = QMessageBox::Critical;
-        QMessageBox dialog(icon, box.caption, box.text, QMessageBox::Ok, QApplication::activeWindow());
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.exec();
-    }
-
+    void Show(const Box &box) override { StationLog::Write(QStringLiteral("Meldung: ") + box.text); }
     bool Ask(const Box &box) override
     {
-        QMessageBox dialog(QMessageBox::Question, box.caption, box.text, QMessageBox::Yes | QMessageBox::No,
-                           QApplication::activeWindow());
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        return dialog.exec() == QMessageBox::Yes;
+        StationLog::Write(QStringLiteral("Frage ohne Antwort: ") + box.text);
+        return false;
     }
-
-    int Choose(const Box &box, const QStringList &choices) override
+    int Choose(const Box &box, const QStringList &) override
     {
-        TChoiceDialog dialog(box.caption, box.text, choices, QApplication::activeWindow());
-        return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : -1;
+        StationLog::Write(QStringLiteral("Auswahl ohne Antwort: ") + box.text);
+        return -1;
     }
 };
 
@@ -49,8 +36,8 @@ std::function<void(const QString &)> g_shortMessages;
 
 Presenter &presenter()
 {
-    static WidgetPresenter widgets;
-    return g_presenter ? *g_presenter : widgets;
+    static LogPresenter log;
+    return g_presenter ? *g_presenter : log;
 }
 
 void scheduleNext();

@@ -28,7 +28,7 @@ public:
     virtual int Choose(const Box &box, const QStringList &choices) = 0;
 };
 
-// nullptr restores the real boxes.
+// nullptr: no boxes (they are written to the station's log and answered with No).
 void SetPresenter(Presenter *presenter);
 
 // Plain box, one OK button, the application title as caption.

@@ -337,7 +337,7 @@ TEST(AuswertungSettingsTest, TheValidityWindowIsSetAsAtTheStations)
     };
     EXPECT_EQ(load("").validityHours, 0);
     EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validityHours, 12);
-    for (const QByteArray bad : {QByteArray("0"), QByteArray("169"), QByteArray("zwoelf")}) {
+    for (const QByteArray &bad : {QByteArray("0"), QByteArray("169"), QByteArray("zwoelf")}) {
         try {
             load("[Personenerdung]\nGueltigkeit_Stunden=" + bad + "\n");
             ADD_FAILURE() << bad.constData();

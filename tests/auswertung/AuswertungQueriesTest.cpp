@@ -74,13 +74,13 @@ TEST_F(AuswertungQueriesTest, TodayListsWhomTheKioskGridLists)
     verdict(listed, at(1, 8), true);
 
     AuswertungQueries queries(m_connection);
-    const QList<TodayEmployee> today = queries.Today(this->today);
+    const QList<TodayEmployee> listedToday = queries.Today(today);
     QStringList names;
-    for (const TodayEmployee &e : today)
+    for (const TodayEmployee &e : listedToday)
         names << e.nachname;
     names.sort();
     EXPECT_EQ(names, QStringList({QStringLiteral("Gelistet"), QStringLiteral("Zweite")}));
-    for (const TodayEmployee &e : today) {
+    for (const TodayEmployee &e : listedToday) {
         if (e.id != listed)
             continue;
         EXPECT_EQ(e.verdicts, 2);

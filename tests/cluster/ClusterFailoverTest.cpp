@@ -3,7 +3,7 @@
 // station goes on with the next node, the crashed node comes back and catches up, and
 // every verdict is then found exactly once on every node.
 
-#include "measurement/MeasurementStore.h"
+#include "measurement/logic/MeasurementStore.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"

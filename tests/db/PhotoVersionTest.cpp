@@ -1,5 +1,5 @@
 #include "db/MyConnection.h"
-#include "kiosk/EmployeeQueries.h"
+#include "kiosk/logic/EmployeeQueries.h"
 #include "tests/support/Seed.h"
 
 #include <QCryptographicHash>

@@ -8,8 +8,8 @@
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/ComPort.h"
-#include "platform/ControlLookup.h"
-#include "platform/PictureBox.h"
+#include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/PictureBox.h"
 #include "tools/demodaten/DemoData.h"
 
 #include <QElapsedTimer>

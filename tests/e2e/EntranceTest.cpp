@@ -11,7 +11,7 @@
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/ComPort.h"
-#include "platform/PictureBox.h"
+#include "platform/widgets/PictureBox.h"
 #include "tests/support/RelayModule.h"
 
 #include <QApplication>

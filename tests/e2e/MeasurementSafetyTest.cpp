@@ -10,8 +10,8 @@
 #include "notices/uFehlermeldung.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
-#include "platform/PictureBox.h"
-#include "platform/TouchKeyboard.h"
+#include "platform/widgets/PictureBox.h"
+#include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "measurement/uMessung.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/ComPort.h"
-#include "platform/PictureBox.h"
-#include "platform/TouchKeyboard.h"
+#include "platform/widgets/PictureBox.h"
+#include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <QLabel>

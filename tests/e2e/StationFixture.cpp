@@ -7,7 +7,7 @@
 #include "db/MyConnection.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
-#include "platform/TouchKeyboard.h"
+#include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <QCoreApplication>

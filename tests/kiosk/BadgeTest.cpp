@@ -6,11 +6,11 @@
 #include "config/EntranceSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
-#include "kiosk/BadgeReader.h"
+#include "kiosk/logic/BadgeReader.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
-#include "platform/ControlLookup.h"
+#include "platform/widgets/ControlLookup.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 

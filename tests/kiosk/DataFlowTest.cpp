@@ -9,8 +9,8 @@
 #include "db/MyConnection.h"
 #include "kiosk/uFMain.h"
 #include "platform/Clock.h"
-#include "platform/ControlLookup.h"
-#include "platform/PictureBox.h"
+#include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 

@@ -1,7 +1,7 @@
-#include "kiosk/BadgeMatch.h"
-#include "kiosk/BadgeReader.h"
-#include "kiosk/FrameColour.h"
-#include "kiosk/Roster.h"
+#include "kiosk/logic/BadgeMatch.h"
+#include "kiosk/logic/BadgeReader.h"
+#include "kiosk/logic/FrameColour.h"
+#include "kiosk/logic/Roster.h"
 #include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,9 @@ TEST(ValidityRule, HoursJustInsideJustOutsideAndAcrossMidnight)
         const ValidityRule rule = c.hours == 0 ? ValidityRule() : ValidityRule::Hours(c.hours);
         EXPECT_EQ(rule.Valid(c.lastPass, now), c.valid) << c.hours << " h, " << c.lastPass.toString(Qt::ISODate).toStdString();
         // The same rule on the date as the grid's list carries it (text, whole seconds).
-        if (c.lastPass.isValid())
+        if (c.lastPass.isValid()) {
             EXPECT_EQ(rule.Valid(c.lastPass.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), now), c.valid) << c.hours;
+        }
     }
     // Numbers outside 1..168 leave the calendar day.
     for (int hours : {0, -5, 169, 10000})
@@ -165,8 +166,9 @@ TEST(BadgeMatch, OneEmployeeOpensTheMeasurementAnythingElseANotice)
         EXPECT_EQ(match.kind, c.kind) << c.title;
         EXPECT_EQ(match.Title(), QString::fromUtf8(c.title));
         EXPECT_EQ(match.Text().isEmpty(), c.kind == BadgeMatch::Kind::Employee);
-        if (c.kind == BadgeMatch::Kind::Employee)
+        if (c.kind == BadgeMatch::Kind::Employee) {
             EXPECT_EQ(match.id, 107);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
-#include "kiosk/DepartmentTable.h"
-#include "kiosk/FrameColour.h"
-#include "kiosk/GridPages.h"
-#include "kiosk/OutageMonitor.h"
-#include "kiosk/PhotoCache.h"
+#include "kiosk/logic/DepartmentTable.h"
+#include "kiosk/logic/FrameColour.h"
+#include "kiosk/logic/GridPages.h"
+#include "kiosk/logic/OutageMonitor.h"
+#include "kiosk/logic/PhotoCache.h"
 #include "tests/support/Seed.h"
 
 #include <gtest/gtest.h>

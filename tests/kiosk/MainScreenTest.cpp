@@ -6,8 +6,8 @@
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
-#include "platform/ControlLookup.h"
-#include "platform/PictureBox.h"
+#include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 

@@ -1,4 +1,4 @@
-#include "measurement/CloseTimer.h"
+#include "measurement/logic/CloseTimer.h"
 
 #include <QThread>
 #include <QTimer>

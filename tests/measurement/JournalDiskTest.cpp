@@ -1,6 +1,6 @@
 #include "platform/DurableFile.h"
 
-#include "measurement/MeasurementJournal.h"
+#include "measurement/logic/MeasurementJournal.h"
 #include "platform/Exceptions.h"
 
 #include <QFile>

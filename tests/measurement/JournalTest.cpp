@@ -1,4 +1,4 @@
-#include "measurement/MeasurementJournal.h"
+#include "measurement/logic/MeasurementJournal.h"
 
 #include "platform/Exceptions.h"
 #include "tests/support/QtPrinting.h"

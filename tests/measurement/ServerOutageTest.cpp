@@ -1,7 +1,7 @@
 // Verdicts while the database server is down, on a private server that the tests stop
 // and start again with its data.
 
-#include "measurement/MeasurementStore.h"
+#include "measurement/logic/MeasurementStore.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"

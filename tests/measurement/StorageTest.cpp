@@ -1,4 +1,4 @@
-#include "measurement/MeasurementStore.h"
+#include "measurement/logic/MeasurementStore.h"
 
 #include "app/Schwellwacht.h"
 #include "config/uFDM.h"

@@ -1,4 +1,4 @@
-#include "measurement/TesterLine.h"
+#include "measurement/logic/TesterLine.h"
 
 #include <gtest/gtest.h>
 

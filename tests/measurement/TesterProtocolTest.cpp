@@ -1,4 +1,4 @@
-#include "measurement/TesterProtocol.h"
+#include "measurement/logic/TesterProtocol.h"
 
 #include <QMap>
 

@@ -1,4 +1,4 @@
-#include "measurement/VerdictWriter.h"
+#include "measurement/logic/VerdictWriter.h"
 
 #include "db/DatabaseWorker.h"
 

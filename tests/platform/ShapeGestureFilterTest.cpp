@@ -1,4 +1,4 @@
-#include "platform/ShapeGestureFilter.h"
+#include "platform/widgets/ShapeGestureFilter.h"
 
 #include <QPointingDevice>
 #include <QPushButton>

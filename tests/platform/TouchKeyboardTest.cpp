@@ -1,4 +1,4 @@
-#include "platform/TouchKeyboard.h"
+#include "platform/widgets/TouchKeyboard.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

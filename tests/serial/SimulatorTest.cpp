@@ -1,6 +1,6 @@
 #include "tests/serial/SerialWatch.h"
 
-#include "measurement/TesterProtocol.h"
+#include "measurement/logic/TesterProtocol.h"
 #include "platform/ComPort.h"
 #include "tools/testgeraet/LineEncoding.h"
 #include "tools/testgeraet/PseudoTerminal.h"

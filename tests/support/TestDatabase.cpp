@@ -51,7 +51,7 @@ void run(QSqlDatabase db, const QString &sql, const QVariantList &values, QSqlQu
     if (!ok)
         throw std::runtime_error((sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
     if (out)
-        *out = query;
+        *out = std::move(query);
 }
 
 }  // namespace

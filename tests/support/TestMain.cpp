@@ -2,7 +2,7 @@
 // and every modal box recorded instead of shown.
 
 #include "app/Schwellwacht.h"
-#include "platform/Application.h"
+#include "platform/widgets/Application.h"
 #include "tests/support/RecordingPresenter.h"
 
 #include <gtest/gtest.h>

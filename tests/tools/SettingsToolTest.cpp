@@ -145,8 +145,9 @@ TEST_F(SettingsTool, RefusesBadInputAndWritesNothing)
             EXPECT_TRUE(r.err.contains(QStringLiteral("Es wurde nichts geschrieben."))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
             EXPECT_EQ(QFile::exists(output), fileExists);
-            if (fileExists)
+            if (fileExists) {
                 EXPECT_EQ(contentOf(output), existing);
+            }
             EXPECT_EQ(filesInDir().size(), fileExists ? 2 : 1);
         }
     }

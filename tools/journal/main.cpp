@@ -9,7 +9,7 @@
 // Without --journal the journal of the station run by the same Windows or Linux user is
 // used. Run it on the station's computer, as the station's user.
 
-#include "measurement/MeasurementJournal.h"
+#include "measurement/logic/MeasurementJournal.h"
 #include "platform/Exceptions.h"
 
 #include <QCommandLineParser>

@@ -1,0 +1,29 @@
+#include "kiosk/logic/OutageMonitor.h"
+
+#include <algorithm>
+
+void TOutageMonitor::Failed(const QString &message, const QDateTime &now)
+{
+    m_retrySeconds = m_down ? std::min(60, m_retrySeconds * 2) : 5;
+    m_down = true;
+    m_message = message;
+    m_nextTry = now.addSecs(m_retrySeconds);
+}
+
+void TOutageMonitor::Succeeded()
+{
+    m_down = false;
+    m_retrySeconds = 0;
+    m_message.clear();
+}
+
+QString TOutageMonitor::StatusText(const QDateTime &now) const
+{
+    if (!m_down)
+        return QString();
+    // German only: the driver's own words go to the station's log.
+    const qint64 left = now.secsTo(m_nextTry);
+    if (left <= 0)
+        return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft.");
+    return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in %1 s.").arg(left);
+}

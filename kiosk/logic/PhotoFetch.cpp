@@ -1,0 +1,20 @@
+#include "kiosk/logic/PhotoFetch.h"
+
+#include "kiosk/logic/EmployeeQueries.h"
+#include "kiosk/logic/PhotoCache.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const QList<int> &ids, const QSize &size)
+{
+    const QList<FetchedPhoto> fetched = EmployeeQueries::FetchPhotos(connection, ids);
+    std::function<FetchedPhotoImage(const FetchedPhoto &)> decode = [size](const FetchedPhoto &photo) {
+        FetchedPhotoImage image;
+        image.Id = photo.Id;
+        image.Version = photo.Version;
+        if (!photo.Bytes.isEmpty())
+            image.Image = TPhotoCache::Decode(photo.Bytes, size, &image.Error);
+        return image;
+    };
+    return QtConcurrent::blockingMapped<QList<FetchedPhotoImage>>(fetched, decode);
+}
