@@ -53,10 +53,10 @@ void WireStation(StationServices &s)
     // shows in the main screen's status line.
     QObject::connect(FMessung, &TFMessung::passRecorded, &s.Door, [&door = s.Door] {
         if (FDM)
-            door.Configure(FDM->Eingang.Tuer);
+            door.Configure(FDM->Entrance.Tuer);
         door.Open();
     });
-    QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetTuerMeldung);
+    QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetDoorMessage);
 }
 
 void UnwireStation()

@@ -137,7 +137,7 @@ WebResponse Render(const PageContext &context)
             const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
             html += QStringLiteral("<tr><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td></tr>")
                         .arg(QString::number(e.id), HtmlEscape(name), HtmlEscape(e.abteilung),
-                             e.datumEsdMessung.isValid() ? DateTimeToStr(e.datumEsdMessung) : QStringLiteral("nie"));
+                             e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"));
         }
         html += QStringLiteral("</tbody></table></div>");
     }

@@ -52,7 +52,7 @@ EmployeeInfo employeeInfo(const QSqlQuery &q)
     e.vorname = q.value(2).toString();
     e.abteilung = q.value(3).toString();
     e.personalnummer = q.value(4).toString();
-    e.datumEsdMessung = dateTimeOf(q.value(5));
+    e.lastMeasured = dateTimeOf(q.value(5));
     e.listed = q.value(6).toInt() != 0;
     return e;
 }
@@ -101,7 +101,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
         e.nachname = q.value(1).toString();
         e.vorname = q.value(2).toString();
         e.abteilung = q.value(3).toString();
-        e.datumEsdMessung = dateTimeOf(q.value(4));
+        e.lastMeasured = dateTimeOf(q.value(4));
         e.lastVerdict = dateTimeOf(q.value(5));
         e.verdicts = q.value(6).toInt();
         e.failed = q.value(7).toInt();

@@ -22,7 +22,7 @@ struct TodayEmployee {
     QString nachname;
     QString vorname;
     QString abteilung;
-    QDateTime datumEsdMessung;  // last passed test; invalid when never
+    QDateTime lastMeasured;  // last passed test; invalid when never
     QDateTime lastVerdict;      // newest verdict of the day; invalid when none
     int verdicts = 0;           // verdicts of the day
     int failed = 0;             // failed verdicts of the day
@@ -55,7 +55,7 @@ struct EmployeeInfo {
     QString vorname;
     QString abteilung;
     QString personalnummer;
-    QDateTime datumEsdMessung;
+    QDateTime lastMeasured;
     bool listed = false;  // shown on the kiosk grid
 };
 

@@ -12,7 +12,7 @@ constexpr int kEarlyReleaseCode = -10;
 
 QStringList stationLines(int code)
 {
-    QStringList lines = TesterProtocol::ReasonLines(code);
+    QStringList lines = TTesterProtocol::ReasonLines(code);
     if (!lines.isEmpty())
         lines.removeFirst();  // the station's empty separator line
     return lines;

@@ -21,7 +21,7 @@ QString personName(const EmployeeInfo &e)
 
 QString lastPass(const EmployeeInfo &e)
 {
-    return e.datumEsdMessung.isValid() ? DateTimeToStr(e.datumEsdMessung) : QStringLiteral("nie");
+    return e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie");
 }
 
 WebResponse search(const PageContext &context)

@@ -20,7 +20,7 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
     QMap<QString, DepartmentToday> byName;
     for (const TodayEmployee &e : employees) {
         TodayEntry entry{e, TodayState::NotTested};
-        if (validity.Valid(e.datumEsdMessung, now))
+        if (validity.Valid(e.lastMeasured, now))
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;

@@ -71,10 +71,10 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
     using namespace EntranceKeys;
     const std::optional<QString> host = valueOf(ini, Tuer, Host);
     const std::optional<QString> port = valueOf(ini, Tuer, Port);
-    const std::optional<QString> spule = valueOf(ini, Tuer, Spule);
-    const std::optional<QString> impuls = valueOf(ini, Tuer, Impuls);
-    const std::optional<QString> einheit = valueOf(ini, Tuer, Einheit);
-    if (!host && !port && !spule && !impuls && !einheit)
+    const std::optional<QString> coil = valueOf(ini, Tuer, Spule);
+    const std::optional<QString> pulse = valueOf(ini, Tuer, Impuls);
+    const std::optional<QString> unit = valueOf(ini, Tuer, Einheit);
+    if (!host && !port && !coil && !pulse && !unit)
         return;  // no door
     const QString off = QStringLiteral("die Tür wird nicht angesteuert.");
     QStringList problems;
@@ -82,7 +82,7 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
         problems << QStringLiteral("%1 fehlt; %2").arg(where(Tuer, Host), off);
     else if (hasBlankOrControl(*host))
         problems << QStringLiteral("%1: „%2“ enthält Leer- oder Steuerzeichen; %3").arg(where(Tuer, Host), *host, off);
-    if (!spule || spule->isEmpty())
+    if (!coil || coil->isEmpty())
         problems << QStringLiteral("%1 fehlt (die Adresse des Relaisausgangs, z. B. 0 für den ersten); %2").arg(where(Tuer, Spule), off);
 
     DoorSettings door;
@@ -92,17 +92,17 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
         if (const std::optional<int> value = number(*port, 1, 65535, where(Tuer, Port), off, problems))
             door.Port = *value;
     }
-    if (spule && !spule->isEmpty()) {
-        if (const std::optional<int> value = number(*spule, 0, 65535, where(Tuer, Spule), off, problems))
+    if (coil && !coil->isEmpty()) {
+        if (const std::optional<int> value = number(*coil, 0, 65535, where(Tuer, Spule), off, problems))
             door.Spule = *value;
     }
-    if (impuls && !impuls->isEmpty()) {
-        if (const std::optional<int> value = number(*impuls, DoorSettings::ShortestImpulsMs, DoorSettings::LongestImpulsMs,
+    if (pulse && !pulse->isEmpty()) {
+        if (const std::optional<int> value = number(*pulse, DoorSettings::ShortestImpulsMs, DoorSettings::LongestImpulsMs,
                                                     where(Tuer, Impuls), off, problems))
             door.ImpulsMs = *value;
     }
-    if (einheit && !einheit->isEmpty()) {
-        if (const std::optional<int> value = number(*einheit, 0, 255, where(Tuer, Einheit), off, problems))
+    if (unit && !unit->isEmpty()) {
+        if (const std::optional<int> value = number(*unit, 0, 255, where(Tuer, Einheit), off, problems))
             door.Einheit = *value;
     }
     if (problems.isEmpty())

@@ -155,7 +155,7 @@ QList<Problem> Check(const TIniFile &ini)
         if (hex == kMissing)
             continue;
         try {
-            const QByteArray plain = Bytes_entschluesseln(hex, ConfigurationKey(), BuildCipherConstants());
+            const QByteArray plain = DecipherBytes(hex, ConfigurationKey(), BuildCipherConstants());
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = utf8(plain);
             if (utf8.hasError())

@@ -19,7 +19,7 @@ int hexDigit(QChar c)
 
 CipherConstants BuildCipherConstants() { return {BuildSettings::KeyMultiplier, BuildSettings::KeyAddend}; }
 
-QByteArray Bytes_entschluesseln(const QString &hexText, std::uint16_t key, CipherConstants constants)
+QByteArray DecipherBytes(const QString &hexText, std::uint16_t key, CipherConstants constants)
 {
     const QString input = UpperCaseAscii(hexText);
     const int length = input.size();
@@ -42,7 +42,7 @@ QByteArray Bytes_entschluesseln(const QString &hexText, std::uint16_t key, Ciphe
 
 QString Text_entschluesseln(const QString &hexText, std::uint16_t key)
 {
-    return QString::fromUtf8(Bytes_entschluesseln(hexText, key, BuildCipherConstants()));
+    return QString::fromUtf8(DecipherBytes(hexText, key, BuildCipherConstants()));
 }
 
 std::uint16_t ConfigurationKey() { return BuildSettings::ConfigKey; }

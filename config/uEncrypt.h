@@ -25,7 +25,7 @@ constexpr std::uint16_t NextCipherKey(std::uint16_t key, std::uint8_t cipherByte
 
 // Deciphers a hex text (two digits a byte, either case; an odd last digit is ignored)
 // starting from key. A pair that is not hex raises EConvertError.
-QByteArray Bytes_entschluesseln(const QString &hexText, std::uint16_t key, CipherConstants constants);
+QByteArray DecipherBytes(const QString &hexText, std::uint16_t key, CipherConstants constants);
 // The same, read as UTF-8 text, with the build's constants.
 QString Text_entschluesseln(const QString &hexText, std::uint16_t key);
 

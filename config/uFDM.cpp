@@ -17,7 +17,7 @@ TFDM *FDM = nullptr;
 
 TFDM::TFDM(QObject *parent)
     : QObject(parent),
-      EinstellungenDatei(DefaultSettingsPath()),
+      SettingsPath(DefaultSettingsPath()),
       MyCon(new TMyConnection(this)),
       quMitarbeiter(new TMyQuery(MyCon, this)),
       quBuchen(new TMyQuery(MyCon, this)),
@@ -51,8 +51,8 @@ bool TFDM::Einstellungen_lesen()
         Server_MD5Hash = values.Server_MD5Hash;
     });
     try {
-        Quandrix_Ini = std::make_unique<TIniFile>(EinstellungenDatei);
-        Eingang = EntranceSettings::Read(*Quandrix_Ini);
+        Quandrix_Ini = std::make_unique<TIniFile>(SettingsPath);
+        Entrance = EntranceSettings::Read(*Quandrix_Ini);
         SettingsFile::Read(*Quandrix_Ini, values);
 
         bEinstellungen_gelesen = true;
@@ -101,7 +101,7 @@ bool TFDM::MitDB_Verbinden()
     return result;
 }
 
-bool TFDM::Verbindungsdaten_vorbereiten(QString *error)
+bool TFDM::PrepareConnection(QString *error)
 {
     if (!bEinstellungen_gelesen)
         Einstellungen_lesen();

@@ -29,7 +29,7 @@ public:
     // connecting, and puts the deciphered values into MyCon for the next connect (the
     // database worker takes them from there). False when the settings are incomplete;
     // error then holds the reason a connect would give.
-    bool Verbindungsdaten_vorbereiten(QString *error = nullptr);
+    bool PrepareConnection(QString *error = nullptr);
 
     // Settings as read; the three credentials stay enciphered.
     QString Server_DB;
@@ -43,10 +43,10 @@ public:
     // Optional device path of the tester's port (USB adapters, the simulator).
     QString COM_Geraet;
     // Badge reader, validity window and door; all off unless the file switches them on.
-    EntranceSettings Eingang;
+    EntranceSettings Entrance;
 
     // Where the settings file is read from: next to the executable.
-    QString EinstellungenDatei;
+    QString SettingsPath;
 
     TMyConnection *MyCon;
     TMyQuery *quMitarbeiter;

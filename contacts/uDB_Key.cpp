@@ -12,11 +12,11 @@
 
 namespace {
 
-const QString kMehrfach = QStringLiteral("Achtung! Der Optionswert existiert mehrfach!");
-const QString kHinweisAdministrator = QStringLiteral("Bitte verständigen Sie einen Administrator!");
+const QString kSeveral = QStringLiteral("Achtung! Der Optionswert existiert mehrfach!");
+const QString kAskAdministrator = QStringLiteral("Bitte verständigen Sie einen Administrator!");
 
 // The station row of a module and key: every value bound, none pasted.
-const QString kStationszeileBedingung = QStringLiteral(
+const QString kStationRowCondition = QStringLiteral(
     " where "
     "PC_NAME = :PC_Name and "
     "MITARBEITER_ID = :Mitarbeiter_ID and "
@@ -25,16 +25,16 @@ const QString kStationszeileBedingung = QStringLiteral(
 
 // Table names cannot be bound. An ordinary name stands as it is; anything else is quoted
 // as a name, so that it can only ever name a table.
-QString alsTabellenname(const QString &name)
+QString asTableName(const QString &name)
 {
-    static const QRegularExpression schlicht(QStringLiteral("^[A-Za-z0-9_$]+$"));
-    if (schlicht.match(name).hasMatch())
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_$]+$"));
+    if (plainName.match(name).hasMatch())
         return name;
     QString quoted = name;
     return QLatin1Char('`') + quoted.replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
 }
 
-void bindeStation(TMyQuery *query)
+void bindStation(TMyQuery *query)
 {
     query->ParamByName(QStringLiteral("PC_NAME")).SetAsString(rUser.PC_Name);
     query->ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(rUser.Mitarbeiter_ID);
@@ -46,74 +46,74 @@ void TDB_Key::Init() { FTabellenname = QStringLiteral("EINSTELLUNGEN"); }
 
 void TDB_Key::SetTabellenname(const QString &Value) { FTabellenname = UpperCaseAscii(Value); }
 
-QString TDB_Key::tabelle() const { return alsTabellenname(FTabellenname); }
+QString TDB_Key::table() const { return asTableName(FTabellenname); }
 
-QString TDB_Key::mastertabelle() const { return alsTabellenname(FTabellenname + QStringLiteral("_MASTER")); }
+QString TDB_Key::masterTable() const { return asTableName(FTabellenname + QStringLiteral("_MASTER")); }
 
-void TDB_Key::oeffneStationszeile(const QString &modul, const QString &key)
+void TDB_Key::openStationRow(const QString &module, const QString &key)
 {
     TMyQuery *query = fdmDB_Key->quDB_Key;
-    query->SQL.SetText(QStringLiteral("Select * from ") + tabelle() + kStationszeileBedingung);
-    bindeStation(query);
-    query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+    query->SQL.SetText(QStringLiteral("Select * from ") + table() + kStationRowCondition);
+    bindStation(query);
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
     query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
     query->Open();
 }
 
 QString TDB_Key::LeseKey(const QString &sModul, const QString &sKey1)
 {
-    const QString modul = UpperCaseAscii(sModul);
+    const QString module = UpperCaseAscii(sModul);
     const QString key = UpperCaseAscii(sKey1);
     TMyQuery *query = fdmDB_Key->quDB_Key;
 
-    oeffneStationszeile(modul, key);
-    std::optional<QString> masterwert;
-    if (query->RecordCount() == 0 && !bKopieLaeuft)
-        masterwert = leseMaster(modul, key);
+    openStationRow(module, key);
+    std::optional<QString> masterValue;
+    if (query->RecordCount() == 0 && !bCopyRunning)
+        masterValue = readMaster(module, key);
 
     // The query now holds the station row, the copy read back, or the master select.
     if (query->RecordCount() > 1) {
-        Dialogs::ShowMessage(kMehrfach);
+        Dialogs::ShowMessage(kSeveral);
         return QString();
     }
     if (query->RecordCount() == 1)
         return query->FieldByName(QStringLiteral("WERT")).AsString();
     // A copy the server did not give back: the master's value is still the answer.
-    return masterwert.value_or(QString());
+    return masterValue.value_or(QString());
 }
 
-void TDB_Key::LeseMasterKey(const QString &sModul, const QString &sKey1) { leseMaster(sModul, sKey1); }
+void TDB_Key::LeseMasterKey(const QString &sModul, const QString &sKey1) { readMaster(sModul, sKey1); }
 
-std::optional<QString> TDB_Key::leseMaster(const QString &modul, const QString &key)
+std::optional<QString> TDB_Key::readMaster(const QString &module, const QString &key)
 {
     TMyQuery *query = fdmDB_Key->quDB_Key;
     query->Close();
-    query->SQL.SetText(QStringLiteral("Select * from ") + mastertabelle()
+    query->SQL.SetText(QStringLiteral("Select * from ") + masterTable()
                        + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1"));
-    query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
     query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
     query->Open();
 
     if (query->RecordCount() == 1) {
-        const QString wert = query->FieldByName(QStringLiteral("WERT")).AsString();
-        const QString beschreibung = query->FieldByName(QStringLiteral("BESCHREIBUNG")).AsString();
-        const QString klonen = query->FieldByName(QStringLiteral("KLONEN")).AsString();
-        if (klonen == QLatin1String("Ja")) {
+        const QString value = query->FieldByName(QStringLiteral("WERT")).AsString();
+        const QString description = query->FieldByName(QStringLiteral("BESCHREIBUNG")).AsString();
+        const QString cloneFlag = query->FieldByName(QStringLiteral("KLONEN")).AsString();
+        if (cloneFlag == QLatin1String("Ja")) {
             // One copy per read, however the read-back turns out.
-            bKopieLaeuft = true;
-            const auto ende = qScopeGuard([this] { bKopieLaeuft = false; });
-            kopiereMaster(modul, key, wert, beschreibung);
+            bCopyRunning = true;
+            const auto endOfCopy = qScopeGuard([this] { bCopyRunning = false; });
+            copyMaster(module, key, value, description);
         }
-        return wert;
+        return value;
     }
 
-    const QString gezeigterKey =
+    const QString shownKey =
         key == QLatin1String("Standardpasswort") ? QStringLiteral("StandardPassXXX") : key;
     Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der "
                                         "Master-Tabelle:\r\n\r\nTabelle: ")
-                         + FTabellenname + QStringLiteral("\r\n") + QStringLiteral("Modul: ") + modul
-                         + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + gezeigterKey + QStringLiteral("\r\n")
-                         + QStringLiteral("\r\n") + kHinweisAdministrator);
+                         + FTabellenname + QStringLiteral("\r\n") + QStringLiteral("Modul: ") + module
+                         + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + shownKey + QStringLiteral("\r\n")
+                         + QStringLiteral("\r\n") + kAskAdministrator);
     return std::nullopt;
 }
 
@@ -123,35 +123,35 @@ std::optional<QString> TDB_Key::leseMaster(const QString &modul, const QString &
 // after the lock is granted, so it sees a row that another station committed meanwhile.
 // Inside a caller's transaction, whose earlier reads may date from before that commit,
 // the look is a locking read, which always sees the latest rows.
-void TDB_Key::kopiereMaster(const QString &modul, const QString &key, const QString &wert, const QString &beschreibung)
+void TDB_Key::copyMaster(const QString &module, const QString &key, const QString &value, const QString &description)
 {
     TMyConnection *connection = fdmDB_Key->quDB_Key->Connection();
-    const bool eigeneTransaktion = !connection->InTransaction();
-    if (eigeneTransaktion)
+    const bool ownTransaction = !connection->InTransaction();
+    if (ownTransaction)
         connection->StartTransaction();
     try {
         TMyQuery *query = fdmDB_Key->quDB_Key;
-        query->SQL.SetText(QStringLiteral("Select KLONEN from ") + mastertabelle()
+        query->SQL.SetText(QStringLiteral("Select KLONEN from ") + masterTable()
                            + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1 for update"));
-        query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+        query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
         query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
         query->Open();
 
-        query->SQL.SetText(QStringLiteral("Select * from ") + tabelle() + kStationszeileBedingung
-                           + (eigeneTransaktion ? QString() : QStringLiteral(" lock in share mode")));
-        bindeStation(query);
-        query->ParamByName(QStringLiteral("MODUL")).SetAsString(modul);
+        query->SQL.SetText(QStringLiteral("Select * from ") + table() + kStationRowCondition
+                           + (ownTransaction ? QString() : QStringLiteral(" lock in share mode")));
+        bindStation(query);
+        query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
         query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
         query->Open();
-        const bool schonKopiert = query->RecordCount() > 0;
+        const bool alreadyCopied = query->RecordCount() > 0;
         query->Close();
 
-        if (!schonKopiert)
-            fuegeStationszeileEin(modul, key, wert, beschreibung);
-        if (eigeneTransaktion)
+        if (!alreadyCopied)
+            insertStationRow(module, key, value, description);
+        if (ownTransaction)
             connection->Commit();
     } catch (...) {
-        if (eigeneTransaktion && connection->InTransaction()) {
+        if (ownTransaction && connection->InTransaction()) {
             try {
                 connection->Rollback();
             } catch (const Exception &) {
@@ -160,19 +160,19 @@ void TDB_Key::kopiereMaster(const QString &modul, const QString &key, const QStr
         }
         throw;
     }
-    LeseKey(modul, key);  // leaves quDB_Key on the station's row
+    LeseKey(module, key);  // leaves quDB_Key on the station's row
 }
 
-void TDB_Key::fuegeStationszeileEin(const QString &sModul, const QString &sKey1, const QString &sWert,
+void TDB_Key::insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert,
                                     const QString &sBeschreibung)
 {
     TMyQuery *query = fdmDB_Key->quSpeichern;
-    query->SQL.SetText(QStringLiteral("Insert Into ") + tabelle() + QStringLiteral(" Set ")
+    query->SQL.SetText(QStringLiteral("Insert Into ") + table() + QStringLiteral(" Set ")
                        + QStringLiteral("MODUL          = :Modul, ") + QStringLiteral("PC_NAME        = :PC_Name, ")
                        + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID, ") + QStringLiteral("KEY1           = :Key1, ")
                        + QStringLiteral("WERT           = :Wert, ") + QStringLiteral("BESCHREIBUNG   = :Beschreibung"));
     query->ParamByName(QStringLiteral("MODUL")).SetAsString(sModul);
-    bindeStation(query);
+    bindStation(query);
     query->ParamByName(QStringLiteral("KEY1")).SetAsString(sKey1);
     query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
     query->ParamByName(QStringLiteral("BESCHREIBUNG")).SetAsString(sBeschreibung);
@@ -182,7 +182,7 @@ void TDB_Key::fuegeStationszeileEin(const QString &sModul, const QString &sKey1,
 void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert,
                           const QString &sBeschreibung)
 {
-    fuegeStationszeileEin(sModul, sKey1, sWert, sBeschreibung);
+    insertStationRow(sModul, sKey1, sWert, sBeschreibung);
     LeseKey(sModul, sKey1);  // leaves quDB_Key on the new row
 }
 
@@ -190,7 +190,7 @@ void TDB_Key::SchreibeMasterKey(const QString &sModul, const QString &sKey1, con
                                 const QString &sBeschreibung, const QString &sKlonen)
 {
     TMyQuery *query = fdmDB_Key->quSpeichern;
-    query->SQL.SetText(QStringLiteral("Insert Into ") + mastertabelle() + QStringLiteral(" Set ")
+    query->SQL.SetText(QStringLiteral("Insert Into ") + masterTable() + QStringLiteral(" Set ")
                        + QStringLiteral("MODUL          = :Modul, ") + QStringLiteral("KEY1           = :Key1, ")
                        + QStringLiteral("WERT           = :Wert, ") + QStringLiteral("BESCHREIBUNG   = :Beschreibung, ")
                        + QStringLiteral("KLONEN         = :Klonen"));
@@ -206,20 +206,20 @@ void TDB_Key::SchreibeMasterKey(const QString &sModul, const QString &sKey1, con
 
 void TDB_Key::UpdateKey(const QString &sModul, const QString &sKey1, const QString &sWert)
 {
-    oeffneStationszeile(sModul, sKey1);
-    const int zeilen = fdmDB_Key->quDB_Key->RecordCount();
+    openStationRow(sModul, sKey1);
+    const int rows = fdmDB_Key->quDB_Key->RecordCount();
 
     TMyQuery *query = fdmDB_Key->quSpeichern;
-    if (zeilen == 1) {
-        query->SQL.SetText(QStringLiteral("Update ") + tabelle() + QStringLiteral(" Set ")
+    if (rows == 1) {
+        query->SQL.SetText(QStringLiteral("Update ") + table() + QStringLiteral(" Set ")
                            + QStringLiteral("WERT           = :Wert where ") + QStringLiteral("MODUL          = :Modul and ")
                            + QStringLiteral("PC_NAME        = :PC_Name and ")
                            + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID and ")
                            + QStringLiteral("KEY1           = :Key1"));
-        bindeStation(query);
+        bindStation(query);
     } else {
         // Without a row of its own the station changes the value every such station reads.
-        query->SQL.SetText(QStringLiteral("Update ") + mastertabelle() + QStringLiteral(" Set ")
+        query->SQL.SetText(QStringLiteral("Update ") + masterTable() + QStringLiteral(" Set ")
                            + QStringLiteral("WERT           = :Wert where ") + QStringLiteral("MODUL          = :Modul and ")
                            + QStringLiteral("KEY1           = :Key1"));
     }
@@ -228,11 +228,11 @@ void TDB_Key::UpdateKey(const QString &sModul, const QString &sKey1, const QStri
     query->ParamByName(QStringLiteral("WERT")).SetAsString(sWert);
     query->ExecSQL();
 
-    if (zeilen > 1)
+    if (rows > 1)
         Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
                                             "Modul: ")
                              + sModul + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + sKey1
-                             + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kHinweisAdministrator);
+                             + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kAskAdministrator);
 
     LeseKey(sModul, sKey1);
 }

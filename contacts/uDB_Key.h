@@ -30,18 +30,18 @@ public:
     void UpdateKey(const QString &sModul, const QString &sKey1, const QString &sWert);
 
 private:
-    void oeffneStationszeile(const QString &modul, const QString &key);
+    void openStationRow(const QString &module, const QString &key);
     // The master value when the master holds exactly one row.
-    std::optional<QString> leseMaster(const QString &modul, const QString &key);
+    std::optional<QString> readMaster(const QString &module, const QString &key);
     // Copies a master value to the station unless another station has just done so.
-    void kopiereMaster(const QString &modul, const QString &key, const QString &wert, const QString &beschreibung);
-    void fuegeStationszeileEin(const QString &sModul, const QString &sKey1, const QString &sWert,
+    void copyMaster(const QString &module, const QString &key, const QString &value, const QString &description);
+    void insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert,
                                const QString &sBeschreibung);
-    QString tabelle() const;
-    QString mastertabelle() const;
+    QString table() const;
+    QString masterTable() const;
 
     QString FTabellenname;
     // Set while a master value is being copied: the read-back that follows must not
     // start another copy, even if the server did not give back the row just written.
-    bool bKopieLaeuft = false;
+    bool bCopyRunning = false;
 };

@@ -30,14 +30,14 @@ public:
     bool SpeichereDaten_Mitarbeiter();
 
 private:
-    void suchen(const QString &suchbegriff, const QString &dbIndexfeld, bool sortUp);
+    void search(const QString &searchTerm, const QString &dbIndexfeld, bool sortUp);
 
     // The statements of the saves; they raise on any failure and leave committing to
     // the unit around them.
-    void schreibeStammdaten();
-    void schreibeDebitor();
-    void schreibeKreditor();
-    void schreibeMitarbeiter();
+    void writeMasterData();
+    void writeDebitor();
+    void writeKreditor();
+    void writeMitarbeiter();
 
     bool bGeloeschteDS = false;
 };

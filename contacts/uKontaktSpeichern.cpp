@@ -1,13 +1,13 @@
 // The saves of the contact record: master data into KONTAKTDATEN, then the role row.
 //
-// Every save is one unit (TSpeicherTransaktion): a failure anywhere rolls back what the
+// Every save is one unit (TSaveTransaction): a failure anywhere rolls back what the
 // save had written, key-store copies included, and puts the record back as it was before
 // the save, so a retry inserts exactly one contact and computes its numbers anew.
 
 #include "contacts/uKontakt.h"
 
 #include "config/ToolHashMD5.h"
-#include "contacts/SpeicherTransaktion.h"
+#include "contacts/SaveTransaction.h"
 #include "contacts/uDB_Key.h"
 #include "contacts/ufdmKontakt.h"
 #include "platform/AnsiCodePage.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-const QString kNichtGespeichert = QStringLiteral("NICHT gespeichert");
-const QString kGespeichert = QStringLiteral("Gespeichert!");
+const QString kNotSaved = QStringLiteral("NICHT gespeichert");
+const QString kSaved = QStringLiteral("Gespeichert!");
 
 const QString kStammdatenUpdate = QStringLiteral(
     "Update KONTAKTDATEN Set ANREDE_ID     = :Anrede_ID, TITEL_ID      = :Titel_ID,  GESCHLECHT_ID = :Geschlecht_ID,    "
@@ -75,47 +75,47 @@ const QString kMitarbeiterUpdate = QStringLiteral(
     "INAKTIV            = :Inaktiv    "
     "WHERE MITARBEITER_ID = :Mitarbeiter_ID");
 
-QString jaNein(bool flag) { return flag ? QStringLiteral("J") : QStringLiteral("N"); }
+QString yesNo(bool flag) { return flag ? QStringLiteral("J") : QStringLiteral("N"); }
 
-void vorgabe(QString &feld, const QString &wert)
+void preset(QString &field, const QString &value)
 {
-    if (feld.isEmpty())
-        feld = wert;
+    if (field.isEmpty())
+        field = value;
 }
 
-TMyQuery *speichern() { return fdmKontakt->quSpeichern; }
+TMyQuery *saveQuery() { return fdmKontakt->quSpeichern; }
 
-void setze(const char *parameter, const QString &wert)
+void bind(const char *parameter, const QString &value)
 {
-    speichern()->ParamByName(QLatin1String(parameter)).SetAsString(wert);
+    saveQuery()->ParamByName(QLatin1String(parameter)).SetAsString(value);
 }
 
-QString letzterSchluessel()
+QString lastKey()
 {
-    TMyQuery *query = speichern();
+    TMyQuery *query = saveQuery();
     query->SQL.SetText(QStringLiteral("Select LAST_INSERT_ID()"));
     query->Open();
     return query->Fields(0).AsString();
 }
 
 // New key + start number - 1, on 64 bits so that no start number can overflow.
-QString laufendeNummer(const QString &neuerSchluessel, const QString &startnummer)
+QString runningNumber(const QString &newKey, const QString &firstNumber)
 {
-    return QString::number(qint64(StrToInt(neuerSchluessel)) + qint64(StrToInt(startnummer)) - 1);
+    return QString::number(qint64(StrToInt(newKey)) + qint64(StrToInt(firstNumber)) - 1);
 }
 
 // Runs one save as a unit: on failure the database and the record are as before, and
 // the failure goes on to the caller.
-template <typename Arbeit>
-void alsEinheit(TgsKontakt &kontakt, Arbeit arbeit)
+template <typename Work>
+void asOneUnit(TgsKontakt &kontakt, Work work)
 {
-    const TgsKontakt vorher = kontakt;
+    const TgsKontakt before = kontakt;
     try {
-        TSpeicherTransaktion transaktion(speichern()->Connection());
-        arbeit();
-        transaktion.Bestaetigen();
+        TSaveTransaction transaction(saveQuery()->Connection());
+        work();
+        transaction.Commit();
     } catch (...) {
-        kontakt = vorher;
+        kontakt = before;
         throw;
     }
 }
@@ -124,62 +124,62 @@ void alsEinheit(TgsKontakt &kontakt, Arbeit arbeit)
 
 bool TKontakt::SpeichereDaten()
 {
-    bool kreditorBegonnen = false;
+    bool kreditorStarted = false;
     try {
-        alsEinheit(*this, [&] {
-            schreibeStammdaten();
+        asOneUnit(*this, [&] {
+            writeMasterData();
             if (_KontaktArt == QLatin1String("Debitor")) {
-                schreibeDebitor();
+                writeDebitor();
             } else if (_KontaktArt == QLatin1String("Kreditor")) {
-                kreditorBegonnen = true;
-                schreibeKreditor();
+                kreditorStarted = true;
+                writeKreditor();
             } else if (_KontaktArt == QLatin1String("Mitarbeiter")) {
-                schreibeMitarbeiter();
+                writeMitarbeiter();
             }
         });
     } catch (const Exception &) {
         // Shown after the rollback, so no transaction waits on the person.
-        if (kreditorBegonnen)
-            Dialogs::ShowMessage(kNichtGespeichert);
+        if (kreditorStarted)
+            Dialogs::ShowMessage(kNotSaved);
         return false;
     }
     // Confirmed only once it is committed.
     if (_KontaktArt == QLatin1String("Kreditor"))
-        Dialogs::ShortMessage(kGespeichert);
+        Dialogs::ShortMessage(kSaved);
     return true;
 }
 
 bool TKontakt::SpeichereDaten_Debitor()
 {
-    alsEinheit(*this, [this] { schreibeDebitor(); });
+    asOneUnit(*this, [this] { writeDebitor(); });
     return true;
 }
 
 bool TKontakt::SpeichereDaten_Kreditor()
 {
     try {
-        alsEinheit(*this, [this] { schreibeKreditor(); });
+        asOneUnit(*this, [this] { writeKreditor(); });
     } catch (const Exception &) {
-        Dialogs::ShowMessage(kNichtGespeichert);
+        Dialogs::ShowMessage(kNotSaved);
         return false;
     }
-    Dialogs::ShortMessage(kGespeichert);
+    Dialogs::ShortMessage(kSaved);
     return true;
 }
 
 bool TKontakt::SpeichereDaten_Mitarbeiter()
 {
     try {
-        alsEinheit(*this, [this] { schreibeMitarbeiter(); });
+        asOneUnit(*this, [this] { writeMitarbeiter(); });
     } catch (const Exception &) {
         return false;
     }
     return true;
 }
 
-void TKontakt::schreibeStammdaten()
+void TKontakt::writeMasterData()
 {
-    TMyQuery *query = speichern();
+    TMyQuery *query = saveQuery();
     if (_NeuerDatensatz) {
         if (_KontaktArt == QLatin1String("Debitor"))
             Debitor = true;
@@ -189,158 +189,158 @@ void TKontakt::schreibeStammdaten()
             Mitarbeiter = true;
         query->SQL.SetText(QStringLiteral("Insert Into KONTAKTDATEN Set INAKTIV   = \"N\" "));
         query->ExecSQL();
-        Kontaktdaten_ID = letzterSchluessel();
+        Kontaktdaten_ID = lastKey();
     }
 
     query->SQL.SetText(kStammdatenUpdate);
-    vorgabe(Anrede_ID, QStringLiteral("1"));
-    setze("ANREDE_ID", Anrede_ID);
-    vorgabe(Titel_ID, QStringLiteral("1"));
-    setze("TITEL_ID", Titel_ID);
-    vorgabe(Geschlecht_ID, QStringLiteral("1"));
-    setze("GESCHLECHT_ID", Geschlecht_ID);
-    setze("FIRMA", Firma);
-    setze("FIRMA_ZUSATZ", Firma_Zusatz);
-    setze("VORNAME", Vorname);
-    setze("NACHNAME", Nachname);
-    setze("ABTEILUNG", Abteilung);
-    setze("STRASSE1", Strasse1);
-    setze("STRASSE2", Strasse2);
-    setze("POSTFACH", Postfach);
-    setze("PLZ_ID", PLZ_ID);
-    setze("TEL_P", Tel_P);
-    setze("FAX_P", Fax_P);
-    setze("TEL_G1", Tel_G1);
-    setze("TEL_G2", Tel_G2);
-    setze("FAX_G", Fax_G);
-    setze("HANDY", Handy);
-    setze("EMAIL_P", Email_P);
-    setze("EMAIL_G", Email_G);
-    setze("INTERNET", Internet);
-    vorgabe(Geburtstag, QStringLiteral("01.01.1000"));
+    preset(Anrede_ID, QStringLiteral("1"));
+    bind("ANREDE_ID", Anrede_ID);
+    preset(Titel_ID, QStringLiteral("1"));
+    bind("TITEL_ID", Titel_ID);
+    preset(Geschlecht_ID, QStringLiteral("1"));
+    bind("GESCHLECHT_ID", Geschlecht_ID);
+    bind("FIRMA", Firma);
+    bind("FIRMA_ZUSATZ", Firma_Zusatz);
+    bind("VORNAME", Vorname);
+    bind("NACHNAME", Nachname);
+    bind("ABTEILUNG", Abteilung);
+    bind("STRASSE1", Strasse1);
+    bind("STRASSE2", Strasse2);
+    bind("POSTFACH", Postfach);
+    bind("PLZ_ID", PLZ_ID);
+    bind("TEL_P", Tel_P);
+    bind("FAX_P", Fax_P);
+    bind("TEL_G1", Tel_G1);
+    bind("TEL_G2", Tel_G2);
+    bind("FAX_G", Fax_G);
+    bind("HANDY", Handy);
+    bind("EMAIL_P", Email_P);
+    bind("EMAIL_G", Email_G);
+    bind("INTERNET", Internet);
+    preset(Geburtstag, QStringLiteral("01.01.1000"));
     query->ParamByName(QStringLiteral("GEBURTSTAG")).SetAsDate(StrToDate(Geburtstag));
-    setze("ZIVILSTAND_ID", Zivilstand_ID);
-    setze("KONTOINHABER1", Kontoinhaber1);
-    setze("KONTO1", Konto1);
-    setze("BANK1", Bank1);
-    setze("BLZ1", BLZ1);
-    setze("IBAN1", Iban1);
-    setze("SWIFT1", Swift1);
-    setze("KONTOINHABER2", Kontoinhaber2);
-    setze("KONTO2", Konto2);
-    setze("BANK2", Bank2);
-    setze("BLZ2", BLZ2);
-    setze("IBAN2", Iban2);
-    setze("SWIFT2", Swift2);
-    setze("MITARBEITER", jaNein(Mitarbeiter));
-    setze("DEBITOR", jaNein(Debitor));
-    setze("KREDITOR", jaNein(Kreditor));
-    setze("WEBKONTAKT", jaNein(Webkontakt));
-    setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    bind("ZIVILSTAND_ID", Zivilstand_ID);
+    bind("KONTOINHABER1", Kontoinhaber1);
+    bind("KONTO1", Konto1);
+    bind("BANK1", Bank1);
+    bind("BLZ1", BLZ1);
+    bind("IBAN1", Iban1);
+    bind("SWIFT1", Swift1);
+    bind("KONTOINHABER2", Kontoinhaber2);
+    bind("KONTO2", Konto2);
+    bind("BANK2", Bank2);
+    bind("BLZ2", BLZ2);
+    bind("IBAN2", Iban2);
+    bind("SWIFT2", Swift2);
+    bind("MITARBEITER", yesNo(Mitarbeiter));
+    bind("DEBITOR", yesNo(Debitor));
+    bind("KREDITOR", yesNo(Kreditor));
+    bind("WEBKONTAKT", yesNo(Webkontakt));
+    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 }
 
-void TKontakt::schreibeDebitor()
+void TKontakt::writeDebitor()
 {
-    TMyQuery *query = speichern();
+    TMyQuery *query = saveQuery();
     TDB_Key dbKey;
     if (_NeuerDatensatz) {
         query->SQL.SetText(QStringLiteral(
             "Insert Into DEBITOREN Set DEBITOR_SEIT = :Debitor_Seit, KONTAKTDATEN_ID = :Kontaktdaten_ID, "
             "INAKTIV = \"N\""));
         query->ParamByName(QStringLiteral("DEBITOR_SEIT")).SetAsDate(Clock::Now().date());
-        setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
         query->ExecSQL();
-        Debitor_ID = letzterSchluessel();
-        DebitorNr = laufendeNummer(Debitor_ID, dbKey.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")));
+        Debitor_ID = lastKey();
+        DebitorNr = runningNumber(Debitor_ID, dbKey.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")));
     }
 
     query->SQL.SetText(kDebitorUpdate);
-    setze("DEBITORNR", DebitorNr);
-    setze("WERBUNG_BRIEF", Werbung_Brief);
-    setze("WERBUNG_EMAIL", Werbung_Email);
-    setze("KURSPROGRAMM", Kursprogramm);
-    setze("WERBESTUFE", Werbestufe);
-    setze("DEBITOREN_GRUPPE_ID", Debitoren_Gruppe_ID.isEmpty() ? QStringLiteral("0") : Debitoren_Gruppe_ID);
+    bind("DEBITORNR", DebitorNr);
+    bind("WERBUNG_BRIEF", Werbung_Brief);
+    bind("WERBUNG_EMAIL", Werbung_Email);
+    bind("KURSPROGRAMM", Kursprogramm);
+    bind("WERBESTUFE", Werbestufe);
+    bind("DEBITOREN_GRUPPE_ID", Debitoren_Gruppe_ID.isEmpty() ? QStringLiteral("0") : Debitoren_Gruppe_ID);
     // Invoice and goods recipient are the customer itself.
-    setze("DEBITORNR_RE", DebitorNr);
-    setze("DEBITORNR_WE", DebitorNr);
-    setze("DEBITOR_SHOP_ID", Debitor_Shop_ID.isEmpty() ? QStringLiteral("-1") : Debitor_Shop_ID);
-    setze("SKONTO_TAGE", Skonto_Tage);
-    setze("SKONTO_PROZENT", Skonto_Prozent);
-    setze("RABATT_PROZENT", Rabatt_Prozent);
-    setze("ZAHLUNGSZIEL", Zahlungsziel);
-    setze("KREDITLIMIT", Kreditlimit);
-    setze("PORTOFREI", Portofrei);
-    setze("MAHNSPERRE", Mahnsperre);
-    setze("LIEFERSPERRE", Liefersperre);
-    setze("RECHNUNGSSPERRE", Rechnungssperre);
+    bind("DEBITORNR_RE", DebitorNr);
+    bind("DEBITORNR_WE", DebitorNr);
+    bind("DEBITOR_SHOP_ID", Debitor_Shop_ID.isEmpty() ? QStringLiteral("-1") : Debitor_Shop_ID);
+    bind("SKONTO_TAGE", Skonto_Tage);
+    bind("SKONTO_PROZENT", Skonto_Prozent);
+    bind("RABATT_PROZENT", Rabatt_Prozent);
+    bind("ZAHLUNGSZIEL", Zahlungsziel);
+    bind("KREDITLIMIT", Kreditlimit);
+    bind("PORTOFREI", Portofrei);
+    bind("MAHNSPERRE", Mahnsperre);
+    bind("LIEFERSPERRE", Liefersperre);
+    bind("RECHNUNGSSPERRE", Rechnungssperre);
     query->ParamByName(QStringLiteral("ANMERKUNGEN")).SetAsMemo(Anmerkungen);
-    setze("INAKTIV", jaNein(Geloescht));
-    setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    bind("INAKTIV", yesNo(Geloescht));
+    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;
 }
 
-void TKontakt::schreibeKreditor()
+void TKontakt::writeKreditor()
 {
-    TMyQuery *query = speichern();
+    TMyQuery *query = saveQuery();
     if (_NeuerDatensatz) {
         query->SQL.SetText(kKreditorInsert);
-        setze("NAE_FREIE_ARTNR", QStringLiteral("1"));
+        bind("NAE_FREIE_ARTNR", QStringLiteral("1"));
         query->ParamByName(QStringLiteral("KREDITOR_SEIT")).SetAsDate(Clock::Now().date());
-        setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
         query->ExecSQL();
         TDB_Key dbKey;
-        Kreditor_ID = letzterSchluessel();
-        Kreditor_Nr = laufendeNummer(Kreditor_ID, dbKey.LeseKey(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER")));
+        Kreditor_ID = lastKey();
+        Kreditor_Nr = runningNumber(Kreditor_ID, dbKey.LeseKey(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER")));
     }
 
     query->SQL.SetText(kKreditorUpdate);
-    setze("KREDITOR_NR", Kreditor_Nr);
-    setze("KUNDEN_NR", Kunden_Nr);
-    setze("INAKTIV", jaNein(Geloescht));
-    setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    bind("KREDITOR_NR", Kreditor_Nr);
+    bind("KUNDEN_NR", Kunden_Nr);
+    bind("INAKTIV", yesNo(Geloescht));
+    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;
 }
 
-void TKontakt::schreibeMitarbeiter()
+void TKontakt::writeMitarbeiter()
 {
-    TMyQuery *query = speichern();
+    TMyQuery *query = saveQuery();
     // Read on every save, as the key store may clone it for this station.
     QString digest;
     {
         TDB_Key dbKey;
-        const QString standardPasswort = dbKey.LeseKey(QStringLiteral("Mitarbeiter"), QStringLiteral("StandardPasswort"));
-        digest = QString::fromLatin1(MD5Hex(MD5String(StringToAnsi(standardPasswort))));
+        const QString defaultPassword = dbKey.LeseKey(QStringLiteral("Mitarbeiter"), QStringLiteral("StandardPasswort"));
+        digest = QString::fromLatin1(MD5Hex(MD5String(StringToAnsi(defaultPassword))));
     }
 
     if (_NeuerDatensatz) {
         query->SQL.SetText(kMitarbeiterInsert);
-        setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
-        setze("PASSWORT", digest);
+        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        bind("PASSWORT", digest);
         query->ExecSQL();
-        Mitarbeiter_ID = letzterSchluessel();
+        Mitarbeiter_ID = lastKey();
         Passwort = digest;
     }
 
     query->SQL.SetText(kMitarbeiterUpdate);
-    setze("PASSWORT", Passwort);
-    vorgabe(Benutzergruppe_ID, QStringLiteral("1"));
-    setze("BENUTZERGRUPPE_ID", Benutzergruppe_ID);
-    vorgabe(Abteilung_ID, QStringLiteral("1"));
-    setze("ABTEILUNG_ID", Abteilung_ID);
+    bind("PASSWORT", Passwort);
+    preset(Benutzergruppe_ID, QStringLiteral("1"));
+    bind("BENUTZERGRUPPE_ID", Benutzergruppe_ID);
+    preset(Abteilung_ID, QStringLiteral("1"));
+    bind("ABTEILUNG_ID", Abteilung_ID);
     query->ParamByName(QStringLiteral("ANMERKUNGEN")).SetAsMemo(Anmerkungen);
-    vorgabe(MA_ANG_Status_ID, QStringLiteral("1"));
-    setze("MA_ANG_STATUS_ID", MA_ANG_Status_ID);
-    setze("LOGINNAME", Loginname);
-    setze("PERSONALNUMMER", Personalnummer);
-    setze("KONTAKTDATEN_ID", Kontaktdaten_ID);
-    setze("INAKTIV", jaNein(Geloescht));
-    setze("MITARBEITER_ID", Mitarbeiter_ID);
+    preset(MA_ANG_Status_ID, QStringLiteral("1"));
+    bind("MA_ANG_STATUS_ID", MA_ANG_Status_ID);
+    bind("LOGINNAME", Loginname);
+    bind("PERSONALNUMMER", Personalnummer);
+    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    bind("INAKTIV", yesNo(Geloescht));
+    bind("MITARBEITER_ID", Mitarbeiter_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;

@@ -6,7 +6,7 @@ TfdmKontakt *fdmKontakt = nullptr;
 
 namespace {
 
-TMyQuery *neueQuery(TfdmKontakt *owner, const char *name)
+TMyQuery *newQuery(TfdmKontakt *owner, const char *name)
 {
     auto *query = new TMyQuery(FDM->MyCon, owner);
     query->setObjectName(QLatin1String(name));
@@ -17,19 +17,19 @@ TMyQuery *neueQuery(TfdmKontakt *owner, const char *name)
 
 TfdmKontakt::TfdmKontakt(QObject *parent)
     : QObject(parent),
-      quAnrede(neueQuery(this, "quAnrede")),
-      quSuchen(neueQuery(this, "quSuchen")),
-      quTitel(neueQuery(this, "quTitel")),
-      quSpeichern(neueQuery(this, "quSpeichern")),
-      quGeschlecht(neueQuery(this, "quGeschlecht")),
-      quDebGruppen(neueQuery(this, "quDebGruppen")),
-      quZivilstand(neueQuery(this, "quZivilstand")),
-      quAbteilung(neueQuery(this, "quAbteilung")),
-      quKontakt(neueQuery(this, "quKontakt")),
-      quPLZ(neueQuery(this, "quPLZ")),
-      quLand(neueQuery(this, "quLand")),
-      quBild(neueQuery(this, "quBild")),
-      quMA_ANG_Status(neueQuery(this, "quMA_ANG_Status"))
+      quAnrede(newQuery(this, "quAnrede")),
+      quSuchen(newQuery(this, "quSuchen")),
+      quTitel(newQuery(this, "quTitel")),
+      quSpeichern(newQuery(this, "quSpeichern")),
+      quGeschlecht(newQuery(this, "quGeschlecht")),
+      quDebGruppen(newQuery(this, "quDebGruppen")),
+      quZivilstand(newQuery(this, "quZivilstand")),
+      quAbteilung(newQuery(this, "quAbteilung")),
+      quKontakt(newQuery(this, "quKontakt")),
+      quPLZ(newQuery(this, "quPLZ")),
+      quLand(newQuery(this, "quLand")),
+      quBild(newQuery(this, "quBild")),
+      quMA_ANG_Status(newQuery(this, "quMA_ANG_Status"))
 {
     setObjectName(QStringLiteral("fdmKontakt"));
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kFalscheKontaktart = QStringLiteral(
+const QString kWrongContactKind = QStringLiteral(
     "Das Objekt TKontakt wurde fehlerhaft initialisiert.\r\n"
     "Erlaubte Übergabeparameter sind: \r\n"
     "- Debitor\r\n"
@@ -43,5 +43,5 @@ void TgsKontakt::Init(const QString &sKontaktart)
 
     if (_KontaktArt != QLatin1String("Debitor") && _KontaktArt != QLatin1String("Mitarbeiter")
         && _KontaktArt != QLatin1String("Kreditor"))
-        Dialogs::ShowMessage(kFalscheKontaktart);
+        Dialogs::ShowMessage(kWrongContactKind);
 }

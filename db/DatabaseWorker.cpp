@@ -50,14 +50,14 @@ private:
 
 // Lets the worker threads hand results back to a worker that may be gone meanwhile;
 // read and cleared on the screen's thread only.
-struct TDatabaseWorkerOwner {
+struct DatabaseWorkerOwner {
     TDatabaseWorker *worker = nullptr;
 };
 
 namespace {
-std::shared_ptr<TDatabaseWorkerOwner> makeOwner(TDatabaseWorker *worker)
+std::shared_ptr<DatabaseWorkerOwner> makeOwner(TDatabaseWorker *worker)
 {
-    auto owner = std::make_shared<TDatabaseWorkerOwner>();
+    auto owner = std::make_shared<DatabaseWorkerOwner>();
     owner->worker = worker;
     return owner;
 }
@@ -146,7 +146,7 @@ void TDatabaseWorker::startNext()
     Thread *thread = m_thread;
     const quint64 id = m_running->id;
     Work work = m_running->work;
-    std::shared_ptr<TDatabaseWorkerOwner> owner = m_owner;
+    std::shared_ptr<DatabaseWorkerOwner> owner = m_owner;
     thread->Post([thread, id, work, owner] {
         std::function<void()> continuation;
         try {

@@ -24,7 +24,7 @@
 
 class TMyConnection;
 class QTimer;
-struct TDatabaseWorkerOwner;
+struct DatabaseWorkerOwner;
 
 class TDatabaseWorker : public QObject {
     Q_OBJECT
@@ -77,7 +77,7 @@ private:
     void checkStall();
     Thread *freshThread();
 
-    std::shared_ptr<TDatabaseWorkerOwner> m_owner;
+    std::shared_ptr<DatabaseWorkerOwner> m_owner;
     ConnectionSettings m_settings;
     quint64 m_settingsGeneration = 0;
     std::deque<Job> m_queue;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const CipherConstants constants : {BuildCipherConstants(), CipherConstants{0xFFFF, 0xFFFF}, CipherConstants{0x8000, 0x0001}}) {
         QByteArray plain;
         try {
-            plain = Bytes_entschluesseln(hex, key, constants);
+            plain = DecipherBytes(hex, key, constants);
         } catch (const EConvertError &) {
             continue;
         }

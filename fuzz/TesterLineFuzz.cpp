@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    TesterLine line;
-    TesterProtocol protocol;
+    TTesterLine line;
+    TTesterProtocol protocol;
     for (std::size_t i = 0; i < size; ++i) {
         line.AddByte(char(data[i]));
         if (data[i] != '\r')
@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (QChar c : line.Text())
             FUZZ_CHECK(c.unicode() != 0x02 && c.unicode() != 0x03 && c.unicode() != 0x0A && c.unicode() != 0x0D);
         const TesterLineEffects effects = protocol.HandleLine(line.Text());
-        const TesterMeasurement &werte = protocol.Werte();
-        for (const QString *value : {&werte.sWert_Schuh_L, &werte.sWert_Schuh_R, &werte.sWert_Armband, &werte.sMessung_Fehlercode})
-            FUZZ_CHECK(value->size() <= TesterProtocol::ValueTextLength);
+        const TesterMeasurement &measurement = protocol.Measurement();
+        for (const QString *value : {&measurement.sWert_Schuh_L, &measurement.sWert_Schuh_R, &measurement.sWert_Armband, &measurement.sMessung_Fehlercode})
+            FUZZ_CHECK(value->size() <= TTesterProtocol::ValueTextLength);
         // A stored verdict always arms the close timer with one of the two intervals.
         if (effects.Store)
-            FUZZ_CHECK(effects.TimerInterval == TesterProtocol::IntervalAfterPass
-                       || effects.TimerInterval == TesterProtocol::IntervalAfterFailure);
+            FUZZ_CHECK(effects.TimerInterval == TTesterProtocol::IntervalAfterPass
+                       || effects.TimerInterval == TTesterProtocol::IntervalAfterFailure);
         FUZZ_CHECK(effects.MemoLines.size() <= 9);
         line.Clear();
     }

@@ -87,19 +87,19 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     buildAppBar();
 
     // Over the middle of the grid or the welcome page, where a person at the door looks.
-    lblAusweis = new QLabel(this);
-    lblAusweis->setObjectName(QStringLiteral("lblAusweis"));
-    lblAusweis->setAlignment(Qt::AlignCenter);
-    lblAusweis->setWordWrap(true);
-    lblAusweis->setTextFormat(Qt::RichText);
-    lblAusweis->setStyleSheet(QStringLiteral(
+    lblBadge = new QLabel(this);
+    lblBadge->setObjectName(QStringLiteral("lblBadge"));
+    lblBadge->setAlignment(Qt::AlignCenter);
+    lblBadge->setWordWrap(true);
+    lblBadge->setTextFormat(Qt::RichText);
+    lblBadge->setStyleSheet(QStringLiteral(
         "background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
-    m_scaler.Place(lblAusweis, QRect(360, 390, 1200, 240), 34);
-    lblAusweis->hide();
+    m_scaler.Place(lblBadge, QRect(360, 390, 1200, 240), 34);
+    lblBadge->hide();
     m_badgeNoticeTimer = new QTimer(this);
     m_badgeNoticeTimer->setSingleShot(true);
     m_badgeNoticeTimer->setInterval(kBadgeNoticeMs);
-    connect(m_badgeNoticeTimer, &QTimer::timeout, lblAusweis, &QWidget::hide);
+    connect(m_badgeNoticeTimer, &QTimer::timeout, lblBadge, &QWidget::hide);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -113,16 +113,16 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     qApp->installEventFilter(this);
 
     // Square and curlicue drawn anywhere ask to close; a swipe across the grid pages it.
-    auto *gestures = new ShapeGestureFilter(this);
+    auto *gestures = new TShapeGestureFilter(this);
     gestures->Attach(this);
-    connect(gestures, &ShapeGestureFilter::gestureEvent, this, [this] { FormGesture(); });
-    connect(gestures, &ShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
+    connect(gestures, &TShapeGestureFilter::gestureEvent, this, [this] { FormGesture(); });
+    connect(gestures, &TShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
         if (kind == ShapeKind::Square || kind == ShapeKind::Curlicue)
             RunGuarded([this] { actCloseExecute(); });
     });
-    connect(gestures, &ShapeGestureFilter::horizontalSwipe, this, [this](int direction) {
+    connect(gestures, &TShapeGestureFilter::horizontalSwipe, this, [this](int direction) {
         if (PageControl1->currentIndex() == 0)
-            RunGuarded([this, direction] { direction < 0 ? NaechsteSeite() : VorherigeSeite(); });
+            RunGuarded([this, direction] { direction < 0 ? NextPage() : PreviousPage(); });
     });
 
     FormCreate();
@@ -152,19 +152,19 @@ void TFMain::buildHeader()
     m_scaler.Place(lblStatus, QRect(8, 3, 446, 89), 15);
 
     // Right of the banner: pages of a department with more than 24 employees.
-    btnSeiteZurueck = new QPushButton(QStringLiteral("◀"), Panel1);
-    btnSeiteZurueck->setObjectName(QStringLiteral("btnSeiteZurueck"));
-    m_scaler.Place(btnSeiteZurueck, QRect(1490, 8, 100, 79), 34);
-    lblSeite = new QLabel(Panel1);
-    lblSeite->setObjectName(QStringLiteral("lblSeite"));
-    lblSeite->setAlignment(Qt::AlignCenter);
-    m_scaler.Place(lblSeite, QRect(1595, 8, 210, 79), 22);
-    btnSeiteVor = new QPushButton(QStringLiteral("▶"), Panel1);
-    btnSeiteVor->setObjectName(QStringLiteral("btnSeiteVor"));
-    m_scaler.Place(btnSeiteVor, QRect(1810, 8, 100, 79), 34);
-    connect(btnSeiteZurueck, &QPushButton::clicked, this, [this] { RunGuarded([this] { VorherigeSeite(); }); });
-    connect(btnSeiteVor, &QPushButton::clicked, this, [this] { RunGuarded([this] { NaechsteSeite(); }); });
-    for (QWidget *w : {static_cast<QWidget *>(btnSeiteZurueck), static_cast<QWidget *>(lblSeite), static_cast<QWidget *>(btnSeiteVor)})
+    btnPageBack = new QPushButton(QStringLiteral("◀"), Panel1);
+    btnPageBack->setObjectName(QStringLiteral("btnPageBack"));
+    m_scaler.Place(btnPageBack, QRect(1490, 8, 100, 79), 34);
+    lblPage = new QLabel(Panel1);
+    lblPage->setObjectName(QStringLiteral("lblPage"));
+    lblPage->setAlignment(Qt::AlignCenter);
+    m_scaler.Place(lblPage, QRect(1595, 8, 210, 79), 22);
+    btnPageForward = new QPushButton(QStringLiteral("▶"), Panel1);
+    btnPageForward->setObjectName(QStringLiteral("btnPageForward"));
+    m_scaler.Place(btnPageForward, QRect(1810, 8, 100, 79), 34);
+    connect(btnPageBack, &QPushButton::clicked, this, [this] { RunGuarded([this] { PreviousPage(); }); });
+    connect(btnPageForward, &QPushButton::clicked, this, [this] { RunGuarded([this] { NextPage(); }); });
+    for (QWidget *w : {static_cast<QWidget *>(btnPageBack), static_cast<QWidget *>(lblPage), static_cast<QWidget *>(btnPageForward)})
         w->hide();
 }
 
@@ -550,7 +550,7 @@ void TFMain::fillGrid()
             emptySlot(n);  // nobody may stay on a slot after leaving the department
     }
     showPageButtons();
-    lblSeite->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
+    lblPage->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
     fetchVisiblePhotos();
     noteGridComplete();
 }
@@ -746,11 +746,11 @@ bool TFMain::badgeKey(const QKeyEvent &event)
     const std::optional<QString> number = m_badgeReader.KeyPressed(event.key(), event.text(), event.isAutoRepeat(), at);
     if (!number)
         return false;
-    RunGuarded([this, &number] { AusweisGelesen(*number); });
+    RunGuarded([this, &number] { BadgeRead(*number); });
     return true;  // the Enter of a badge is not for the focused control
 }
 
-void TFMain::AusweisGelesen(const QString &Nummer)
+void TFMain::BadgeRead(const QString &Nummer)
 {
     // Someone is being measured, or a box waits for an answer: the badge is not for now.
     if (m_measurementOpen || Dialogs::BoxOpen())
@@ -793,7 +793,7 @@ void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromSer
         showBadgeNotice(match);
         return;
     }
-    lblAusweis->hide();
+    lblBadge->hide();
     // Exactly as a tap on the photo.
     stopForMeasurement();
     emit measurementRequested(match.id);
@@ -801,14 +801,14 @@ void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromSer
 
 void TFMain::showBadgeNotice(const BadgeMatch &match)
 {
-    lblAusweis->setText(QStringLiteral("<b>%1</b><br>%2").arg(match.Title().toHtmlEscaped(), match.Text().toHtmlEscaped()));
-    lblAusweis->show();
-    lblAusweis->raise();
+    lblBadge->setText(QStringLiteral("<b>%1</b><br>%2").arg(match.Title().toHtmlEscaped(), match.Text().toHtmlEscaped()));
+    lblBadge->show();
+    lblBadge->raise();
     m_badgeNoticeTimer->start();
     iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
 }
 
-void TFMain::SetTuerMeldung(const QString &Text)
+void TFMain::SetDoorMessage(const QString &Text)
 {
     if (m_doorNotice == Text)
         return;
@@ -819,19 +819,19 @@ void TFMain::SetTuerMeldung(const QString &Text)
 void TFMain::showPageButtons()
 {
     const bool paged = m_pages.PageCount() > 1 && PageControl1->currentIndex() == 0;
-    btnSeiteZurueck->setVisible(paged);
-    btnSeiteVor->setVisible(paged);
-    lblSeite->setVisible(paged);
+    btnPageBack->setVisible(paged);
+    btnPageForward->setVisible(paged);
+    lblPage->setVisible(paged);
 }
 
-void TFMain::NaechsteSeite()
+void TFMain::NextPage()
 {
     if (m_pages.Next())
         fillGrid();
     iTimer_PageWechsel = iWechselzeit;
 }
 
-void TFMain::VorherigeSeite()
+void TFMain::PreviousPage()
 {
     if (m_pages.Previous())
         fillGrid();
@@ -885,8 +885,8 @@ void TFMain::FormShow()
 {
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
-    const bool ready = FDM->Verbindungsdaten_vorbereiten(&problem);
-    applyEntranceSettings(FDM->Eingang);
+    const bool ready = FDM->PrepareConnection(&problem);
+    applyEntranceSettings(FDM->Entrance);
     // Settings that could not be read have had their box; a second one would say less.
     m_firstConnect = ready;
     if (!problem.isEmpty())

@@ -66,13 +66,13 @@ public:
     void Lade_MA_Abteilung(const QString &AAbteilung);
     void Leere_MA_Plaetze();
     void actMessmodusExecute(QObject *Sender);
-    void NaechsteSeite();
-    void VorherigeSeite();
+    void NextPage();
+    void PreviousPage();
 
     // Entrance: a badge number read at this screen opens that employee's measurement
     // (with Ausweisleser=J); the door's state for the status line (empty: all well).
-    void AusweisGelesen(const QString &Nummer);
-    void SetTuerMeldung(const QString &Text);
+    void BadgeRead(const QString &Nummer);
+    void SetDoorMessage(const QString &Text);
 
     // Lifecycle
     void FormCreate();
@@ -114,10 +114,10 @@ public:
     QPushButton *Button2;
     QWidget *AppBar;
     TPictureBox *CloseButton;
-    QPushButton *btnSeiteZurueck;
-    QLabel *lblSeite;
-    QPushButton *btnSeiteVor;
-    QLabel *lblAusweis;  // the notice after a badge that opens no measurement
+    QPushButton *btnPageBack;
+    QLabel *lblPage;
+    QPushButton *btnPageForward;
+    QLabel *lblBadge;  // the notice after a badge that opens no measurement
     QImage imglWorstCase[3];
 
     const TGridPages &GridPages() const { return m_pages; }
@@ -125,7 +125,7 @@ public:
     // True while a load of the grid waits for the server.
     bool GridLoading() const { return m_gridInFlight; }
     const ValidityRule &Gueltigkeit() const { return m_validity; }
-    bool AusweisleserAn() const { return m_badgeReaderOn; }
+    bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
 signals:
     // A photo was tapped or a badge read: the measurement of this employee begins.
@@ -172,7 +172,7 @@ private:
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 
-    DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
+    TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     QLabel *m_welcome = nullptr;
     TDatabaseWorker *m_worker = nullptr;
     TRoster *m_roster = nullptr;

@@ -88,14 +88,14 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_noticeDelay->setInterval(TDatabaseWorker::StallMs);
     connect(m_noticeDelay, &QTimer::timeout, this, [this] {
         if (!m_verdictSettled)
-            verdictOutcome(m_verdictKennung, int(StoreOutcome::RecordedLocally));
+            verdictOutcome(m_verdictIdentity, int(StoreOutcome::RecordedLocally));
     });
 
     // The close timer runs from creation: its first run tidies the still hidden screen.
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(TesterProtocol::IntervalAfterPass);
+    Timer1->setInterval(TTesterProtocol::IntervalAfterPass);
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
     Timer1->start();
 
@@ -109,9 +109,9 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     });
     m_idleCheck->start();
 
-    m_gestures = new ShapeGestureFilter(this);
+    m_gestures = new TShapeGestureFilter(this);
     m_gestures->Attach(this);
-    connect(m_gestures, &ShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
+    connect(m_gestures, &TShapeGestureFilter::shapeRecognized, this, [this](ShapeKind kind) {
         if (kind == ShapeKind::Curlicue)
             RunGuarded([this] { actCloseExecute(); });
     });
@@ -184,16 +184,16 @@ void TFMessung::build()
                               QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
 
-    lblMeldung = makeLabel(this, QStringLiteral("lblMeldung"), QString(), QStringLiteral("#ffd23f"), true);
-    lblMeldung->setWordWrap(true);
-    lblMeldung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scaler.Place(lblMeldung, QRect(20, 790, 1340, 250), 24);
+    lblNotice = makeLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
+    lblNotice->setWordWrap(true);
+    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblNotice, QRect(20, 790, 1340, 250), 24);
 
-    lblTestgeraet = makeLabel(this, QStringLiteral("lblTestgeraet"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
-    lblTestgeraet->setWordWrap(true);
-    lblTestgeraet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scaler.Place(lblTestgeraet, QRect(1379, 604, 520, 140), 20);
-    lblTestgeraet->hide();
+    lblTester = makeLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
+    lblTester->setWordWrap(true);
+    lblTester->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
+    lblTester->hide();
 
     buildKeyboardPanel();
 
@@ -242,21 +242,21 @@ void TFMessung::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCach
     m_roster = roster;
     m_photos = photos;
     m_verdicts = verdicts;
-    connect(m_verdicts, &TVerdictWriter::written, this, [this](const QStringList &kennungen) {
-        if (kennungen.contains(m_verdictKennung))
-            verdictOutcome(m_verdictKennung, int(StoreOutcome::Stored));
+    connect(m_verdicts, &TVerdictWriter::written, this, [this](const QStringList &identities) {
+        if (identities.contains(m_verdictIdentity))
+            verdictOutcome(m_verdictIdentity, int(StoreOutcome::Stored));
     });
-    connect(m_verdicts, &TVerdictWriter::setAside, this, [this](const QStringList &kennungen) {
-        if (kennungen.contains(m_verdictKennung))
-            verdictOutcome(m_verdictKennung, int(StoreOutcome::SetAside));
+    connect(m_verdicts, &TVerdictWriter::setAside, this, [this](const QStringList &identities) {
+        if (identities.contains(m_verdictIdentity))
+            verdictOutcome(m_verdictIdentity, int(StoreOutcome::SetAside));
     });
     connect(m_verdicts, &TVerdictWriter::waiting, this, [this] {
         if (!m_verdictSettled)
-            verdictOutcome(m_verdictKennung, int(StoreOutcome::RecordedLocally));
+            verdictOutcome(m_verdictIdentity, int(StoreOutcome::RecordedLocally));
     });
-    connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &kennung) {
-        if (kennung == m_verdictKennung)
-            verdictOutcome(kennung, int(StoreOutcome::NotRecorded));
+    connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &identity) {
+        if (identity == m_verdictIdentity)
+            verdictOutcome(identity, int(StoreOutcome::NotRecorded));
     });
 }
 
@@ -268,17 +268,17 @@ void TFMessung::Start(int Mitarbeiter_ID)
     setMemo({});
     ++m_serial;
     m_pendingId = Mitarbeiter_ID;
-    m_identitaetsProblem.clear();
-    m_verdictKennung.clear();
+    m_identityProblem.clear();
+    m_verdictIdentity.clear();
     m_verdictSettled = true;
     m_noticeDelay->stop();
-    lblMeldung->clear();
+    lblNotice->clear();
 
     // From the main screen's last load: the measurement begins at once.
     m_person = m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt;
     m_waitingForPerson = !m_person;
     if (m_person)
-        m_identitaetsProblem = identityProblemOf(*m_person);
+        m_identityProblem = identityProblemOf(*m_person);
     // The server confirms who it is, or tells who it is when the load did not list them.
     if (m_worker) {
         const quint64 serial = m_serial;
@@ -307,7 +307,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_nameConfirmed = false;
     ApdComPort1->Close();
     showPerson();
-    if (m_identitaetsProblem.isEmpty()) {
+    if (m_identityProblem.isEmpty()) {
         try {
             ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
             ApdComPort1->SetDevicePath(FDM->COM_Geraet);
@@ -348,8 +348,8 @@ void TFMessung::showPerson()
 {
     const TPhotoCache::Entry *photo = m_person && m_photos ? m_photos->Find(m_person->Id) : nullptr;
     imgMitarbeiter->SetPicture(photo && !photo->Image.isNull() ? photo->Image : imglWorstCase[2]);
-    if (!m_identitaetsProblem.isEmpty()) {
-        showIdentityProblem(m_identitaetsProblem);
+    if (!m_identityProblem.isEmpty()) {
+        showIdentityProblem(m_identityProblem);
         return;
     }
     if (!m_person) {
@@ -359,10 +359,10 @@ void TFMessung::showPerson()
         lblName->clear();
         showInstructions(false);
         panTastatur->hide();
-        lblMeldung->setText(QStringLiteral("Einen Moment bitte …"));
+        lblNotice->setText(QStringLiteral("Einen Moment bitte …"));
         return;
     }
-    lblMeldung->clear();
+    lblNotice->clear();
     const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
     if (guest) {
         edName->show();
@@ -385,24 +385,24 @@ void TFMessung::showPerson()
 
 void TFMessung::showIdentityProblem(const QString &problem)
 {
-    m_identitaetsProblem = problem;
+    m_identityProblem = problem;
     m_nameConfirmed = false;
     ApdComPort1->Close();
     edName->hide();
     panTastatur->hide();
     showInstructions(false);
-    lblTestgeraet->hide();
+    lblTester->hide();
     if (m_person)
         lblName->setText(m_person->Caption());
-    lblMeldung->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
+    lblNotice->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
     // Back to the main screen by itself after a while.
-    SetTimerInterval(*Timer1, TesterProtocol::IntervalAfterFailure);
+    SetTimerInterval(*Timer1, TTesterProtocol::IntervalAfterFailure);
     SwitchTimerOn(*Timer1);
 }
 
 void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row)
 {
-    if (serial != m_serial || !m_open || !m_identitaetsProblem.isEmpty())
+    if (serial != m_serial || !m_open || !m_identityProblem.isEmpty())
         return;
     if (!answered) {
         // The server is away: a person from the last load is measured all the same (the
@@ -457,7 +457,7 @@ void TFMessung::Port_oeffnen()
 
 bool TFMessung::portWanted() const
 {
-    return m_open && m_identitaetsProblem.isEmpty() && m_nameConfirmed && !m_portUnusable;
+    return m_open && m_identityProblem.isEmpty() && m_nameConfirmed && !m_portUnusable;
 }
 
 // COM 0 names no port: the person picks one of the ports present, for this measurement.
@@ -528,9 +528,9 @@ void TFMessung::portLineLost()
 
 void TFMessung::showTesterLine()
 {
-    const bool missing = (portWanted() || (m_open && m_portUnusable && m_identitaetsProblem.isEmpty() && m_nameConfirmed))
+    const bool missing = (portWanted() || (m_open && m_portUnusable && m_identityProblem.isEmpty() && m_nameConfirmed))
                        && !ApdComPort1->IsOpen();
-    lblTestgeraet->setVisible(missing);
+    lblTester->setVisible(missing);
 }
 
 void TFMessung::showPortFailure()
@@ -541,9 +541,9 @@ void TFMessung::showPortFailure()
     emit overlayRequested(kPortFailed, hint, QString());
 }
 
-void TFMessung::PortRegel()
+void TFMessung::PortRule()
 {
-    if (!m_open || !m_identitaetsProblem.isEmpty() || m_inPortRule)
+    if (!m_open || !m_identityProblem.isEmpty() || m_inPortRule)
         return;
     m_inPortRule = true;
     if (!m_nameConfirmed) {
@@ -597,7 +597,7 @@ void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
     if (TriggerHandle != CRTrig)
         return;
     // A line that arrives while no measurement is open belongs to nobody.
-    if (!m_open || !m_identitaetsProblem.isEmpty() || !m_person || !m_verdicts) {
+    if (!m_open || !m_identityProblem.isEmpty() || !m_person || !m_verdicts) {
         Zeile.Clear();
         return;
     }
@@ -644,37 +644,37 @@ void TFMessung::Speichere_Messung()
     MeasurementVerdict verdict;
     verdict.Mitarbeiter_ID = QString::number(m_person->Id);
     verdict.Name = edName->text();
-    verdict.Werte = m_protocol.Werte();
+    verdict.Measurement = m_protocol.Measurement();
     // On the disk before the verdict is shown; the database worker writes it from there.
     const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
-    m_verdictKennung = recorded.Stamped.Kennung;
+    m_verdictIdentity = recorded.Stamped.Kennung;
     m_verdictSettled = false;
-    lblMeldung->clear();
+    lblNotice->clear();
     // Not in the database a moment later: the person learns that it waits.
     if (recorded.Journaled)
         m_noticeDelay->start();
-    if (verdict.Werte.bMesswert_OK)
+    if (verdict.Measurement.bMesswert_OK)
         emit passRecorded(m_person->Id);
 }
 
-void TFMessung::verdictOutcome(const QString &kennung, int outcome)
+void TFMessung::verdictOutcome(const QString &identity, int outcome)
 {
-    if (kennung != m_verdictKennung || kennung.isEmpty())
+    if (identity != m_verdictIdentity || identity.isEmpty())
         return;
     const auto result = StoreOutcome(outcome);
     if (result != StoreOutcome::RecordedLocally) {
         m_verdictSettled = true;
         m_noticeDelay->stop();
     }
-    lblMeldung->setText(TMeasurementStore::Notice(result));
+    lblNotice->setText(TMeasurementStore::Notice(result));
 }
 
-int TFMessung::AusgesonderteMessungen()
+int TFMessung::SetAsideVerdicts()
 {
     return m_verdicts ? m_verdicts->SetAsideCount() : 0;
 }
 
-void TFMessung::JournalNachtragen()
+void TFMessung::ReplayJournal()
 {
     // Called when the server has just answered: no reason to wait for the pause.
     if (m_verdicts)
@@ -727,7 +727,7 @@ void TFMessung::actCloseExecute()
 void TFMessung::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    PortRegel();
+    PortRule();
 }
 
 void TFMessung::closeEvent(QCloseEvent *event)
@@ -738,7 +738,7 @@ void TFMessung::closeEvent(QCloseEvent *event)
     Timer1->stop();
     m_portRetry->stop();
     ApdComPort1->Close();
-    lblTestgeraet->hide();
+    lblTester->hide();
     Zeile.Clear();
     m_person.reset();
     m_noticeDelay->stop();

@@ -21,7 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
-class ShapeGestureFilter;
+class TShapeGestureFilter;
 class TApdComPort;
 class TDatabaseWorker;
 class TPhotoCache;
@@ -56,14 +56,14 @@ public:
     void Timer1Timer();
     // The port rule of every repaint: closed while a guest has not confirmed a name;
     // otherwise a port that is not open is tried again (at most once a second).
-    void PortRegel();
+    void PortRule();
     // Returns true when the key was taken (the edit must not see it).
     bool edNameKeyDown(int &Key);
     void edNameKeyUp(int Key);
 
     // Writes verdicts that the journal still holds; the main screen calls it after
     // a grid reload reached the server.
-    void JournalNachtragen();
+    void ReplayJournal();
 
     // Controls, named as on the form.
     QWidget *Panel1;
@@ -84,21 +84,21 @@ public:
     QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
-    QLabel *lblMeldung;     // what the station must tell beyond the verdict
-    QLabel *lblTestgeraet;  // shown while the tester's line is not connected
+    QLabel *lblNotice;     // what the station must tell beyond the verdict
+    QLabel *lblTester;  // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
     QTimer *Timer1;
 
     // Line state and the values of the measurement.
-    TesterLine Zeile;
+    TTesterLine Zeile;
     quint16 CRTrig = 0;
-    const TesterMeasurement &Werte() const { return m_protocol.Werte(); }
-    bool MessungOffen() const { return m_open; }
+    const TesterMeasurement &Measurement() const { return m_protocol.Measurement(); }
+    bool MeasurementOpen() const { return m_open; }
     // A guest has confirmed a name with Enter (an employee from the start).
-    bool NameBestaetigt() const { return m_nameConfirmed; }
+    bool NameConfirmed() const { return m_nameConfirmed; }
     // Verdicts that the database refused for good, waiting for an administrator.
-    int AusgesonderteMessungen();
+    int SetAsideVerdicts();
     // The person measured; empty while none is known.
     const std::optional<EmployeeRow> &Person() const { return m_person; }
 
@@ -137,7 +137,7 @@ private:
     void personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row);
     void showIdentityProblem(const QString &problem);
     QString identityProblemOf(const EmployeeRow &row) const;
-    void verdictOutcome(const QString &kennung, int outcome);
+    void verdictOutcome(const QString &identity, int outcome);
     void showPortFailure();
     void openPort(bool reportFailure);
     bool choosePortOnce();
@@ -146,8 +146,8 @@ private:
     void showTesterLine();
     void showInstructions(bool visible);
 
-    DesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
-    TesterProtocol m_protocol;
+    TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
+    TTesterProtocol m_protocol;
     TDatabaseWorker *m_worker = nullptr;
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
@@ -156,15 +156,15 @@ private:
     quint64 m_serial = 0;                 // tells the answers of an earlier measurement apart
     int m_pendingId = 0;                  // the id the measurement was started for
     bool m_waitingForPerson = false;      // not in the last load: the server must answer first
-    QString m_verdictKennung;             // the last verdict of this measurement
+    QString m_verdictIdentity;             // the last verdict of this measurement
     bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
-    ShapeGestureFilter *m_gestures;
+    TShapeGestureFilter *m_gestures;
     bool m_open = false;           // a measurement is running (Start .. close)
     QElapsedTimer m_idleSince;     // last line, key or start
     QTimer *m_idleCheck = nullptr;
-    QString m_identitaetsProblem;  // nothing may be stored under this record
+    QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
     bool m_nameConfirmed = false;      // the port may open (a guest: after Enter)
     bool m_portOverlayShown = false;   // one overlay per measurement, then quiet retries

@@ -23,15 +23,15 @@ bool ValidityRule::Valid(const QDateTime &lastPass, const QDateTime &now) const
     return lastPass > now.addSecs(-qint64(m_hours) * 3600) && lastPass <= now.addSecs(ClockAheadSeconds);
 }
 
-bool ValidityRule::Valid(const QString &datumEsdMessung, const QDateTime &now) const
+bool ValidityRule::Valid(const QString &lastMeasured, const QDateTime &now) const
 {
     QDateTime measured;
-    if (!TryStrToDateTime(datumEsdMessung, measured))
+    if (!TryStrToDateTime(lastMeasured, measured))
         return false;
     return Valid(measured, now);
 }
 
-bool TestedToday(const QString &datumEsdMessung, const QDateTime &now)
+bool TestedToday(const QString &lastMeasured, const QDateTime &now)
 {
-    return ValidityRule().Valid(datumEsdMessung, now);
+    return ValidityRule().Valid(lastMeasured, now);
 }

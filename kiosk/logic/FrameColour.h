@@ -22,7 +22,7 @@ public:
 
     bool Valid(const QDateTime &lastPass, const QDateTime &now) const;
     // The date of last measurement as text in the station's regional format.
-    bool Valid(const QString &datumEsdMessung, const QDateTime &now) const;
+    bool Valid(const QString &lastMeasured, const QDateTime &now) const;
 
     // A pass stamped by a station whose clock runs this far ahead still counts.
     static constexpr qint64 ClockAheadSeconds = 5 * 60;
@@ -32,7 +32,7 @@ private:
 };
 
 // The calendar-day rule on the date as text.
-bool TestedToday(const QString &datumEsdMessung, const QDateTime &now);
+bool TestedToday(const QString &lastMeasured, const QDateTime &now);
 
 inline QColor FrameColour(bool testedToday)
 {

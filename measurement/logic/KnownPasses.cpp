@@ -2,19 +2,19 @@
 
 void TKnownPasses::Recorded(const StampedVerdict &stamped)
 {
-    if (!stamped.Verdict.Werte.bMesswert_OK)
+    if (!stamped.Verdict.Measurement.bMesswert_OK)
         return;
     m_passes.insert(stamped.Kennung, Pass{stamped.Verdict.Mitarbeiter_ID.toInt(), stamped.Zeitstempel, true});
 }
 
-void TKnownPasses::Written(const QString &kennung)
+void TKnownPasses::Written(const QString &identity)
 {
-    const auto it = m_passes.find(kennung);
+    const auto it = m_passes.find(identity);
     if (it != m_passes.end())
         it->Waiting = false;
 }
 
-void TKnownPasses::Dropped(const QString &kennung) { m_passes.remove(kennung); }
+void TKnownPasses::Dropped(const QString &identity) { m_passes.remove(identity); }
 
 QDateTime TKnownPasses::LatestPass(int employeeId) const
 {
@@ -43,7 +43,7 @@ int TKnownPasses::WaitingCount() const
     return waiting;
 }
 
-QStringList TKnownPasses::WaitingKennungen() const
+QStringList TKnownPasses::WaitingIdentities() const
 {
     QStringList waiting;
     for (auto it = m_passes.cbegin(); it != m_passes.cend(); ++it) {

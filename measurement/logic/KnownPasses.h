@@ -16,9 +16,9 @@ public:
     // A verdict went into the journal (failures change nothing here).
     void Recorded(const StampedVerdict &stamped);
     // Its row is in the database now.
-    void Written(const QString &kennung);
+    void Written(const QString &identity);
     // It was set aside for an administrator: it counts for nothing until written.
-    void Dropped(const QString &kennung);
+    void Dropped(const QString &identity);
 
     // The newest pass of the employee known here; invalid when none.
     QDateTime LatestPass(int employeeId) const;
@@ -27,7 +27,7 @@ public:
     // Passes in the journal now.
     int WaitingCount() const;
     // The identities of the passes still marked as waiting.
-    QStringList WaitingKennungen() const;
+    QStringList WaitingIdentities() const;
 
 private:
     struct Pass {

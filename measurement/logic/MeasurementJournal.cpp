@@ -154,11 +154,11 @@ QJsonObject entryObject(int id, const StampedVerdict &stamped)
         {QStringLiteral("DATUM_ESD_MESSUNG"), stamped.DatumEsdMessung.toLocalTime().toString(kMomentFormat)},
         {QStringLiteral("MITARBEITER_ID"), v.Mitarbeiter_ID},
         {QStringLiteral("NAME"), v.Name},
-        {QStringLiteral("MESSWERT_SCHUH_L"), v.Werte.sWert_Schuh_L},
-        {QStringLiteral("MESSWERT_SCHUH_R"), v.Werte.sWert_Schuh_R},
-        {QStringLiteral("MESSWERT_ARMBAND"), v.Werte.sWert_Armband},
-        {QStringLiteral("FEHLERCODE"), v.Werte.sMessung_Fehlercode},
-        {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Werte)},
+        {QStringLiteral("MESSWERT_SCHUH_L"), v.Measurement.sWert_Schuh_L},
+        {QStringLiteral("MESSWERT_SCHUH_R"), v.Measurement.sWert_Schuh_R},
+        {QStringLiteral("MESSWERT_ARMBAND"), v.Measurement.sWert_Armband},
+        {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
+        {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
     };
     if (!stamped.Kennung.isEmpty())
         object.insert(QStringLiteral("Kennung"), stamped.Kennung);
@@ -176,22 +176,22 @@ std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
         if (!o.value(key).isString())
             return std::nullopt;
     }
-    const QJsonValue kennung = o.value(QStringLiteral("Kennung"));
-    if (!kennung.isUndefined() && !kennung.isString())
+    const QJsonValue identity = o.value(QStringLiteral("Kennung"));
+    if (!identity.isUndefined() && !identity.isString())
         return std::nullopt;
     TMeasurementJournal::Entry entry;
     entry.Id = o.value(QStringLiteral("Eintrag")).toInt();
     StampedVerdict &s = entry.Stamped;
-    s.Kennung = kennung.toString();
+    s.Kennung = identity.toString();
     s.Zeitstempel = QDateTime::fromString(o.value(QStringLiteral("ZEITSTEMPEL")).toString(), kMomentFormat);
     s.DatumEsdMessung = QDateTime::fromString(o.value(QStringLiteral("DATUM_ESD_MESSUNG")).toString(), kMomentFormat);
     s.Verdict.Mitarbeiter_ID = o.value(QStringLiteral("MITARBEITER_ID")).toString();
     s.Verdict.Name = o.value(QStringLiteral("NAME")).toString();
-    s.Verdict.Werte.sWert_Schuh_L = o.value(QStringLiteral("MESSWERT_SCHUH_L")).toString();
-    s.Verdict.Werte.sWert_Schuh_R = o.value(QStringLiteral("MESSWERT_SCHUH_R")).toString();
-    s.Verdict.Werte.sWert_Armband = o.value(QStringLiteral("MESSWERT_ARMBAND")).toString();
-    s.Verdict.Werte.sMessung_Fehlercode = o.value(QStringLiteral("FEHLERCODE")).toString();
-    s.Verdict.Werte.bMesswert_OK = o.value(QStringLiteral("MESSWERTE_OK")).toString() == QLatin1String("J");
+    s.Verdict.Measurement.sWert_Schuh_L = o.value(QStringLiteral("MESSWERT_SCHUH_L")).toString();
+    s.Verdict.Measurement.sWert_Schuh_R = o.value(QStringLiteral("MESSWERT_SCHUH_R")).toString();
+    s.Verdict.Measurement.sWert_Armband = o.value(QStringLiteral("MESSWERT_ARMBAND")).toString();
+    s.Verdict.Measurement.sMessung_Fehlercode = o.value(QStringLiteral("FEHLERCODE")).toString();
+    s.Verdict.Measurement.bMesswert_OK = o.value(QStringLiteral("MESSWERTE_OK")).toString() == QLatin1String("J");
     if (entry.Id <= 0 || !s.Zeitstempel.isValid())
         return std::nullopt;
     return entry;

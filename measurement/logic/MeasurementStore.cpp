@@ -69,11 +69,11 @@ void bindRowValues(TMyQuery &query, const StampedVerdict &stamped)
     query.ParamByName(QStringLiteral("ZEITSTEMPEL")).SetAsDateTime(stamped.Zeitstempel);
     query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(v.Mitarbeiter_ID);
     query.ParamByName(QStringLiteral("NAME")).SetAsString(v.Name);
-    query.ParamByName(QStringLiteral("MESSWERT1")).SetAsString(v.Werte.sWert_Schuh_L);
-    query.ParamByName(QStringLiteral("MESSWERT2")).SetAsString(v.Werte.sWert_Schuh_R);
-    query.ParamByName(QStringLiteral("MESSWERT3")).SetAsString(v.Werte.sWert_Armband);
-    query.ParamByName(QStringLiteral("FEHLERCODE")).SetAsString(StoredFehlercode(v.Werte));
-    query.ParamByName(QStringLiteral("MESSWERTE_OK")).SetAsString(MesswerteOkFlag(v.Werte));
+    query.ParamByName(QStringLiteral("MESSWERT1")).SetAsString(v.Measurement.sWert_Schuh_L);
+    query.ParamByName(QStringLiteral("MESSWERT2")).SetAsString(v.Measurement.sWert_Schuh_R);
+    query.ParamByName(QStringLiteral("MESSWERT3")).SetAsString(v.Measurement.sWert_Armband);
+    query.ParamByName(QStringLiteral("FEHLERCODE")).SetAsString(StoredFehlercode(v.Measurement));
+    query.ParamByName(QStringLiteral("MESSWERTE_OK")).SetAsString(MesswerteOkFlag(v.Measurement));
 }
 
 void bindDate(TMyQuery &query, const StampedVerdict &stamped)
@@ -172,7 +172,7 @@ void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, bool fir
         m_idQuery->ParamByName(QStringLiteral("KENNUNG")).SetAsString(stamped.Kennung);
         m_idQuery->ExecSQL();
     }
-    if (stamped.Verdict.Werte.bMesswert_OK) {
+    if (stamped.Verdict.Measurement.bMesswert_OK) {
         // Written right after the verdict, the date is the newest there is; an entry that
         // waited must not move a later measurement's date back.
         m_query->SQL.SetText(firstAttempt ? kUpdateStatement : kUpdateIfNewerStatement);
@@ -207,7 +207,7 @@ StampedVerdict TMeasurementStore::Stamp(const MeasurementVerdict &verdict)
 {
     StampedVerdict stamped;
     stamped.Verdict = verdict;
-    stamped.Verdict.Werte.sMessung_Fehlercode = StoredFehlercode(verdict.Werte);
+    stamped.Verdict.Measurement.sMessung_Fehlercode = StoredFehlercode(verdict.Measurement);
     stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
     stamped.Zeitstempel = now();
     stamped.DatumEsdMessung = now();  // read again, a moment after the row's
@@ -244,8 +244,8 @@ WriteRun TMeasurementStore::WritePending() noexcept
             return run;
         }
         for (const TMeasurementJournal::Entry &entry : m_journal.Read().Pending) {
-            const QString &kennung = entry.Stamped.Kennung;
-            const bool firstAttempt = m_fresh.remove(kennung);
+            const QString &identity = entry.Stamped.Kennung;
+            const bool firstAttempt = m_fresh.remove(identity);
             try {
                 writeEntry(entry.Stamped, firstAttempt);
             } catch (const std::exception &e) {
@@ -256,11 +256,11 @@ WriteRun TMeasurementStore::WritePending() noexcept
                     return run;
                 }
                 m_journal.SetAside(entry, run.Error);
-                run.SetAside << kennung;
+                run.SetAside << identity;
                 continue;
             }
             m_journal.MarkDone(entry.Id);
-            run.Written << kennung;
+            run.Written << identity;
         }
         m_journal.CompactIfDone();
         m_failuresInRow = 0;

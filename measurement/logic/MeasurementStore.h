@@ -69,7 +69,7 @@ public:
     StampedVerdict Record(const MeasurementVerdict &verdict);
     // A verdict recorded a moment ago by another object on the same journal, not yet
     // tried: its date of last measurement is the newest there is.
-    void MarkFresh(const QString &kennung) { m_fresh.insert(kennung); }
+    void MarkFresh(const QString &identity) { m_fresh.insert(identity); }
     // Writes one verdict that the journal could not take, straight away. Raises on failure.
     void WriteDirect(const StampedVerdict &stamped);
 

@@ -10,7 +10,7 @@
 struct MeasurementVerdict {
     QString Mitarbeiter_ID;  // as the measurement's contact record loaded it
     QString Name;            // text of edName: the login name, or the name a guest typed
-    TesterMeasurement Werte;
+    TesterMeasurement Measurement;
 };
 
 // A verdict together with what it carries into the database: its own identity (a UUID
@@ -24,14 +24,14 @@ struct StampedVerdict {
 };
 
 // "J" for a pass, "N" otherwise, as MESSWERTE_OK holds it.
-inline QString MesswerteOkFlag(const TesterMeasurement &werte)
+inline QString MesswerteOkFlag(const TesterMeasurement &measurement)
 {
-    return werte.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N");
+    return measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N");
 }
 
 // The code as FEHLERCODE holds it: empty for a pass, even when a failed verdict of the
 // same measurement left its code behind.
-inline QString StoredFehlercode(const TesterMeasurement &werte)
+inline QString StoredFehlercode(const TesterMeasurement &measurement)
 {
-    return werte.bMesswert_OK ? QString() : werte.sMessung_Fehlercode;
+    return measurement.bMesswert_OK ? QString() : measurement.sMessung_Fehlercode;
 }

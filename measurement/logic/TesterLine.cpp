@@ -9,12 +9,12 @@ constexpr unsigned char LF = 0x0A;
 constexpr unsigned char CR = 0x0D;
 }  // namespace
 
-bool TesterLine::IsDropped(unsigned char byte)
+bool TTesterLine::IsDropped(unsigned char byte)
 {
     return byte == STX || byte == ETX || byte == LF || byte == CR;
 }
 
-void TesterLine::AddByte(char byte)
+void TTesterLine::AddByte(char byte)
 {
     const auto b = static_cast<unsigned char>(byte);
     if (!IsDropped(b))

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class TesterLine {
+class TTesterLine {
 public:
     // Appends one received byte, read in the station's ANSI code page (Windows-1252);
     // STX, ETX, LF and CR are dropped.

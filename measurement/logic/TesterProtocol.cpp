@@ -44,17 +44,17 @@ PictureChange Hide(const char16_t *name) { return {QString::fromUtf16(name), fal
 
 }  // namespace
 
-void TesterProtocol::Reset()
+void TTesterProtocol::Reset()
 {
-    m_werte = TesterMeasurement{};
+    m_measurement = TesterMeasurement{};
 }
 
-QString TesterProtocol::ValueText(const QString &line)
+QString TTesterProtocol::ValueText(const QString &line)
 {
     return line.mid(3, ValueTextLength);
 }
 
-QStringList TesterProtocol::ReasonLines(int code)
+QStringList TTesterProtocol::ReasonLines(int code)
 {
     QStringList lines;
     if (code <= 0)
@@ -70,7 +70,7 @@ QStringList TesterProtocol::ReasonLines(int code)
     return lines;
 }
 
-TesterLineEffects TesterProtocol::HandleLine(const QString &line)
+TesterLineEffects TTesterProtocol::HandleLine(const QString &line)
 {
     TesterLineEffects effects;
     const QString value = ValueText(line);
@@ -101,12 +101,12 @@ TesterLineEffects TesterProtocol::HandleLine(const QString &line)
             if (channel.ReadingHidesBad)
                 effects.Pictures.append(Hide(channel.BadPicture));
         }
-        m_werte.*channel.Value = value;
+        m_measurement.*channel.Value = value;
         effects.Labels.append({QString::fromUtf16(channel.Label), value});
     }
     // 8: passed
     if (is(u"ERG OK")) {
-        m_werte.bMesswert_OK = true;
+        m_measurement.bMesswert_OK = true;
         effects.Store = true;
         effects.Pictures.append(Show(u"imgGut"));
         effects.TimerInterval = IntervalAfterPass;
@@ -117,8 +117,8 @@ TesterLineEffects TesterProtocol::HandleLine(const QString &line)
     if (begins(u"ERG") && !is(u"ERG OK")) {
         int code = 0;
         const bool codeIsNumber = TryStrToInt(value, code);
-        m_werte.sMessung_Fehlercode = value;
-        m_werte.bMesswert_OK = false;
+        m_measurement.sMessung_Fehlercode = value;
+        m_measurement.bMesswert_OK = false;
         effects.Store = true;
         effects.TimerInterval = IntervalAfterFailure;
         if (codeIsNumber)

@@ -12,7 +12,7 @@
 //   2. MemoText:     replace the whole text of memFehler;
 //   3. Overlay:      Fehlermeldung->Start(Text1, Text2, Errorcode);
 //   4. Labels:       set each value label's text;
-//   5. Store:        Speichere_Messung with Werte() as they are now;
+//   5. Store:        Speichere_Messung with Measurement() as they are now;
 //   6. Pictures:     show or hide each picture, in the given order;
 //   7. TimerInterval (0: leave it): SetTimerInterval(Timer1, ...);
 //   8. MemoLines:    add each line to memFehler;
@@ -62,13 +62,13 @@ struct TesterLineEffects {
     bool ShowMemo = false;
 };
 
-class TesterProtocol {
+class TTesterProtocol {
 public:
     static constexpr int IntervalAfterPass = 2000;
     static constexpr int IntervalAfterFailure = 5000;
     static constexpr int ValueTextLength = 20;
 
-    const TesterMeasurement &Werte() const { return m_werte; }
+    const TesterMeasurement &Measurement() const { return m_measurement; }
 
     // The value part of the screen's reset: empties the four texts, the verdict is False.
     void Reset();
@@ -83,5 +83,5 @@ public:
     static QStringList ReasonLines(int code);
 
 private:
-    TesterMeasurement m_werte;
+    TesterMeasurement m_measurement;
 };

@@ -124,8 +124,8 @@ void TVerdictWriter::post()
         [this, path, fresh](TMyConnection &connection) -> std::function<void()> {
             TMyQuery query(&connection);
             TMeasurementStore store(&connection, &query, path);
-            for (const QString &kennung : fresh)
-                store.MarkFresh(kennung);
+            for (const QString &identity : fresh)
+                store.MarkFresh(identity);
             const WriteRun run = store.WritePending();
             return [this, run] { finishedRun(run); };
         },
@@ -138,10 +138,10 @@ void TVerdictWriter::post()
 void TVerdictWriter::finishedRun(const WriteRun &run)
 {
     m_inFlight = false;
-    for (const QString &kennung : run.Written)
-        m_passes.Written(kennung);
-    for (const QString &kennung : run.SetAside)
-        m_passes.Dropped(kennung);
+    for (const QString &identity : run.Written)
+        m_passes.Written(identity);
+    for (const QString &identity : run.SetAside)
+        m_passes.Dropped(identity);
     if (!run.Written.isEmpty())
         emit written(run.Written);
     if (!run.SetAside.isEmpty())
@@ -170,7 +170,7 @@ void TVerdictWriter::failed(const QString &reason)
 // the journal no longer holds is written (or set aside), whatever was heard of it.
 void TVerdictWriter::reconcile()
 {
-    const QStringList waiting = m_passes.WaitingKennungen();
+    const QStringList waiting = m_passes.WaitingIdentities();
     if (waiting.isEmpty())
         return;
     try {
@@ -181,14 +181,14 @@ void TVerdictWriter::reconcile()
         for (const TMeasurementJournal::SetAsideEntry &item : m_journal.ReadSetAside())
             setAside.insert(item.Kept.Stamped.Kennung);
         QStringList written;
-        for (const QString &kennung : waiting) {
-            if (pending.contains(kennung))
+        for (const QString &identity : waiting) {
+            if (pending.contains(identity))
                 continue;
-            if (setAside.contains(kennung)) {
-                m_passes.Dropped(kennung);
+            if (setAside.contains(identity)) {
+                m_passes.Dropped(identity);
             } else {
-                m_passes.Written(kennung);
-                written << kennung;
+                m_passes.Written(identity);
+                written << identity;
             }
         }
         if (!written.isEmpty())

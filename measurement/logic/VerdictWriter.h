@@ -43,13 +43,13 @@ public:
 
 signals:
     // These verdicts are in the database now.
-    void written(const QStringList &kennungen);
+    void written(const QStringList &identities);
     // The database refused these for good; they wait for an administrator.
-    void setAside(const QStringList &kennungen, const QString &reason);
+    void setAside(const QStringList &identities, const QString &reason);
     // A write did not go through; the verdicts wait in the journal.
     void waiting(const QString &reason);
     // Neither the journal nor the database took this verdict.
-    void notRecorded(const QString &kennung, const QString &reason);
+    void notRecorded(const QString &identity, const QString &reason);
     // What waits or is set aside may have changed.
     void changed();
 

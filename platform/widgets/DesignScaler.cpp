@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void DesignScaler::Place(QWidget *control, const QRect &rect, int fontPixels)
+void TDesignScaler::Place(QWidget *control, const QRect &rect, int fontPixels)
 {
     for (Entry &e : m_entries) {
         if (e.control == control) {
@@ -20,7 +20,7 @@ void DesignScaler::Place(QWidget *control, const QRect &rect, int fontPixels)
     }
 }
 
-void DesignScaler::Move(QWidget *control, const QRect &rect)
+void TDesignScaler::Move(QWidget *control, const QRect &rect)
 {
     for (Entry &e : m_entries) {
         if (e.control == control) {
@@ -31,7 +31,7 @@ void DesignScaler::Move(QWidget *control, const QRect &rect)
     Place(control, rect);
 }
 
-QRect DesignScaler::DesignRect(QWidget *control) const
+QRect TDesignScaler::DesignRect(QWidget *control) const
 {
     for (const Entry &e : m_entries) {
         if (e.control == control)
@@ -40,7 +40,7 @@ QRect DesignScaler::DesignRect(QWidget *control) const
     return QRect();
 }
 
-void DesignScaler::Apply(QWidget *window)
+void TDesignScaler::Apply(QWidget *window)
 {
     const QSize size = window->size();
     if (size.isEmpty())

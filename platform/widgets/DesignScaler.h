@@ -9,9 +9,9 @@
 #include <QSize>
 #include <QWidget>
 
-class DesignScaler {
+class TDesignScaler {
 public:
-    explicit DesignScaler(QSize designSize) : m_designSize(designSize) {}
+    explicit TDesignScaler(QSize designSize) : m_designSize(designSize) {}
 
     // rect is relative to the control's parent, in design pixels; fontPixels 0 keeps the font.
     void Place(QWidget *control, const QRect &rect, int fontPixels = 0);

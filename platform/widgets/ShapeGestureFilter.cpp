@@ -7,11 +7,11 @@
 
 #include <cmath>
 
-ShapeGestureFilter::ShapeGestureFilter(QObject *parent) : QObject(parent) {}
+TShapeGestureFilter::TShapeGestureFilter(QObject *parent) : QObject(parent) {}
 
-ShapeGestureFilter::~ShapeGestureFilter() { Detach(); }
+TShapeGestureFilter::~TShapeGestureFilter() { Detach(); }
 
-void ShapeGestureFilter::Attach(QWidget *window)
+void TShapeGestureFilter::Attach(QWidget *window)
 {
     Detach();
     m_window = window;
@@ -21,7 +21,7 @@ void ShapeGestureFilter::Attach(QWidget *window)
         qApp->installEventFilter(this);
 }
 
-void ShapeGestureFilter::Detach()
+void TShapeGestureFilter::Detach()
 {
     if (qApp)
         qApp->removeEventFilter(this);
@@ -29,7 +29,7 @@ void ShapeGestureFilter::Detach()
     Reset();
 }
 
-bool ShapeGestureFilter::Belongs(QWidget *widget) const
+bool TShapeGestureFilter::Belongs(QWidget *widget) const
 {
     // Installed by hand on single widgets, the filter follows what it is given.
     if (!m_window)
@@ -37,7 +37,7 @@ bool ShapeGestureFilter::Belongs(QWidget *widget) const
     return widget->window() == m_window;
 }
 
-bool ShapeGestureFilter::eventFilter(QObject *watched, QEvent *event)
+bool TShapeGestureFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_sendingCancel)
         return false;
@@ -70,7 +70,7 @@ bool ShapeGestureFilter::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-bool ShapeGestureFilter::HandleMouse(QWidget *receiver, QMouseEvent *event)
+bool TShapeGestureFilter::HandleMouse(QWidget *receiver, QMouseEvent *event)
 {
     // While two fingers are down, Qt still makes mouse events of the first one.
     if (m_multiTouch) {
@@ -112,7 +112,7 @@ bool ShapeGestureFilter::HandleMouse(QWidget *receiver, QMouseEvent *event)
     return true;
 }
 
-void ShapeGestureFilter::HandleTouch(QTouchEvent *event)
+void TShapeGestureFilter::HandleTouch(QTouchEvent *event)
 {
     // Two fingers are a different matter (zoom, scroll); they end any stroke, and nothing
     // counts until every finger has left the screen.
@@ -149,7 +149,7 @@ void ShapeGestureFilter::HandleTouch(QTouchEvent *event)
     }
 }
 
-void ShapeGestureFilter::Begin(Source source, QPointF globalPoint)
+void TShapeGestureFilter::Begin(Source source, QPointF globalPoint)
 {
     // A touch that no control takes comes back as mouse events; the mouse stroke then
     // replaces the touch stroke that began at the same point.
@@ -158,7 +158,7 @@ void ShapeGestureFilter::Begin(Source source, QPointF globalPoint)
     m_farthest = 0;
 }
 
-void ShapeGestureFilter::Extend(QPointF globalPoint)
+void TShapeGestureFilter::Extend(QPointF globalPoint)
 {
     // A press that a parent sees again after its child ignored it adds no point.
     if (globalPoint == m_path.back())
@@ -168,7 +168,7 @@ void ShapeGestureFilter::Extend(QPointF globalPoint)
     m_farthest = std::max(m_farthest, std::hypot(travel.x(), travel.y()));
 }
 
-bool ShapeGestureFilter::Finish(QPointF globalPoint, ShapeKind &shape, int &swipe)
+bool TShapeGestureFilter::Finish(QPointF globalPoint, ShapeKind &shape, int &swipe)
 {
     Extend(globalPoint);
     const StrokePath path = m_path;
@@ -182,10 +182,10 @@ bool ShapeGestureFilter::Finish(QPointF globalPoint, ShapeKind &shape, int &swip
     return shape != ShapeKind::None || swipe != 0;
 }
 
-void ShapeGestureFilter::Report(ShapeKind shape, int swipe)
+void TShapeGestureFilter::Report(ShapeKind shape, int swipe)
 {
     // Listeners may open a modal question; by now the stroke is finished and forgotten.
-    QPointer<ShapeGestureFilter> alive(this);
+    QPointer<TShapeGestureFilter> alive(this);
     emit gestureEvent();
     if (!alive)
         return;
@@ -195,7 +195,7 @@ void ShapeGestureFilter::Report(ShapeKind shape, int swipe)
         emit horizontalSwipe(swipe);
 }
 
-void ShapeGestureFilter::Reset()
+void TShapeGestureFilter::Reset()
 {
     m_source = Source::None;
     m_path.clear();

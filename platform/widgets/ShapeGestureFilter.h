@@ -14,11 +14,11 @@
 class QMouseEvent;
 class QTouchEvent;
 
-class ShapeGestureFilter : public QObject {
+class TShapeGestureFilter : public QObject {
     Q_OBJECT
 public:
-    explicit ShapeGestureFilter(QObject *parent = nullptr);
-    ~ShapeGestureFilter() override;
+    explicit TShapeGestureFilter(QObject *parent = nullptr);
+    ~TShapeGestureFilter() override;
 
     // Follows every stroke on window and on all its children, also those made later.
     void Attach(QWidget *window);

@@ -43,7 +43,7 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     Boxes().Clear();
     bEinstellungen_gelesen = false;
     CreateGlobals();
-    FDM->EinstellungenDatei = QStringLiteral("/nonexistent/Einstellungen.ini");
+    FDM->SettingsPath = QStringLiteral("/nonexistent/Einstellungen.ini");
     FDM->MyCon->Port = 1;  // the design-time values would reach for a local server
     FMain->FormShow();
     FMain->Timer1Timer();

@@ -268,7 +268,7 @@ TEST(TodayOverviewTest, TheKiosksDayRuleDecidesPassed)
         e.id = id;
         e.nachname = name;
         e.abteilung = dept;
-        e.datumEsdMessung = lastPass;
+        e.lastMeasured = lastPass;
         e.verdicts = verdicts;
         e.failed = failed;
         e.lastVerdict = last;
@@ -306,7 +306,7 @@ TEST(TodayOverviewTest, WithAValidityWindowThePassOfLastNightStillCounts)
         e.id = id;
         e.nachname = QStringLiteral("M%1").arg(id);
         e.abteilung = QStringLiteral("Lager");
-        e.datumEsdMessung = lastPass;
+        e.lastMeasured = lastPass;
         e.verdicts = failedToday;
         e.failed = failedToday;
         return e;

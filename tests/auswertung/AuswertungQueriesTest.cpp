@@ -43,7 +43,7 @@ protected:
         e.inaktiv = inaktiv;
         e.esdMessung = esd;
         if (lastPass.isValid())
-            e.datumEsdMessung = lastPass;
+            e.lastMeasured = lastPass;
         return SeedEmployee(*s_db, e);
     }
 

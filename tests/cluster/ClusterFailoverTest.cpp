@@ -29,11 +29,11 @@ MeasurementVerdict NumberedVerdict(int i)
     MeasurementVerdict v;
     v.Mitarbeiter_ID = QStringLiteral("12");
     v.Name = QStringLiteral("urteil%1").arg(i, 3, 10, QLatin1Char('0'));
-    v.Werte.bMesswert_OK = i % 3 != 0;
-    v.Werte.sWert_Schuh_L = QStringLiteral(" 1.2E6");
-    v.Werte.sWert_Schuh_R = v.Werte.bMesswert_OK ? QStringLiteral(" 8.5E5") : QStringLiteral(" OVR");
-    v.Werte.sWert_Armband = QStringLiteral(" 3.3E6");
-    v.Werte.sMessung_Fehlercode = v.Werte.bMesswert_OK ? QString() : QStringLiteral(" 32");
+    v.Measurement.bMesswert_OK = i % 3 != 0;
+    v.Measurement.sWert_Schuh_L = QStringLiteral(" 1.2E6");
+    v.Measurement.sWert_Schuh_R = v.Measurement.bMesswert_OK ? QStringLiteral(" 8.5E5") : QStringLiteral(" OVR");
+    v.Measurement.sWert_Armband = QStringLiteral(" 3.3E6");
+    v.Measurement.sMessung_Fehlercode = v.Measurement.bMesswert_OK ? QString() : QStringLiteral(" 32");
     return v;
 }
 

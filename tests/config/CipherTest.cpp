@@ -36,7 +36,7 @@ TEST(Cipher, KnownAnswersBothWays)
 {
     for (const KnownAnswer &k : kKnownAnswers) {
         SCOPED_TRACE(k.cipherHex);
-        EXPECT_EQ(Bytes_entschluesseln(QString::fromLatin1(k.cipherHex), k.key, k.constants), k.plain);
+        EXPECT_EQ(DecipherBytes(QString::fromLatin1(k.cipherHex), k.key, k.constants), k.plain);
         EXPECT_EQ(Bytes_verschluesseln(k.plain, k.key, k.constants), QString::fromLatin1(k.cipherHex));
     }
 }

@@ -37,7 +37,7 @@ TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
         bool reader;
         int hours;
         QString host;
-        int port, spule, impuls, einheit;
+        int port, coil, pulse, unit;
         const char *problem;  // a part of the one problem named; empty for none
     };
     const QString none;
@@ -75,9 +75,9 @@ TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
         EXPECT_EQ(s.Tuer.Host, c.host);
         EXPECT_EQ(s.Tuer.Enabled(), !c.host.isEmpty());
         EXPECT_EQ(s.Tuer.Port, c.port);
-        EXPECT_EQ(s.Tuer.Spule, c.spule);
-        EXPECT_EQ(s.Tuer.ImpulsMs, c.impuls);
-        EXPECT_EQ(s.Tuer.Einheit, c.einheit);
+        EXPECT_EQ(s.Tuer.Spule, c.coil);
+        EXPECT_EQ(s.Tuer.ImpulsMs, c.pulse);
+        EXPECT_EQ(s.Tuer.Einheit, c.unit);
         if (*c.problem == '\0') {
             EXPECT_TRUE(s.Problems.isEmpty()) << s.Problems.join(QLatin1Char('|')).toStdString();
         } else {
@@ -126,17 +126,17 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
 
     // The station's own reading: the entrance keys, and the rest of the file as before.
     TFDM fdm;
-    fdm.EinstellungenDatei = path;
+    fdm.SettingsPath = path;
     bEinstellungen_gelesen = false;
-    ASSERT_TRUE(fdm.Verbindungsdaten_vorbereiten());
+    ASSERT_TRUE(fdm.PrepareConnection());
     bEinstellungen_gelesen = false;
-    EXPECT_TRUE(fdm.Eingang.Ausweisleser);
-    EXPECT_EQ(fdm.Eingang.GueltigkeitStunden, 24);
-    EXPECT_EQ(fdm.Eingang.Tuer.Host, QStringLiteral("relais.lager.local"));
-    EXPECT_EQ(fdm.Eingang.Tuer.Port, 502);
-    EXPECT_EQ(fdm.Eingang.Tuer.Spule, 3);
-    EXPECT_EQ(fdm.Eingang.Tuer.ImpulsMs, 1500);
-    EXPECT_TRUE(fdm.Eingang.Problems.isEmpty());
+    EXPECT_TRUE(fdm.Entrance.Ausweisleser);
+    EXPECT_EQ(fdm.Entrance.GueltigkeitStunden, 24);
+    EXPECT_EQ(fdm.Entrance.Tuer.Host, QStringLiteral("relais.lager.local"));
+    EXPECT_EQ(fdm.Entrance.Tuer.Port, 502);
+    EXPECT_EQ(fdm.Entrance.Tuer.Spule, 3);
+    EXPECT_EQ(fdm.Entrance.Tuer.ImpulsMs, 1500);
+    EXPECT_TRUE(fdm.Entrance.Problems.isEmpty());
     EXPECT_EQ(fdm.COM_Port, QStringLiteral("1"));
     for (const SettingsFile::Problem &problem : CheckSettingsFile(path))
         EXPECT_FALSE(problem.fatal) << SettingsFile::Describe(problem).toStdString();

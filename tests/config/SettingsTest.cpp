@@ -34,7 +34,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("Einstellungen.ini"));
-        fdm.EinstellungenDatei = path;
+        fdm.SettingsPath = path;
         bEinstellungen_gelesen = false;
         Boxes().Clear();
     }

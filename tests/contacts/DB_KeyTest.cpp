@@ -11,33 +11,33 @@
 
 namespace {
 
-const QString kMehrfach = QStringLiteral("Achtung! Der Optionswert existiert mehrfach!");
+const QString kSeveral = QStringLiteral("Achtung! Der Optionswert existiert mehrfach!");
 
-QString masterMessage(const QString &tabelle, const QString &modul, const QString &key)
+QString masterMessage(const QString &table, const QString &module, const QString &key)
 {
     return QStringLiteral("Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der Master-Tabelle:\r\n\r\n"
                           "Tabelle: %1\r\nModul: %2\r\nKey:      %3\r\n\r\nBitte verständigen Sie einen Administrator!")
-        .arg(tabelle, modul, key);
+        .arg(table, module, key);
 }
 
 class KeyStore : public ContactsTest {
 protected:
-    static void Station(const QString &modul, const QString &key, const QString &wert, const QString &pc = QString())
+    static void Station(const QString &module, const QString &key, const QString &value, const QString &pc = QString())
     {
-        Insert(QStringLiteral("EINSTELLUNGEN"), {{QStringLiteral("MODUL"), modul},
+        Insert(QStringLiteral("EINSTELLUNGEN"), {{QStringLiteral("MODUL"), module},
                                                  {QStringLiteral("KEY1"), key},
-                                                 {QStringLiteral("WERT"), wert},
+                                                 {QStringLiteral("WERT"), value},
                                                  {QStringLiteral("PC_NAME"), pc},
                                                  {QStringLiteral("MITARBEITER_ID"), QString()}});
     }
-    static void Master(const QString &modul, const QString &key, const QString &wert, const QString &klonen,
-                       const QString &beschreibung = QStringLiteral("Beschreibung"))
+    static void Master(const QString &module, const QString &key, const QString &value, const QString &cloneFlag,
+                       const QString &description = QStringLiteral("Beschreibung"))
     {
-        Insert(QStringLiteral("EINSTELLUNGEN_MASTER"), {{QStringLiteral("MODUL"), modul},
+        Insert(QStringLiteral("EINSTELLUNGEN_MASTER"), {{QStringLiteral("MODUL"), module},
                                                         {QStringLiteral("KEY1"), key},
-                                                        {QStringLiteral("WERT"), wert},
-                                                        {QStringLiteral("BESCHREIBUNG"), beschreibung},
-                                                        {QStringLiteral("KLONEN"), klonen}});
+                                                        {QStringLiteral("WERT"), value},
+                                                        {QStringLiteral("BESCHREIBUNG"), description},
+                                                        {QStringLiteral("KLONEN"), cloneFlag}});
     }
     static int StationRows() { return Db().Count(QStringLiteral("EINSTELLUNGEN")); }
 };
@@ -71,12 +71,12 @@ TEST_F(KeyStore, MasterValueIsClonedOnlyForExactlyJa)
     EXPECT_EQ(key.LeseKey(QStringLiteral("MITARBEITER"), QStringLiteral("STANDARDPASSWORT")), QStringLiteral("Start123"));
     EXPECT_EQ(StationRows(), 1);
 
-    for (const QString &klonen : {QStringLiteral("ja"), QStringLiteral("JA"), QStringLiteral("Nein"), QString()}) {
+    for (const QString &cloneFlag : {QStringLiteral("ja"), QStringLiteral("JA"), QStringLiteral("Nein"), QString()}) {
         Db().ResetData();
-        Master(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER"), QStringLiteral("70000"), klonen);
+        Master(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER"), QStringLiteral("70000"), cloneFlag);
         for (int read = 0; read < 2; ++read)
             EXPECT_EQ(key.LeseKey(QStringLiteral("Kreditor"), QStringLiteral("Startnummer")), QStringLiteral("70000"));
-        EXPECT_EQ(StationRows(), 0) << klonen.toStdString();
+        EXPECT_EQ(StationRows(), 0) << cloneFlag.toStdString();
     }
     EXPECT_TRUE(Boxes().boxes.empty());
 }
@@ -104,27 +104,27 @@ TEST_F(KeyStore, AmbiguousRowsAreReportedAndReadAsEmpty)
     Station(QStringLiteral("M"), QStringLiteral("K"), QStringLiteral("2"));
     TDB_Key key;
     EXPECT_TRUE(key.LeseKey(QStringLiteral("m"), QStringLiteral("k")).isEmpty());
-    EXPECT_EQ(Boxes().Texts(), QStringList{kMehrfach});
+    EXPECT_EQ(Boxes().Texts(), QStringList{kSeveral});
 
     Boxes().Clear();
     Master(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("1"), QStringLiteral("Ja"));
     Master(QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("2"), QStringLiteral("Ja"));
     EXPECT_TRUE(key.LeseKey(QStringLiteral("x"), QStringLiteral("y")).isEmpty());
     EXPECT_EQ(Boxes().Texts(),
-              QStringList({masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("X"), QStringLiteral("Y")), kMehrfach}));
+              QStringList({masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("X"), QStringLiteral("Y")), kSeveral}));
     EXPECT_EQ(StationRows(), 2);
 }
 
 TEST_F(KeyStore, WrittenValuesAndQuotesInModuleAndKeyAreJustText)
 {
-    const QString modul = QStringLiteral("MO\"D'U\\L");
+    const QString module = QStringLiteral("MO\"D'U\\L");
     const QString schluessel = QStringLiteral("K\" OR \"1\"=\"1");
     Station(QStringLiteral("ANDERES"), QStringLiteral("K"), QStringLiteral("unberührt"));
     TDB_Key key;
-    key.SchreibeMasterKey(modul, schluessel, QStringLiteral("Wert \"in\" Anführung"), QStringLiteral("B"), QStringLiteral("Ja"));
+    key.SchreibeMasterKey(module, schluessel, QStringLiteral("Wert \"in\" Anführung"), QStringLiteral("B"), QStringLiteral("Ja"));
     // Writing the master with "Ja" copies it to the station at once.
     EXPECT_EQ(StationRows(), 2);
-    EXPECT_EQ(key.LeseKey(modul, schluessel), QStringLiteral("Wert \"in\" Anführung"));
+    EXPECT_EQ(key.LeseKey(module, schluessel), QStringLiteral("Wert \"in\" Anführung"));
     EXPECT_EQ(StationRows(), 2);
 
     key.SchreibeKey(QStringLiteral("EIGEN"), QStringLiteral("WERT"), QStringLiteral("42"), QStringLiteral("eigener Wert"));
@@ -154,7 +154,7 @@ TEST_F(KeyStore, UpdateKeyChangesTheStationRowOrElseTheMaster)
               QStringList({QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
                                           "Modul: KREDITOR\r\nKey:      STARTNUMMER\r\n\r\n"
                                           "Bitte verständigen Sie einen Administrator!"),
-                           kMehrfach}));
+                           kSeveral}));
 }
 
 TEST_F(KeyStore, StationAndEmployeeComeFromTheUserRecord)

@@ -16,7 +16,7 @@ const QString kDigestStart123 = QStringLiteral("A1E9D10F3F39612885ACE58A44B98A09
 const QString kDigestGruen = QStringLiteral("14595ADE702FCD80F753106D94F45C18");
 const QString kDigestLeer = QStringLiteral("D41D8CD98F00B204E9800998ECF8427E");
 
-const QString kNichtGespeichert = QStringLiteral("NICHT gespeichert");
+const QString kNotSaved = QStringLiteral("NICHT gespeichert");
 
 class KontaktSpeichern : public ContactsTest {
 protected:
@@ -26,12 +26,12 @@ protected:
         Clock::SetFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0)));
     }
 
-    static void Master(const QString &modul, const QString &key, const QString &wert, const QString &klonen = QString())
+    static void Master(const QString &module, const QString &key, const QString &value, const QString &cloneFlag = QString())
     {
-        Insert(QStringLiteral("EINSTELLUNGEN_MASTER"), {{QStringLiteral("MODUL"), modul},
+        Insert(QStringLiteral("EINSTELLUNGEN_MASTER"), {{QStringLiteral("MODUL"), module},
                                                         {QStringLiteral("KEY1"), key},
-                                                        {QStringLiteral("WERT"), wert},
-                                                        {QStringLiteral("KLONEN"), klonen}});
+                                                        {QStringLiteral("WERT"), value},
+                                                        {QStringLiteral("KLONEN"), cloneFlag}});
     }
 
     static TKontakt Neu(const char *kind)
@@ -209,7 +209,7 @@ TEST_F(KontaktSpeichern, RejectedSupplierUpdateIsReportedAndLeavesNothing)
     TKontakt k = Neu("Kreditor");
     k.Kunden_Nr = QString(60, QLatin1Char('9'));  // longer than the column
     EXPECT_FALSE(k.SpeichereDaten());
-    EXPECT_EQ(Boxes().Texts(), QStringList{kNichtGespeichert});
+    EXPECT_EQ(Boxes().Texts(), QStringList{kNotSaved});
     EXPECT_FALSE(FKurzmeldung->isVisible());
     EXPECT_EQ(Contacts(), 0);
     EXPECT_EQ(Db().Count(QStringLiteral("KREDITOREN")), 0);
@@ -226,7 +226,7 @@ TEST_F(KontaktSpeichern, RejectedSupplierUpdateIsReportedAndLeavesNothing)
     b.LadeDaten();
     b.Kunden_Nr = QString(60, QLatin1Char('9'));
     EXPECT_FALSE(b.SpeichereDaten_Kreditor());
-    EXPECT_EQ(Boxes().Texts(), QStringList{kNichtGespeichert});
+    EXPECT_EQ(Boxes().Texts(), QStringList{kNotSaved});
 }
 
 TEST_F(KontaktSpeichern, FailedSaveLeavesNoRowAndRetryMakesExactlyOne)

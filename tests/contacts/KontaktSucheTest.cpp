@@ -91,15 +91,15 @@ TEST_F(KontaktSuche, TextFieldsMatchAsPrefix)
     Employee(8, QStringLiteral("Huber"), QStringLiteral("Bernd"));
 
     struct Case {
-        const char *feld;
+        const char *field;
         const char *begriff;
     };
     for (const Case &c : {Case{"PERSONALNUMMER", "P-08"}, Case{"LOGINNAME", "ama"}, Case{"FIRMA", "schwell"},
                           Case{"NACHNAME", "Mai"}, Case{"VORNAME", "An"}, Case{"STRASSE1", "Haupt"},
                           Case{"STRASSE2", "Hinter"}, Case{"PLZ", "701"}, Case{"ORT", "Stutt"}}) {
         TKontakt k = Kontakt("Mitarbeiter");
-        k.Suchen(QString::fromUtf8(c.begriff), QLatin1String(c.feld), true);
-        EXPECT_EQ(Column("MITARBEITER_ID"), QStringList{QStringLiteral("7")}) << c.feld;
+        k.Suchen(QString::fromUtf8(c.begriff), QLatin1String(c.field), true);
+        EXPECT_EQ(Column("MITARBEITER_ID"), QStringList{QStringLiteral("7")}) << c.field;
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(KontaktSuche, InactiveRowsOnlyWhenAskedForAndRoleFlagAlwaysRequired)
 
     struct Case {
         const char *kind;
-        const char *feld;
+        const char *field;
         const char *begriff;
         int ordinary;
         int inclusive;
@@ -161,9 +161,9 @@ TEST_F(KontaktSuche, InactiveRowsOnlyWhenAskedForAndRoleFlagAlwaysRequired)
                           Case{"Mitarbeiter", "MITARBEITER_ID", "12", 0, 0}, Case{"Debitor", "DEBITOR_ID", "20", 0, 1},
                           Case{"Kreditor", "KREDITOR_ID", "30", 0, 1}, Case{"Kreditor", "KREDITOR_ID", "31", 1, 1}}) {
         TKontakt k = Kontakt(c.kind);
-        k.Suchen(QLatin1String(c.begriff), QLatin1String(c.feld), true);
+        k.Suchen(QLatin1String(c.begriff), QLatin1String(c.field), true);
         EXPECT_EQ(Rows(), c.ordinary) << c.kind << " " << c.begriff;
-        k.SuchenInklGeloeschterDS(QLatin1String(c.begriff), QLatin1String(c.feld), true);
+        k.SuchenInklGeloeschterDS(QLatin1String(c.begriff), QLatin1String(c.field), true);
         EXPECT_EQ(Rows(), c.inclusive) << c.kind << " " << c.begriff;
     }
 
@@ -217,7 +217,7 @@ TEST_F(KontaktSuche, SortOrders)
     Employee(54, QStringLiteral("Zander"), QStringLiteral("Eva"), {{QStringLiteral("PLZ_ID"), QString::number(plzA)}});
 
     struct Case {
-        const char *feld;
+        const char *field;
         const char *begriff;
         bool up;
         QStringList ids;
@@ -230,8 +230,8 @@ TEST_F(KontaktSuche, SortOrders)
     };
     for (const Case &c : cases) {
         TKontakt k = Kontakt("Mitarbeiter");
-        k.Suchen(QLatin1String(c.begriff), QLatin1String(c.feld), c.up);
-        EXPECT_EQ(Column("MITARBEITER_ID"), c.ids) << c.feld << " " << c.up;
+        k.Suchen(QLatin1String(c.begriff), QLatin1String(c.field), c.up);
+        EXPECT_EQ(Column("MITARBEITER_ID"), c.ids) << c.field << " " << c.up;
     }
 }
 
@@ -243,11 +243,11 @@ TEST_F(KontaktSuche, UnrecognisedFieldFindsNothingAndChangesNothing)
     k.LadeDaten();
     ASSERT_EQ(k.Mitarbeiter_ID, QStringLiteral("42"));
 
-    for (const QString &feld : {QStringLiteral("GEHALT"), QStringLiteral("mitarbeiter_id"),
+    for (const QString &field : {QStringLiteral("GEHALT"), QStringLiteral("mitarbeiter_id"),
                                QStringLiteral("NACHNAME; DROP TABLE PLZ")}) {
         Boxes().Clear();
-        k.Suchen(QStringLiteral("1=1) OR (1=1"), feld, true);
-        EXPECT_FALSE(fdmKontakt->quKontakt->Active()) << feld.toStdString();
+        k.Suchen(QStringLiteral("1=1) OR (1=1"), field, true);
+        EXPECT_FALSE(fdmKontakt->quKontakt->Active()) << field.toStdString();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         k.LadeDaten();
         EXPECT_EQ(Boxes().Texts(), QStringList{kNichtEindeutig});

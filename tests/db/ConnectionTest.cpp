@@ -21,7 +21,7 @@ protected:
     {
         bEinstellungen_gelesen = false;
         Boxes().Clear();
-        fdm.EinstellungenDatei = dir.filePath(QStringLiteral("Einstellungen.ini"));
+        fdm.SettingsPath = dir.filePath(QStringLiteral("Einstellungen.ini"));
     }
     void TearDown() override { bEinstellungen_gelesen = false; }
 
@@ -34,7 +34,7 @@ protected:
         s.host = server.host;
         s.port = server.port;
         s.database = database;
-        WriteSettingsFile(fdm.EinstellungenDatei, s);
+        WriteSettingsFile(fdm.SettingsPath, s);
     }
 
     static TestDatabase *db;
@@ -70,7 +70,7 @@ TEST_F(Connection, CredentialThatIsNotHexNamesEConvertError)
 {
     writeSettings(TestDatabase::Server().password, db->Name());
     // Corrupt the password value: the digest then no longer matches (M2) and deciphering fails.
-    QFile file(fdm.EinstellungenDatei);
+    QFile file(fdm.SettingsPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
     file.close();

@@ -11,12 +11,12 @@
 
 namespace {
 
-DoorSettings door(int port, int spule = 3, int impulsMs = 300)
+DoorSettings door(int port, int coil = 3, int impulsMs = 300)
 {
     DoorSettings s;
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = port;
-    s.Spule = spule;
+    s.Spule = coil;
     s.ImpulsMs = impulsMs;
     return s;
 }

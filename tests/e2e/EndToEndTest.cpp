@@ -75,7 +75,7 @@ TEST_F(EndToEnd, TapReadingsPassRowClosedGreenFrame)
     e.vorname = QStringLiteral("Jürgen");
     e.abteilung = QStringLiteral("SMD / AOI");
     e.loginname = QStringLiteral("jkoehler");
-    e.datumEsdMessung = QDateTime::currentDateTime().addDays(-1);
+    e.lastMeasured = QDateTime::currentDateTime().addDays(-1);
     const int id = SeedEmployee(*db, e);
     FMain->ShowMainWindow();
     FMain->FormShow();
@@ -147,7 +147,7 @@ TEST_F(EndToEnd, WhileTheServerIsAwayNobodyTheStationHasNotSeenIsMeasured)
     ServerAway();
     FMessung->Start(4711);
     Settle();
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
-        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_TRUE(FMessung->lblNotice->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
+        << FMessung->lblNotice->text().toStdString();
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
 }

@@ -29,7 +29,7 @@ protected:
     void useEntrance(const EntranceSettings &entrance)
     {
         UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath(), entrance);
-        ASSERT_TRUE(FDM->Verbindungsdaten_vorbereiten());
+        ASSERT_TRUE(FDM->PrepareConnection());
         Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
         FMain->ShowMainWindow();
         FMain->FormShow();

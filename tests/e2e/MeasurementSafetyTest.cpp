@@ -67,7 +67,7 @@ TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnt
     TypeOnKeyboard(QStringLiteral("x"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
-    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_FALSE(FMessung->lblTester->isVisible());
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
     EXPECT_EQ(Column(QStringLiteral("NAME")), QStringLiteral("max"));
@@ -82,15 +82,15 @@ TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithout
     const int id = SeedPerson(QStringLiteral("Lang"), QStringLiteral("vlang"));
     Tap(id);
     ASSERT_TRUE(FMessung->ApdComPort1->IsOpen());
-    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_FALSE(FMessung->lblTester->isVisible());
 
     // Unplugged: the station notices and says so.
     tester.reset();
     output.reset();
     pty.reset();
     ASSERT_TRUE(WaitFor([] { return !FMessung->ApdComPort1->IsOpen(); }));
-    EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
-    EXPECT_TRUE(FMessung->lblTestgeraet->text().startsWith(QStringLiteral("Das Testgerät ist nicht verbunden.")));
+    EXPECT_TRUE(FMessung->lblTester->isVisible());
+    EXPECT_TRUE(FMessung->lblTester->text().startsWith(QStringLiteral("Das Testgerät ist nicht verbunden.")));
     EXPECT_FALSE(Fehlermeldung->isVisible());  // quietly: the line says it
 
     // Plugged in again on the same path: back within a few seconds, no tap needed.
@@ -100,7 +100,7 @@ TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithout
     tester = std::make_unique<TesterSimulator>(*output);
     tester->LinePauseMs = 0;
     ASSERT_TRUE(WaitFor([] { return FMessung->ApdComPort1->IsOpen(); }, 5000));
-    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_FALSE(FMessung->lblTester->isVisible());
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
     EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
@@ -112,12 +112,12 @@ TEST_F(MeasurementSafety, ClosingTheOverlayTriesThePortAgainAtOnce)
     FDM->COM_Geraet = link;  // nothing there yet
     Tap(SeedPerson(QStringLiteral("Moor"), QStringLiteral("vmoor")));
     ASSERT_TRUE(Fehlermeldung->isVisible());
-    EXPECT_TRUE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_TRUE(FMessung->lblTester->isVisible());
 
     pty->MakeLink(link);
     Fehlermeldung->Image1Click();
     EXPECT_TRUE(FMessung->ApdComPort1->IsOpen());
-    EXPECT_FALSE(FMessung->lblTestgeraet->isVisible());
+    EXPECT_FALSE(FMessung->lblTester->isVisible());
 }
 
 TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
@@ -154,8 +154,8 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
     // The picture at once; the notice once the worker's wait for the lock has run out.
-    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")); }))
-        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblNotice->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")); }))
+        << FMessung->lblNotice->text().toStdString();
     EXPECT_EQ(Rows(), 0);
 
     holder.rollback();
@@ -170,7 +170,7 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
     FMain->Lade_MA_Abteilung(QString());
     Settle();
     EXPECT_EQ(Rows(), 1);
-    EXPECT_EQ(FMessung->AusgesonderteMessungen(), 0);
+    EXPECT_EQ(FMessung->SetAsideVerdicts(), 0);
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt")));
 }
 
@@ -182,8 +182,8 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
     Tap(id);
     Send({QStringLiteral("fehler 8")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
-    EXPECT_TRUE(WaitFor([] { return FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")); }))
-        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_TRUE(WaitFor([] { return FMessung->lblNotice->text().startsWith(QStringLiteral("Die Datenbank hat die Messung abgelehnt.")); }))
+        << FMessung->lblNotice->text().toStdString();
     FMessung->actCloseExecute();
 
     FMain->Lade_MA_Abteilung(QString());
@@ -222,7 +222,7 @@ TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
     EXPECT_EQ(Rows(), 0);
 
     ServerBack();
-    FMessung->JournalNachtragen();
+    FMessung->ReplayJournal();
     Settle();
     EXPECT_EQ(Rows(), 2);
     EXPECT_EQ(Rows(QStringLiteral("FEHLERCODE = ' 5' AND MITARBEITER_ID = %1").arg(id)), 2);

@@ -75,7 +75,7 @@ TEST_F(MeasurementScreen, GuestTypesANameFirstAndIsStoredUnderIt)
     EXPECT_TRUE(FMessung->edName->text().isEmpty());
     EXPECT_EQ(FMessung->edName->maxLength(), 25);
     EXPECT_EQ(FMessung->edName->placeholderText(), QStringLiteral("Name oder Kürzel"));
-    FMessung->PortRegel();  // the first repaint closes the port until a name is given
+    FMessung->PortRule();  // the first repaint closes the port until a name is given
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
 
     FMessung->edName->setFocus();
@@ -124,8 +124,8 @@ TEST_F(MeasurementScreen, NobodyIsMeasuredUnderAnEmptyOrUnknownIdentity)
     for (int id : {SeedPerson(QStringLiteral("Ohne"), QString()), 4711}) {
         SCOPED_TRACE(id);
         Tap(id);
-        EXPECT_TRUE(FMessung->lblMeldung->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
-            << FMessung->lblMeldung->text().toStdString();
+        EXPECT_TRUE(FMessung->lblNotice->text().contains(QStringLiteral("Es wird keine Messung gespeichert")))
+            << FMessung->lblNotice->text().toStdString();
         EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
         Send({QStringLiteral("gut")});
         EXPECT_EQ(Rows(), 0);
@@ -151,16 +151,16 @@ TEST_F(MeasurementScreen, VerdictWhileTheServerIsAwayIsKeptAndWrittenLater)
     ServerAway();
     Send({QStringLiteral("gut")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgGut->isVisible(); }));
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
+    EXPECT_TRUE(FMessung->lblNotice->text().startsWith(QStringLiteral("Die Messung wurde lokal gespeichert")));
     EXPECT_TRUE(FMessung->Timer1->isActive());
     EXPECT_EQ(Rows(), 0);
 
     ServerBack();
-    FMessung->JournalNachtragen();
+    FMessung->ReplayJournal();
     Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(id));
-    FMessung->JournalNachtragen();
+    FMessung->ReplayJournal();
     Settle();
     EXPECT_EQ(Rows(), 1);
 }
@@ -186,7 +186,7 @@ TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEnt
     const int id = SeedPerson(QStringLiteral("Klein"), QStringLiteral("vklein"));
     ServerAway();
     Tap(id);
-    EXPECT_TRUE(FMessung->lblMeldung->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
-        << FMessung->lblMeldung->text().toStdString();
+    EXPECT_TRUE(FMessung->lblNotice->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
+        << FMessung->lblNotice->text().toStdString();
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
 }

@@ -36,7 +36,7 @@ void StationTest::SetUp()
     CreateGlobals();
     UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath());
     // The worker connects with what the settings file names, as at the station's start.
-    FDM->Verbindungsdaten_vorbereiten();
+    FDM->PrepareConnection();
     Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
     Services().Verdicts.SetJournalPath(QDir(folder.path()).filePath(QStringLiteral("journal.txt")));
 }

@@ -82,7 +82,7 @@ protected:
         e.vorname = QStringLiteral("V");
         e.abteilung = abteilung;
         e.personalnummer = nummer;
-        e.datumEsdMessung = datum;
+        e.lastMeasured = datum;
         return SeedEmployee(*db, e);
     }
 
@@ -107,7 +107,7 @@ protected:
         QTest::keyClick(FMain, Qt::Key_Return);
         settle();
     }
-    QString notice() const { return FMain->lblAusweis->isVisibleTo(FMain) ? FMain->lblAusweis->text() : QString(); }
+    QString notice() const { return FMain->lblBadge->isVisibleTo(FMain) ? FMain->lblBadge->text() : QString(); }
     QColor colour(int n) const { return FindControl(FMain, QStringLiteral("panUser%1").arg(n))->property("colour").value<QColor>(); }
 
     static TestDatabase *db;
@@ -124,7 +124,7 @@ TEST_F(Entrance, ABadgeAtReaderPaceOpensTheRightEmployeeInAnyDepartment)
     const int bauer = employee(QStringLiteral("Bauer"), kStart, QStringLiteral("1002"));
     const int lager = employee(QStringLiteral("Cramer"), QStringLiteral("Lager"), QStringLiteral("LG-2001"));
     start(withReader());
-    ASSERT_TRUE(FMain->AusweisleserAn());
+    ASSERT_TRUE(FMain->BadgeReaderOn());
 
     const std::pair<QString, int> badges[] = {{QStringLiteral("1002"), bauer},
                                               {QStringLiteral("LG-2001"), lager},  // not in the department shown
@@ -202,7 +202,7 @@ TEST_F(Entrance, AnUnknownOrAmbiguousBadgeGivesANoticeAndNothingElse)
     };
     for (const auto &[number, title] : cases) {
         SCOPED_TRACE(number);
-        FMain->lblAusweis->hide();
+        FMain->lblBadge->hide();
         typeAsReader(QString::fromLatin1(number));
         EXPECT_TRUE(messung->started.empty());
         if (QByteArray(number).endsWith(' ')) {
@@ -239,7 +239,7 @@ TEST_F(Entrance, WithoutTheSettingABadgeIsJustKeys)
 {
     employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
     start(EntranceSettings());
-    EXPECT_FALSE(FMain->AusweisleserAn());
+    EXPECT_FALSE(FMain->BadgeReaderOn());
     typeAsReader(QStringLiteral("1001"));
     EXPECT_TRUE(messung->started.empty());
     EXPECT_EQ(notice(), QString());

@@ -112,7 +112,7 @@ protected:
         e.nachname = nachname;
         e.vorname = QStringLiteral("V");
         e.abteilung = abteilung;
-        e.datumEsdMessung = datum;
+        e.lastMeasured = datum;
         e.foto = foto;
         SeedEmployee(*db, e);
     }
@@ -272,8 +272,8 @@ TEST_F(MainScreen, MoreThan24EmployeesArePaged)
         employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
     formShow();
     EXPECT_EQ(shown().size(), 24);
-    EXPECT_TRUE(FMain->btnSeiteVor->isVisibleTo(FMain));
-    FMain->btnSeiteVor->click();
+    EXPECT_TRUE(FMain->btnPageForward->isVisibleTo(FMain));
+    FMain->btnPageForward->click();
     EXPECT_EQ(shown().size(), 6);
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
     reload();  // a periodic reload stays on the page
@@ -480,10 +480,10 @@ TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
     reload();
     ASSERT_TRUE(FMain->Outage().IsDown());
 
-    FMain->btnSeiteVor->click();
+    FMain->btnPageForward->click();
     settle();
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
-    EXPECT_EQ(FMain->lblSeite->text(), QStringLiteral("Seite 2 / 2"));
+    EXPECT_EQ(FMain->lblPage->text(), QStringLiteral("Seite 2 / 2"));
     press(QStringLiteral("btnAbteilung2"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();

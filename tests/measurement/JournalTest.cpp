@@ -18,11 +18,11 @@ StampedVerdict Verdict(const QString &name, bool ok = true, int second = 0)
     StampedVerdict s;
     s.Verdict.Mitarbeiter_ID = QStringLiteral("12");
     s.Verdict.Name = name;
-    s.Verdict.Werte.sWert_Schuh_L = QStringLiteral(" 1.2E6");
-    s.Verdict.Werte.sWert_Schuh_R = QStringLiteral(" OVR");
-    s.Verdict.Werte.sWert_Armband = QString();
-    s.Verdict.Werte.sMessung_Fehlercode = ok ? QString() : QStringLiteral(" 40");
-    s.Verdict.Werte.bMesswert_OK = ok;
+    s.Verdict.Measurement.sWert_Schuh_L = QStringLiteral(" 1.2E6");
+    s.Verdict.Measurement.sWert_Schuh_R = QStringLiteral(" OVR");
+    s.Verdict.Measurement.sWert_Armband = QString();
+    s.Verdict.Measurement.sMessung_Fehlercode = ok ? QString() : QStringLiteral(" 40");
+    s.Verdict.Measurement.bMesswert_OK = ok;
     s.Zeitstempel = QDateTime(QDate(2025, 3, 4), QTime(7, 15, second));
     s.DatumEsdMessung = QDateTime(QDate(2025, 3, 4), QTime(7, 15, second + 1));
     return s;
@@ -61,7 +61,7 @@ TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
 {
     StampedVerdict s = Verdict(QStringLiteral(" Jürgen \"Jo\" Weiß\t\\ \r\n "), false, 7);
     s.Kennung = QStringLiteral("7d5c8a52-2f6e-4b1e-8c1a-3a4b5c6d7e8f");
-    s.Verdict.Werte.sWert_Armband = QStringLiteral(" 5.0E7 ");
+    s.Verdict.Measurement.sWert_Armband = QStringLiteral(" 5.0E7 ");
     TMeasurementJournal journal(path());
     EXPECT_EQ(journal.Append(s), 1);
 
@@ -71,11 +71,11 @@ TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
     EXPECT_EQ(pending[0].Id, 1);
     EXPECT_EQ(back.Verdict.Mitarbeiter_ID, s.Verdict.Mitarbeiter_ID);
     EXPECT_EQ(back.Verdict.Name, s.Verdict.Name);
-    EXPECT_EQ(back.Verdict.Werte.sWert_Schuh_L, QStringLiteral(" 1.2E6"));
-    EXPECT_EQ(back.Verdict.Werte.sWert_Schuh_R, QStringLiteral(" OVR"));
-    EXPECT_EQ(back.Verdict.Werte.sWert_Armband, QStringLiteral(" 5.0E7 "));
-    EXPECT_EQ(back.Verdict.Werte.sMessung_Fehlercode, QStringLiteral(" 40"));
-    EXPECT_FALSE(back.Verdict.Werte.bMesswert_OK);
+    EXPECT_EQ(back.Verdict.Measurement.sWert_Schuh_L, QStringLiteral(" 1.2E6"));
+    EXPECT_EQ(back.Verdict.Measurement.sWert_Schuh_R, QStringLiteral(" OVR"));
+    EXPECT_EQ(back.Verdict.Measurement.sWert_Armband, QStringLiteral(" 5.0E7 "));
+    EXPECT_EQ(back.Verdict.Measurement.sMessung_Fehlercode, QStringLiteral(" 40"));
+    EXPECT_FALSE(back.Verdict.Measurement.bMesswert_OK);
     EXPECT_EQ(back.Zeitstempel, s.Zeitstempel);
     EXPECT_EQ(back.DatumEsdMessung, s.DatumEsdMessung);
     EXPECT_EQ(back.Kennung, s.Kennung);

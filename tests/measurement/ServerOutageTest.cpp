@@ -26,11 +26,11 @@ MeasurementVerdict Verdict(const QString &name, bool ok, const QString &code = Q
     MeasurementVerdict v;
     v.Mitarbeiter_ID = QStringLiteral("12");
     v.Name = name;
-    v.Werte.sWert_Schuh_L = QStringLiteral(" 1.2E6");
-    v.Werte.sWert_Schuh_R = ok ? QStringLiteral(" 8.5E5") : QStringLiteral(" OVR");
-    v.Werte.sWert_Armband = QStringLiteral(" 3.3E6");
-    v.Werte.sMessung_Fehlercode = code;
-    v.Werte.bMesswert_OK = ok;
+    v.Measurement.sWert_Schuh_L = QStringLiteral(" 1.2E6");
+    v.Measurement.sWert_Schuh_R = ok ? QStringLiteral(" 8.5E5") : QStringLiteral(" OVR");
+    v.Measurement.sWert_Armband = QStringLiteral(" 3.3E6");
+    v.Measurement.sMessung_Fehlercode = code;
+    v.Measurement.bMesswert_OK = ok;
     return v;
 }
 

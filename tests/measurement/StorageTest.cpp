@@ -52,11 +52,11 @@ MeasurementVerdict Verdict(const QString &id, const QString &name, const QString
     MeasurementVerdict v;
     v.Mitarbeiter_ID = id;
     v.Name = name;
-    v.Werte.sWert_Schuh_L = l;
-    v.Werte.sWert_Schuh_R = r;
-    v.Werte.sWert_Armband = a;
-    v.Werte.sMessung_Fehlercode = code;
-    v.Werte.bMesswert_OK = ok;
+    v.Measurement.sWert_Schuh_L = l;
+    v.Measurement.sWert_Schuh_R = r;
+    v.Measurement.sWert_Armband = a;
+    v.Measurement.sMessung_Fehlercode = code;
+    v.Measurement.bMesswert_OK = ok;
     return v;
 }
 
@@ -76,8 +76,8 @@ MeasurementVerdict Failure(const QString &name = QStringLiteral("mueller"))
 QStringList RowOf(const MeasurementVerdict &v, const QDateTime &moment)
 {
     return {moment.toString(kFormat), v.Mitarbeiter_ID,        v.Name,
-            v.Werte.sWert_Schuh_L,    v.Werte.sWert_Schuh_R,   v.Werte.sWert_Armband,
-            v.Werte.sMessung_Fehlercode, v.Werte.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
+            v.Measurement.sWert_Schuh_L,    v.Measurement.sWert_Schuh_R,   v.Measurement.sWert_Armband,
+            v.Measurement.sMessung_Fehlercode, v.Measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
 }
 
 class Storage : public ::testing::Test {
@@ -168,7 +168,7 @@ TEST_P(StoredVerdict, WritesOneRowAndStampsTheDateOnlyOnAPass)
 
     EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(c.verdict, kMoment)});
-    EXPECT_EQ(Datum(c.id), c.verdict.Werte.bMesswert_OK ? kMoment : kEarlier);
+    EXPECT_EQ(Datum(c.id), c.verdict.Measurement.bMesswert_OK ? kMoment : kEarlier);
     EXPECT_FALSE(FDM->MyCon->InTransaction());
     EXPECT_TRUE(store.Journal().IsEmpty());
 }
@@ -280,7 +280,7 @@ TEST_F(Storage, APassIsStoredWithoutTheCodeOfAnEarlierFailure)
 {
     // The same measurement first failed with 36, then passed: the pass carries no code.
     MeasurementVerdict pass = Pass();
-    pass.Werte.sMessung_Fehlercode = QStringLiteral(" 36");
+    pass.Measurement.sMessung_Fehlercode = QStringLiteral(" 36");
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);

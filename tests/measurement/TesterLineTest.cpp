@@ -6,7 +6,7 @@ namespace {
 
 QString Assemble(const QByteArray &bytes)
 {
-    TesterLine line;
+    TTesterLine line;
     for (const char byte : bytes)
         line.AddByte(byte);
     return line.Text();
@@ -14,7 +14,7 @@ QString Assemble(const QByteArray &bytes)
 
 }  // namespace
 
-TEST(TesterLine, FrameAndLineEndBytesNeverReachTheLine)
+TEST(TTesterLine, FrameAndLineEndBytesNeverReachTheLine)
 {
     const std::pair<QByteArray, QString> cases[] = {
         {QByteArray("\x02RSL 1.2E6\x03\r\n"), QStringLiteral("RSL 1.2E6")},
@@ -28,14 +28,14 @@ TEST(TesterLine, FrameAndLineEndBytesNeverReachTheLine)
         EXPECT_EQ(Assemble(bytes), expected) << bytes.toHex(' ').constData();
 }
 
-TEST(TesterLine, BytesAboveAsciiAreReadAsWindows1252)
+TEST(TTesterLine, BytesAboveAsciiAreReadAsWindows1252)
 {
     EXPECT_EQ(Assemble(QByteArray("RSL \xC4\xB5\x80\x9F", 8)), QStringLiteral("RSL Äµ€Ÿ"));
 }
 
-TEST(TesterLine, ClearStartsTheNextLine)
+TEST(TTesterLine, ClearStartsTheNextLine)
 {
-    TesterLine line;
+    TTesterLine line;
     for (const char byte : QByteArray("RSL 1\r"))
         line.AddByte(byte);
     line.Clear();

@@ -31,7 +31,7 @@ struct Display {
 
     bool Visible(const QString &name) const { return visible.value(name, false); }
 
-    void Apply(const TesterProtocol &protocol, const TesterLineEffects &e)
+    void Apply(const TTesterProtocol &protocol, const TesterLineEffects &e)
     {
         if (e.ResetDisplay) {
             for (auto it = visible.begin(); it != visible.end(); ++it)
@@ -48,7 +48,7 @@ struct Display {
             labels[label.Name] = label.Text;
         if (e.Store) {
             ++stores;
-            stored.append(protocol.Werte());
+            stored.append(protocol.Measurement());
         }
         for (const PictureChange &picture : e.Pictures)
             visible[picture.Name] = picture.Visible;
@@ -59,7 +59,7 @@ struct Display {
             memoVisible = true;
     }
 
-    void Feed(TesterProtocol &protocol, const QStringList &lines)
+    void Feed(TTesterProtocol &protocol, const QStringList &lines)
     {
         for (const QString &line : lines)
             Apply(protocol, protocol.HandleLine(line));
@@ -74,15 +74,15 @@ bool NoEffects(const TesterLineEffects &e)
 
 }  // namespace
 
-TEST(TesterProtocol, ValueTextIsTheRestOfTheLineWithItsBlankAtMostTwentyCharacters)
+TEST(TTesterProtocol, ValueTextIsTheRestOfTheLineWithItsBlankAtMostTwentyCharacters)
 {
-    EXPECT_EQ(TesterProtocol::ValueText(QStringLiteral("RSL 1.2E6")), QStringLiteral(" 1.2E6"));
-    EXPECT_EQ(TesterProtocol::ValueText(QStringLiteral("RSL OVR")), QStringLiteral(" OVR"));
-    EXPECT_EQ(TesterProtocol::ValueText(QStringLiteral("RSL")), QString());
-    EXPECT_EQ(TesterProtocol::ValueText(QStringLiteral("RSL 123456789012345678901234")), QStringLiteral(" 1234567890123456789"));
+    EXPECT_EQ(TTesterProtocol::ValueText(QStringLiteral("RSL 1.2E6")), QStringLiteral(" 1.2E6"));
+    EXPECT_EQ(TTesterProtocol::ValueText(QStringLiteral("RSL OVR")), QStringLiteral(" OVR"));
+    EXPECT_EQ(TTesterProtocol::ValueText(QStringLiteral("RSL")), QString());
+    EXPECT_EQ(TTesterProtocol::ValueText(QStringLiteral("RSL 123456789012345678901234")), QStringLiteral(" 1234567890123456789"));
 }
 
-TEST(TesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
+TEST(TTesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
 {
     struct Case {
         QString line;
@@ -102,10 +102,10 @@ TEST(TesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
         {"RSL OVR ", "L", {{"imgSchuh_L_Gut", true}}, "lblSchuh_L"},
     };
     for (const Case &c : cases) {
-        TesterProtocol protocol;
+        TTesterProtocol protocol;
         const TesterLineEffects e = protocol.HandleLine(c.line);
-        const QString value = TesterProtocol::ValueText(c.line);
-        const TesterMeasurement &w = protocol.Werte();
+        const QString value = TTesterProtocol::ValueText(c.line);
+        const TesterMeasurement &w = protocol.Measurement();
         EXPECT_EQ(c.valueOf == "L" ? w.sWert_Schuh_L : c.valueOf == "R" ? w.sWert_Schuh_R : w.sWert_Armband, value) << c.line.toStdString();
         EXPECT_EQ(w.sWert_Schuh_L.isEmpty() + w.sWert_Schuh_R.isEmpty() + w.sWert_Armband.isEmpty(), value.isEmpty() ? 3 : 2) << c.line.toStdString();
         QVector<QPair<QString, bool>> pictures;
@@ -121,19 +121,19 @@ TEST(TesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
     }
 }
 
-TEST(TesterProtocol, PrefixesAreCaseSensitiveAndTestedAtTheFirstCharacter)
+TEST(TTesterProtocol, PrefixesAreCaseSensitiveAndTestedAtTheFirstCharacter)
 {
     for (const char *line : {"rsl 1.2E6", "Rsl 1.2E6", "rhg OVR", "erg ok", "Erg 5", " RSL 1.2E6", "\x01RSL 1", "XERG OK", "", "RS", "ER"}) {
-        TesterProtocol protocol;
+        TTesterProtocol protocol;
         const TesterLineEffects e = protocol.HandleLine(QString::fromLatin1(line));
         EXPECT_TRUE(NoEffects(e)) << line;
-        EXPECT_TRUE(protocol.Werte().sWert_Schuh_L.isEmpty()) << line;
+        EXPECT_TRUE(protocol.Measurement().sWert_Schuh_L.isEmpty()) << line;
     }
 }
 
-TEST(TesterProtocol, PassStoresWithTheValuesReceivedSoFar)
+TEST(TTesterProtocol, PassStoresWithTheValuesReceivedSoFar)
 {
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     Display display;
     display.Feed(protocol, {"RSL 1.2E6", "RHG OVR"});
     const TesterLineEffects e = protocol.HandleLine(QStringLiteral("ERG OK"));
@@ -143,7 +143,7 @@ TEST(TesterProtocol, PassStoresWithTheValuesReceivedSoFar)
     ASSERT_EQ(e.Pictures.size(), 1);
     EXPECT_EQ(e.Pictures[0].Name, QStringLiteral("imgGut"));
     EXPECT_TRUE(e.Pictures[0].Visible);
-    const TesterMeasurement &w = protocol.Werte();
+    const TesterMeasurement &w = protocol.Measurement();
     EXPECT_TRUE(w.bMesswert_OK);
     EXPECT_EQ(w.sWert_Schuh_L, QStringLiteral(" 1.2E6"));
     EXPECT_EQ(w.sWert_Schuh_R, QString()) << "a channel that sent nothing is stored empty";
@@ -151,7 +151,7 @@ TEST(TesterProtocol, PassStoresWithTheValuesReceivedSoFar)
     EXPECT_EQ(w.sMessung_Fehlercode, QString());
 }
 
-TEST(TesterProtocol, FailedVerdictDecodesItsCodeFromTheHighestBit)
+TEST(TTesterProtocol, FailedVerdictDecodesItsCodeFromTheHighestBit)
 {
     const struct {
         const char *line;
@@ -168,7 +168,7 @@ TEST(TesterProtocol, FailedVerdictDecodesItsCodeFromTheHighestBit)
         {"ERG -3", " -3", {}},
     };
     for (const auto &c : cases) {
-        TesterProtocol protocol;
+        TTesterProtocol protocol;
         Display display;
         display.Feed(protocol, {"RSR OVR", "ERG OK"});  // an earlier pass does not survive a failure
         display.Feed(protocol, {QString::fromLatin1(c.line)});
@@ -185,9 +185,9 @@ TEST(TesterProtocol, FailedVerdictDecodesItsCodeFromTheHighestBit)
     }
 }
 
-TEST(TesterProtocol, ButtonReleasedTooEarlyResetsRaisesTheOverlayAndStoresAFailure)
+TEST(TTesterProtocol, ButtonReleasedTooEarlyResetsRaisesTheOverlayAndStoresAFailure)
 {
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     Display display;
     display.Feed(protocol, {"RSL 1.2E6", "RSR 2.5E6", "RHG 1.1E6"});
     const TesterLineEffects e = protocol.HandleLine(QStringLiteral("ERG -10"));
@@ -218,14 +218,14 @@ TEST(TesterProtocol, ButtonReleasedTooEarlyResetsRaisesTheOverlayAndStoresAFailu
 
 // Mended: the station used to stop in the middle of such a line (no timer, the line
 // kept in the buffer); it now counts as a failed verdict like any other.
-TEST(TesterProtocol, VerdictWithoutAnIntegerCodeIsAFailureStoredAsReceived)
+TEST(TTesterProtocol, VerdictWithoutAnIntegerCodeIsAFailureStoredAsReceived)
 {
     const std::pair<const char *, QString> cases[] = {
         {"ERG", ""}, {"ERG OK ", " OK "}, {"ERG abc", " abc"}, {"ERG 5 ", " 5 "}, {"ERG 1.5", " 1.5"},
         {"ERGO", "O"}, {"ERG 99999999999", " 99999999999"},
     };
     for (const auto &[line, code] : cases) {
-        TesterProtocol protocol;
+        TTesterProtocol protocol;
         Display display;
         display.Feed(protocol, {"RSL 1.2E6", QString::fromLatin1(line)});
         ASSERT_EQ(display.stored.size(), 1) << line;
@@ -239,7 +239,7 @@ TEST(TesterProtocol, VerdictWithoutAnIntegerCodeIsAFailureStoredAsReceived)
     }
 }
 
-TEST(TesterProtocol, WhatThePersonSeesAfterSeveralLinesOfOneChannel)
+TEST(TTesterProtocol, WhatThePersonSeesAfterSeveralLinesOfOneChannel)
 {
     // Stacking, bottom to top: grey, bad, good. Visible pictures after the lines:
     const struct {
@@ -256,7 +256,7 @@ TEST(TesterProtocol, WhatThePersonSeesAfterSeveralLinesOfOneChannel)
         {{"ERG OK", "ERG 4"}, {"imgSchlecht"}},
     };
     for (const auto &c : cases) {
-        TesterProtocol protocol;
+        TTesterProtocol protocol;
         Display display;
         display.Feed(protocol, c.lines);
         QStringList visible;
@@ -270,18 +270,18 @@ TEST(TesterProtocol, WhatThePersonSeesAfterSeveralLinesOfOneChannel)
     }
 }
 
-TEST(TesterProtocol, ReadingAfterOverloadKeepsTheLastValue)
+TEST(TTesterProtocol, ReadingAfterOverloadKeepsTheLastValue)
 {
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     Display display;
     display.Feed(protocol, {"RHG OVR", "RHG 1.1E6"});
-    EXPECT_EQ(protocol.Werte().sWert_Armband, QStringLiteral(" 1.1E6"));
+    EXPECT_EQ(protocol.Measurement().sWert_Armband, QStringLiteral(" 1.1E6"));
     EXPECT_EQ(display.labels.value("lblArmband"), QStringLiteral(" 1.1E6"));
 }
 
-TEST(TesterProtocol, IntervalFollowsTheLastVerdict)
+TEST(TTesterProtocol, IntervalFollowsTheLastVerdict)
 {
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     EXPECT_EQ(protocol.HandleLine(QStringLiteral("ERG OK")).TimerInterval, 2000);
     EXPECT_EQ(protocol.HandleLine(QStringLiteral("ERG 3")).TimerInterval, 5000);
     EXPECT_EQ(protocol.HandleLine(QStringLiteral("RSL 1")).TimerInterval, 0);
@@ -289,22 +289,22 @@ TEST(TesterProtocol, IntervalFollowsTheLastVerdict)
     EXPECT_EQ(protocol.HandleLine(QStringLiteral("unbekannt")).TimerInterval, 0);
 }
 
-TEST(TesterProtocol, ResetEmptiesTheValues)
+TEST(TTesterProtocol, ResetEmptiesTheValues)
 {
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     for (const char *line : {"RSL 1", "RSR 2", "RHG 3", "ERG OK", "ERG 7"})
         protocol.HandleLine(QString::fromLatin1(line));
     protocol.HandleLine(QStringLiteral("ERG OK"));
     protocol.Reset();
-    const TesterMeasurement &w = protocol.Werte();
+    const TesterMeasurement &w = protocol.Measurement();
     EXPECT_TRUE(w.sWert_Schuh_L.isEmpty() && w.sWert_Schuh_R.isEmpty() && w.sWert_Armband.isEmpty() && w.sMessung_Fehlercode.isEmpty());
     EXPECT_FALSE(w.bMesswert_OK);
 }
 
-TEST(TesterProtocol, ReasonLinesOfEachSingleBit)
+TEST(TTesterProtocol, ReasonLinesOfEachSingleBit)
 {
     for (int bit = 0; bit < 8; ++bit) {
-        const QStringList lines = TesterProtocol::ReasonLines(1 << bit);
+        const QStringList lines = TTesterProtocol::ReasonLines(1 << bit);
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0], QString());
         EXPECT_EQ(lines[1], kReasons[7 - bit]);

@@ -14,7 +14,7 @@ MeasurementVerdict PassOf(int id)
     MeasurementVerdict v;
     v.Mitarbeiter_ID = QString::number(id);
     v.Name = QStringLiteral("mueller");
-    v.Werte.bMesswert_OK = true;
+    v.Measurement.bMesswert_OK = true;
     return v;
 }
 

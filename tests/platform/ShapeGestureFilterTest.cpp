@@ -76,10 +76,10 @@ protected:
     QPushButton *button = nullptr;
     int clicks = 0;
     int presses = 0;
-    ShapeGestureFilter filter;
-    QSignalSpy shapes{&filter, &ShapeGestureFilter::shapeRecognized};
-    QSignalSpy swipes{&filter, &ShapeGestureFilter::horizontalSwipe};
-    QSignalSpy gestures{&filter, &ShapeGestureFilter::gestureEvent};
+    TShapeGestureFilter filter;
+    QSignalSpy shapes{&filter, &TShapeGestureFilter::shapeRecognized};
+    QSignalSpy swipes{&filter, &TShapeGestureFilter::horizontalSwipe};
+    QSignalSpy gestures{&filter, &TShapeGestureFilter::gestureEvent};
 };
 
 ShapeKind KindAt(const QSignalSpy &spy, int index) { return spy.at(index).at(0).value<ShapeKind>(); }

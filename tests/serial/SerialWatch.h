@@ -35,7 +35,7 @@ public:
     }
 
     TApdComPort &m_port;
-    TesterLine line;
+    TTesterLine line;
     quint16 current = 0;
     QStringList lines;
     QVector<quint16> dataHandles;

@@ -106,11 +106,11 @@ TEST(TesterSimulator, WholeMeasurementsThroughAPseudoTerminalIntoTheProtocol)
     port.Open();
     SerialWatch watch(port);
     watch.current = port.AddDataTrigger("\r", false);
-    TesterProtocol protocol;
+    TTesterProtocol protocol;
     QVector<TesterMeasurement> stored;
     watch.onLine = [&](const QString &line) {
         if (protocol.HandleLine(line).Store)
-            stored.append(protocol.Werte());
+            stored.append(protocol.Measurement());
     };
 
     PseudoTerminalOutput output(terminal);

@@ -24,7 +24,7 @@ int SeedEmployee(const TestDatabase &db, const EmployeeSeed &e)
             {text(e.nachname), text(e.vorname)});
     const int contact = db.Scalar(QStringLiteral("SELECT MAX(KONTAKTDATEN_ID) FROM KONTAKTDATEN")).toInt();
     QVariantList values{contact, department, text(e.loginname), text(e.personalnummer), e.inaktiv, e.esdMessung,
-                        e.datumEsdMessung.isValid() ? e.datumEsdMessung : QVariant(QMetaType::fromType<QDateTime>()),
+                        e.lastMeasured.isValid() ? e.lastMeasured : QVariant(QMetaType::fromType<QDateTime>()),
                         e.foto.isValid() ? e.foto : QVariant(QMetaType::fromType<QByteArray>())};
     QString columns =
         QStringLiteral("KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, PERSONALNUMMER, INAKTIV, ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO");
@@ -72,7 +72,7 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
     s.comPort = QStringLiteral("3");
     s.device = device;
     s.entrance = entrance;
-    fdm->EinstellungenDatei = QDir(folder).filePath(QStringLiteral("Einstellungen.ini"));
-    WriteSettingsFile(fdm->EinstellungenDatei, s);
+    fdm->SettingsPath = QDir(folder).filePath(QStringLiteral("Einstellungen.ini"));
+    WriteSettingsFile(fdm->SettingsPath, s);
     bEinstellungen_gelesen = false;
 }

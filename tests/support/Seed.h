@@ -15,7 +15,7 @@ struct EmployeeSeed {
     QString nachname;
     QString vorname;
     QString abteilung;                  // department name; created when missing
-    QVariant datumEsdMessung;           // QDateTime or null
+    QVariant lastMeasured;           // QDateTime or null
     QVariant foto;                      // QByteArray or null
     QString loginname = QStringLiteral("login");
     QString personalnummer;             // the badge number

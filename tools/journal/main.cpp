@@ -26,9 +26,9 @@ QString describe(const TMeasurementJournal::SetAsideEntry &item)
             .arg(item.Number)
             .arg(QString::fromUtf8(item.Line.left(120)));
     const StampedVerdict &s = item.Kept.Stamped;
-    const QString verdict = s.Verdict.Werte.bMesswert_OK
+    const QString verdict = s.Verdict.Measurement.bMesswert_OK
                                 ? QStringLiteral("bestanden")
-                                : QStringLiteral("nicht bestanden, Fehlercode %1").arg(s.Verdict.Werte.sMessung_Fehlercode.trimmed());
+                                : QStringLiteral("nicht bestanden, Fehlercode %1").arg(s.Verdict.Measurement.sMessung_Fehlercode.trimmed());
     return QStringLiteral("%1  %2  Mitarbeiter %3 \"%4\"  %5\n     ausgesondert %6: %7")
         .arg(item.Number)
         .arg(s.Zeitstempel.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), s.Verdict.Mitarbeiter_ID, s.Verdict.Name,

@@ -12,21 +12,21 @@
 class TMyConnection;
 class TMyQuery;
 
-class TSpeicherTransaktion {
+class TSaveTransaction {
 public:
-    explicit TSpeicherTransaktion(TMyConnection *connection);  // raises like the connection
-    ~TSpeicherTransaktion();                                   // not confirmed: undone
-    TSpeicherTransaktion(const TSpeicherTransaktion &) = delete;
-    TSpeicherTransaktion &operator=(const TSpeicherTransaktion &) = delete;
+    explicit TSaveTransaction(TMyConnection *connection);  // raises like the connection
+    ~TSaveTransaction();                                   // not confirmed: undone
+    TSaveTransaction(const TSaveTransaction &) = delete;
+    TSaveTransaction &operator=(const TSaveTransaction &) = delete;
 
     // Commits the own transaction or releases the savepoint.
-    void Bestaetigen();
+    void Commit();
 
 private:
-    void verwerfen() noexcept;
+    void rollBack() noexcept;
 
     TMyConnection *m_connection;
     std::unique_ptr<TMyQuery> m_savepointQuery;
     QString m_savepoint;  // empty: the transaction is our own
-    bool m_offen = true;
+    bool m_open = true;
 };

@@ -6,27 +6,27 @@
 // parameter ":Suchbegriff" (LIKE, so "%" and "_" in the term stay wildcards; prefix
 // fields append "%" on the server). The LIKE escape character is "|" instead of the
 // backslash, so a backslash in the term is plain text on every server and in every
-// SQL mode; SuchMuster doubles a "|" of the term for the same reason.
+// SQL mode; SearchPattern doubles a "|" of the term for the same reason.
 
 #include <QString>
 #include <QStringList>
 
-struct TKontaktSuchanweisung {
-    // The statement's lines, in order. Empty when Ausfuehrbar is false.
-    QStringList Zeilen;
+struct ContactSearchStatement {
+    // The statement's lines, in order. Empty when Runnable is false.
+    QStringList Lines;
     // false: the field is unknown and is no plain column name either, so it cannot
     // stand in the sort key; the search then opens nothing.
-    bool Ausfuehrbar = true;
+    bool Runnable = true;
 };
 
 // Name of the parameter that carries the search term.
-extern const QString kSuchbegriffParameter;
+extern const QString kSearchTermParameter;
 
 // Builds the statement for a kind ("Debitor", "Kreditor", "Mitarbeiter"; any other
 // kind gets neither head nor block), a field name out of the fifteen search fields,
 // the sort direction and whether inactive rows are included.
-TKontaktSuchanweisung BaueKontaktSuche(const QString &kontaktArt, const QString &dbIndexfeld, bool sortUp,
-                                       bool inklusiveGeloeschte);
+ContactSearchStatement BuildContactSearch(const QString &contactKind, const QString &dbIndexfeld, bool sortUp,
+                                       bool includeInactive);
 
 // The value bound to ":Suchbegriff": the term with the escape character doubled.
-QString SuchMuster(const QString &suchbegriff);
+QString SearchPattern(const QString &searchTerm);

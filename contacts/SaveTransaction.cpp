@@ -1,4 +1,4 @@
-#include "contacts/SpeicherTransaktion.h"
+#include "contacts/SaveTransaction.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -7,37 +7,37 @@
 namespace {
 
 // Savepoints of nested saves must not share a name.
-int g_savepointNummer = 0;
+int g_savepointNumber = 0;
 
 }  // namespace
 
-TSpeicherTransaktion::TSpeicherTransaktion(TMyConnection *connection) : m_connection(connection)
+TSaveTransaction::TSaveTransaction(TMyConnection *connection) : m_connection(connection)
 {
     if (!m_connection->InTransaction()) {
         m_connection->StartTransaction();
         return;
     }
-    m_savepoint = QStringLiteral("KONTAKT_SPEICHERN_%1").arg(++g_savepointNummer);
+    m_savepoint = QStringLiteral("KONTAKT_SPEICHERN_%1").arg(++g_savepointNumber);
     m_savepointQuery = std::make_unique<TMyQuery>(m_connection);
     m_savepointQuery->SQL.SetText(QStringLiteral("SAVEPOINT ") + m_savepoint);
     m_savepointQuery->ExecSQL();
 }
 
-TSpeicherTransaktion::~TSpeicherTransaktion()
+TSaveTransaction::~TSaveTransaction()
 {
-    if (m_offen)
-        verwerfen();
+    if (m_open)
+        rollBack();
 }
 
-void TSpeicherTransaktion::Bestaetigen()
+void TSaveTransaction::Commit()
 {
     if (!m_savepoint.isEmpty()) {
         m_savepointQuery->SQL.SetText(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
         m_savepointQuery->ExecSQL();  // a failure leaves us open: the destructor undoes
-        m_offen = false;
+        m_open = false;
         return;
     }
-    m_offen = false;
+    m_open = false;
     try {
         m_connection->Commit();
     } catch (const Exception &) {
@@ -53,9 +53,9 @@ void TSpeicherTransaktion::Bestaetigen()
     }
 }
 
-void TSpeicherTransaktion::verwerfen() noexcept
+void TSaveTransaction::rollBack() noexcept
 {
-    m_offen = false;
+    m_open = false;
     try {
         if (m_savepoint.isEmpty()) {
             m_connection->Rollback();

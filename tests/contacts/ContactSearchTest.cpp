@@ -1,4 +1,4 @@
-#include "contacts/KontaktSuchanweisung.h"
+#include "contacts/ContactSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +13,23 @@ const QString kGemeinsam = QStringLiteral(
 
 }  // namespace
 
-TEST(KontaktSuchanweisung, KioskSearchOfAnEmployeeById)
+TEST(ContactSearch, KioskSearchOfAnEmployeeById)
 {
-    const TKontaktSuchanweisung a =
-        BaueKontaktSuche(QStringLiteral("Mitarbeiter"), QStringLiteral("MITARBEITER_ID"), false, false);
-    ASSERT_TRUE(a.Ausfuehrbar);
-    ASSERT_EQ(a.Zeilen.size(), 4);
-    EXPECT_EQ(a.Zeilen[0], kMitarbeiterKopf);
-    EXPECT_EQ(a.Zeilen[1], QStringLiteral("MITARBEITER.MITARBEITER_ID Like :Suchbegriff ESCAPE \"|\" AND "));
-    EXPECT_EQ(a.Zeilen[2], kGemeinsam
+    const ContactSearchStatement a =
+        BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("MITARBEITER_ID"), false, false);
+    ASSERT_TRUE(a.Runnable);
+    ASSERT_EQ(a.Lines.size(), 4);
+    EXPECT_EQ(a.Lines[0], kMitarbeiterKopf);
+    EXPECT_EQ(a.Lines[1], QStringLiteral("MITARBEITER.MITARBEITER_ID Like :Suchbegriff ESCAPE \"|\" AND "));
+    EXPECT_EQ(a.Lines[2], kGemeinsam
                                + QStringLiteral("MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND "
                                                 "MITARBEITER.MA_ANG_STATUS_ID = VORGABEN_MA_ANG_STATUS.MA_ANG_STATUS_ID AND "
                                                 "KONTAKTDATEN.MITARBEITER = \"J\" AND MITARBEITER.INAKTIV <> \"J\"   AND "
                                                 "PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by "));
-    EXPECT_EQ(a.Zeilen[3], QStringLiteral("MITARBEITER_ID DESC, KONTAKTDATEN.NACHNAME DESC, KONTAKTDATEN.VORNAME DESC"));
+    EXPECT_EQ(a.Lines[3], QStringLiteral("MITARBEITER_ID DESC, KONTAKTDATEN.NACHNAME DESC, KONTAKTDATEN.VORNAME DESC"));
 }
 
-TEST(KontaktSuchanweisung, BlocksOfEachKindWithAndWithoutInactiveRows)
+TEST(ContactSearch, BlocksOfEachKindWithAndWithoutInactiveRows)
 {
     struct Case {
         const char *kind;
@@ -52,20 +52,20 @@ TEST(KontaktSuchanweisung, BlocksOfEachKindWithAndWithoutInactiveRows)
                                      "KONTAKTDATEN.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by ")},
     };
     for (const Case &c : cases) {
-        const TKontaktSuchanweisung a = BaueKontaktSuche(QLatin1String(c.kind), QStringLiteral("NACHNAME"), true, c.inklusive);
-        ASSERT_EQ(a.Zeilen.size(), 4) << c.kind;
-        EXPECT_TRUE(a.Zeilen[0].startsWith(QStringLiteral("Select * From ")));
-        EXPECT_EQ(a.Zeilen[2], c.block) << c.kind << " " << c.inklusive;
+        const ContactSearchStatement a = BuildContactSearch(QLatin1String(c.kind), QStringLiteral("NACHNAME"), true, c.inklusive);
+        ASSERT_EQ(a.Lines.size(), 4) << c.kind;
+        EXPECT_TRUE(a.Lines[0].startsWith(QStringLiteral("Select * From ")));
+        EXPECT_EQ(a.Lines[2], c.block) << c.kind << " " << c.inklusive;
     }
 }
 
-TEST(KontaktSuchanweisung, ConditionPiecesAndSortKeys)
+TEST(ContactSearch, ConditionPiecesAndSortKeys)
 {
     struct Case {
-        const char *feld;
+        const char *field;
         bool sortUp;
-        const char *bedingung;
-        const char *sortierung;
+        const char *condition;
+        const char *orderBy;
     };
     const Case cases[] = {
         {"NACHNAME", true, "KONTAKTDATEN.NACHNAME Like CONCAT(:Suchbegriff, \"%\") ESCAPE \"|\" AND ",
@@ -82,40 +82,40 @@ TEST(KontaktSuchanweisung, ConditionPiecesAndSortKeys)
          "DEBITOR_ID ASC, KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"},
     };
     for (const Case &c : cases) {
-        const TKontaktSuchanweisung a = BaueKontaktSuche(QStringLiteral("Debitor"), QLatin1String(c.feld), c.sortUp, false);
-        ASSERT_EQ(a.Zeilen.size(), 4);
-        EXPECT_EQ(a.Zeilen[1], QLatin1String(c.bedingung)) << c.feld;
-        EXPECT_EQ(a.Zeilen[3], QLatin1String(c.sortierung)) << c.feld;
+        const ContactSearchStatement a = BuildContactSearch(QStringLiteral("Debitor"), QLatin1String(c.field), c.sortUp, false);
+        ASSERT_EQ(a.Lines.size(), 4);
+        EXPECT_EQ(a.Lines[1], QLatin1String(c.condition)) << c.field;
+        EXPECT_EQ(a.Lines[3], QLatin1String(c.orderBy)) << c.field;
     }
 }
 
-TEST(KontaktSuchanweisung, UnknownFieldLeavesTheBoundTermAsConditionAndNeverPastesOutsideText)
+TEST(ContactSearch, UnknownFieldLeavesTheBoundTermAsConditionAndNeverPastesOutsideText)
 {
     // Field names are compared exactly: a lower-case name is unknown.
-    const TKontaktSuchanweisung a =
-        BaueKontaktSuche(QStringLiteral("Mitarbeiter"), QStringLiteral("nachname"), true, false);
-    ASSERT_TRUE(a.Ausfuehrbar);
-    ASSERT_EQ(a.Zeilen.size(), 4);
-    EXPECT_EQ(a.Zeilen[1], QStringLiteral(":Suchbegriff"));
-    EXPECT_EQ(a.Zeilen[3], QStringLiteral("nachname ASC, KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"));
+    const ContactSearchStatement a =
+        BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("nachname"), true, false);
+    ASSERT_TRUE(a.Runnable);
+    ASSERT_EQ(a.Lines.size(), 4);
+    EXPECT_EQ(a.Lines[1], QStringLiteral(":Suchbegriff"));
+    EXPECT_EQ(a.Lines[3], QStringLiteral("nachname ASC, KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"));
 
-    for (const QString &feld : {QStringLiteral("NACHNAME; DROP TABLE PLZ"), QStringLiteral("1=1 --"),
+    for (const QString &field : {QStringLiteral("NACHNAME; DROP TABLE PLZ"), QStringLiteral("1=1 --"),
                                QStringLiteral("NACHNAME\" OR \"1"), QString()}) {
-        const TKontaktSuchanweisung b = BaueKontaktSuche(QStringLiteral("Mitarbeiter"), feld, true, false);
-        EXPECT_FALSE(b.Ausfuehrbar) << feld.toStdString();
-        EXPECT_TRUE(b.Zeilen.isEmpty());
+        const ContactSearchStatement b = BuildContactSearch(QStringLiteral("Mitarbeiter"), field, true, false);
+        EXPECT_FALSE(b.Runnable) << field.toStdString();
+        EXPECT_TRUE(b.Lines.isEmpty());
     }
 }
 
-TEST(KontaktSuchanweisung, UnknownKindHasNeitherHeadNorBlock)
+TEST(ContactSearch, UnknownKindHasNeitherHeadNorBlock)
 {
-    const TKontaktSuchanweisung a = BaueKontaktSuche(QStringLiteral("Kunde"), QStringLiteral("NACHNAME"), true, false);
-    ASSERT_EQ(a.Zeilen.size(), 2);
-    EXPECT_EQ(a.Zeilen[0], QStringLiteral("KONTAKTDATEN.NACHNAME Like CONCAT(:Suchbegriff, \"%\") ESCAPE \"|\" AND "));
-    EXPECT_EQ(a.Zeilen[1], QStringLiteral("KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"));
+    const ContactSearchStatement a = BuildContactSearch(QStringLiteral("Kunde"), QStringLiteral("NACHNAME"), true, false);
+    ASSERT_EQ(a.Lines.size(), 2);
+    EXPECT_EQ(a.Lines[0], QStringLiteral("KONTAKTDATEN.NACHNAME Like CONCAT(:Suchbegriff, \"%\") ESCAPE \"|\" AND "));
+    EXPECT_EQ(a.Lines[1], QStringLiteral("KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"));
 }
 
-TEST(KontaktSuchanweisung, PatternDoublesOnlyTheEscapeCharacter)
+TEST(ContactSearch, PatternDoublesOnlyTheEscapeCharacter)
 {
-    EXPECT_EQ(SuchMuster(QStringLiteral("%a_b\\c\"d'e|f")), QStringLiteral("%a_b\\c\"d'e||f"));
+    EXPECT_EQ(SearchPattern(QStringLiteral("%a_b\\c\"d'e|f")), QStringLiteral("%a_b\\c\"d'e||f"));
 }
