@@ -23,7 +23,10 @@ namespace {
 std::unique_ptr<StationServices> g_services;
 }
 
-StationServices &Services() { return *g_services; }
+StationServices &Services()
+{
+    return *g_services;
+}
 
 void CreateGlobals()
 {

@@ -33,7 +33,10 @@ AuswertungApp::AuswertungApp(const AuswertungSettings &settings, TMyConnection &
     m_monotonic = [this] { return m_started.elapsed(); };
 }
 
-QByteArray AuswertungApp::OpenSession(const QString &user) { return m_sessions.Create(user, m_monotonic()); }
+QByteArray AuswertungApp::OpenSession(const QString &user)
+{
+    return m_sessions.Create(user, m_monotonic());
+}
 
 QByteArray AuswertungApp::sessionCookie(const QByteArray &token, bool clear) const
 {
@@ -109,8 +112,8 @@ WebResponse AuswertungApp::route(const WebRequest &request)
         return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Datei gibt es nicht."), 404, *user);
     }
 
-    const PageContext context{request, FormFields::Parse(request.query), *user, m_queries, Clock::Now(),
-                              ValidityRule::Hours(m_settings.validityHours)};
+    const PageContext context{
+        request, FormFields::Parse(request.query), *user, m_queries, Clock::Now(), ValidityRule::Hours(m_settings.validityHours)};
     if (path == QLatin1String("/") || path == QLatin1String("/heute"))
         return HeutePage::Render(context);
     if (path == QLatin1String("/heute/inhalt"))

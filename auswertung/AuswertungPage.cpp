@@ -96,8 +96,9 @@ WebResponse Render(const PageContext &context)
     html += HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), bis);
     html += QStringLiteral("<label>Abteilung <select name=\"abteilung\">%1</select></label>")
                 .arg(HtmlParts::DepartmentOptions(context.queries.Departments(), abteilung));
-    html += QStringLiteral("<label>ohne Bestehen seit <input type=\"number\" name=\"tage\" min=\"1\" max=\"3650\" value=\"%1\"> Tagen</label>")
-                .arg(days);
+    html +=
+        QStringLiteral("<label>ohne Bestehen seit <input type=\"number\" name=\"tage\" min=\"1\" max=\"3650\" value=\"%1\"> Tagen</label>")
+            .arg(days);
     html += QStringLiteral("<button type=\"submit\">Anzeigen</button></form>");
 
     int failed = 0, verdicts = 0;
@@ -105,8 +106,9 @@ WebResponse Render(const PageContext &context)
         failed += f.failedPerWeek.at(w);
         verdicts += f.verdictsPerWeek.at(w);
     }
-    html += QStringLiteral("<p class=\"summen\">%1 bis %2: <span data-summe=\"alle\">%3</span> Urteile, davon "
-                           "<span data-summe=\"nicht-bestanden\">%4</span> nicht bestanden.</p>")
+    html += QStringLiteral(
+                "<p class=\"summen\">%1 bis %2: <span data-summe=\"alle\">%3</span> Urteile, davon "
+                "<span data-summe=\"nicht-bestanden\">%4</span> nicht bestanden.</p>")
                 .arg(DateToStr(von), DateToStr(bis), HtmlParts::Number(verdicts), HtmlParts::Number(failed));
 
     QJsonArray weeks;
@@ -130,8 +132,9 @@ WebResponse Render(const PageContext &context)
     if (without.isEmpty()) {
         html += PageLayout::Notices({QStringLiteral("Alle gelisteten Mitarbeiter haben in diesem Zeitraum bestanden.")});
     } else {
-        html += QStringLiteral("<p><span data-summe=\"ohne\">%1</span> Mitarbeiter</p><div class=\"tabelle\"><table id=\"ohne\"><thead><tr>"
-                               "<th>Name</th><th>Abteilung</th><th>Letzte bestandene Prüfung</th></tr></thead><tbody>")
+        html += QStringLiteral(
+                    "<p><span data-summe=\"ohne\">%1</span> Mitarbeiter</p><div class=\"tabelle\"><table id=\"ohne\"><thead><tr>"
+                    "<th>Name</th><th>Abteilung</th><th>Letzte bestandene Prüfung</th></tr></thead><tbody>")
                     .arg(without.size());
         for (const EmployeeInfo &e : without) {
             const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;

@@ -15,11 +15,20 @@ const QString kEmployeeJoins = QStringLiteral(
     "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
     "JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
 
-QDateTime startOf(const QDate &day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime startOf(const QDate &day)
+{
+    return QDateTime(day, QTime(0, 0));
+}
 
-QDateTime dateTimeOf(const QVariant &value) { return value.isNull() ? QDateTime() : value.toDateTime(); }
+QDateTime dateTimeOf(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : value.toDateTime();
+}
 
-QString like(const QString &text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+QString like(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
 
 const QString kLogColumns = QStringLiteral(
     "E.MESSUNG_ID, E.ZEITSTEMPEL, E.MITARBEITER_ID, E.NAME, K.NACHNAME, K.VORNAME, A.ABTEILUNG, "
@@ -57,8 +66,8 @@ EmployeeInfo employeeInfo(const QSqlQuery &q)
     return e;
 }
 
-const QString kEmployeeColumns = QStringLiteral(
-    "M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, A.ABTEILUNG, M.PERSONALNUMMER, M.DATUM_ESD_MESSUNG, (") + kListed
+const QString kEmployeeColumns =
+    QStringLiteral("M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, A.ABTEILUNG, M.PERSONALNUMMER, M.DATUM_ESD_MESSUNG, (") + kListed
     + QStringLiteral(") AS GELISTET");
 
 }  // namespace
@@ -85,8 +94,9 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
 {
     QList<TodayEmployee> employees;
     ReadQuery query;
-    query.Add(QStringLiteral("SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, A.ABTEILUNG, M.DATUM_ESD_MESSUNG, "
-                             "T.LETZTE, T.ANZAHL, T.NICHT_BESTANDEN FROM MITARBEITER M"));
+    query.Add(
+        QStringLiteral("SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, A.ABTEILUNG, M.DATUM_ESD_MESSUNG, "
+                       "T.LETZTE, T.ANZAHL, T.NICHT_BESTANDEN FROM MITARBEITER M"));
     query.Add(kEmployeeJoins);
     query.Add(QStringLiteral("LEFT JOIN (SELECT MITARBEITER_ID, MAX(ZEITSTEMPEL) AS LETZTE, COUNT(*) AS ANZAHL, "
                              "SUM(MESSWERTE_OK <> 'J') AS NICHT_BESTANDEN FROM %1 "
@@ -120,9 +130,10 @@ void addLogSource(ReadQuery &query, const QString &table, const LogFilter &f, bo
     const bool join = withNames || !f.abteilung.isEmpty() || !f.name.isEmpty();
     query.Add(QStringLiteral("FROM %1 E").arg(table));
     if (join)
-        query.Add(QStringLiteral("LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
-                                 "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
-                                 "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID"));
+        query.Add(
+            QStringLiteral("LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
+                           "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
+                           "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID"));
     query.Add(QStringLiteral("WHERE E.ZEITSTEMPEL >= ? AND E.ZEITSTEMPEL < ?"), {startOf(f.von), startOf(f.bis.addDays(1))});
     if (!f.abteilung.isEmpty())
         query.Add(QStringLiteral("AND A.ABTEILUNG = ?"), {f.abteilung});

@@ -23,9 +23,9 @@ struct TodayEmployee {
     QString vorname;
     QString abteilung;
     QDateTime lastMeasured;  // last passed test; invalid when never
-    QDateTime lastVerdict;      // newest verdict of the day; invalid when none
-    int verdicts = 0;           // verdicts of the day
-    int failed = 0;             // failed verdicts of the day
+    QDateTime lastVerdict;   // newest verdict of the day; invalid when none
+    int verdicts = 0;        // verdicts of the day
+    int failed = 0;          // failed verdicts of the day
 };
 
 struct LogRow {

@@ -27,9 +27,8 @@ QStringList readLines(const QString &fileName, bool mustExist)
     if (!file.exists() && !mustExist)
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2")
-                                .arg(fileName, file.errorString())
-                                .toStdString());
+        throw SettingsError(
+            QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2").arg(fileName, file.errorString()).toStdString());
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text.split(QLatin1Char('\n'));
@@ -71,15 +70,23 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         const QString value = line.mid(equals + 1).trimmed();
         const QString k = key.toLower();
         if (section == QLatin1String("dienst")) {
-            if (k == QLatin1String("adresse")) s.listenAddress = value;
-            else if (k == QLatin1String("port")) s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
-            else if (k == QLatin1String("sicherecookies")) s.secureCookies = value.toLower() == QLatin1String("ja");
+            if (k == QLatin1String("adresse"))
+                s.listenAddress = value;
+            else if (k == QLatin1String("port"))
+                s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
+            else if (k == QLatin1String("sicherecookies"))
+                s.secureCookies = value.toLower() == QLatin1String("ja");
         } else if (section == QLatin1String("datenbank")) {
-            if (k == QLatin1String("server")) s.dbServer = value;
-            else if (k == QLatin1String("port")) s.dbPort = portValue(value, QStringLiteral("[Datenbank]"));
-            else if (k == QLatin1String("datenbank")) s.dbName = value;
-            else if (k == QLatin1String("benutzer")) s.dbUser = value;
-            else if (k == QLatin1String("passwort")) s.dbPassword = value;
+            if (k == QLatin1String("server"))
+                s.dbServer = value;
+            else if (k == QLatin1String("port"))
+                s.dbPort = portValue(value, QStringLiteral("[Datenbank]"));
+            else if (k == QLatin1String("datenbank"))
+                s.dbName = value;
+            else if (k == QLatin1String("benutzer"))
+                s.dbUser = value;
+            else if (k == QLatin1String("passwort"))
+                s.dbPassword = value;
         } else if (section == QLatin1String("personenerdung")) {
             if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
                 bool ok = false;
@@ -149,14 +156,12 @@ void AuswertungSettings::SetUser(const QString &fileName, const QString &name, c
     const bool existed = QFile::exists(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
-                                .arg(fileName, file.errorString())
-                                .toStdString());
+        throw SettingsError(
+            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
     file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     if (!existed)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.commit())
-        throw SettingsError(QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2")
-                                .arg(fileName, file.errorString())
-                                .toStdString());
+        throw SettingsError(
+            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
 }

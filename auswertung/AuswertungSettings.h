@@ -36,7 +36,7 @@ struct AuswertungSettings {
 
     int validityHours = 0;  // 0: a pass counts for the calendar day
 
-    QMap<QString, QByteArray> users;  // lower-case name -> hash
+    QMap<QString, QByteArray> users;   // lower-case name -> hash
     QMap<QString, QString> userNames;  // lower-case name -> name as written
 
     // Throws SettingsError.

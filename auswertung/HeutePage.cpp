@@ -12,18 +12,22 @@ namespace {
 QString stateClass(TodayState state)
 {
     switch (state) {
-    case TodayState::Passed: return QStringLiteral("bestanden");
-    case TodayState::FailedOnly: return QStringLiteral("nicht-bestanden");
-    case TodayState::NotTested: break;
+        case TodayState::Passed:
+            return QStringLiteral("bestanden");
+        case TodayState::FailedOnly:
+            return QStringLiteral("nicht-bestanden");
+        case TodayState::NotTested:
+            break;
     }
     return QStringLiteral("nicht-getestet");
 }
 
 QString counts(int passed, int failedOnly, int notTested)
 {
-    return QStringLiteral("<span class=\"zahl bestanden\" data-zustand=\"bestanden\">%1</span> bestanden · "
-                          "<span class=\"zahl nicht-bestanden\" data-zustand=\"nicht-bestanden\">%2</span> nur nicht bestanden · "
-                          "<span class=\"zahl nicht-getestet\" data-zustand=\"nicht-getestet\">%3</span> nicht getestet")
+    return QStringLiteral(
+               "<span class=\"zahl bestanden\" data-zustand=\"bestanden\">%1</span> bestanden · "
+               "<span class=\"zahl nicht-bestanden\" data-zustand=\"nicht-bestanden\">%2</span> nur nicht bestanden · "
+               "<span class=\"zahl nicht-getestet\" data-zustand=\"nicht-getestet\">%3</span> nicht getestet")
         .arg(passed)
         .arg(failedOnly)
         .arg(notTested);
@@ -33,19 +37,22 @@ QString departmentHtml(const DepartmentToday &d)
 {
     const QString name = d.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : d.name;
     QString html = QStringLiteral("<section class=\"abteilung\" data-abteilung=\"%1\"><h2>%1</h2>").arg(HtmlEscape(name));
-    html += QStringLiteral("<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
-                           "<span data-anteil>%3</span> von %4 bestanden</span></p>")
+    html += QStringLiteral(
+                "<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
+                "<span data-anteil>%3</span> von %4 bestanden</span></p>")
                 .arg(counts(d.passed, d.failedOnly, d.notTested), QString::number(d.share(), 'f', 3), HtmlParts::Percent(d.share()),
                      QString::number(d.total()));
-    html += QStringLiteral("<table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
-                           "<th>Urteile heute</th></tr></thead><tbody>");
+    html += QStringLiteral(
+        "<table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
+        "<th>Urteile heute</th></tr></thead><tbody>");
     for (const TodayEntry &entry : d.entries) {
         const TodayEmployee &e = entry.employee;
         QString person = e.nachname;
         if (!e.vorname.isEmpty())
             person += QStringLiteral(", ") + e.vorname;
-        html += QStringLiteral("<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
-                               "<td class=\"zustand\">%4</td><td>%5</td><td>%6</td></tr>")
+        html += QStringLiteral(
+                    "<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
+                    "<td class=\"zustand\">%4</td><td>%5</td><td>%6</td></tr>")
                     .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person), TodayStateText(entry.state),
                          e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm:ss")) : QStringLiteral("–"),
                          e.verdicts > 0 ? QStringLiteral("%1 (%2 nicht bestanden)").arg(e.verdicts).arg(e.failed) : QStringLiteral("–"));
@@ -60,8 +67,9 @@ QString ContentHtml(const PageContext &context)
 {
     const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now, context.validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
-    QString html = QStringLiteral("<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
-                                  " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span></p></div>")
+    QString html = QStringLiteral(
+                       "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
+                       " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span></p></div>")
                        .arg(DateToStr(context.now.date()), context.now.toString(QStringLiteral("hh:mm:ss")));
     if (!context.validity.IsCalendarDay())
         html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1 Stunden.</p>")

@@ -68,7 +68,8 @@ QString LogTableRow(const LogRow &row, bool withPerson)
     }
     for (const QString &value : {row.schuhL, row.schuhR, row.armband}) {
         const bool over = Reading::Parse(value).kind == Reading::Kind::OverRange;
-        html += QStringLiteral("<td class=\"wert%1\">%2</td>").arg(over ? QStringLiteral(" ueberlauf") : QString(), HtmlEscape(Reading::Display(value)));
+        html += QStringLiteral("<td class=\"wert%1\">%2</td>")
+                    .arg(over ? QStringLiteral(" ueberlauf") : QString(), HtmlEscape(Reading::Display(value)));
     }
     html += QStringLiteral("<td class=\"ergebnis\">%1</td><td class=\"gruende\">%2</td></tr>")
                 .arg(row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), HtmlEscape(ReasonsText(row)));
@@ -80,6 +81,9 @@ QString Percent(double share)
     return QStringLiteral("%1 %").arg(int(std::lround(share * 100.0)));
 }
 
-QString Number(int value) { return QLocale(QLocale::German, QLocale::Germany).toString(value); }
+QString Number(int value)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(value);
+}
 
 }  // namespace HtmlParts

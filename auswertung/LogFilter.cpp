@@ -15,9 +15,12 @@ QDate LogFilter::ParseDate(const QString &text, bool &ok)
 QString LogFilter::ResultField(Result result)
 {
     switch (result) {
-    case Result::Passed: return QStringLiteral("bestanden");
-    case Result::Failed: return QStringLiteral("nicht_bestanden");
-    case Result::All: break;
+        case Result::Passed:
+            return QStringLiteral("bestanden");
+        case Result::Failed:
+            return QStringLiteral("nicht_bestanden");
+        case Result::All:
+            break;
     }
     return {};
 }
@@ -95,9 +98,15 @@ QString LogFilter::Describe() const
     if (!name.isEmpty())
         parts << QStringLiteral("Name enthält „%1“").arg(name);
     switch (ergebnis) {
-    case Result::All: parts << QStringLiteral("alle Ergebnisse"); break;
-    case Result::Passed: parts << QStringLiteral("nur bestandene"); break;
-    case Result::Failed: parts << QStringLiteral("nur nicht bestandene"); break;
+        case Result::All:
+            parts << QStringLiteral("alle Ergebnisse");
+            break;
+        case Result::Passed:
+            parts << QStringLiteral("nur bestandene");
+            break;
+        case Result::Failed:
+            parts << QStringLiteral("nur nicht bestandene");
+            break;
     }
     return parts.join(QStringLiteral(", "));
 }

@@ -14,9 +14,9 @@ struct LogFilter {
 
     QDate von;
     QDate bis;
-    QString abteilung;     // department name; empty: all
-    int mitarbeiterId = 0; // 0: all
-    QString name;          // part of the stored name, surname or first name
+    QString abteilung;      // department name; empty: all
+    int mitarbeiterId = 0;  // 0: all
+    QString name;           // part of the stored name, surname or first name
     Result ergebnis = Result::All;
     int seite = 1;
     QStringList problems;

@@ -14,10 +14,11 @@ WebResponse Render(const QString &message, const QString &name, bool noUsers, in
                                     QStringLiteral("fehler"));
     if (!message.isEmpty())
         html += QStringLiteral("<div class=\"fehler\" role=\"alert\" id=\"meldung\"><p>%1</p></div>").arg(HtmlEscape(message));
-    html += QStringLiteral("<form method=\"post\" action=\"/anmelden\">"
-                           "<label>Benutzer <input name=\"name\" autocomplete=\"username\" required value=\"%1\"%2></label>"
-                           "<label>Passwort <input type=\"password\" name=\"passwort\" autocomplete=\"current-password\" required%3></label>"
-                           "<button type=\"submit\">Anmelden</button></form></div>")
+    html += QStringLiteral(
+                "<form method=\"post\" action=\"/anmelden\">"
+                "<label>Benutzer <input name=\"name\" autocomplete=\"username\" required value=\"%1\"%2></label>"
+                "<label>Passwort <input type=\"password\" name=\"passwort\" autocomplete=\"current-password\" required%3></label>"
+                "<button type=\"submit\">Anmelden</button></form></div>")
                 .arg(HtmlEscape(name), name.isEmpty() ? QStringLiteral(" autofocus") : QString(),
                      name.isEmpty() ? QString() : QStringLiteral(" autofocus"));
     PageParts parts;

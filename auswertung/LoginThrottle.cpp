@@ -5,7 +5,7 @@
 namespace {
 // Guessed names must not grow the tables without end.
 constexpr int kPruneAbove = 10000;
-}
+}  // namespace
 
 qint64 LoginThrottle::wait(const QHash<QString, Entry> &entries, const QString &key, qint64 nowMs)
 {
@@ -41,7 +41,10 @@ void LoginThrottle::Failed(const QString &name, const QString &address, qint64 n
     fail(m_addresses, address, m_limits.failuresPerAddress, nowMs);
 }
 
-void LoginThrottle::Succeeded(const QString &name) { m_names.remove(name.toLower()); }
+void LoginThrottle::Succeeded(const QString &name)
+{
+    m_names.remove(name.toLower());
+}
 
 void LoginThrottle::prune(QHash<QString, Entry> &entries, qint64 nowMs)
 {

@@ -30,8 +30,8 @@ WebResponse Csv(const PageContext &context)
     CsvWriter csv;
     csv.AddRow(Header());
     context.queries.LogAll(filter, [&](const LogRow &row) {
-        csv.AddRow({DateTimeToStr(row.zeit), QString::number(row.mitarbeiterId), row.name, row.nachname, row.vorname,
-                    row.abteilung, row.schuhL.trimmed(), row.schuhR.trimmed(), row.armband.trimmed(), row.fehlercode.trimmed(),
+        csv.AddRow({DateTimeToStr(row.zeit), QString::number(row.mitarbeiterId), row.name, row.nachname, row.vorname, row.abteilung,
+                    row.schuhL.trimmed(), row.schuhR.trimmed(), row.armband.trimmed(), row.fehlercode.trimmed(),
                     row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"),
                     row.passed ? QString() : FailureReasons::Texts(row.fehlercode).join(QStringLiteral("; "))});
         return true;

@@ -40,8 +40,9 @@ QString filterForm(const LogFilter &f, const QStringList &departments)
 
 QString totalsText(const LogTotals &t)
 {
-    return QStringLiteral("<span data-summe=\"alle\">%1</span> Messungen · <span data-summe=\"bestanden\">%2</span> bestanden · "
-                          "<span data-summe=\"nicht-bestanden\">%3</span> nicht bestanden")
+    return QStringLiteral(
+               "<span data-summe=\"alle\">%1</span> Messungen · <span data-summe=\"bestanden\">%2</span> bestanden · "
+               "<span data-summe=\"nicht-bestanden\">%3</span> nicht bestanden")
         .arg(HtmlParts::Number(t.all), HtmlParts::Number(t.passed), HtmlParts::Number(t.failed()));
 }
 
@@ -61,14 +62,16 @@ WebResponse Render(const PageContext &context)
     html += PageLayout::Notices(filter.problems);
     html += filterForm(filter, context.queries.Departments());
     html += QStringLiteral("<p class=\"summen\" id=\"summen\">%1</p>").arg(totalsText(totals));
-    html += QStringLiteral("<p class=\"export\"><a class=\"knopf\" id=\"csv\" href=\"/messungen.csv?%1\" download>CSV für Excel</a> "
-                           "<a class=\"knopf\" id=\"druck\" href=\"/messungen/druck?%1\" target=\"_blank\" rel=\"noopener\">Druckansicht (Nachweis)</a></p>")
+    html += QStringLiteral(
+                "<p class=\"export\"><a class=\"knopf\" id=\"csv\" href=\"/messungen.csv?%1\" download>CSV für Excel</a> "
+                "<a class=\"knopf\" id=\"druck\" href=\"/messungen/druck?%1\" target=\"_blank\" rel=\"noopener\">Druckansicht "
+                "(Nachweis)</a></p>")
                 .arg(query);
     if (rows.isEmpty()) {
         html += PageLayout::Notices({QStringLiteral("Keine Messungen für diesen Filter.")});
     } else {
         html += QStringLiteral("<div class=\"tabelle\"><table id=\"messungen\" class=\"messungen\">") + HtmlParts::LogTableHead(true)
-            + QStringLiteral("<tbody>");
+                + QStringLiteral("<tbody>");
         for (const LogRow &row : rows)
             html += HtmlParts::LogTableRow(row, true);
         html += QStringLiteral("</tbody></table></div>");
@@ -76,10 +79,12 @@ WebResponse Render(const PageContext &context)
     if (pages > 1) {
         html += QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten\">");
         if (filter.seite > 1)
-            html += QStringLiteral("<a href=\"/messungen?%1&amp;seite=%2\" rel=\"prev\">« Zurück</a> ").arg(query, QString::number(filter.seite - 1));
+            html += QStringLiteral("<a href=\"/messungen?%1&amp;seite=%2\" rel=\"prev\">« Zurück</a> ")
+                        .arg(query, QString::number(filter.seite - 1));
         html += QStringLiteral("<span>Seite %1 von %2</span>").arg(filter.seite).arg(pages);
         if (filter.seite < pages)
-            html += QStringLiteral(" <a href=\"/messungen?%1&amp;seite=%2\" rel=\"next\">Weiter »</a>").arg(query, QString::number(filter.seite + 1));
+            html += QStringLiteral(" <a href=\"/messungen?%1&amp;seite=%2\" rel=\"next\">Weiter »</a>")
+                        .arg(query, QString::number(filter.seite + 1));
         html += QStringLiteral("</nav>");
     }
 
@@ -96,15 +101,16 @@ WebResponse Print(const PageContext &context)
     const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
     const LogTotals totals = context.queries.Totals(filter);
 
-    QString html = QStringLiteral("<div class=\"nur-bildschirm\"><button type=\"button\" id=\"drucken\">Drucken</button> "
-                                  "<a href=\"/messungen?%1\">Zurück zu den Messungen</a></div>")
+    QString html = QStringLiteral(
+                       "<div class=\"nur-bildschirm\"><button type=\"button\" id=\"drucken\">Drucken</button> "
+                       "<a href=\"/messungen?%1\">Zurück zu den Messungen</a></div>")
                        .arg(HtmlEscape(QString::fromLatin1(filter.ToFields().Encode())));
     html += QStringLiteral("<h1>Nachweis der ESD-Prüfungen</h1><table class=\"nachweis-kopf\">");
     html += QStringLiteral("<tr><th>Zeitraum</th><td>%1 bis %2</td></tr>").arg(DateToStr(filter.von), DateToStr(filter.bis));
     html += QStringLiteral("<tr><th>Filter</th><td>%1</td></tr>").arg(HtmlEscape(filter.Describe()));
     html += QStringLiteral("<tr><th>Summen</th><td id=\"summen\">%1</td></tr>").arg(totalsText(totals));
-    html += QStringLiteral("<tr><th>Erstellt am</th><td>%1 von %2</td></tr></table>")
-                .arg(DateTimeToStr(context.now), HtmlEscape(context.user));
+    html +=
+        QStringLiteral("<tr><th>Erstellt am</th><td>%1 von %2</td></tr></table>").arg(DateTimeToStr(context.now), HtmlEscape(context.user));
     html += PageLayout::Notices(filter.problems);
 
     if (totals.all > MaxPrintRows) {
@@ -116,7 +122,7 @@ WebResponse Print(const PageContext &context)
         html += PageLayout::Notices({QStringLiteral("Keine Messungen für diesen Filter.")});
     } else {
         html += QStringLiteral("<table id=\"messungen\" class=\"messungen nachweis\">") + HtmlParts::LogTableHead(true)
-            + QStringLiteral("<tbody>");
+                + QStringLiteral("<tbody>");
         context.queries.LogAll(filter, [&](const LogRow &row) {
             html += HtmlParts::LogTableRow(row, true);
             return true;

@@ -40,10 +40,11 @@ WebResponse search(const PageContext &context)
         html += PageLayout::Notices({QStringLiteral("Niemand gefunden.")});
     } else {
         if (found.size() > MaxSearchResults)
-            html += PageLayout::Notices({QStringLiteral("Es werden die ersten %1 Treffer gezeigt; bitte die Suche eingrenzen.")
-                                             .arg(MaxSearchResults)});
-        html += QStringLiteral("<div class=\"tabelle\"><table id=\"mitarbeiterliste\"><thead><tr><th>Name</th><th>Abteilung</th>"
-                               "<th>Personalnummer</th><th>Letzte bestandene Prüfung</th><th>Auf der Station</th></tr></thead><tbody>");
+            html += PageLayout::Notices(
+                {QStringLiteral("Es werden die ersten %1 Treffer gezeigt; bitte die Suche eingrenzen.").arg(MaxSearchResults)});
+        html += QStringLiteral(
+            "<div class=\"tabelle\"><table id=\"mitarbeiterliste\"><thead><tr><th>Name</th><th>Abteilung</th>"
+            "<th>Personalnummer</th><th>Letzte bestandene Prüfung</th><th>Auf der Station</th></tr></thead><tbody>");
         for (int i = 0; i < found.size() && i < MaxSearchResults; ++i) {
             const EmployeeInfo &e = found.at(i);
             html += QStringLiteral("<tr><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
@@ -103,7 +104,8 @@ WebResponse history(const PageContext &context, int id)
     LogFilter::ReadPeriod(fields, von, bis, problems);
     const QList<LogRow> rows = context.queries.History(id, von, bis, MaxHistoryRows + 1);
     if (rows.size() > MaxHistoryRows)
-        problems << QStringLiteral("Im Zeitraum liegen mehr als %1 Messungen; gezeigt werden die ersten %1. Bitte den Zeitraum verkleinern.")
+        problems << QStringLiteral(
+                        "Im Zeitraum liegen mehr als %1 Messungen; gezeigt werden die ersten %1. Bitte den Zeitraum verkleinern.")
                         .arg(MaxHistoryRows);
     const QList<LogRow> shown = rows.mid(0, MaxHistoryRows);
 
@@ -133,8 +135,9 @@ WebResponse history(const PageContext &context, int id)
         html += QStringLiteral("<script type=\"application/json\" id=\"verlauf-daten\">%1</script>").arg(JsonForScript(plotData(shown)));
     }
 
-    html += QStringLiteral("<h2>Anteil bestanden je Woche</h2><div class=\"tabelle\"><table id=\"wochen\"><thead><tr><th>Woche</th>"
-                           "<th>Urteile</th><th>bestanden</th><th>Anteil</th></tr></thead><tbody>");
+    html += QStringLiteral(
+        "<h2>Anteil bestanden je Woche</h2><div class=\"tabelle\"><table id=\"wochen\"><thead><tr><th>Woche</th>"
+        "<th>Urteile</th><th>bestanden</th><th>Anteil</th></tr></thead><tbody>");
     const QList<WeekShare> weeks = SharePerWeek(shown, von, bis);
     for (auto it = weeks.crbegin(); it != weeks.crend(); ++it) {
         html += QStringLiteral("<tr><td>%1 (ab %2)</td><td>%3</td><td>%4</td><td>%5</td></tr>")
@@ -147,7 +150,7 @@ WebResponse history(const PageContext &context, int id)
 
     if (!shown.isEmpty()) {
         html += QStringLiteral("<h2>Urteile</h2><div class=\"tabelle\"><table id=\"urteile\" class=\"messungen\">")
-            + HtmlParts::LogTableHead(false) + QStringLiteral("<tbody>");
+                + HtmlParts::LogTableHead(false) + QStringLiteral("<tbody>");
         for (auto it = shown.crbegin(); it != shown.crend(); ++it)
             html += HtmlParts::LogTableRow(*it, false);
         html += QStringLiteral("</tbody></table></div>");

@@ -7,8 +7,9 @@ namespace PageLayout {
 QString Render(const PageParts &parts)
 {
     QString page;
-    page += QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
-                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    page += QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
     page += QStringLiteral("<title>%1 – Schwellwacht</title>").arg(HtmlEscape(parts.title));
     // No icon: spares the browser a request that only the login would answer.
     page += QStringLiteral("<link rel=\"icon\" href=\"data:,\"><link rel=\"stylesheet\" href=\"/static/auswertung.css\">");
@@ -36,8 +37,9 @@ QString Render(const PageParts &parts)
                         .arg(QLatin1String(e.href), active ? QStringLiteral(" class=\"aktiv\" aria-current=\"page\"") : QString(),
                              QLatin1String(e.label));
         }
-        page += QStringLiteral("</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">"
-                               "<span class=\"benutzer\">%1</span><button type=\"submit\">Abmelden</button></form></header>")
+        page += QStringLiteral(
+                    "</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">"
+                    "<span class=\"benutzer\">%1</span><button type=\"submit\">Abmelden</button></form></header>")
                     .arg(HtmlEscape(parts.user));
     }
     page += QStringLiteral("<main id=\"inhalt\">") + parts.html + QStringLiteral("</main>");

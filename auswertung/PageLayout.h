@@ -9,13 +9,13 @@
 #include <QStringList>
 
 struct PageParts {
-    QString title;            // plain text
-    QString active;           // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung"
-    QString user;             // plain text; empty: no navigation (login page)
-    QString html;             // the content of <main>
-    QStringList scripts;      // paths under /static/
-    QStringList styles;       // extra style sheets under /static/
-    QString headHtml;         // extra markup in <head>
+    QString title;        // plain text
+    QString active;       // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung"
+    QString user;         // plain text; empty: no navigation (login page)
+    QString html;         // the content of <main>
+    QStringList scripts;  // paths under /static/
+    QStringList styles;   // extra style sheets under /static/
+    QString headHtml;     // extra markup in <head>
     QString bodyClass;
 };
 

@@ -20,4 +20,4 @@ void VerifyNothing(const QString &password);
 namespace RandomToken {
 // n random bytes from the system's generator, as lower-case hex text.
 QByteArray Hex(int bytes);
-}
+}  // namespace RandomToken

@@ -28,4 +28,7 @@ std::optional<QString> SessionStore::Use(const QByteArray &token, qint64 nowMs)
     return it->user;
 }
 
-void SessionStore::Remove(const QByteArray &token) { m_sessions.remove(token); }
+void SessionStore::Remove(const QByteArray &token)
+{
+    m_sessions.remove(token);
+}

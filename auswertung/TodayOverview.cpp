@@ -1,6 +1,5 @@
 #include "auswertung/TodayOverview.h"
 
-
 #include <QMap>
 
 #include <algorithm>
@@ -8,9 +7,12 @@
 QString TodayStateText(TodayState state)
 {
     switch (state) {
-    case TodayState::Passed: return QStringLiteral("bestanden");
-    case TodayState::FailedOnly: return QStringLiteral("nur nicht bestanden");
-    case TodayState::NotTested: break;
+        case TodayState::Passed:
+            return QStringLiteral("bestanden");
+        case TodayState::FailedOnly:
+            return QStringLiteral("nur nicht bestanden");
+        case TodayState::NotTested:
+            break;
     }
     return QStringLiteral("nicht getestet");
 }
@@ -43,9 +45,15 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
         });
         for (const TodayEntry &entry : department.entries) {
             switch (entry.state) {
-            case TodayState::Passed: ++department.passed; break;
-            case TodayState::FailedOnly: ++department.failedOnly; break;
-            case TodayState::NotTested: ++department.notTested; break;
+                case TodayState::Passed:
+                    ++department.passed;
+                    break;
+                case TodayState::FailedOnly:
+                    ++department.failedOnly;
+                    break;
+                case TodayState::NotTested:
+                    ++department.notTested;
+                    break;
             }
         }
         overview.passed += department.passed;

@@ -37,8 +37,7 @@ struct TodayOverview {
     int notTested = 0;
     int total() const { return passed + failedOnly + notTested; }
 
-    static TodayOverview Build(const QList<TodayEmployee> &employees, const QDateTime &now,
-                               const ValidityRule &validity = ValidityRule());
+    static TodayOverview Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity = ValidityRule());
 };
 
 QString TodayStateText(TodayState state);

@@ -38,10 +38,14 @@ QString Reading::Display(const QString &valueText)
 {
     const Reading reading = Parse(valueText);
     switch (reading.kind) {
-    case Kind::None: return QStringLiteral("–");
-    case Kind::OverRange: return QStringLiteral("Überlauf");
-    case Kind::Ohms: return FormatOhms(reading.ohms);
-    case Kind::Unreadable: break;
+        case Kind::None:
+            return QStringLiteral("–");
+        case Kind::OverRange:
+            return QStringLiteral("Überlauf");
+        case Kind::Ohms:
+            return FormatOhms(reading.ohms);
+        case Kind::Unreadable:
+            break;
     }
     return valueText.trimmed();
 }

@@ -12,9 +12,15 @@ QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const
 
 }  // namespace
 
-QByteArray WebRequest::Header(const QByteArray &name) const { return findHeader(headers, name); }
+QByteArray WebRequest::Header(const QByteArray &name) const
+{
+    return findHeader(headers, name);
+}
 
-QByteArray WebResponse::Header(const QByteArray &name) const { return findHeader(headers, name); }
+QByteArray WebResponse::Header(const QByteArray &name) const
+{
+    return findHeader(headers, name);
+}
 
 WebResponse WebResponse::Redirect(const QByteArray &location)
 {

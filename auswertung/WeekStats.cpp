@@ -4,7 +4,10 @@
 
 #include <QSet>
 
-QDate WeekStart(const QDate &day) { return day.addDays(1 - day.dayOfWeek()); }
+QDate WeekStart(const QDate &day)
+{
+    return day.addDays(1 - day.dayOfWeek());
+}
 
 QString WeekLabel(const QDate &weekStart)
 {

@@ -27,9 +27,9 @@ QList<WeekShare> SharePerWeek(const QList<LogRow> &rows, const QDate &von, const
 
 struct FailureWeeks {
     QList<QDate> weeks;
-    QStringList reasons;                 // FailureReasons::Categories()
-    QList<QList<int>> perReason;         // [reason][week] failed verdicts naming the reason
-    QStringList departments;             // departments with any verdict, by name
+    QStringList reasons;                    // FailureReasons::Categories()
+    QList<QList<int>> perReason;            // [reason][week] failed verdicts naming the reason
+    QStringList departments;                // departments with any verdict, by name
     QList<QList<int>> failedPerDepartment;  // [department][week]
     QList<QList<int>> verdictsPerDepartment;
     QList<int> failedPerWeek;

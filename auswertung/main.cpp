@@ -72,7 +72,8 @@ int main(int argc, char **argv)
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
     const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
                                         QStringLiteral("name"));
-    const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"), QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
+    const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"),
+                                         QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
     parser.addOption(settingsOption);
     parser.addOption(userOption);
     parser.addOption(stdinOption);
@@ -103,7 +104,8 @@ int main(int argc, char **argv)
     } catch (const Exception &e) {
         // The service still starts: its pages say that the database is away and it
         // connects as soon as the server answers.
-        err << "Keine Verbindung zur Datenbank (" << e.Message() << "). Der Dienst startet trotzdem und versucht es bei jeder Anfrage erneut.\n";
+        err << "Keine Verbindung zur Datenbank (" << e.Message()
+            << "). Der Dienst startet trotzdem und versucht es bei jeder Anfrage erneut.\n";
     }
 
     AuswertungApp service(settings, connection);

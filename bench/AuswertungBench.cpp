@@ -28,8 +28,9 @@ void seed()
 {
     g_db = new TestDatabase(QStringLiteral("ausw_bench"));
     const TestDatabase &db = *g_db;
-    db.Exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) "
-                           "SELECT seq + 1, CONCAT('Abteilung ', seq), 'N' FROM seq_1_to_20"));
+    db.Exec(
+        QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) "
+                       "SELECT seq + 1, CONCAT('Abteilung ', seq), 'N' FROM seq_1_to_20"));
     db.Exec(QStringLiteral("INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, NACHNAME, VORNAME, MITARBEITER) "
                            "SELECT seq + 1, CONCAT('Name', LPAD(seq, 4, '0')), 'Vorname', 'J' FROM seq_1_to_%1")
                 .arg(Employees));
@@ -38,16 +39,16 @@ void seed()
                 .arg(Employees));
     // Row s: employee 2 + s % 1000, FLOOR(s / 1000) days ago, between 06:00 and 08:00;
     // every 17th fails with the left shoe too high.
-    db.Exec(QStringLiteral(
-                "INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "
-                "MESSWERT_ARMBAND, FEHLERCODE, MESSWERTE_OK) "
-                "SELECT TIMESTAMP(CURDATE() - INTERVAL (seq DIV 1000) DAY, '06:00:00') + INTERVAL ((seq * 37) % 7200) SECOND, "
-                "2 + seq % %1, CONCAT('login', 1 + seq % %1), IF(seq % 17 = 0, ' 1.5E8', ' 1.2E6'), ' 2.0E6', ' 1.1E6', "
-                "IF(seq % 17 = 0, ' 8', ''), IF(seq % 17 = 0, 'N', 'J') FROM seq_0_to_%2")
+    db.Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "
+                           "MESSWERT_ARMBAND, FEHLERCODE, MESSWERTE_OK) "
+                           "SELECT TIMESTAMP(CURDATE() - INTERVAL (seq DIV 1000) DAY, '06:00:00') + INTERVAL ((seq * 37) % 7200) SECOND, "
+                           "2 + seq % %1, CONCAT('login', 1 + seq % %1), IF(seq % 17 = 0, ' 1.5E8', ' 1.2E6'), ' 2.0E6', ' 1.1E6', "
+                           "IF(seq % 17 = 0, ' 8', ''), IF(seq % 17 = 0, 'N', 'J') FROM seq_0_to_%2")
                 .arg(Employees)
                 .arg(Rows - 1));
-    db.Exec(QStringLiteral("UPDATE MITARBEITER M SET DATUM_ESD_MESSUNG = (SELECT MAX(ZEITSTEMPEL) FROM ESD_MESSWERTE_SCHUHE E "
-                           "WHERE E.MITARBEITER_ID = M.MITARBEITER_ID AND E.MESSWERTE_OK = 'J')"));
+    db.Exec(
+        QStringLiteral("UPDATE MITARBEITER M SET DATUM_ESD_MESSUNG = (SELECT MAX(ZEITSTEMPEL) FROM ESD_MESSWERTE_SCHUHE E "
+                       "WHERE E.MITARBEITER_ID = M.MITARBEITER_ID AND E.MESSWERTE_OK = 'J')"));
     db.Exec(QStringLiteral("CREATE TABLE %1 LIKE ESD_MESSWERTE_SCHUHE").arg(NaiveTable));
     const QVariant create = db.Scalar(QStringLiteral("SELECT GROUP_CONCAT(DISTINCT CONCAT('DROP INDEX ', INDEX_NAME)) FROM "
                                                      "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
@@ -100,12 +101,18 @@ void BM_Heute_Indexes(benchmark::State &state)
 {
     run(state, QString::fromLatin1(AuswertungQueries::MeasurementTable), QStringLiteral("/"), {}, HeuteExpect);
 }
-void BM_Heute_Naive(benchmark::State &state) { run(state, NaiveTable, QStringLiteral("/"), {}, HeuteExpect); }
+void BM_Heute_Naive(benchmark::State &state)
+{
+    run(state, NaiveTable, QStringLiteral("/"), {}, HeuteExpect);
+}
 void BM_LogMonth_Indexes(benchmark::State &state)
 {
     run(state, QString::fromLatin1(AuswertungQueries::MeasurementTable), QStringLiteral("/messungen"), monthQuery(), MonthExpect);
 }
-void BM_LogMonth_Naive(benchmark::State &state) { run(state, NaiveTable, QStringLiteral("/messungen"), monthQuery(), MonthExpect); }
+void BM_LogMonth_Naive(benchmark::State &state)
+{
+    run(state, NaiveTable, QStringLiteral("/messungen"), monthQuery(), MonthExpect);
+}
 void BM_LogMonthDepartment_Indexes(benchmark::State &state)
 {
     run(state, QString::fromLatin1(AuswertungQueries::MeasurementTable), QStringLiteral("/messungen"),

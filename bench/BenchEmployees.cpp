@@ -35,8 +35,7 @@ const QList<QByteArray> &photos(const QSize &size, int count)
 
 }  // namespace
 
-BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, int employees, const QSize &photoSize,
-                                    int distinctPhotos)
+BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, int employees, const QSize &photoSize, int distinctPhotos)
 {
     // Ids 0 and 1 never appear in the grid.
     run(db, QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
@@ -54,16 +53,18 @@ BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, 
 
     // The contact rows carry the department's name in their free-text department, so
     // that the employee rows can find them.
-    run(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, ABTEILUNG, MITARBEITER, PLZ_ID) "
-                           "SELECT CONCAT('Name', LPAD(seq, 4, '0')), 'Vorname', ?, 'J', '1' FROM seq_1_to_%1")
-                .arg(employees),
+    run(db,
+        QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, ABTEILUNG, MITARBEITER, PLZ_ID) "
+                       "SELECT CONCAT('Name', LPAD(seq, 4, '0')), 'Vorname', ?, 'J', '1' FROM seq_1_to_%1")
+            .arg(employees),
         {department});
-    run(db, QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, INAKTIV, ESD_MESSUNG, "
-                           "DATUM_ESD_MESSUNG, FOTO) "
-                           "SELECT K.KONTAKTDATEN_ID, ?, CONCAT('login', K.KONTAKTDATEN_ID), 'N', 'J', "
-                           "IF(K.KONTAKTDATEN_ID % 2 = 0, NOW(), NOW() - INTERVAL 1 DAY), P.FOTO "
-                           "FROM KONTAKTDATEN K JOIN BENCH_FOTOS P ON P.NR = K.KONTAKTDATEN_ID % ? "
-                           "WHERE K.ABTEILUNG = ?"),
+    run(db,
+        QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, INAKTIV, ESD_MESSUNG, "
+                       "DATUM_ESD_MESSUNG, FOTO) "
+                       "SELECT K.KONTAKTDATEN_ID, ?, CONCAT('login', K.KONTAKTDATEN_ID), 'N', 'J', "
+                       "IF(K.KONTAKTDATEN_ID % 2 = 0, NOW(), NOW() - INTERVAL 1 DAY), P.FOTO "
+                       "FROM KONTAKTDATEN K JOIN BENCH_FOTOS P ON P.NR = K.KONTAKTDATEN_ID % ? "
+                       "WHERE K.ABTEILUNG = ?"),
         {abteilungId, distinctPhotos, department});
     run(db, QStringLiteral("DROP TABLE BENCH_FOTOS"));
 
@@ -78,10 +79,7 @@ BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, 
         seeded.PhotoBytes += list.value(1).toLongLong();
     }
     if (seeded.Ids.size() != employees)
-        throw std::runtime_error(QStringLiteral("%1: %2 employees seeded instead of %3")
-                                     .arg(department)
-                                     .arg(seeded.Ids.size())
-                                     .arg(employees)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1: %2 employees seeded instead of %3").arg(department).arg(seeded.Ids.size()).arg(employees).toStdString());
     return seeded;
 }

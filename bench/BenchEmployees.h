@@ -11,11 +11,10 @@
 
 struct BenchDepartment {
     QString Name;
-    QList<int> Ids;        // the employees, in the grid's order (by surname)
+    QList<int> Ids;         // the employees, in the grid's order (by surname)
     qint64 PhotoBytes = 0;  // the bytes of all their photos together
 };
 
 // Adds the department and its employees: surnames "Name0001" onwards, every second one
 // tested today, each with one of distinctPhotos photos of the given size.
-BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, int employees, const QSize &photoSize,
-                                    int distinctPhotos);
+BenchDepartment SeedBenchDepartment(QSqlDatabase db, const QString &department, int employees, const QSize &photoSize, int distinctPhotos);

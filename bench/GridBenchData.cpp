@@ -47,10 +47,14 @@ int main(int argc, char **argv)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("DB_HOST")) db.setHostName(value);
-        else if (key == QLatin1String("DB_PORT")) db.setPort(value.toInt());
-        else if (key == QLatin1String("DB_USER")) db.setUserName(value);
-        else if (key == QLatin1String("DB_PASSWORD")) db.setPassword(value);
+        if (key == QLatin1String("DB_HOST"))
+            db.setHostName(value);
+        else if (key == QLatin1String("DB_PORT"))
+            db.setPort(value.toInt());
+        else if (key == QLatin1String("DB_USER"))
+            db.setUserName(value);
+        else if (key == QLatin1String("DB_PASSWORD"))
+            db.setPassword(value);
     }
     db.setDatabaseName(parser.value(database));
     if (!db.open()) {

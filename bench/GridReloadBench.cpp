@@ -83,8 +83,7 @@ std::vector<Scenario> &scenarios()
                 s.Employees = n;
                 s.Megapixels = mp;
                 // The start department holds the 24 employees with 12 MP photos.
-                s.Department = n == 24 && mp == 12.0 ? kStartDepartment
-                                                     : QStringLiteral("Raster %1 x %2 MP").arg(n).arg(mp);
+                s.Department = n == 24 && mp == 12.0 ? kStartDepartment : QStringLiteral("Raster %1 x %2 MP").arg(n).arg(mp);
                 made.push_back(s);
             }
         }
@@ -143,9 +142,8 @@ void record(benchmark::State &state, const std::string &name, const UiThreadMete
     state.counters["selects"] = double(sent.Selects);
     if (!g_samples.count(name))
         g_order.push_back(name);
-    g_samples[name].push_back(
-        Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent,
-               r.WindowStartMs, r.CpuMs, r.BusyCpuMs, r.LongestEventCpuMs});
+    g_samples[name].push_back(Sample{r.ElapsedMs, r.BusyMs, r.LongestEventMs, r.LongestGapMs, sent.BytesSent, sent.Selects, r.LongestEvent,
+                                     r.WindowStartMs, r.CpuMs, r.BusyCpuMs, r.LongestEventCpuMs});
 }
 
 // A load that did not load what it should ends the run: its time would mean nothing.
@@ -187,7 +185,10 @@ void createGlobals(Session session)
     g_session = session;
 }
 
-bool workerIdle() { return Services().Worker.Pending() == 0; }
+bool workerIdle()
+{
+    return Services().Worker.Pending() == 0;
+}
 
 // The grid shows the department's first page: the right employees in order, each with
 // their own photo from the cache. Empty text when it does.
@@ -230,8 +231,7 @@ void showStation(benchmark::State &state, const std::string &name, const Scenari
     if (g_session != Session::Station) {
         createGlobals(Session::Station);
         FMain->ShowMainWindow();
-        g_app->Meter.Measure([] {}, [] { return workerIdle() && Services().Roster.HasDepartment(kStartDepartment); },
-                             kLoadTimeoutMs);
+        g_app->Meter.Measure([] {}, [] { return workerIdle() && Services().Roster.HasDepartment(kStartDepartment); }, kLoadTimeoutMs);
         FMain->Timer2->stop();
         g_stationDepartment = kStartDepartment;
     }
@@ -264,10 +264,14 @@ void NaiveFirstLoad(benchmark::State &state, const std::string &name, int employ
             },
             [] { return true; }, kLoadTimeoutMs, 0);
         const ServerCounts sent = g_counters->Since(before);
-        if (!connected || loaded.Ids != s.Seeded.Ids || loaded.ContactsFound != s.Employees
-            || loaded.PhotosDecoded != s.Employees || !g_boxes.boxes.empty()) {
-            fail(state, name, QStringLiteral("naive load: %1 listed, %2 found, %3 decoded of %4")
-                            .arg(loaded.Ids.size()).arg(loaded.ContactsFound).arg(loaded.PhotosDecoded).arg(s.Employees));
+        if (!connected || loaded.Ids != s.Seeded.Ids || loaded.ContactsFound != s.Employees || loaded.PhotosDecoded != s.Employees
+            || !g_boxes.boxes.empty()) {
+            fail(state, name,
+                 QStringLiteral("naive load: %1 listed, %2 found, %3 decoded of %4")
+                     .arg(loaded.Ids.size())
+                     .arg(loaded.ContactsFound)
+                     .arg(loaded.PhotosDecoded)
+                     .arg(s.Employees));
         }
         record(state, name, r, sent);
     }
@@ -286,16 +290,20 @@ void NaiveSteadyReload(benchmark::State &state, const std::string &name, int emp
     for (auto _ : state) {
         const ServerCounts before = g_counters->Read();
         NaiveGridLoadResult loaded;
-        const UiThreadMeter::Result r = g_app->Meter.Measure(
-            [&] { loaded = NaiveGridLoad(*FDM->MyCon, s.Department, s.PhotoSize()); }, [] { return true; },
-            kLoadTimeoutMs, 0);
+        const UiThreadMeter::Result r = g_app->Meter.Measure([&] { loaded = NaiveGridLoad(*FDM->MyCon, s.Department, s.PhotoSize()); },
+                                                             [] { return true; }, kLoadTimeoutMs, 0);
         const ServerCounts sent = g_counters->Since(before);
         // Both copies of every photo came over the wire.
         if (loaded.Ids != s.Seeded.Ids || loaded.ContactsFound != s.Employees || loaded.PhotosDecoded != s.Employees
             || sent.Selects != 1 + s.Employees || sent.BytesSent < 2 * s.Seeded.PhotoBytes || !g_boxes.boxes.empty()) {
-            fail(state, name, QStringLiteral("naive reload: %1 listed, %2 found, %3 decoded of %4, %5 selects, %6 bytes")
-                            .arg(loaded.Ids.size()).arg(loaded.ContactsFound).arg(loaded.PhotosDecoded).arg(s.Employees)
-                            .arg(sent.Selects).arg(sent.BytesSent));
+            fail(state, name,
+                 QStringLiteral("naive reload: %1 listed, %2 found, %3 decoded of %4, %5 selects, %6 bytes")
+                     .arg(loaded.Ids.size())
+                     .arg(loaded.ContactsFound)
+                     .arg(loaded.PhotosDecoded)
+                     .arg(s.Employees)
+                     .arg(sent.Selects)
+                     .arg(sent.BytesSent));
         }
         record(state, name, r, sent);
     }
@@ -309,9 +317,9 @@ void StationFirstLoad(benchmark::State &state, const std::string &name)
         const ServerCounts before = g_counters->Read();
         // From showing the window to the full grid: the window's first paint, the
         // settings, the connection, the list, the departments and every photo.
-        const UiThreadMeter::Result r = g_app->Meter.Measure(
-            [] { FMain->ShowMainWindow(); },
-            [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs, 5, true);
+        const UiThreadMeter::Result r =
+            g_app->Meter.Measure([] { FMain->ShowMainWindow(); },
+                                 [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs, 5, true);
         const ServerCounts sent = g_counters->Since(before);
         QString problem = r.Done ? gridProblem(s) : QStringLiteral("no full grid within %1 s").arg(kLoadTimeoutMs / 1000);
         qint64 firstPageBytes = 0;
@@ -432,14 +440,16 @@ void goal(const char *what, bool measured, bool met, const QString &figures)
 void printSummary()
 {
     QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QString load = loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2)
-                                                            : QStringLiteral("?");
-    std::printf("\nGrid loads, one load per repetition (median / minimum unless said; UI = the screen's thread; CPU = "
-                "the whole process); load average %s on %d cores\n\n",
-                qPrintable(load), QThread::idealThreadCount());
-    std::printf("| load | n | time ms | CPU ms | UI busy ms | UI busy, its CPU ms | longest UI event ms (median / max) | "
-                "longest UI event, its CPU ms (median / max) | showing the window / its first paint ms (max) | longest 1 ms-timer gap ms "
-                "(median / max) | KB sent | SELECTs |\n");
+    const QString load =
+        loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2) : QStringLiteral("?");
+    std::printf(
+        "\nGrid loads, one load per repetition (median / minimum unless said; UI = the screen's thread; CPU = "
+        "the whole process); load average %s on %d cores\n\n",
+        qPrintable(load), QThread::idealThreadCount());
+    std::printf(
+        "| load | n | time ms | CPU ms | UI busy ms | UI busy, its CPU ms | longest UI event ms (median / max) | "
+        "longest UI event, its CPU ms (median / max) | showing the window / its first paint ms (max) | longest 1 ms-timer gap ms "
+        "(median / max) | KB sent | SELECTs |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string &name : g_order) {
         const std::vector<Sample> &samples = g_samples.at(name);
@@ -453,22 +463,21 @@ void printSummary()
         const auto gap = medianMin(samples, [](const Sample &s) { return s.LongestGapMs; });
         const auto kb = medianMin(samples, [](const Sample &s) { return s.Bytes / 1024.0; });
         const auto selects = medianMin(samples, [](const Sample &s) { return double(s.Selects); });
-        std::printf("| %s | %zu | %.2f / %.2f | %.0f / %.0f | %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %s | "
-                    "%.2f / %.2f | %.1f | %.0f |\n",
-                    name.c_str(), samples.size(), ms.first, ms.second, cpu.first, cpu.second, busy.first, busy.second,
-                    busyCpu.first, busyCpu.second, event.first,
-                    maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), eventCpu.first,
-                    maximum(samples, [](const Sample &s) { return s.LongestEventCpuMs; }),
-                    expose > 0 ? qPrintable(QString::number(expose, 'f', 2)) : "–", gap.first,
-                    maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
+        std::printf(
+            "| %s | %zu | %.2f / %.2f | %.0f / %.0f | %.3f / %.3f | %.3f / %.3f | %.2f / %.2f | %.2f / %.2f | %s | "
+            "%.2f / %.2f | %.1f | %.0f |\n",
+            name.c_str(), samples.size(), ms.first, ms.second, cpu.first, cpu.second, busy.first, busy.second, busyCpu.first,
+            busyCpu.second, event.first, maximum(samples, [](const Sample &s) { return s.LongestEventMs; }), eventCpu.first,
+            maximum(samples, [](const Sample &s) { return s.LongestEventCpuMs; }),
+            expose > 0 ? qPrintable(QString::number(expose, 'f', 2)) : "–", gap.first,
+            maximum(samples, [](const Sample &s) { return s.LongestGapMs; }), kb.first, selects.first);
     }
 
     std::printf("\nThe longest single UI event of each load (over all repetitions)\n\n");
     for (const std::string &name : g_order) {
         const std::vector<Sample> &samples = g_samples.at(name);
-        const auto longest = std::max_element(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) {
-            return a.LongestEventMs < b.LongestEventMs;
-        });
+        const auto longest = std::max_element(samples.begin(), samples.end(),
+                                              [](const Sample &a, const Sample &b) { return a.LongestEventMs < b.LongestEventMs; });
         std::printf("  %-36s %6.2f ms  %s\n", name.c_str(), longest->LongestEventMs, qPrintable(longest->LongestEvent));
     }
 
@@ -491,8 +500,7 @@ void printSummary()
         goal("steady reload 24 x 12 MP: UI busy < 2 ms per reload (median)", true, busy < 2.0,
              QStringLiteral("%1 ms").arg(busy, 0, 'f', 3));
         const double kb = maximum(*steady, [](const Sample &s) { return s.Bytes / 1024.0; });
-        goal("steady reload 24 x 12 MP: < 20 KB sent by the server (max)", true, kb < 20.0,
-             QStringLiteral("%1 KB").arg(kb, 0, 'f', 1));
+        goal("steady reload 24 x 12 MP: < 20 KB sent by the server (max)", true, kb < 20.0, QStringLiteral("%1 KB").arg(kb, 0, 'f', 1));
     }
     if (first) {
         const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
@@ -516,15 +524,17 @@ void printSummary()
     }
     if (large) {
         const double median1000 = medianMin(*large, ms).first;
-        goal("steady reload 1000 x 3 MP < 50 ms (median)", true, median1000 < 50,
-             QStringLiteral("%1 ms").arg(median1000, 0, 'f', 1));
+        goal("steady reload 1000 x 3 MP < 50 ms (median)", true, median1000 < 50, QStringLiteral("%1 ms").arg(median1000, 0, 'f', 1));
     }
     std::fflush(stdout);
 }
 
 }  // namespace
 
-RecordingPresenter &Boxes() { return g_boxes; }
+RecordingPresenter &Boxes()
+{
+    return g_boxes;
+}
 
 int main(int argc, char **argv)
 {

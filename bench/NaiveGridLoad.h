@@ -12,9 +12,9 @@
 class TMyConnection;
 
 struct NaiveGridLoadResult {
-    QList<int> Ids;          // as listed, by surname
-    int ContactsFound = 0;   // searches that found exactly the listed employee
-    int PhotosDecoded = 0;   // photos decoded at their full size
+    QList<int> Ids;         // as listed, by surname
+    int ContactsFound = 0;  // searches that found exactly the listed employee
+    int PhotosDecoded = 0;  // photos decoded at their full size
 };
 
 // The grid's statement as it selected every column.

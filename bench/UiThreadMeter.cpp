@@ -29,8 +29,8 @@ double processCpuMs()
 
 }  // namespace
 
-UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action, const std::function<bool()> &done,
-                                             int timeoutMs, int settleMs, bool actionShowsWindow)
+UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs,
+                                             int settleMs, bool actionShowsWindow)
 {
     Result result;
     QTimer probe;
@@ -96,8 +96,7 @@ UiThreadMeter::Result UiThreadMeter::Measure(const std::function<void()> &action
     return result;
 }
 
-void UiThreadMeter::Delivered(const QObject *receiver, const char *className, const QString &name, int eventType,
-                              qint64 ns, qint64 cpuNs)
+void UiThreadMeter::Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns, qint64 cpuNs)
 {
     if (!m_active || receiver == m_probe)
         return;

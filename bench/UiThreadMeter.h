@@ -30,14 +30,14 @@ class QTimer;
 class UiThreadMeter {
 public:
     struct Result {
-        bool Done = false;          // false: the condition did not come true in time
-        double ElapsedMs = 0;       // from the start of the action until the condition held
+        bool Done = false;     // false: the condition did not come true in time
+        double ElapsedMs = 0;  // from the start of the action until the condition held
         double BusyMs = 0;
         double LongestEventMs = 0;
-        QString LongestEvent;       // what it was: the receiver's class, name and event type
+        QString LongestEvent;          // what it was: the receiver's class, name and event type
         double LongestEventCpuMs = 0;  // the most CPU time of the screen's thread in one event
         double BusyCpuMs = 0;          // CPU time of the screen's thread in all of them
-        double WindowStartMs = 0;   // showing the window or its first paint, whichever was longer
+        double WindowStartMs = 0;      // showing the window or its first paint, whichever was longer
         double LongestGapMs = 0;
         double CpuMs = 0;
         int Events = 0;
@@ -46,13 +46,12 @@ public:
     // Runs action on the screen's thread, then the event loop until done() holds, and
     // keeps the loop running for settleMs more so that the repaints it caused are
     // counted too. actionShowsWindow: the action is the window's start.
-    Result Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs,
-                   int settleMs = 5, bool actionShowsWindow = false);
+    Result Measure(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs, int settleMs = 5,
+                   bool actionShowsWindow = false);
 
     // For MeteredApplication. receiver may be gone by now (a deferred delete): what was
     // read of it before.
-    void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns,
-                   qint64 cpuNs);
+    void Delivered(const QObject *receiver, const char *className, const QString &name, int eventType, qint64 ns, qint64 cpuNs);
     bool Active() const { return m_active; }
 
 private:

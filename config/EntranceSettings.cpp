@@ -18,11 +18,13 @@ std::optional<QString> valueOf(const TIniFile &ini, const QString &section, cons
     return value;
 }
 
-QString where(const QString &section, const QString &key) { return QStringLiteral("[%1] %2").arg(section, key); }
+QString where(const QString &section, const QString &key)
+{
+    return QStringLiteral("[%1] %2").arg(section, key);
+}
 
 // A whole number from..to; nothing (and a problem) otherwise.
-std::optional<int> number(const QString &text, int from, int to, const QString &place, const QString &consequence,
-                          QStringList &problems)
+std::optional<int> number(const QString &text, int from, int to, const QString &place, const QString &consequence, QStringList &problems)
 {
     int value = 0;
     if (TryStrToInt(text, value) && value >= from && value <= to)
@@ -51,8 +53,8 @@ void readBadgeReader(const TIniFile &ini, EntranceSettings &s)
         s.Ausweisleser = true;
         return;
     }
-    s.Problems << QStringLiteral("%1: „%2“ ist weder J noch N; der Ausweisleser bleibt aus.")
-                      .arg(where(Personenerdung, Ausweisleser), *value);
+    s.Problems
+        << QStringLiteral("%1: „%2“ ist weder J noch N; der Ausweisleser bleibt aus.").arg(where(Personenerdung, Ausweisleser), *value);
 }
 
 void readValidity(const TIniFile &ini, EntranceSettings &s)
@@ -97,8 +99,8 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
             door.Spule = *value;
     }
     if (pulse && !pulse->isEmpty()) {
-        if (const std::optional<int> value = number(*pulse, DoorSettings::ShortestImpulsMs, DoorSettings::LongestImpulsMs,
-                                                    where(Tuer, Impuls), off, problems))
+        if (const std::optional<int> value =
+                number(*pulse, DoorSettings::ShortestImpulsMs, DoorSettings::LongestImpulsMs, where(Tuer, Impuls), off, problems))
             door.ImpulsMs = *value;
     }
     if (unit && !unit->isEmpty()) {

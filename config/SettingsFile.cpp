@@ -34,7 +34,10 @@ const QString kMd5Hash = QStringLiteral("MD5-Hash");
 // What the measurement screen shows when the tester's port does not open.
 const QString kTesterPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
 
-QString firstLine(const QString &message) { return message.section(QLatin1Char('\r'), 0, 0); }
+QString firstLine(const QString &message)
+{
+    return message.section(QLatin1Char('\r'), 0, 0);
+}
 
 }  // namespace
 
@@ -159,14 +162,12 @@ QList<Problem> Check(const TIniFile &ini)
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString text = utf8(plain);
             if (utf8.hasError())
-                fault(kSectionServer, key,
-                      QStringLiteral("lässt sich nicht zu Text entschlüsseln (mit anderen Schlüsseln geschrieben?)."),
+                fault(kSectionServer, key, QStringLiteral("lässt sich nicht zu Text entschlüsseln (mit anderen Schlüsseln geschrieben?)."),
                       kConnectionFailed);
             else if (text.isEmpty())
                 fault(kSectionServer, key, QStringLiteral("ist leer."), kConnectionFailed);
         } catch (const Exception &) {
-            fault(kSectionServer, key, QStringLiteral("ist kein Hex-Text und lässt sich nicht entschlüsseln."),
-                  kConnectionFailed);
+            fault(kSectionServer, key, QStringLiteral("ist kein Hex-Text und lässt sich nicht entschlüsseln."), kConnectionFailed);
         }
     }
     return problems;

@@ -17,7 +17,10 @@ int hexDigit(QChar c)
 
 }  // namespace
 
-CipherConstants BuildCipherConstants() { return {BuildSettings::KeyMultiplier, BuildSettings::KeyAddend}; }
+CipherConstants BuildCipherConstants()
+{
+    return {BuildSettings::KeyMultiplier, BuildSettings::KeyAddend};
+}
 
 QByteArray DecipherBytes(const QString &hexText, std::uint16_t key, CipherConstants constants)
 {
@@ -45,7 +48,10 @@ QString Text_entschluesseln(const QString &hexText, std::uint16_t key)
     return QString::fromUtf8(DecipherBytes(hexText, key, BuildCipherConstants()));
 }
 
-std::uint16_t ConfigurationKey() { return BuildSettings::ConfigKey; }
+std::uint16_t ConfigurationKey()
+{
+    return BuildSettings::ConfigKey;
+}
 
 QString SettingsSalt()
 {

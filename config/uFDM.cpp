@@ -36,8 +36,8 @@ QString TFDM::DefaultSettingsPath()
 bool TFDM::Einstellungen_lesen()
 {
     bool result = true;
-    SettingsFile::Values values{COM_Port,        COM_Geraet, Server_User,     Server_Passwort, Server_Hostname,
-                                Server_Port,     Server_DB,  Server_Protocol, Server_MD5Hash};
+    SettingsFile::Values values{COM_Port,    COM_Geraet, Server_User,     Server_Passwort, Server_Hostname,
+                                Server_Port, Server_DB,  Server_Protocol, Server_MD5Hash};
     // The fields take what was read, also when reading stops half way.
     const auto take = qScopeGuard([&] {
         COM_Port = values.COM_Port;
@@ -60,8 +60,7 @@ bool TFDM::Einstellungen_lesen()
             Dialogs::ShowMessage(SettingsFile::M1);
             result = false;
             bEinstellungen_gelesen = false;
-        } else if (SettingsFile::Digest(values.Server_User, values.Server_Passwort, values.Server_Hostname)
-                   != values.Server_MD5Hash) {
+        } else if (SettingsFile::Digest(values.Server_User, values.Server_Passwort, values.Server_Hostname) != values.Server_MD5Hash) {
             Dialogs::ShowMessage(SettingsFile::M2);
         }
     } catch (const Exception &) {
@@ -95,7 +94,8 @@ bool TFDM::MitDB_Verbinden()
             result = true;
         }
     } catch (const Exception &e) {
-        Dialogs::ShowMessage(QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + DescribeException(e, QStringLiteral(":")));
+        Dialogs::ShowMessage(QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n")
+                             + DescribeException(e, QStringLiteral(":")));
         result = false;
     }
     return result;

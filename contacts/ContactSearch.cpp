@@ -80,9 +80,10 @@ QString head(const QString &contactKind)
 QString block(const QString &contactKind, bool includeInactive)
 {
     const bool withoutInactive = !includeInactive;
-    QString text = QStringLiteral("KONTAKTDATEN.PLZ_ID = PLZ.PLZ_ID AND "
-                                  "KONTAKTDATEN.ANREDE_ID = VORGABEN_ANREDE.ANREDE_ID AND "
-                                  "KONTAKTDATEN.TITEL_ID = VORGABEN_TITEL.TITEL_ID AND ");
+    QString text = QStringLiteral(
+        "KONTAKTDATEN.PLZ_ID = PLZ.PLZ_ID AND "
+        "KONTAKTDATEN.ANREDE_ID = VORGABEN_ANREDE.ANREDE_ID AND "
+        "KONTAKTDATEN.TITEL_ID = VORGABEN_TITEL.TITEL_ID AND ");
     if (contactKind == kDebitor) {
         if (withoutInactive)
             text += QStringLiteral("DEBITOREN.INAKTIV <> \"J\" AND ");
@@ -110,8 +111,7 @@ QString orderBy(const QString &dbIndexfeld, bool sortUp)
     const bool nachname = dbIndexfeld == QLatin1String("NACHNAME");
     // The role table has a KONTAKTDATEN_ID of its own; unqualified, the server rejects
     // the sort key as ambiguous and the search could never find anything.
-    const QString field = dbIndexfeld == QLatin1String("KONTAKTDATEN_ID") ? QStringLiteral("KONTAKTDATEN.") + dbIndexfeld
-                                                                          : dbIndexfeld;
+    const QString field = dbIndexfeld == QLatin1String("KONTAKTDATEN_ID") ? QStringLiteral("KONTAKTDATEN.") + dbIndexfeld : dbIndexfeld;
     if (sortUp) {
         if (nachname)
             return QStringLiteral("KONTAKTDATEN.") + field + QStringLiteral(" ASC, KONTAKTDATEN.VORNAME ASC");
@@ -131,8 +131,7 @@ bool isColumnName(const QString &text)
 
 }  // namespace
 
-ContactSearchStatement BuildContactSearch(const QString &contactKind, const QString &dbIndexfeld, bool sortUp,
-                                       bool includeInactive)
+ContactSearchStatement BuildContactSearch(const QString &contactKind, const QString &dbIndexfeld, bool sortUp, bool includeInactive)
 {
     ContactSearchStatement statement;
     const SearchField *field = findSearchField(dbIndexfeld);

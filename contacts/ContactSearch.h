@@ -25,8 +25,7 @@ extern const QString kSearchTermParameter;
 // Builds the statement for a kind ("Debitor", "Kreditor", "Mitarbeiter"; any other
 // kind gets neither head nor block), a field name out of the fifteen search fields,
 // the sort direction and whether inactive rows are included.
-ContactSearchStatement BuildContactSearch(const QString &contactKind, const QString &dbIndexfeld, bool sortUp,
-                                       bool includeInactive);
+ContactSearchStatement BuildContactSearch(const QString &contactKind, const QString &dbIndexfeld, bool sortUp, bool includeInactive);
 
 // The value bound to ":Suchbegriff": the term with the escape character doubled.
 QString SearchPattern(const QString &searchTerm);

@@ -42,13 +42,25 @@ void bindStation(TMyQuery *query)
 
 }  // namespace
 
-void TDB_Key::Init() { FTabellenname = QStringLiteral("EINSTELLUNGEN"); }
+void TDB_Key::Init()
+{
+    FTabellenname = QStringLiteral("EINSTELLUNGEN");
+}
 
-void TDB_Key::SetTabellenname(const QString &Value) { FTabellenname = UpperCaseAscii(Value); }
+void TDB_Key::SetTabellenname(const QString &Value)
+{
+    FTabellenname = UpperCaseAscii(Value);
+}
 
-QString TDB_Key::table() const { return asTableName(FTabellenname); }
+QString TDB_Key::table() const
+{
+    return asTableName(FTabellenname);
+}
 
-QString TDB_Key::masterTable() const { return asTableName(FTabellenname + QStringLiteral("_MASTER")); }
+QString TDB_Key::masterTable() const
+{
+    return asTableName(FTabellenname + QStringLiteral("_MASTER"));
+}
 
 void TDB_Key::openStationRow(const QString &module, const QString &key)
 {
@@ -82,14 +94,16 @@ QString TDB_Key::LeseKey(const QString &sModul, const QString &sKey1)
     return masterValue.value_or(QString());
 }
 
-void TDB_Key::LeseMasterKey(const QString &sModul, const QString &sKey1) { readMaster(sModul, sKey1); }
+void TDB_Key::LeseMasterKey(const QString &sModul, const QString &sKey1)
+{
+    readMaster(sModul, sKey1);
+}
 
 std::optional<QString> TDB_Key::readMaster(const QString &module, const QString &key)
 {
     TMyQuery *query = fdmDB_Key->quDB_Key;
     query->Close();
-    query->SQL.SetText(QStringLiteral("Select * from ") + masterTable()
-                       + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1"));
+    query->SQL.SetText(QStringLiteral("Select * from ") + masterTable() + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1"));
     query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
     query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
     query->Open();
@@ -107,13 +121,11 @@ std::optional<QString> TDB_Key::readMaster(const QString &module, const QString 
         return value;
     }
 
-    const QString shownKey =
-        key == QLatin1String("Standardpasswort") ? QStringLiteral("StandardPassXXX") : key;
+    const QString shownKey = key == QLatin1String("Standardpasswort") ? QStringLiteral("StandardPassXXX") : key;
     Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der "
                                         "Master-Tabelle:\r\n\r\nTabelle: ")
-                         + FTabellenname + QStringLiteral("\r\n") + QStringLiteral("Modul: ") + module
-                         + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + shownKey + QStringLiteral("\r\n")
-                         + QStringLiteral("\r\n") + kAskAdministrator);
+                         + FTabellenname + QStringLiteral("\r\n") + QStringLiteral("Modul: ") + module + QStringLiteral("\r\n")
+                         + QStringLiteral("Key:      ") + shownKey + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kAskAdministrator);
     return std::nullopt;
 }
 
@@ -163,14 +175,13 @@ void TDB_Key::copyMaster(const QString &module, const QString &key, const QStrin
     LeseKey(module, key);  // leaves quDB_Key on the station's row
 }
 
-void TDB_Key::insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert,
-                                    const QString &sBeschreibung)
+void TDB_Key::insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung)
 {
     TMyQuery *query = fdmDB_Key->quSpeichern;
-    query->SQL.SetText(QStringLiteral("Insert Into ") + table() + QStringLiteral(" Set ")
-                       + QStringLiteral("MODUL          = :Modul, ") + QStringLiteral("PC_NAME        = :PC_Name, ")
-                       + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID, ") + QStringLiteral("KEY1           = :Key1, ")
-                       + QStringLiteral("WERT           = :Wert, ") + QStringLiteral("BESCHREIBUNG   = :Beschreibung"));
+    query->SQL.SetText(QStringLiteral("Insert Into ") + table() + QStringLiteral(" Set ") + QStringLiteral("MODUL          = :Modul, ")
+                       + QStringLiteral("PC_NAME        = :PC_Name, ") + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID, ")
+                       + QStringLiteral("KEY1           = :Key1, ") + QStringLiteral("WERT           = :Wert, ")
+                       + QStringLiteral("BESCHREIBUNG   = :Beschreibung"));
     query->ParamByName(QStringLiteral("MODUL")).SetAsString(sModul);
     bindStation(query);
     query->ParamByName(QStringLiteral("KEY1")).SetAsString(sKey1);
@@ -179,15 +190,14 @@ void TDB_Key::insertStationRow(const QString &sModul, const QString &sKey1, cons
     query->ExecSQL();
 }
 
-void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert,
-                          const QString &sBeschreibung)
+void TDB_Key::SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung)
 {
     insertStationRow(sModul, sKey1, sWert, sBeschreibung);
     LeseKey(sModul, sKey1);  // leaves quDB_Key on the new row
 }
 
-void TDB_Key::SchreibeMasterKey(const QString &sModul, const QString &sKey1, const QString &sWert,
-                                const QString &sBeschreibung, const QString &sKlonen)
+void TDB_Key::SchreibeMasterKey(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung,
+                                const QString &sKlonen)
 {
     TMyQuery *query = fdmDB_Key->quSpeichern;
     query->SQL.SetText(QStringLiteral("Insert Into ") + masterTable() + QStringLiteral(" Set ")
@@ -211,11 +221,9 @@ void TDB_Key::UpdateKey(const QString &sModul, const QString &sKey1, const QStri
 
     TMyQuery *query = fdmDB_Key->quSpeichern;
     if (rows == 1) {
-        query->SQL.SetText(QStringLiteral("Update ") + table() + QStringLiteral(" Set ")
-                           + QStringLiteral("WERT           = :Wert where ") + QStringLiteral("MODUL          = :Modul and ")
-                           + QStringLiteral("PC_NAME        = :PC_Name and ")
-                           + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID and ")
-                           + QStringLiteral("KEY1           = :Key1"));
+        query->SQL.SetText(QStringLiteral("Update ") + table() + QStringLiteral(" Set ") + QStringLiteral("WERT           = :Wert where ")
+                           + QStringLiteral("MODUL          = :Modul and ") + QStringLiteral("PC_NAME        = :PC_Name and ")
+                           + QStringLiteral("MITARBEITER_ID = :Mitarbeiter_ID and ") + QStringLiteral("KEY1           = :Key1"));
         bindStation(query);
     } else {
         // Without a row of its own the station changes the value every such station reads.
@@ -231,8 +239,8 @@ void TDB_Key::UpdateKey(const QString &sModul, const QString &sKey1, const QStri
     if (rows > 1)
         Dialogs::ShowMessage(QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
                                             "Modul: ")
-                             + sModul + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + sKey1
-                             + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kAskAdministrator);
+                             + sModul + QStringLiteral("\r\n") + QStringLiteral("Key:      ") + sKey1 + QStringLiteral("\r\n")
+                             + QStringLiteral("\r\n") + kAskAdministrator);
 
     LeseKey(sModul, sKey1);
 }

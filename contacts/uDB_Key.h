@@ -24,8 +24,8 @@ public:
     // Reads the master row and copies it to the station where it says so.
     void LeseMasterKey(const QString &sModul, const QString &sKey1);
     void SchreibeKey(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung);
-    void SchreibeMasterKey(const QString &sModul, const QString &sKey1, const QString &sWert,
-                           const QString &sBeschreibung, const QString &sKlonen);
+    void SchreibeMasterKey(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung,
+                           const QString &sKlonen);
     // Changes the station's value, or the master value when the station has no row.
     void UpdateKey(const QString &sModul, const QString &sKey1, const QString &sWert);
 
@@ -35,8 +35,7 @@ private:
     std::optional<QString> readMaster(const QString &module, const QString &key);
     // Copies a master value to the station unless another station has just done so.
     void copyMaster(const QString &module, const QString &key, const QString &value, const QString &description);
-    void insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert,
-                               const QString &sBeschreibung);
+    void insertStationRow(const QString &sModul, const QString &sKey1, const QString &sWert, const QString &sBeschreibung);
     QString table() const;
     QString masterTable() const;
 

@@ -19,7 +19,10 @@ const QString kNotUniquelyFound = QStringLiteral(
     "Entweder wurde kein Datensatz, oder aber gleich mehrere gefunden.\r\n\r\n"
     "Bitte versuchen Sie es erneut.");
 
-bool isYes(const TField &field) { return field.AsString() == QLatin1String("J"); }
+bool isYes(const TField &field)
+{
+    return field.AsString() == QLatin1String("J");
+}
 
 }  // namespace
 
@@ -178,4 +181,7 @@ void TKontakt::LadeDaten()
     static_cast<TgsKontakt &>(*this) = neu;
 }
 
-bool TKontakt::Datenpruefung() { return true; }
+bool TKontakt::Datenpruefung()
+{
+    return true;
+}

@@ -75,7 +75,10 @@ const QString kMitarbeiterUpdate = QStringLiteral(
     "INAKTIV            = :Inaktiv    "
     "WHERE MITARBEITER_ID = :Mitarbeiter_ID");
 
-QString yesNo(bool flag) { return flag ? QStringLiteral("J") : QStringLiteral("N"); }
+QString yesNo(bool flag)
+{
+    return flag ? QStringLiteral("J") : QStringLiteral("N");
+}
 
 void preset(QString &field, const QString &value)
 {
@@ -83,7 +86,10 @@ void preset(QString &field, const QString &value)
         field = value;
 }
 
-TMyQuery *saveQuery() { return fdmKontakt->quSpeichern; }
+TMyQuery *saveQuery()
+{
+    return fdmKontakt->quSpeichern;
+}
 
 void bind(const char *parameter, const QString &value)
 {
@@ -245,9 +251,9 @@ void TKontakt::writeDebitor()
     TMyQuery *query = saveQuery();
     TDB_Key dbKey;
     if (_NeuerDatensatz) {
-        query->SQL.SetText(QStringLiteral(
-            "Insert Into DEBITOREN Set DEBITOR_SEIT = :Debitor_Seit, KONTAKTDATEN_ID = :Kontaktdaten_ID, "
-            "INAKTIV = \"N\""));
+        query->SQL.SetText(
+            QStringLiteral("Insert Into DEBITOREN Set DEBITOR_SEIT = :Debitor_Seit, KONTAKTDATEN_ID = :Kontaktdaten_ID, "
+                           "INAKTIV = \"N\""));
         query->ParamByName(QStringLiteral("DEBITOR_SEIT")).SetAsDate(Clock::Now().date());
         bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
         query->ExecSQL();

@@ -14,8 +14,7 @@ QAtomicInt g_connectionCounter;
 // inactivity.
 bool isLostCode(const QString &code)
 {
-    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055")
-        || code == QLatin1String("4031");
+    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031");
 }
 
 }  // namespace
@@ -33,7 +32,10 @@ TMyConnection::~TMyConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-bool TMyConnection::Connected() const { return m_db.isOpen(); }
+bool TMyConnection::Connected() const
+{
+    return m_db.isOpen();
+}
 
 QString TMyConnection::ErrorText(const QSqlError &error)
 {
@@ -46,7 +48,10 @@ EMyError TMyConnection::Failure(const QSqlError &error)
     return EMyError(ErrorText(error), error.nativeErrorCode().toInt());
 }
 
-bool TMyConnection::IsConnectionLost(const QSqlError &error) { return isLostCode(error.nativeErrorCode()); }
+bool TMyConnection::IsConnectionLost(const QSqlError &error)
+{
+    return isLostCode(error.nativeErrorCode());
+}
 
 void TMyConnection::SetConnected(bool connected)
 {
@@ -109,7 +114,10 @@ void TMyConnection::EnsureAlive()
     Reconnect();
 }
 
-void TMyConnection::MarkLost() { m_db.close(); }
+void TMyConnection::MarkLost()
+{
+    m_db.close();
+}
 
 void TMyConnection::StartTransaction()
 {

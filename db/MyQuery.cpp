@@ -43,7 +43,10 @@ QString TSQLStrings::Text() const
     return text;
 }
 
-void TSQLStrings::changed() { m_owner->textChanged(); }
+void TSQLStrings::changed()
+{
+    m_owner->textChanged();
+}
 
 // ---------------------------------------------------------------- parameters
 
@@ -58,11 +61,26 @@ QVariant textValue(const QString &value)
 
 }  // namespace
 
-void TParam::SetAsString(const QString &value) { m_value = textValue(value); }
-void TParam::SetAsMemo(const QString &value) { m_value = textValue(value); }
-void TParam::SetAsDate(const QDate &value) { m_value = QVariant(value); }
-void TParam::SetAsDateTime(const QDateTime &value) { m_value = QVariant(value); }
-void TParam::Clear() { m_value = QVariant(); }
+void TParam::SetAsString(const QString &value)
+{
+    m_value = textValue(value);
+}
+void TParam::SetAsMemo(const QString &value)
+{
+    m_value = textValue(value);
+}
+void TParam::SetAsDate(const QDate &value)
+{
+    m_value = QVariant(value);
+}
+void TParam::SetAsDateTime(const QDateTime &value)
+{
+    m_value = QVariant(value);
+}
+void TParam::Clear()
+{
+    m_value = QVariant();
+}
 
 // ---------------------------------------------------------------- fields
 
@@ -74,10 +92,22 @@ const QVariant &TField::value() const
     return m_query->m_rows[size_t(m_query->m_current)][size_t(m_index)];
 }
 
-QString TField::FieldName() const { return m_query->m_fieldNames.at(m_index); }
-bool TField::IsNull() const { return value().isNull(); }
-bool TField::IsBlob() const { return m_query->m_blobColumns[size_t(m_index)]; }
-QVariant TField::AsVariant() const { return value(); }
+QString TField::FieldName() const
+{
+    return m_query->m_fieldNames.at(m_index);
+}
+bool TField::IsNull() const
+{
+    return value().isNull();
+}
+bool TField::IsBlob() const
+{
+    return m_query->m_blobColumns[size_t(m_index)];
+}
+QVariant TField::AsVariant() const
+{
+    return value();
+}
 
 QString TField::AsString() const
 {
@@ -85,19 +115,19 @@ QString TField::AsString() const
     if (v.isNull())
         return QString();
     switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return DateTimeToStr(v.toDateTime());
-    case QMetaType::QDate:
-        return DateToStr(v.toDate());
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(v.toByteArray());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-    default:
-        return v.toString();
+        case QMetaType::QDateTime:
+            return DateTimeToStr(v.toDateTime());
+        case QMetaType::QDate:
+            return DateToStr(v.toDate());
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(v.toByteArray());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        default:
+            return v.toString();
     }
 }
 
@@ -149,7 +179,10 @@ TParam &TMyQuery::ParamByName(const QString &name)
     throw EDatabaseError(QStringLiteral("Parameter '%1' nicht gefunden").arg(name));
 }
 
-void TMyQuery::ExecSQL() { run(false); }
+void TMyQuery::ExecSQL()
+{
+    run(false);
+}
 
 void TMyQuery::Open()
 {
@@ -239,7 +272,11 @@ void TMyQuery::run(bool returnsRows)
     }
 }
 
-void TMyQuery::First() { m_current = 0; m_eof = m_rows.empty(); }
+void TMyQuery::First()
+{
+    m_current = 0;
+    m_eof = m_rows.empty();
+}
 
 void TMyQuery::Next()
 {
@@ -249,7 +286,10 @@ void TMyQuery::Next()
         m_eof = true;
 }
 
-bool TMyQuery::Eof() const { return m_rows.empty() || m_eof; }
+bool TMyQuery::Eof() const
+{
+    return m_rows.empty() || m_eof;
+}
 
 int TMyQuery::indexOf(const QString &name) const
 {

@@ -7,8 +7,14 @@ namespace {
 // backslashes and without comments. Markers start the same way here, colons and quotes
 // in comments become blanks, and an escaped quote becomes a doubled one (the same
 // character for the server), so Qt finds nothing left to replace.
-bool isIdentifierStart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isIdentifierStart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+bool isIdentifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
 
 // MySQL takes "--" as a comment only when a blank or control character follows.
 bool startsDashComment(const QString &text, int i)
@@ -72,8 +78,8 @@ ScannedStatement ScanParameters(const QString &text)
                 result.text += defused(text.at(i++));
             continue;
         }
-        const bool marker = c == QLatin1Char(':') && i + 1 < n && isIdentifierStart(text.at(i + 1))
-                         && (i == 0 || text.at(i - 1) != QLatin1Char(':'));
+        const bool marker =
+            c == QLatin1Char(':') && i + 1 < n && isIdentifierStart(text.at(i + 1)) && (i == 0 || text.at(i - 1) != QLatin1Char(':'));
         if (!marker) {
             result.text += c;
             ++i;

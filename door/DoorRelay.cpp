@@ -37,7 +37,10 @@ void TDoorRelay::Configure(const DoorSettings &settings)
         dropClient();
 }
 
-QString TDoorRelay::module() const { return QStringLiteral("%1:%2").arg(m_settings.Host).arg(m_settings.Port); }
+QString TDoorRelay::module() const
+{
+    return QStringLiteral("%1:%2").arg(m_settings.Host).arg(m_settings.Port);
+}
 
 void TDoorRelay::Open()
 {

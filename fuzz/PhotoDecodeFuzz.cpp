@@ -23,14 +23,30 @@ template <int N>
 void feedBack(std::size_t bucket)
 {
     switch (bucket % 8) {
-    case 0: reached<0>(); break;
-    case 1: reached<1>(); break;
-    case 2: reached<2>(); break;
-    case 3: reached<3>(); break;
-    case 4: reached<4>(); break;
-    case 5: reached<5>(); break;
-    case 6: reached<6>(); break;
-    default: reached<7>(); break;
+        case 0:
+            reached<0>();
+            break;
+        case 1:
+            reached<1>();
+            break;
+        case 2:
+            reached<2>();
+            break;
+        case 3:
+            reached<3>();
+            break;
+        case 4:
+            reached<4>();
+            break;
+        case 5:
+            reached<5>();
+            break;
+        case 6:
+            reached<6>();
+            break;
+        default:
+            reached<7>();
+            break;
     }
 }
 

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(c.unicode() != 0x02 && c.unicode() != 0x03 && c.unicode() != 0x0A && c.unicode() != 0x0D);
         const TesterLineEffects effects = protocol.HandleLine(line.Text());
         const TesterMeasurement &measurement = protocol.Measurement();
-        for (const QString *value : {&measurement.sWert_Schuh_L, &measurement.sWert_Schuh_R, &measurement.sWert_Armband, &measurement.sMessung_Fehlercode})
+        for (const QString *value :
+             {&measurement.sWert_Schuh_L, &measurement.sWert_Schuh_R, &measurement.sWert_Armband, &measurement.sMessung_Fehlercode})
             FUZZ_CHECK(value->size() <= TTesterProtocol::ValueTextLength);
         // A stored verdict always arms the close timer with one of the two intervals.
         if (effects.Store)

@@ -92,8 +92,8 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     lblBadge->setAlignment(Qt::AlignCenter);
     lblBadge->setWordWrap(true);
     lblBadge->setTextFormat(Qt::RichText);
-    lblBadge->setStyleSheet(QStringLiteral(
-        "background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
+    lblBadge->setStyleSheet(
+        QStringLiteral("background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
     m_scaler.Place(lblBadge, QRect(360, 390, 1200, 240), 34);
     lblBadge->hide();
     m_badgeNoticeTimer = new QTimer(this);
@@ -212,9 +212,8 @@ void TFMain::buildSlots()
         auto *image = new TPictureBox(panMitarbeiter);
         image->setObjectName(QStringLiteral("imgMitarbeiter%1").arg(n));
         m_scaler.Place(image, QRect(kImageLeft[column], kImageTop[row], 180, 225));
-        connect(image, &TPictureBox::clicked, this, [this](TPictureBox *sender) {
-            RunGuarded([this, sender] { actMessmodusExecute(sender); });
-        });
+        connect(image, &TPictureBox::clicked, this,
+                [this](TPictureBox *sender) { RunGuarded([this, sender] { actMessmodusExecute(sender); }); });
 
         // Across the foot of the photo while a pass of this employee waits to be written.
         auto *waiting = new QLabel(QStringLiteral("Wird gespeichert …"), panMitarbeiter);
@@ -296,8 +295,8 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
     m_verdicts = verdicts;
     connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
         m_stalled = true;
-        StationLog::Write(QStringLiteral("Die Datenbank antwortet seit %1 ms nicht; der Auftrag wird aufgegeben.")
-                              .arg(TDatabaseWorker::StallMs));
+        StationLog::Write(
+            QStringLiteral("Die Datenbank antwortet seit %1 ms nicht; der Auftrag wird aufgegeben.").arg(TDatabaseWorker::StallMs));
         showStatus();
     });
     connect(m_worker, &TDatabaseWorker::recovered, this, [this] {
@@ -510,8 +509,8 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
     if (m_firstConnect) {
         // The one box of a failed connect at start-up; the kiosk does not wait for it.
         m_firstConnect = false;
-        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n")
-                                                   + failure.ClassName + QLatin1Char(':') + failure.Message);
+        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
+                                                   + QLatin1Char(':') + failure.Message);
     }
     showStatus();
     if (m_gridAgain) {
@@ -862,8 +861,7 @@ void TFMain::showStatus()
     QFont font = lblStatus->font();
     font.setPixelSize(std::max(1, qRound(15 * m_scaler.Scale())));
     const QRect area(QPoint(), lblStatus->size());
-    while (font.pixelSize() > 7
-           && QFontMetrics(font).boundingRect(area, Qt::TextWordWrap | Qt::AlignLeft, text).height() > area.height())
+    while (font.pixelSize() > 7 && QFontMetrics(font).boundingRect(area, Qt::TextWordWrap | Qt::AlignLeft, text).height() > area.height())
         font.setPixelSize(font.pixelSize() - 1);
     lblStatus->setFont(font);
 }

@@ -187,21 +187,21 @@ private:
     bool m_departmentsLoaded = false;
     bool m_departmentsInFlight = false;
     bool m_gridInFlight = false;
-    bool m_gridAgain = false;       // another load was asked for while one ran
+    bool m_gridAgain = false;  // another load was asked for while one ran
     bool m_gridAgainUrgent = false;
-    bool m_firstConnect = true;     // the first failure to connect is shown in a box
-    bool m_stalled = false;         // the worker's last job went unanswered
-    bool m_painted = false;         // the first paint is in the log
+    bool m_firstConnect = true;        // the first failure to connect is shown in a box
+    bool m_stalled = false;            // the worker's last job went unanswered
+    bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
-    QStringList m_notices;  // employees of the last load whose search found no unique row
-    int m_setAside = 0;     // verdicts the database refused for good, waiting for an administrator
-    ValidityRule m_validity;          // how long a pass keeps the frame green
+    QStringList m_notices;    // employees of the last load whose search found no unique row
+    int m_setAside = 0;       // verdicts the database refused for good, waiting for an administrator
+    ValidityRule m_validity;  // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
     TBadgeReader m_badgeReader;
-    quint64 m_badgeSerial = 0;        // tells the answer to the latest badge from older ones
+    quint64 m_badgeSerial = 0;  // tells the answer to the latest badge from older ones
     QTimer *m_badgeNoticeTimer = nullptr;
-    QStringList m_settingsProblems;   // entrance settings that could not be used
+    QStringList m_settingsProblems;  // entrance settings that could not be used
     QString m_doorNotice;
 };
 

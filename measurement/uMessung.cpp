@@ -43,8 +43,7 @@ const QString kTesterNotConnected = QStringLiteral(
 // A measurement screen without any line or key for this long closes itself.
 constexpr qint64 kIdleCloseMs = 120000;
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold,
-                  bool italic = false)
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold, bool italic = false)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -212,11 +211,13 @@ void TFMessung::buildKeyboardPanel()
 
     lblHinweis1 = makeLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
     m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
-    lblHinweis2 = makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
-                            QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
+    lblHinweis2 =
+        makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
+                  QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
-    lblHinweis3 = makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
-                            QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
+    lblHinweis3 =
+        makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
+                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
     Label1 = makeLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
     m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
@@ -408,13 +409,12 @@ void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<
         // The server is away: a person from the last load is measured all the same (the
         // verdict waits in the journal); nobody the station has not seen is.
         if (m_waitingForPerson)
-            showIdentityProblem(QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.")
-                                    .arg(m_pendingId));
+            showIdentityProblem(
+                QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.").arg(m_pendingId));
         return;
     }
     if (!row) {
-        showIdentityProblem(QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.")
-                                .arg(m_pendingId));
+        showIdentityProblem(QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(m_pendingId));
         return;
     }
     if (m_roster)
@@ -444,9 +444,9 @@ void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<
 
 void TFMessung::showInstructions(bool visible)
 {
-    for (QWidget *w : {static_cast<QWidget *>(imgSchuh_L_grau), static_cast<QWidget *>(imgSchuh_R_grau),
-                       static_cast<QWidget *>(imgMessgeraet), static_cast<QWidget *>(imgPfeil),
-                       static_cast<QWidget *>(lblHinweis_1a), static_cast<QWidget *>(lblHinweis_1b)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(imgSchuh_L_grau), static_cast<QWidget *>(imgSchuh_R_grau), static_cast<QWidget *>(imgMessgeraet),
+          static_cast<QWidget *>(imgPfeil), static_cast<QWidget *>(lblHinweis_1a), static_cast<QWidget *>(lblHinweis_1b)})
         w->setVisible(visible);
 }
 
@@ -472,9 +472,8 @@ bool TFMessung::choosePortOnce()
         choices << (description.isEmpty() ? info.portName() : info.portName() + QStringLiteral(" – ") + description);
         locations << info.systemLocation();
     }
-    const QString text = choices.isEmpty()
-                             ? QStringLiteral("Es ist kein COM-Port eingestellt, und es wurde kein serieller Port gefunden.")
-                             : QStringLiteral("Es ist kein COM-Port eingestellt. Bitte wählen Sie den Port des Testgeräts:");
+    const QString text = choices.isEmpty() ? QStringLiteral("Es ist kein COM-Port eingestellt, und es wurde kein serieller Port gefunden.")
+                                           : QStringLiteral("Es ist kein COM-Port eingestellt. Bitte wählen Sie den Port des Testgeräts:");
     const int chosen = Dialogs::Choose(text, choices);
     if (chosen < 0 || chosen >= locations.size()) {
         m_portUnusable = true;  // cancelled: a failure to open, not asked again
@@ -528,16 +527,16 @@ void TFMessung::portLineLost()
 
 void TFMessung::showTesterLine()
 {
-    const bool missing = (portWanted() || (m_open && m_portUnusable && m_identityProblem.isEmpty() && m_nameConfirmed))
-                       && !ApdComPort1->IsOpen();
+    const bool missing =
+        (portWanted() || (m_open && m_portUnusable && m_identityProblem.isEmpty() && m_nameConfirmed)) && !ApdComPort1->IsOpen();
     lblTester->setVisible(missing);
 }
 
 void TFMessung::showPortFailure()
 {
-    const QString hint = QStringLiteral("Ev. stimmt die COM-Port Einstellung") + QLatin1Char(' ') + QLatin1Char('"')
-                       + QStringLiteral("COM") + QLatin1Char(' ') + (FDM ? FDM->COM_Port : QString()) + QLatin1Char('"')
-                       + QStringLiteral(" in der INI-Datei nicht.");
+    const QString hint = QStringLiteral("Ev. stimmt die COM-Port Einstellung") + QLatin1Char(' ') + QLatin1Char('"') + QStringLiteral("COM")
+                         + QLatin1Char(' ') + (FDM ? FDM->COM_Port : QString()) + QLatin1Char('"')
+                         + QStringLiteral(" in der INI-Datei nicht.");
     emit overlayRequested(kPortFailed, hint, QString());
 }
 
@@ -683,10 +682,10 @@ void TFMessung::ReplayJournal()
 
 void TFMessung::resetDisplay()
 {
-    for (QWidget *picture : {static_cast<QWidget *>(imgSchuh_L_Gut), static_cast<QWidget *>(imgSchuh_L_schlecht),
-                             static_cast<QWidget *>(imgSchuh_R_gut), static_cast<QWidget *>(imgSchuh_R_schlecht),
-                             static_cast<QWidget *>(imgArmband_gut), static_cast<QWidget *>(imgArmband_schlecht),
-                             static_cast<QWidget *>(imgGut), static_cast<QWidget *>(imgSchlecht)})
+    for (QWidget *picture :
+         {static_cast<QWidget *>(imgSchuh_L_Gut), static_cast<QWidget *>(imgSchuh_L_schlecht), static_cast<QWidget *>(imgSchuh_R_gut),
+          static_cast<QWidget *>(imgSchuh_R_schlecht), static_cast<QWidget *>(imgArmband_gut), static_cast<QWidget *>(imgArmband_schlecht),
+          static_cast<QWidget *>(imgGut), static_cast<QWidget *>(imgSchlecht)})
         picture->hide();
     lblSchuh_L->clear();
     lblSchuh_R->clear();

@@ -84,7 +84,7 @@ public:
     QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
-    QLabel *lblNotice;     // what the station must tell beyond the verdict
+    QLabel *lblNotice;  // what the station must tell beyond the verdict
     QLabel *lblTester;  // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
@@ -156,21 +156,21 @@ private:
     quint64 m_serial = 0;                 // tells the answers of an earlier measurement apart
     int m_pendingId = 0;                  // the id the measurement was started for
     bool m_waitingForPerson = false;      // not in the last load: the server must answer first
-    QString m_verdictIdentity;             // the last verdict of this measurement
+    QString m_verdictIdentity;            // the last verdict of this measurement
     bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
-    bool m_open = false;           // a measurement is running (Start .. close)
-    QElapsedTimer m_idleSince;     // last line, key or start
+    bool m_open = false;        // a measurement is running (Start .. close)
+    QElapsedTimer m_idleSince;  // last line, key or start
     QTimer *m_idleCheck = nullptr;
     QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
-    bool m_nameConfirmed = false;      // the port may open (a guest: after Enter)
-    bool m_portOverlayShown = false;   // one overlay per measurement, then quiet retries
-    bool m_portUnusable = false;       // no retry can help (COM setting, no port chosen)
-    bool m_portChosen = false;         // COM 0: a port was picked for this measurement
-    qint64 m_portFailedAtMs = -1;      // monotonic; when opening last failed
+    bool m_nameConfirmed = false;     // the port may open (a guest: after Enter)
+    bool m_portOverlayShown = false;  // one overlay per measurement, then quiet retries
+    bool m_portUnusable = false;      // no retry can help (COM setting, no port chosen)
+    bool m_portChosen = false;        // COM 0: a port was picked for this measurement
+    qint64 m_portFailedAtMs = -1;     // monotonic; when opening last failed
     QTimer *m_portRetry = nullptr;
 };
 

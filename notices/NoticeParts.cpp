@@ -4,7 +4,6 @@
 
 #include <functional>
 
-
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -74,8 +73,7 @@ QFrame *MakeColourPanel(QWidget *parent, const QString &name, const QRect &geome
     return panel;
 }
 
-QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look,
-                        double scale)
+QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look, double scale)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
@@ -114,7 +112,10 @@ namespace {
 std::function<QRect()> g_centreArea;
 }
 
-void SetCentreArea(std::function<QRect()> area) { g_centreArea = std::move(area); }
+void SetCentreArea(std::function<QRect()> area)
+{
+    g_centreArea = std::move(area);
+}
 
 void CentreOnMainWindow(QWidget *window)
 {
@@ -141,7 +142,10 @@ TNoticePicture::TNoticePicture(const QString &resource, Qt::Alignment alignment,
 
 TNoticePicture::~TNoticePicture() = default;
 
-bool TNoticePicture::HasPicture() const { return m_renderer->isValid(); }
+bool TNoticePicture::HasPicture() const
+{
+    return m_renderer->isValid();
+}
 
 QRectF TNoticePicture::PictureRect(const QSize &box) const
 {

@@ -42,8 +42,7 @@ struct LabelLook {
 
 // An auto-sized label at a design position. Its look is set by a style sheet of its own,
 // so the station's dark application sheet cannot repaint it.
-QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look,
-                        double scale);
+QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look, double scale);
 
 // Sets the text and grows the label to it, as an auto-sized label does.
 void SetLabelText(QLabel *label, const QString &text);

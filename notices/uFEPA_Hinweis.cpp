@@ -26,7 +26,10 @@ TFEPA_Hinweis::TFEPA_Hinweis(QWidget *parent) : QWidget(parent)
 
 TFEPA_Hinweis::~TFEPA_Hinweis() = default;
 
-void TFEPA_Hinweis::Image1Click() { hide(); }
+void TFEPA_Hinweis::Image1Click()
+{
+    hide();
+}
 
 void TFEPA_Hinweis::showEvent(QShowEvent *event)
 {

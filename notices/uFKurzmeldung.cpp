@@ -35,13 +35,10 @@ TFKurzmeldung::TFKurzmeldung(QWidget *parent) : QWidget(parent), Timer1(new QTim
     const double scale = DesignPixelScale();
     resize(DesignRect(0, 0, 309, 119, scale).size());
 
-    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(21, 19, 272, 89, scale),
-                                     kShadowGrey);
-    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(10, 11, 273, 89, scale),
-                                     kMessageYellow);
+    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(21, 19, 272, 89, scale), kShadowGrey);
+    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(10, 11, 273, 89, scale), kMessageYellow);
 
-    Image1 = new TNoticePicture(QStringLiteral(":/pictures/check_green.svg"), Qt::AlignLeft | Qt::AlignTop,
-                                JvSecretPanel1);
+    Image1 = new TNoticePicture(QStringLiteral(":/pictures/check_green.svg"), Qt::AlignLeft | Qt::AlignTop, JvSecretPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(DesignRect(185, 25, 80, 40, scale));
 

@@ -33,13 +33,10 @@ TFehlermeldung::TFehlermeldung(QWidget *parent) : QWidget(parent)
     resize(DesignRect(0, 0, 1920, 1080, scale).size());
 
     // The shadow is made first so that it lies behind the message panel.
-    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(731, 456, 590, 249, scale),
-                                     kShadowGrey);
-    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(720, 448, 585, 241, scale),
-                                     kMessageRed);
+    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(731, 456, 590, 249, scale), kShadowGrey);
+    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(720, 448, 585, 241, scale), kMessageRed);
 
-    Image1 = new TNoticePicture(QStringLiteral(":/pictures/cross_red.svg"), Qt::AlignLeft | Qt::AlignTop,
-                                JvSecretPanel1);
+    Image1 = new TNoticePicture(QStringLiteral(":/pictures/cross_red.svg"), Qt::AlignLeft | Qt::AlignTop, JvSecretPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(DesignRect(537, 16, 64, 44, scale));
     Image1->setCursor(Qt::PointingHandCursor);
@@ -50,8 +47,7 @@ TFehlermeldung::TFehlermeldung(QWidget *parent) : QWidget(parent)
     lblText1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblText1"), {11, 65}, Verdana(13, true), scale);
     lblText2 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblText2"), {11, 85}, Verdana(13, true), scale);
     Label1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("Label1"), {13, 139}, Verdana(19, true), scale);
-    lblErrorcode = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false),
-                                   scale);
+    lblErrorcode = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false), scale);
     SetLabelText(lbl0, QStringLiteral("Es ist ein Fehler aufgetreten!"));
     SetLabelText(Label1, QStringLiteral("Fehlercode:"));
     // The cross stays on top of the labels, which are made after it.

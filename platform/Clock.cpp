@@ -23,13 +23,25 @@ QDateTime Now()
     return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
 }
 
-void SetFixed(const QDateTime &moment) { g_fixed = moment; }
+void SetFixed(const QDateTime &moment)
+{
+    g_fixed = moment;
+}
 
-qint64 MonotonicMs() { return monotonic().elapsed() + g_advancedMs; }
+qint64 MonotonicMs()
+{
+    return monotonic().elapsed() + g_advancedMs;
+}
 
-void Advance(qint64 milliseconds) { g_advancedMs += milliseconds; }
+void Advance(qint64 milliseconds)
+{
+    g_advancedMs += milliseconds;
+}
 
 // The monotonic clock keeps what tests advanced: it never goes back.
-void Reset() { g_fixed = QDateTime(); }
+void Reset()
+{
+    g_fixed = QDateTime();
+}
 
 }  // namespace Clock

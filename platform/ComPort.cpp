@@ -92,16 +92,16 @@ QString DescribePort(int comNumber, const QString &devicePath, const QString &po
 QString ReasonOfOpenError(QSerialPort::SerialPortError error)
 {
     switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("Das Gerät wurde nicht gefunden.");
-    case QSerialPort::PermissionError:
-        return QStringLiteral("Der Port wird bereits von einem anderen Programm benutzt, oder der Zugriff ist nicht erlaubt.");
-    case QSerialPort::OpenError:
-        return QStringLiteral("Der Port ist bereits geöffnet.");
-    case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("Die Einstellungen (9600 Baud, 8N1) werden vom Gerät nicht unterstützt.");
-    default:
-        return QStringLiteral("Das Gerät antwortet nicht.");
+        case QSerialPort::DeviceNotFoundError:
+            return QStringLiteral("Das Gerät wurde nicht gefunden.");
+        case QSerialPort::PermissionError:
+            return QStringLiteral("Der Port wird bereits von einem anderen Programm benutzt, oder der Zugriff ist nicht erlaubt.");
+        case QSerialPort::OpenError:
+            return QStringLiteral("Der Port ist bereits geöffnet.");
+        case QSerialPort::UnsupportedOperationError:
+            return QStringLiteral("Die Einstellungen (9600 Baud, 8N1) werden vom Gerät nicht unterstützt.");
+        default:
+            return QStringLiteral("Das Gerät antwortet nicht.");
     }
 }
 
@@ -186,13 +186,16 @@ void TApdComPort::OnError(QSerialPort::SerialPortError error)
     // Not under Qt's feet: it is still inside its read handler.
     m_closeQueued = true;
     const quint64 opening = m_openCount;
-    QMetaObject::invokeMethod(this, [this, opening] {
-        m_closeQueued = false;
-        if (m_openCount == opening && m_port.isOpen()) {
-            ClosePort();
-            emit LineLost(this);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening] {
+            m_closeQueued = false;
+            if (m_openCount == opening && m_port.isOpen()) {
+                ClosePort();
+                emit LineLost(this);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 quint16 TApdComPort::AddDataTrigger(const QByteArray &Data, bool IgnoreCase)

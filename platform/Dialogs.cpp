@@ -29,8 +29,8 @@ public:
 };
 
 Presenter *g_presenter = nullptr;
-int g_open = 0;                // boxes open right now (a box may open another)
-std::deque<Box> g_queue;       // queued boxes; the front is open while it is shown
+int g_open = 0;           // boxes open right now (a box may open another)
+std::deque<Box> g_queue;  // queued boxes; the front is open while it is shown
 bool g_showScheduled = false;
 std::function<void(const QString &)> g_shortMessages;
 
@@ -83,10 +83,22 @@ void show(Kind kind, const QString &text)
 
 }  // namespace
 
-void SetPresenter(Presenter *p) { g_presenter = p; }
-void ShowMessage(const QString &text) { show(Kind::Message, text); }
-void ShowWarning(const QString &text) { show(Kind::Warning, text); }
-void ShowError(const QString &text) { show(Kind::Error, text); }
+void SetPresenter(Presenter *p)
+{
+    g_presenter = p;
+}
+void ShowMessage(const QString &text)
+{
+    show(Kind::Message, text);
+}
+void ShowWarning(const QString &text)
+{
+    show(Kind::Warning, text);
+}
+void ShowError(const QString &text)
+{
+    show(Kind::Error, text);
+}
 
 bool AskYesNo(const QString &text)
 {
@@ -111,7 +123,10 @@ void Queue(Kind kind, const QString &text)
         scheduleNext();
 }
 
-void SetShortMessageSink(std::function<void(const QString &)> sink) { g_shortMessages = std::move(sink); }
+void SetShortMessageSink(std::function<void(const QString &)> sink)
+{
+    g_shortMessages = std::move(sink);
+}
 
 void ShortMessage(const QString &text)
 {
@@ -119,8 +134,14 @@ void ShortMessage(const QString &text)
         g_shortMessages(text);
 }
 
-bool BoxOpen() { return g_open > 0; }
+bool BoxOpen()
+{
+    return g_open > 0;
+}
 
-int QueuedBoxes() { return int(g_queue.size()); }
+int QueuedBoxes()
+{
+    return int(g_queue.size());
+}
 
 }  // namespace Dialogs

@@ -13,9 +13,15 @@ namespace DurableFile {
 namespace {
 
 const Operations *g_operations = nullptr;
-const Operations &ops() { return g_operations ? *g_operations : SystemOperations(); }
+const Operations &ops()
+{
+    return g_operations ? *g_operations : SystemOperations();
+}
 
-[[noreturn]] void fail(int error) { throw EInOutError(qt_error_string(error)); }
+[[noreturn]] void fail(int error)
+{
+    throw EInOutError(qt_error_string(error));
+}
 
 bool endsWithLineBreak(const QString &path)
 {
@@ -67,7 +73,10 @@ const Operations &SystemOperations()
     return system;
 }
 
-void SetOperations(const Operations *operations) { g_operations = operations; }
+void SetOperations(const Operations *operations)
+{
+    g_operations = operations;
+}
 
 void Append(const QString &path, QByteArray bytes)
 {

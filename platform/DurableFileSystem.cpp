@@ -27,9 +27,18 @@ int OpenForWriting(const QString &path, Mode mode)
     return _wopen(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), flags, _S_IREAD | _S_IWRITE);
 }
 
-long long Write(int fd, const char *data, std::size_t size) { return _write(fd, data, unsigned(std::min<std::size_t>(size, INT_MAX))); }
-bool Sync(int fd) { return _commit(fd) == 0; }
-void Close(int fd) { _close(fd); }
+long long Write(int fd, const char *data, std::size_t size)
+{
+    return _write(fd, data, unsigned(std::min<std::size_t>(size, INT_MAX)));
+}
+bool Sync(int fd)
+{
+    return _commit(fd) == 0;
+}
+void Close(int fd)
+{
+    _close(fd);
+}
 
 bool Rename(const QString &source, const QString &target)
 {
@@ -51,9 +60,18 @@ int OpenForWriting(const QString &path, Mode mode)
     return ::open(QFile::encodeName(path).constData(), flags, 0600);
 }
 
-long long Write(int fd, const char *data, std::size_t size) { return ::write(fd, data, size); }
-bool Sync(int fd) { return ::fsync(fd) == 0; }
-void Close(int fd) { ::close(fd); }
+long long Write(int fd, const char *data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+bool Sync(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+void Close(int fd)
+{
+    ::close(fd);
+}
 
 bool Rename(const QString &source, const QString &target)
 {

@@ -43,8 +43,8 @@ private:
     int m_errorCode;
 };
 
-SCHWELLWACHT_EXCEPTION(EJPEG, Exception)           // picture bytes that cannot be decoded
-SCHWELLWACHT_EXCEPTION(EComPortError, Exception)   // serial port that cannot be opened
+SCHWELLWACHT_EXCEPTION(EJPEG, Exception)          // picture bytes that cannot be decoded
+SCHWELLWACHT_EXCEPTION(EComPortError, Exception)  // serial port that cannot be opened
 
 // "ClassName: Message" with the separator the caller needs (": " or ":").
 inline QString DescribeException(const Exception &e, const QString &separator = QStringLiteral(": "))

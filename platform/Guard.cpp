@@ -7,8 +7,14 @@ namespace {
 QString g_title;
 }
 
-QString Application_Title() { return g_title; }
-void Set_Application_Title(const QString &title) { g_title = title; }
+QString Application_Title()
+{
+    return g_title;
+}
+void Set_Application_Title(const QString &title)
+{
+    g_title = title;
+}
 
 void ShowTopLevelError(const std::exception &e)
 {

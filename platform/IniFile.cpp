@@ -25,7 +25,10 @@ QString decode(const QByteArray &bytes)
     return AnsiToString(bytes);
 }
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 QString trimBlanks(const QString &s)
 {
@@ -88,8 +91,7 @@ QString TIniFile::find(const QString &section, const QString &ident, bool *secti
         if (trimBlanks(line.left(eq)).compare(ident, Qt::CaseInsensitive) != 0)
             continue;
         QString value = trimBlanks(line.mid(eq + 1));
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))
-            && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) && value.back() == value.front())
             value = value.mid(1, value.size() - 2);
         value = value.left(MaxValueLength);
         if (value.isNull())

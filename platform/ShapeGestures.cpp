@@ -10,12 +10,12 @@
 QString ShapeKindName(ShapeKind kind)
 {
     switch (kind) {
-    case ShapeKind::Square:
-        return QStringLiteral("Square");
-    case ShapeKind::Curlicue:
-        return QStringLiteral("Curlicue");
-    case ShapeKind::None:
-        break;
+        case ShapeKind::Square:
+            return QStringLiteral("Square");
+        case ShapeKind::Curlicue:
+            return QStringLiteral("Curlicue");
+        case ShapeKind::None:
+            break;
     }
     return QStringLiteral("None");
 }
@@ -28,7 +28,10 @@ namespace {
 constexpr int kSamples = 64;
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-double Distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double Distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 double PathLength(const StrokePath &path)
 {
@@ -190,8 +193,7 @@ bool IsSquare(StrokePath samples)
     for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
         double nearest = 1e9;
         for (const QPointF &point : samples)
-            nearest = std::min(nearest, std::hypot((point.x() - corner.x()) / box.width(),
-                                                   (point.y() - corner.y()) / box.height()));
+            nearest = std::min(nearest, std::hypot((point.x() - corner.x()) / box.width(), (point.y() - corner.y()) / box.height()));
         if (nearest > 0.18)
             return false;
     }

@@ -13,10 +13,14 @@ BadgeMatch BadgeMatch::Of(const QList<int> &found, bool fromServer)
 QString BadgeMatch::Title() const
 {
     switch (kind) {
-    case Kind::Employee: break;
-    case Kind::Unknown: return QStringLiteral("Ausweis unbekannt");
-    case Kind::Ambiguous: return QStringLiteral("Ausweis nicht eindeutig");
-    case Kind::Unreachable: return QStringLiteral("Ausweis kann nicht geprüft werden");
+        case Kind::Employee:
+            break;
+        case Kind::Unknown:
+            return QStringLiteral("Ausweis unbekannt");
+        case Kind::Ambiguous:
+            return QStringLiteral("Ausweis nicht eindeutig");
+        case Kind::Unreachable:
+            return QStringLiteral("Ausweis kann nicht geprüft werden");
     }
     return QString();
 }
@@ -24,14 +28,16 @@ QString BadgeMatch::Title() const
 QString BadgeMatch::Text() const
 {
     switch (kind) {
-    case Kind::Employee: break;
-    case Kind::Unknown:
-        return QStringLiteral("Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
-    case Kind::Ambiguous:
-        return QStringLiteral("Diese Ausweisnummer ist mehreren Mitarbeitern zugeordnet. Bitte tippen Sie auf Ihr Foto und "
-                              "verständigen Sie einen Administrator.");
-    case Kind::Unreachable:
-        return QStringLiteral("Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
+        case Kind::Employee:
+            break;
+        case Kind::Unknown:
+            return QStringLiteral("Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
+        case Kind::Ambiguous:
+            return QStringLiteral(
+                "Diese Ausweisnummer ist mehreren Mitarbeitern zugeordnet. Bitte tippen Sie auf Ihr Foto und "
+                "verständigen Sie einen Administrator.");
+        case Kind::Unreachable:
+            return QStringLiteral("Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
     }
     return QString();
 }

@@ -81,7 +81,7 @@ namespace EmployeeQueries {
 QString DepartmentStatement(bool withPhotoVersion)
 {
     return columns(withPhotoVersion)
-         + QStringLiteral(
+           + QStringLiteral(
                "FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON                    "
                "MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID    = "
                "VORGABEN_ABTEILUNG.ABTEILUNG_ID AND MITARBEITER.INAKTIV         = \"N\"        AND "
@@ -104,9 +104,8 @@ DepartmentLoad LoadDepartments(TMyConnection &connection)
 QList<EmployeeRow> LoadDepartment(TMyConnection &connection, const QString &department)
 {
     TMyQuery q(&connection);
-    openWithVersionOrWithout(q, &DepartmentStatement, [&](TMyQuery &query) {
-        query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department);
-    });
+    openWithVersionOrWithout(q, &DepartmentStatement,
+                             [&](TMyQuery &query) { query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department); });
     QList<EmployeeRow> rows;
     rows.reserve(q.RecordCount());
     for (q.First(); !q.Eof(); q.Next())
@@ -119,13 +118,13 @@ std::optional<EmployeeRow> LoadEmployee(TMyConnection &connection, int id)
     TMyQuery q(&connection);
     const auto statement = [](bool withPhotoVersion) {
         return columns(withPhotoVersion)
-             + QStringLiteral("FROM MITARBEITER INNER JOIN KONTAKTDATEN ON MITARBEITER.KONTAKTDATEN_ID = "
-                              "KONTAKTDATEN.KONTAKTDATEN_ID WHERE MITARBEITER.MITARBEITER_ID = :Mitarbeiter_ID "
-                              "AND MITARBEITER.INAKTIV <> \"J\"");
+               + QStringLiteral(
+                   "FROM MITARBEITER INNER JOIN KONTAKTDATEN ON MITARBEITER.KONTAKTDATEN_ID = "
+                   "KONTAKTDATEN.KONTAKTDATEN_ID WHERE MITARBEITER.MITARBEITER_ID = :Mitarbeiter_ID "
+                   "AND MITARBEITER.INAKTIV <> \"J\"");
     };
-    openWithVersionOrWithout(q, statement, [&](TMyQuery &query) {
-        query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id));
-    });
+    openWithVersionOrWithout(
+        q, statement, [&](TMyQuery &query) { query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id)); });
     if (q.RecordCount() != 1)
         return std::nullopt;
     q.First();
@@ -138,14 +137,13 @@ QList<int> FindBadge(TMyConnection &connection, const QString &number)
         return {};
     TMyQuery q(&connection);
     // The grid's conditions, for a department that the bar can show.
-    q.SQL.SetText(
-        QStringLiteral("SELECT MITARBEITER.MITARBEITER_ID, MITARBEITER.PERSONALNUMMER, %1 FROM MITARBEITER INNER JOIN "
-                       "(KONTAKTDATEN, VORGABEN_ABTEILUNG) ON MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND "
-                       "MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID WHERE MITARBEITER.PERSONALNUMMER = :Nummer "
-                       "AND MITARBEITER.INAKTIV = \"N\" AND MITARBEITER.ESD_MESSUNG = \"J\" AND MITARBEITER.MITARBEITER_ID > 1 "
-                       "AND EXISTS (SELECT 1 FROM VORGABEN_ABTEILUNG B WHERE B.ABTEILUNG = VORGABEN_ABTEILUNG.ABTEILUNG AND "
-                       "B.INAKTIV = \"N\" AND B.ABTEILUNG_ID > 1)")
-            .arg(kContactMatches));
+    q.SQL.SetText(QStringLiteral("SELECT MITARBEITER.MITARBEITER_ID, MITARBEITER.PERSONALNUMMER, %1 FROM MITARBEITER INNER JOIN "
+                                 "(KONTAKTDATEN, VORGABEN_ABTEILUNG) ON MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND "
+                                 "MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID WHERE MITARBEITER.PERSONALNUMMER = :Nummer "
+                                 "AND MITARBEITER.INAKTIV = \"N\" AND MITARBEITER.ESD_MESSUNG = \"J\" AND MITARBEITER.MITARBEITER_ID > 1 "
+                                 "AND EXISTS (SELECT 1 FROM VORGABEN_ABTEILUNG B WHERE B.ABTEILUNG = VORGABEN_ABTEILUNG.ABTEILUNG AND "
+                                 "B.INAKTIV = \"N\" AND B.ABTEILUNG_ID > 1)")
+                      .arg(kContactMatches));
     q.ParamByName(QStringLiteral("NUMMER")).SetAsString(number);
     q.Open();
     QList<int> ids;

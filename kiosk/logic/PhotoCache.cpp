@@ -33,8 +33,7 @@ bool TPhotoCache::NeedsFetch(int employeeId, const QString &version, const QSize
     return version.isEmpty() && nowMs - it->FetchedAtMs >= RefetchWithoutVersionMs;
 }
 
-void TPhotoCache::Put(int employeeId, const QString &version, const QSize &size, const QImage &image,
-                      const QString &error, qint64 nowMs)
+void TPhotoCache::Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error, qint64 nowMs)
 {
     Forget(employeeId);
     Entry entry{version, size, image, error, nowMs, ++m_useCounter};

@@ -19,8 +19,8 @@ public:
     struct Entry {
         QString Version;
         QSize Size;
-        QImage Image;        // null when decoding failed
-        QString Error;       // the decoder's message when it failed
+        QImage Image;   // null when decoding failed
+        QString Error;  // the decoder's message when it failed
         qint64 FetchedAtMs = 0;
         quint64 LastUse = 0;
     };
@@ -36,8 +36,7 @@ public:
     // True when the photo must be fetched: unknown, another version or size, or kept
     // without a version for longer than RefetchWithoutVersionMs.
     bool NeedsFetch(int employeeId, const QString &version, const QSize &size, qint64 nowMs) const;
-    void Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error,
-             qint64 nowMs);
+    void Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error, qint64 nowMs);
     // The kept photo, marked as just used; nullptr when none is kept.
     const Entry *Find(int employeeId);
 

@@ -14,7 +14,10 @@ void TKnownPasses::Written(const QString &identity)
         it->Waiting = false;
 }
 
-void TKnownPasses::Dropped(const QString &identity) { m_passes.remove(identity); }
+void TKnownPasses::Dropped(const QString &identity)
+{
+    m_passes.remove(identity);
+}
 
 QDateTime TKnownPasses::LatestPass(int employeeId) const
 {

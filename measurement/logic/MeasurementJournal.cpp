@@ -73,8 +73,8 @@ private:
 
 [[noreturn]] void failWriting(const QString &path, const QString &reason)
 {
-    throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" kann nicht geschrieben werden: %2")
-                          .arg(QDir::toNativeSeparators(path), reason));
+    throw EInOutError(
+        QStringLiteral("Das Journal der Messungen \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 void appendLines(const QString &path, const QByteArray &lines)
@@ -217,7 +217,10 @@ QString TMeasurementJournal::DefaultPath()
 
 TMeasurementJournal::TMeasurementJournal(QString path) : m_path(std::move(path)) {}
 
-QString TMeasurementJournal::SetAsidePath() const { return QFileInfo(m_path).dir().filePath(kSetAsideName); }
+QString TMeasurementJournal::SetAsidePath() const
+{
+    return QFileInfo(m_path).dir().filePath(kSetAsideName);
+}
 
 bool TMeasurementJournal::IsEmpty() const
 {

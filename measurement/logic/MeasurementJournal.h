@@ -44,12 +44,12 @@ public:
 
     // One line of the set-aside file.
     struct SetAsideEntry {
-        int Number = 0;       // position in the file, from 1
+        int Number = 0;  // position in the file, from 1
         bool Readable = false;
-        Entry Kept;           // when readable
-        QString Reason;       // why it was set aside
-        QString SetAsideAt;   // when, as written
-        QByteArray Line;      // the line as it stands (damaged lines are shown as they are)
+        Entry Kept;          // when readable
+        QString Reason;      // why it was set aside
+        QString SetAsideAt;  // when, as written
+        QByteArray Line;     // the line as it stands (damaged lines are shown as they are)
     };
 
     // Messungen-Journal.txt in the station's local data folder.

@@ -12,14 +12,15 @@
 #include <exception>
 
 const QString TMeasurementStore::kInsertStatement = QStringLiteral(
-    "INSERT INTO ESD_MESSWERTE_SCHUHE SET ZEITSTEMPEL      = :Zeitstempel,     MITARBEITER_ID   = :Mitarbeiter_ID,  NAME             = :Name,            MESSWERT_SCHUH_L = :Messwert1,       MESSWERT_SCHUH_R = :Messwert2,       MESSWERT_ARMBAND = :Messwert3,       FEHLERCODE       = :Fehlercode,      MESSWERTE_OK     = :Messwerte_OK     ");
+    "INSERT INTO ESD_MESSWERTE_SCHUHE SET ZEITSTEMPEL      = :Zeitstempel,     MITARBEITER_ID   = :Mitarbeiter_ID,  NAME             = "
+    ":Name,            MESSWERT_SCHUH_L = :Messwert1,       MESSWERT_SCHUH_R = :Messwert2,       MESSWERT_ARMBAND = :Messwert3,       "
+    "FEHLERCODE       = :Fehlercode,      MESSWERTE_OK     = :Messwerte_OK     ");
 const QString TMeasurementStore::kUpdateStatement = QStringLiteral(
     "UPDATE MITARBEITER SET                  DATUM_ESD_MESSUNG     = :Zeitstempel    WHERE MITARBEITER_ID  = :Mitarbeiter_ID ");
 
 namespace {
 
-const QString kIdentityFoundStatement =
-    QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_KENNUNG WHERE KENNUNG = :Kennung");
+const QString kIdentityFoundStatement = QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_KENNUNG WHERE KENNUNG = :Kennung");
 const QString kIdentityInsertStatement =
     QStringLiteral("INSERT INTO ESD_MESSWERTE_KENNUNG (MESSUNG_ID, KENNUNG) VALUES (LAST_INSERT_ID(), :Kennung)");
 
@@ -102,17 +103,20 @@ TMeasurementStore::~TMeasurementStore() = default;
 QString TMeasurementStore::Notice(StoreOutcome outcome)
 {
     switch (outcome) {
-    case StoreOutcome::Stored:
-        return QString();
-    case StoreOutcome::RecordedLocally:
-        return QStringLiteral("Die Messung wurde lokal gespeichert und wird nachgetragen, sobald die Datenbank wieder "
-                              "erreichbar ist.");
-    case StoreOutcome::SetAside:
-        return QStringLiteral("Die Datenbank hat die Messung abgelehnt. Sie wurde für einen Administrator aufbewahrt; "
-                              "bitte melden Sie den Fehler.");
-    case StoreOutcome::NotRecorded:
-        return QStringLiteral("Die Messung konnte nicht gespeichert werden. Bitte wiederholen Sie die Messung und "
-                              "melden Sie den Fehler.");
+        case StoreOutcome::Stored:
+            return QString();
+        case StoreOutcome::RecordedLocally:
+            return QStringLiteral(
+                "Die Messung wurde lokal gespeichert und wird nachgetragen, sobald die Datenbank wieder "
+                "erreichbar ist.");
+        case StoreOutcome::SetAside:
+            return QStringLiteral(
+                "Die Datenbank hat die Messung abgelehnt. Sie wurde für einen Administrator aufbewahrt; "
+                "bitte melden Sie den Fehler.");
+        case StoreOutcome::NotRecorded:
+            return QStringLiteral(
+                "Die Messung konnte nicht gespeichert werden. Bitte wiederholen Sie die Messung und "
+                "melden Sie den Fehler.");
     }
     return QString();
 }
@@ -214,7 +218,10 @@ StampedVerdict TMeasurementStore::Stamp(const MeasurementVerdict &verdict)
     return stamped;
 }
 
-void TMeasurementStore::WriteDirect(const StampedVerdict &stamped) { writeEntry(stamped, true); }
+void TMeasurementStore::WriteDirect(const StampedVerdict &stamped)
+{
+    writeEntry(stamped, true);
+}
 
 StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
 {

@@ -57,8 +57,7 @@ public:
     static const QString kUpdateStatement;
 
     // The station passes FDM->MyCon and FDM->quBuchen. Nothing is read or written here.
-    TMeasurementStore(TMyConnection *connection, TMyQuery *query,
-                      const QString &journalPath = TMeasurementJournal::DefaultPath());
+    TMeasurementStore(TMyConnection *connection, TMyQuery *query, const QString &journalPath = TMeasurementJournal::DefaultPath());
     ~TMeasurementStore();
 
     // The verdict with its identity and moments, as it is journaled and written.

@@ -11,7 +11,9 @@ struct Reason {
 
 // The closing parenthesis of the last text is how the station has always shown it.
 constexpr Reason kReasons[] = {
-    {128, u"TBD (?" u"?)"},  // split: "??)" would read as a trigraph
+    {128,
+     u"TBD (?"
+     u"?)"},  // split: "??)" would read as a trigraph
     {64, u"Messspannung fehlerhaft"},
     {32, u"Schuh Rechts: Widerstand zu hoch"},
     {16, u"Schuh Rechts: Widerstand zu tief"},
@@ -39,8 +41,14 @@ const ChannelRule kChannels[] = {
     {u"RSR", &TesterMeasurement::sWert_Schuh_R, u"lblSchuh_R", u"imgSchuh_R_schlecht", u"imgSchuh_R_gut", true, true},
 };
 
-PictureChange Show(const char16_t *name) { return {QString::fromUtf16(name), true}; }
-PictureChange Hide(const char16_t *name) { return {QString::fromUtf16(name), false}; }
+PictureChange Show(const char16_t *name)
+{
+    return {QString::fromUtf16(name), true};
+}
+PictureChange Hide(const char16_t *name)
+{
+    return {QString::fromUtf16(name), false};
+}
 
 }  // namespace
 
@@ -83,8 +91,7 @@ TesterLineEffects TTesterProtocol::HandleLine(const QString &line)
         effects.ResetDisplay = true;
         effects.MemoText = QStringLiteral("Bitte länger gedrückt halten!");
         effects.Overlay = ErrorOverlayTexts{QStringLiteral("Die Taste wurde zuwenig lange gedrückt!"),
-                                            QStringLiteral("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"),
-                                            QString()};
+                                            QStringLiteral("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"), QString()};
     }
     // 2 to 7: the three channels, wrist strap, left shoe, right shoe
     for (const ChannelRule &channel : kChannels) {

@@ -16,24 +16,22 @@ constexpr int kButtonHeight = 80;
 
 }  // namespace
 
-TChoiceDialog::TChoiceDialog(const QString &caption, const QString &text, const QStringList &choices, QWidget *parent)
-    : QDialog(parent)
+TChoiceDialog::TChoiceDialog(const QString &caption, const QString &text, const QStringList &choices, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setModal(true);
     setObjectName(QStringLiteral("ChoiceDialog"));
-    setStyleSheet(QStringLiteral(
-        "#ChoiceDialog { background-color: #202020; border: 2px solid #ffd23f; }"
-        "#ChoiceDialog * { font-size: 28px; }"
-        "QLabel { color: white; }"
-        "QListWidget { background-color: black; color: white; border: 1px solid #606060; }"
-        "QListWidget::item { padding-left: 16px; border-bottom: 1px solid #404040; }"
-        "QListWidget::item:selected { background-color: #0a3d91; color: white; }"
-        "QPushButton { min-height: %1px; min-width: 260px; background-color: #3a3a3a; color: white;"
-        "  border: 1px solid #808080; border-radius: 6px; }"
-        "QPushButton:disabled { color: #808080; }"
-        "QPushButton:pressed { background-color: #0a3d91; }")
+    setStyleSheet(QStringLiteral("#ChoiceDialog { background-color: #202020; border: 2px solid #ffd23f; }"
+                                 "#ChoiceDialog * { font-size: 28px; }"
+                                 "QLabel { color: white; }"
+                                 "QListWidget { background-color: black; color: white; border: 1px solid #606060; }"
+                                 "QListWidget::item { padding-left: 16px; border-bottom: 1px solid #404040; }"
+                                 "QListWidget::item:selected { background-color: #0a3d91; color: white; }"
+                                 "QPushButton { min-height: %1px; min-width: 260px; background-color: #3a3a3a; color: white;"
+                                 "  border: 1px solid #808080; border-radius: 6px; }"
+                                 "QPushButton:disabled { color: #808080; }"
+                                 "QPushButton:pressed { background-color: #0a3d91; }")
                       .arg(kButtonHeight));
 
     auto *layout = new QVBoxLayout(this);
@@ -76,4 +74,7 @@ TChoiceDialog::TChoiceDialog(const QString &caption, const QString &text, const 
     }
 }
 
-int TChoiceDialog::Chosen() const { return List->currentRow(); }
+int TChoiceDialog::Chosen() const
+{
+    return List->currentRow();
+}

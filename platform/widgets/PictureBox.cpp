@@ -111,9 +111,8 @@ void TPictureBox::paintEvent(QPaintEvent *)
     } else if (m_image.size() == pixels) {
         drawn = m_image;  // a photo decoded at the slot's size
     } else {
-        drawn = drawnPicture(QStringLiteral("image:%1").arg(m_image.cacheKey()), pixels, [&] {
-            return m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        });
+        drawn = drawnPicture(QStringLiteral("image:%1").arg(m_image.cacheKey()), pixels,
+                             [&] { return m_image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
     }
     drawn.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(), drawn);

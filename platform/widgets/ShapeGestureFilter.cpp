@@ -9,7 +9,10 @@
 
 TShapeGestureFilter::TShapeGestureFilter(QObject *parent) : QObject(parent) {}
 
-TShapeGestureFilter::~TShapeGestureFilter() { Detach(); }
+TShapeGestureFilter::~TShapeGestureFilter()
+{
+    Detach();
+}
 
 void TShapeGestureFilter::Attach(QWidget *window)
 {
@@ -42,16 +45,16 @@ bool TShapeGestureFilter::eventFilter(QObject *watched, QEvent *event)
     if (m_sendingCancel)
         return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        break;
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            break;
+        default:
+            return false;
     }
     if (auto *mouse = dynamic_cast<QMouseEvent *>(event)) {
         // The window-system window sees each mouse event before its widget does; only the
@@ -79,18 +82,18 @@ bool TShapeGestureFilter::HandleMouse(QWidget *receiver, QMouseEvent *event)
     }
     const QPointF point = event->globalPosition();
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (event->button() == Qt::LeftButton)
-            Begin(Source::Mouse, point);
-        return false;
-    case QEvent::MouseMove:
-        if (m_source == Source::Mouse)
-            Extend(point);
-        return false;
-    case QEvent::MouseButtonRelease:
-        break;
-    default:
-        return false;
+        case QEvent::MouseButtonPress:
+            if (event->button() == Qt::LeftButton)
+                Begin(Source::Mouse, point);
+            return false;
+        case QEvent::MouseMove:
+            if (m_source == Source::Mouse)
+                Extend(point);
+            return false;
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
     }
     if (m_source != Source::Mouse || event->button() != Qt::LeftButton)
         return false;
@@ -103,8 +106,8 @@ bool TShapeGestureFilter::HandleMouse(QWidget *receiver, QMouseEvent *event)
     // The control under the finger gets its release far beside itself: it lets go of its
     // pressed state without counting a click.
     const QPointF beside(-100000, -100000);
-    QMouseEvent cancel(QEvent::MouseButtonRelease, beside, receiver->mapToGlobal(beside), event->button(),
-                       event->buttons(), event->modifiers(), event->pointingDevice());
+    QMouseEvent cancel(QEvent::MouseButtonRelease, beside, receiver->mapToGlobal(beside), event->button(), event->buttons(),
+                       event->modifiers(), event->pointingDevice());
     m_sendingCancel = true;
     QCoreApplication::sendEvent(receiver, &cancel);
     m_sendingCancel = false;
@@ -129,23 +132,23 @@ void TShapeGestureFilter::HandleTouch(QTouchEvent *event)
     }
     const QPointF point = event->points().first().globalPosition();
     switch (event->type()) {
-    case QEvent::TouchBegin:
-        Begin(Source::Touch, point);
-        return;
-    case QEvent::TouchUpdate:
-        if (m_source == Source::Touch)
-            Extend(point);
-        return;
-    case QEvent::TouchEnd:
-        if (m_source == Source::Touch) {
-            ShapeKind shape = ShapeKind::None;
-            int swipe = 0;
-            if (Finish(point, shape, swipe))
-                Report(shape, swipe);
-        }
-        return;
-    default:
-        return;
+        case QEvent::TouchBegin:
+            Begin(Source::Touch, point);
+            return;
+        case QEvent::TouchUpdate:
+            if (m_source == Source::Touch)
+                Extend(point);
+            return;
+        case QEvent::TouchEnd:
+            if (m_source == Source::Touch) {
+                ShapeKind shape = ShapeKind::None;
+                int swipe = 0;
+                if (Finish(point, shape, swipe))
+                    Report(shape, swipe);
+            }
+            return;
+        default:
+            return;
     }
 }
 

@@ -26,13 +26,13 @@ TTouchKeyboard::TTouchKeyboard(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The keys' look is the board's own, whatever sheet the application carries.
-    setStyleSheet(QStringLiteral(
-        "QPushButton { color: #101010; border: 1px solid #505050; border-radius: 6px; padding: 0px;"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #c0c0c0); }"
-        "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #a0a0a0, stop:1 #d8d8d8); }"
-        "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #9fc3ff, stop:1 #5d8fd8); }"));
+    setStyleSheet(
+        QStringLiteral("QPushButton { color: #101010; border: 1px solid #505050; border-radius: 6px; padding: 0px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #c0c0c0); }"
+                       "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #a0a0a0, stop:1 #d8d8d8); }"
+                       "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                       " stop:0 #9fc3ff, stop:1 #5d8fd8); }"));
 
     AddRow(0, 0, QStringLiteral("1234567890ß"), QStringLiteral("!\"§$%&/()=?"));
     AddKey(Role::Backspace, QString(), QString(), 11, 0, 3);
@@ -55,30 +55,29 @@ void TTouchKeyboard::AddRow(int row, double indent, const QString &lower, const 
         AddKey(Role::Sign, lower.mid(i, 1), upper.mid(i, 1), indent + i, row, 1);
 }
 
-void TTouchKeyboard::AddKey(Role role, const QString &lower, const QString &upper, double column, int row,
-                            double width)
+void TTouchKeyboard::AddKey(Role role, const QString &lower, const QString &upper, double column, int row, double width)
 {
     auto *button = new QPushButton(this);
     // A key must never pull the focus away from the field being typed into.
     button->setFocusPolicy(Qt::NoFocus);
     switch (role) {
-    case Role::Sign:
-        button->setObjectName(QStringLiteral("Key_") + lower);
-        break;
-    case Role::Shift:
-        button->setObjectName(QStringLiteral("Key_Shift"));
-        button->setCheckable(true);
-        break;
-    case Role::Backspace:
-        button->setObjectName(QStringLiteral("Key_Backspace"));
-        button->setAutoRepeat(true);
-        break;
-    case Role::Enter:
-        button->setObjectName(QStringLiteral("Key_Enter"));
-        break;
-    case Role::Space:
-        button->setObjectName(QStringLiteral("Key_Space"));
-        break;
+        case Role::Sign:
+            button->setObjectName(QStringLiteral("Key_") + lower);
+            break;
+        case Role::Shift:
+            button->setObjectName(QStringLiteral("Key_Shift"));
+            button->setCheckable(true);
+            break;
+        case Role::Backspace:
+            button->setObjectName(QStringLiteral("Key_Backspace"));
+            button->setAutoRepeat(true);
+            break;
+        case Role::Enter:
+            button->setObjectName(QStringLiteral("Key_Enter"));
+            break;
+        case Role::Space:
+            button->setObjectName(QStringLiteral("Key_Space"));
+            break;
     }
     m_keys.append({role, lower, upper, column, row, width, button});
     const int index = m_keys.size() - 1;
@@ -106,20 +105,20 @@ void TTouchKeyboard::SetShiftActive(bool active)
 void TTouchKeyboard::Pressed(const KeyCap &key)
 {
     switch (key.role) {
-    case Role::Shift:
-        SetShiftActive(!m_shift);
-        return;
-    case Role::Backspace:
-        SendKey(Qt::Key_Backspace, QString(), Qt::NoModifier);
-        return;
-    case Role::Enter:
-        SendKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
-        return;
-    case Role::Space:
-        SendKey(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
-        return;
-    case Role::Sign:
-        break;
+        case Role::Shift:
+            SetShiftActive(!m_shift);
+            return;
+        case Role::Backspace:
+            SendKey(Qt::Key_Backspace, QString(), Qt::NoModifier);
+            return;
+        case Role::Enter:
+            SendKey(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+            return;
+        case Role::Space:
+            SendKey(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+            return;
+        case Role::Sign:
+            break;
     }
     const bool shifted = m_shift;
     const QString text = shifted ? key.upper : key.lower;
@@ -152,26 +151,26 @@ void TTouchKeyboard::UpdateCaptions()
 {
     for (const KeyCap &key : m_keys) {
         switch (key.role) {
-        case Role::Sign: {
-            QString caption = m_shift ? key.upper : key.lower;
-            // A lone "&" would be read as a mnemonic marker.
-            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            key.button->setText(caption);
-            break;
-        }
-        case Role::Shift:
-            key.button->setText(QStringLiteral("⇧"));
-            key.button->setChecked(m_shift);
-            break;
-        case Role::Backspace:
-            key.button->setText(QStringLiteral("←"));
-            break;
-        case Role::Enter:
-            key.button->setText(kEnterCaption);
-            break;
-        case Role::Space:
-            key.button->setText(QString());
-            break;
+            case Role::Sign: {
+                QString caption = m_shift ? key.upper : key.lower;
+                // A lone "&" would be read as a mnemonic marker.
+                caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                key.button->setText(caption);
+                break;
+            }
+            case Role::Shift:
+                key.button->setText(QStringLiteral("⇧"));
+                key.button->setChecked(m_shift);
+                break;
+            case Role::Backspace:
+                key.button->setText(QStringLiteral("←"));
+                break;
+            case Role::Enter:
+                key.button->setText(kEnterCaption);
+                break;
+            case Role::Space:
+                key.button->setText(QString());
+                break;
         }
     }
 }

@@ -37,9 +37,9 @@ private:
     enum class Role { Sign, Shift, Backspace, Enter, Space };
     struct KeyCap {
         Role role;
-        QString lower;    // what the key types without shift
-        QString upper;    // with shift
-        double column;    // place and width in key widths, the row in rows
+        QString lower;  // what the key types without shift
+        QString upper;  // with shift
+        double column;  // place and width in key widths, the row in rows
         int row;
         double width;
         QPushButton *button = nullptr;

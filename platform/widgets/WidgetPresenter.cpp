@@ -25,8 +25,7 @@ public:
 
     bool Ask(const Box &box) override
     {
-        QMessageBox dialog(QMessageBox::Question, box.caption, box.text, QMessageBox::Yes | QMessageBox::No,
-                           QApplication::activeWindow());
+        QMessageBox dialog(QMessageBox::Question, box.caption, box.text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         return dialog.exec() == QMessageBox::Yes;
     }

@@ -280,7 +280,8 @@ TEST(TodayOverviewTest, TheKiosksDayRuleDecidesPassed)
         employee(3, QStringLiteral("Gestern"), QStringLiteral("Lager"), QDateTime(today.addDays(-1), QTime(23, 59)), 0, 0, {}),
         employee(4, QStringLiteral("Morgen"), QStringLiteral("Lager"), QDateTime(today.addDays(1), QTime(6, 0)), 0, 0, {}),
         employee(5, QStringLiteral("Fehler"), QStringLiteral("Lager"), {}, 2, 2, QDateTime(today, QTime(9, 0))),
-        employee(6, QStringLiteral("Beides"), QStringLiteral("Prüffeld"), QDateTime(today, QTime(8, 0)), 2, 1, QDateTime(today, QTime(8, 0))),
+        employee(6, QStringLiteral("Beides"), QStringLiteral("Prüffeld"), QDateTime(today, QTime(8, 0)), 2, 1,
+                 QDateTime(today, QTime(8, 0))),
     };
     const TodayOverview o = TodayOverview::Build(employees, now);
     ASSERT_EQ(o.departments.size(), 2);

@@ -57,7 +57,8 @@ TestDatabase *AuswertungQueriesTest::s_db = nullptr;
 
 TEST_F(AuswertungQueriesTest, TodayListsWhomTheKioskGridLists)
 {
-    s_db->Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, ESD_MESSUNG) VALUES (1, 1, 1, 'J')"));
+    s_db->Exec(
+        QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, ESD_MESSUNG) VALUES (1, 1, 1, 'J')"));
     const int listed = employee(QStringLiteral("Gelistet"), QStringLiteral("Lager"));
     employee(QStringLiteral("Inaktiv"), QStringLiteral("Lager"), {}, QStringLiteral("J"));
     employee(QStringLiteral("OhneTest"), QStringLiteral("Lager"), {}, QStringLiteral("N"), QStringLiteral("N"));

@@ -107,8 +107,9 @@ protected:
     {
         const auto connection = Connect(node);
         TMyQuery query(connection.get());
-        query.SQL.SetText(QStringLiteral("SELECT COUNT(DISTINCT K.KENNUNG) FROM ESD_MESSWERTE_KENNUNG K "
-                                         "JOIN ESD_MESSWERTE_SCHUHE M ON M.MESSUNG_ID = K.MESSUNG_ID"));
+        query.SQL.SetText(
+            QStringLiteral("SELECT COUNT(DISTINCT K.KENNUNG) FROM ESD_MESSWERTE_KENNUNG K "
+                           "JOIN ESD_MESSWERTE_SCHUHE M ON M.MESSUNG_ID = K.MESSUNG_ID"));
         query.Open();
         return query.Fields(0).AsInteger();
     }

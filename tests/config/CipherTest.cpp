@@ -23,7 +23,11 @@ struct KnownAnswer {
 
 const KnownAnswer kKnownAnswers[] = {
     {"root", 0x5A3C, {0x3E9B, 0x1F47}, "287EBB30"},
-    {"db.werk-s\xC3\xBC" "d.local", 0x5A3C, {0x3E9B, 0x1F47}, "3E11DA6791D660FC39AF39FCD52EC214159A"},
+    {"db.werk-s\xC3\xBC"
+     "d.local",
+     0x5A3C,
+     {0x3E9B, 0x1F47},
+     "3E11DA6791D660FC39AF39FCD52EC214159A"},
     {"geheim", 0x0000, {0x0001, 0x0000}, "67656864686F"},
     {"ABCDEFGH", 0xFFFF, {0xFFFF, 0xFFFF}, "BEBD43BBBAB9B8B7"},
     {QByteArray("\x00\xFF\x80\x7F multiplier", 15), 0x1234, {0x8000, 0x0001}, "12FF80FF20ED756CF4E970ECE96572"},
@@ -52,12 +56,15 @@ TEST(Cipher, KeyStepWrapsAtSixteenBitsForEveryMultiplier)
     EXPECT_EQ(NextCipherKey(0x0001, 0x00, {0x8000, 0x0001}), 0x8001);
 }
 
-TEST(Cipher, EmptyTextDeciphersToEmptyText) { EXPECT_EQ(Text_entschluesseln(QString(), kKey), QString()); }
+TEST(Cipher, EmptyTextDeciphersToEmptyText)
+{
+    EXPECT_EQ(Text_entschluesseln(QString(), kKey), QString());
+}
 
 TEST(Cipher, RoundTripWithTheWriter)
 {
-    for (const QString &plain : {QStringLiteral("root"), QStringLiteral("db.werk-süd.local"),
-                                 QStringLiteral("P@ss \"wort\" ;= Ä"), QString(300, QLatin1Char('x'))})
+    for (const QString &plain : {QStringLiteral("root"), QStringLiteral("db.werk-süd.local"), QStringLiteral("P@ss \"wort\" ;= Ä"),
+                                 QString(300, QLatin1Char('x'))})
         EXPECT_EQ(Text_entschluesseln(Text_verschluesseln(plain, kKey), kKey), plain);
 }
 

@@ -108,10 +108,10 @@ Written fromOptions(const QStringList &options)
 
 TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
 {
-    const Written w = fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"),
-                                   QStringLiteral("24"), QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"),
-                                   QStringLiteral("--tuer-spule"), QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"),
-                                   QStringLiteral("1500")});
+    const Written w =
+        fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("24"),
+                     QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"), QStringLiteral("--tuer-spule"),
+                     QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"), QStringLiteral("1500")});
     ASSERT_TRUE(w.refusals.isEmpty()) << w.refusals.join(QLatin1Char('|')).toStdString();
 
     QTemporaryDir dir;
@@ -173,7 +173,8 @@ TEST(EntranceSettings, TheWriterRefusesWhatTheStationCouldNotUse)
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
         const Written w = fromOptions(options);
         ASSERT_FALSE(w.refusals.isEmpty());
-        EXPECT_TRUE(w.refusals.join(QLatin1Char('|')).contains(QString::fromUtf8(refusal))) << w.refusals.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(w.refusals.join(QLatin1Char('|')).contains(QString::fromUtf8(refusal)))
+            << w.refusals.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_TRUE(fromOptions({}).refusals.isEmpty());
 }

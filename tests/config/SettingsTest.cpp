@@ -102,11 +102,13 @@ TEST_F(Settings, CasesOfIncompleteOrDamagedFiles)
 {
     const QString lowerDigest = QStringLiteral("lower");
     const std::vector<Case> cases = {
-        {"digest in lower case", [](QString t) {
+        {"digest in lower case",
+         [](QString t) {
              QRegularExpression re(QStringLiteral("MD5-Hash=(.*)\r"));
              const auto m = re.match(t);
              return t.replace(m.captured(1), m.captured(1).toLower());
-         }, true, M2},
+         },
+         true, M2},
         {"no Protokoll", replaceLine(QStringLiteral("Protokoll"), QString()), false, M1},
         {"port 0", replaceLine(QStringLiteral("Port"), QStringLiteral("Port=0")), false, M1},
         {"no port", replaceLine(QStringLiteral("Port"), QString()), false, M1},
@@ -114,14 +116,22 @@ TEST_F(Settings, CasesOfIncompleteOrDamagedFiles)
         {"user ERROR", replaceLine(QStringLiteral("Username"), QStringLiteral("Username=ERROR")), false, M1},
         {"user error in small letters is a value", replaceLine(QStringLiteral("Username"), QStringLiteral("Username=error")), true, M2},
         {"no digest", replaceLine(QStringLiteral("MD5-Hash"), QString()), false, M1},
-        {"keys in other case", [](QString t) { return t.replace(QStringLiteral("Username"), QStringLiteral("USERNAME")).replace(QStringLiteral("[DB_Server]"), QStringLiteral("[db_server]")); }, true, QString()},
+        {"keys in other case",
+         [](QString t) {
+             return t.replace(QStringLiteral("Username"), QStringLiteral("USERNAME"))
+                 .replace(QStringLiteral("[DB_Server]"), QStringLiteral("[db_server]"));
+         },
+         true, QString()},
         {"other DB_Name", replaceLine(QStringLiteral("DB_Name"), QStringLiteral("DB_Name=andere")), true, QString()},
         {"other Port", replaceLine(QStringLiteral("Port"), QStringLiteral("Port=3307")), true, QString()},
         {"other Protokoll", replaceLine(QStringLiteral("Protokoll"), QStringLiteral("Protokoll=x")), true, QString()},
         {"other COM", replaceLine(QStringLiteral("COM"), QStringLiteral("COM=9")), true, QString()},
-        {"one character of Username", [](QString t) { return t.replace(QStringLiteral("Username="), QStringLiteral("Username=0")); }, true, M2},
-        {"one character of Passwort", [](QString t) { return t.replace(QStringLiteral("Passwort="), QStringLiteral("Passwort=0")); }, true, M2},
-        {"one character of Hostname", [](QString t) { return t.replace(QStringLiteral("Hostname="), QStringLiteral("Hostname=0")); }, true, M2},
+        {"one character of Username", [](QString t) { return t.replace(QStringLiteral("Username="), QStringLiteral("Username=0")); }, true,
+         M2},
+        {"one character of Passwort", [](QString t) { return t.replace(QStringLiteral("Passwort="), QStringLiteral("Passwort=0")); }, true,
+         M2},
+        {"one character of Hostname", [](QString t) { return t.replace(QStringLiteral("Hostname="), QStringLiteral("Hostname=0")); }, true,
+         M2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,35 +223,48 @@ TEST_F(Settings, CheckNamesEveryProblemWithItsKeyAndTheStationsMessage)
     const QString port = QStringLiteral(" Die Station meldet: \"Die Verbindung zum Testgerät konnte nicht hergestellt werden.\"");
     const std::vector<CheckCase> cases = {
         {"sound", nullptr, {}},
-        {"port 0", replaceLine(QStringLiteral("Port"), QStringLiteral("Port=0")), {QStringLiteral("FEHLER: [DB_Server] Port: ist 0.") + m1}},
-        {"port abc", replaceLine(QStringLiteral("Port"), QStringLiteral("Port=abc")),
+        {"port 0",
+         replaceLine(QStringLiteral("Port"), QStringLiteral("Port=0")),
+         {QStringLiteral("FEHLER: [DB_Server] Port: ist 0.") + m1}},
+        {"port abc",
+         replaceLine(QStringLiteral("Port"), QStringLiteral("Port=abc")),
          {QStringLiteral("FEHLER: [DB_Server] Port: \"abc\" ist keine ganze Zahl.") + m1}},
         {"no DB_Name and no Protokoll",
-         [](QString t) { return replaceLine(QStringLiteral("Protokoll"), QString())(replaceLine(QStringLiteral("DB_Name"), QString())(t)); },
+         [](QString t) {
+             return replaceLine(QStringLiteral("Protokoll"), QString())(replaceLine(QStringLiteral("DB_Name"), QString())(t));
+         },
          {QStringLiteral("FEHLER: [DB_Server] DB_Name: fehlt.") + m1, QStringLiteral("FEHLER: [DB_Server] Protokoll: fehlt.") + m1}},
-        {"DB_Name ERROR", replaceLine(QStringLiteral("DB_Name"), QStringLiteral("DB_Name=ERROR")),
+        {"DB_Name ERROR",
+         replaceLine(QStringLiteral("DB_Name"), QStringLiteral("DB_Name=ERROR")),
          {QStringLiteral("FEHLER: [DB_Server] DB_Name: hat den Wert \"ERROR\", den die Station als fehlend wertet.") + m1}},
-        {"no server section", [](QString t) { return t.replace(QStringLiteral("[DB_Server]"), QStringLiteral("[DB_Serv]")); },
+        {"no server section",
+         [](QString t) { return t.replace(QStringLiteral("[DB_Server]"), QStringLiteral("[DB_Serv]")); },
          {QStringLiteral("FEHLER: [DB_Server] Der Abschnitt fehlt.") + m1}},
-        {"digest wrong", replaceLine(QStringLiteral("MD5-Hash"), QStringLiteral("MD5-Hash=00000000000000000000000000000000")),
+        {"digest wrong",
+         replaceLine(QStringLiteral("MD5-Hash"), QStringLiteral("MD5-Hash=00000000000000000000000000000000")),
          {QStringLiteral("FEHLER: [DB_Server] MD5-Hash: passt nicht zu Username, Passwort und Hostname (Datei verändert oder "
-                         "mit anderen Schlüsseln geschrieben).") + m2}},
-        {"digest lower case", [](QString t) {
+                         "mit anderen Schlüsseln geschrieben).")
+          + m2}},
+        {"digest lower case",
+         [](QString t) {
              const auto m = QRegularExpression(QStringLiteral("MD5-Hash=(.*)\r")).match(t);
              return t.replace(m.captured(1), m.captured(1).toLower());
          },
          {QStringLiteral("FEHLER: [DB_Server] MD5-Hash: ist in Kleinbuchstaben geschrieben; die Station verlangt Großbuchstaben.") + m2}},
         // Not hex: the digest still matches (it is taken over the text as written), but
         // deciphering fails when the station connects.
-        {"password not deciphered", [](QString t) {
+        {"password not deciphered",
+         [](QString t) {
              t = replaceLine(QStringLiteral("Passwort"), QStringLiteral("Passwort=XYZ1"))(t);
-             return replaceLine(QStringLiteral("MD5-Hash"), QStringLiteral("MD5-Hash=") +
-                                SettingsFile::Digest(QRegularExpression(QStringLiteral("Username=(.*)\r")).match(t).captured(1),
-                                                     QStringLiteral("XYZ1"),
-                                                     QRegularExpression(QStringLiteral("Hostname=(.*)\r")).match(t).captured(1)))(t);
+             return replaceLine(QStringLiteral("MD5-Hash"),
+                                QStringLiteral("MD5-Hash=")
+                                    + SettingsFile::Digest(QRegularExpression(QStringLiteral("Username=(.*)\r")).match(t).captured(1),
+                                                           QStringLiteral("XYZ1"),
+                                                           QRegularExpression(QStringLiteral("Hostname=(.*)\r")).match(t).captured(1)))(t);
          },
          {QStringLiteral("FEHLER: [DB_Server] Passwort: ist kein Hex-Text und lässt sich nicht entschlüsseln.") + connect}},
-        {"COM letters", replaceLine(QStringLiteral("COM"), QStringLiteral("COM=abc")),
+        {"COM letters",
+         replaceLine(QStringLiteral("COM"), QStringLiteral("COM=abc")),
          {QStringLiteral("FEHLER: [Personenerdung] COM: \"abc\" ist keine Zahl.") + port}},
     };
     for (const CheckCase &c : cases) {

@@ -15,17 +15,16 @@ const QString kGemeinsam = QStringLiteral(
 
 TEST(ContactSearch, KioskSearchOfAnEmployeeById)
 {
-    const ContactSearchStatement a =
-        BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("MITARBEITER_ID"), false, false);
+    const ContactSearchStatement a = BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("MITARBEITER_ID"), false, false);
     ASSERT_TRUE(a.Runnable);
     ASSERT_EQ(a.Lines.size(), 4);
     EXPECT_EQ(a.Lines[0], kMitarbeiterKopf);
     EXPECT_EQ(a.Lines[1], QStringLiteral("MITARBEITER.MITARBEITER_ID Like :Suchbegriff ESCAPE \"|\" AND "));
     EXPECT_EQ(a.Lines[2], kGemeinsam
-                               + QStringLiteral("MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND "
-                                                "MITARBEITER.MA_ANG_STATUS_ID = VORGABEN_MA_ANG_STATUS.MA_ANG_STATUS_ID AND "
-                                                "KONTAKTDATEN.MITARBEITER = \"J\" AND MITARBEITER.INAKTIV <> \"J\"   AND "
-                                                "PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by "));
+                              + QStringLiteral("MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND "
+                                               "MITARBEITER.MA_ANG_STATUS_ID = VORGABEN_MA_ANG_STATUS.MA_ANG_STATUS_ID AND "
+                                               "KONTAKTDATEN.MITARBEITER = \"J\" AND MITARBEITER.INAKTIV <> \"J\"   AND "
+                                               "PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by "));
     EXPECT_EQ(a.Lines[3], QStringLiteral("MITARBEITER_ID DESC, KONTAKTDATEN.NACHNAME DESC, KONTAKTDATEN.VORNAME DESC"));
 }
 
@@ -38,18 +37,20 @@ TEST(ContactSearch, BlocksOfEachKindWithAndWithoutInactiveRows)
     };
     const Case cases[] = {
         {"Debitor", false,
-         kGemeinsam + QStringLiteral("DEBITOREN.INAKTIV <> \"J\" AND KONTAKTDATEN.DEBITOR = \"J\" AND  "
-                                     "PLZ.LAENDER_ID = LAENDER.LAND_ID ORDER by ")},
+         kGemeinsam
+             + QStringLiteral("DEBITOREN.INAKTIV <> \"J\" AND KONTAKTDATEN.DEBITOR = \"J\" AND  "
+                              "PLZ.LAENDER_ID = LAENDER.LAND_ID ORDER by ")},
         {"Debitor", true, kGemeinsam + QStringLiteral("KONTAKTDATEN.DEBITOR = \"J\" AND  PLZ.LAENDER_ID = LAENDER.LAND_ID ORDER by ")},
         {"Kreditor", false,
-         kGemeinsam + QStringLiteral("KONTAKTDATEN.KREDITOR   = \"J\" AND KREDITOREN.GELOESCHT   <> \"J\" AND "
-                                     "PLZ.LAENDER_ID = LAENDER.LAND_ID  ORDER by ")},
-        {"Kreditor", true,
-         kGemeinsam + QStringLiteral("KONTAKTDATEN.KREDITOR   = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID  ORDER by ")},
+         kGemeinsam
+             + QStringLiteral("KONTAKTDATEN.KREDITOR   = \"J\" AND KREDITOREN.GELOESCHT   <> \"J\" AND "
+                              "PLZ.LAENDER_ID = LAENDER.LAND_ID  ORDER by ")},
+        {"Kreditor", true, kGemeinsam + QStringLiteral("KONTAKTDATEN.KREDITOR   = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID  ORDER by ")},
         {"Mitarbeiter", true,
-         kGemeinsam + QStringLiteral("MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND "
-                                     "MITARBEITER.MA_ANG_STATUS_ID = VORGABEN_MA_ANG_STATUS.MA_ANG_STATUS_ID AND "
-                                     "KONTAKTDATEN.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by ")},
+         kGemeinsam
+             + QStringLiteral("MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND "
+                              "MITARBEITER.MA_ANG_STATUS_ID = VORGABEN_MA_ANG_STATUS.MA_ANG_STATUS_ID AND "
+                              "KONTAKTDATEN.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID   ORDER by ")},
     };
     for (const Case &c : cases) {
         const ContactSearchStatement a = BuildContactSearch(QLatin1String(c.kind), QStringLiteral("NACHNAME"), true, c.inklusive);
@@ -92,15 +93,14 @@ TEST(ContactSearch, ConditionPiecesAndSortKeys)
 TEST(ContactSearch, UnknownFieldLeavesTheBoundTermAsConditionAndNeverPastesOutsideText)
 {
     // Field names are compared exactly: a lower-case name is unknown.
-    const ContactSearchStatement a =
-        BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("nachname"), true, false);
+    const ContactSearchStatement a = BuildContactSearch(QStringLiteral("Mitarbeiter"), QStringLiteral("nachname"), true, false);
     ASSERT_TRUE(a.Runnable);
     ASSERT_EQ(a.Lines.size(), 4);
     EXPECT_EQ(a.Lines[1], QStringLiteral(":Suchbegriff"));
     EXPECT_EQ(a.Lines[3], QStringLiteral("nachname ASC, KONTAKTDATEN.NACHNAME ASC, KONTAKTDATEN.VORNAME ASC"));
 
-    for (const QString &field : {QStringLiteral("NACHNAME; DROP TABLE PLZ"), QStringLiteral("1=1 --"),
-                               QStringLiteral("NACHNAME\" OR \"1"), QString()}) {
+    for (const QString &field :
+         {QStringLiteral("NACHNAME; DROP TABLE PLZ"), QStringLiteral("1=1 --"), QStringLiteral("NACHNAME\" OR \"1"), QString()}) {
         const ContactSearchStatement b = BuildContactSearch(QStringLiteral("Mitarbeiter"), field, true, false);
         EXPECT_FALSE(b.Runnable) << field.toStdString();
         EXPECT_TRUE(b.Lines.isEmpty());

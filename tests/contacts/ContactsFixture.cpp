@@ -31,12 +31,14 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment *const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ContactsEnvironment);
+[[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new ContactsEnvironment);
 
 }  // namespace
 
-TestDatabase &ContactsTest::Db() { return *g_db; }
+TestDatabase &ContactsTest::Db()
+{
+    return *g_db;
+}
 
 void ContactsTest::SetUp()
 {
@@ -50,7 +52,10 @@ void ContactsTest::SetUp()
     Boxes().Clear();
 }
 
-void ContactsTest::TearDown() { Clock::Reset(); }
+void ContactsTest::TearDown()
+{
+    Clock::Reset();
+}
 
 int ContactsTest::Insert(const QString &table, const QVariantMap &columns)
 {
@@ -79,14 +84,12 @@ QVariantMap merged(QVariantMap base, const QVariantMap &extra)
 
 }  // namespace
 
-int ContactsTest::Employee(int mitarbeiterId, const QString &nachname, const QString &vorname, const QVariantMap &kd,
-                           const QVariantMap &ma)
+int ContactsTest::Employee(int mitarbeiterId, const QString &nachname, const QString &vorname, const QVariantMap &kd, const QVariantMap &ma)
 {
-    const int kontakt = Insert(QStringLiteral("KONTAKTDATEN"),
-                               merged({{QStringLiteral("NACHNAME"), nachname},
-                                       {QStringLiteral("VORNAME"), vorname},
-                                       {QStringLiteral("MITARBEITER"), QStringLiteral("J")}},
-                                      kd));
+    const int kontakt = Insert(QStringLiteral("KONTAKTDATEN"), merged({{QStringLiteral("NACHNAME"), nachname},
+                                                                       {QStringLiteral("VORNAME"), vorname},
+                                                                       {QStringLiteral("MITARBEITER"), QStringLiteral("J")}},
+                                                                      kd));
     Insert(QStringLiteral("MITARBEITER"), merged({{QStringLiteral("MITARBEITER_ID"), mitarbeiterId},
                                                   {QStringLiteral("KONTAKTDATEN_ID"), kontakt},
                                                   {QStringLiteral("ESD_MESSUNG"), QStringLiteral("J")}},
@@ -112,4 +115,7 @@ int ContactsTest::Supplier(int kreditorId, const QString &nachname, const QVaria
     return kontakt;
 }
 
-QVariant ContactsTest::Value(const QString &sql, const QVariantList &values) { return Db().Scalar(sql, values); }
+QVariant ContactsTest::Value(const QString &sql, const QVariantList &values)
+{
+    return Db().Scalar(sql, values);
+}

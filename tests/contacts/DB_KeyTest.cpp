@@ -15,8 +15,9 @@ const QString kSeveral = QStringLiteral("Achtung! Der Optionswert existiert mehr
 
 QString masterMessage(const QString &table, const QString &module, const QString &key)
 {
-    return QStringLiteral("Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der Master-Tabelle:\r\n\r\n"
-                          "Tabelle: %1\r\nModul: %2\r\nKey:      %3\r\n\r\nBitte verständigen Sie einen Administrator!")
+    return QStringLiteral(
+               "Achtung!\r\nFolgender Key existiert nicht oder aber mehrfach in der Master-Tabelle:\r\n\r\n"
+               "Tabelle: %1\r\nModul: %2\r\nKey:      %3\r\n\r\nBitte verständigen Sie einen Administrator!")
         .arg(table, module, key);
 }
 
@@ -85,17 +86,18 @@ TEST_F(KeyStore, MissingEverywhereNamesTableAndUpperCasedModuleAndKey)
 {
     TDB_Key key;
     EXPECT_TRUE(key.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")).isEmpty());
-    EXPECT_EQ(Boxes().Texts(), QStringList{masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("DEBITOR"),
-                                                         QStringLiteral("STARTNUMMER"))});
+    EXPECT_EQ(Boxes().Texts(),
+              QStringList{masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("DEBITOR"), QStringLiteral("STARTNUMMER"))});
 
     // Read through LeseKey the key is upper-cased and shown; asked directly, the
     // standard password's key is not named.
     Boxes().Clear();
     key.LeseKey(QStringLiteral("Mitarbeiter"), QStringLiteral("Standardpasswort"));
     key.LeseMasterKey(QStringLiteral("Mitarbeiter"), QStringLiteral("Standardpasswort"));
-    EXPECT_EQ(Boxes().Texts(),
-              QStringList({masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("MITARBEITER"), QStringLiteral("STANDARDPASSWORT")),
-                           masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("Mitarbeiter"), QStringLiteral("StandardPassXXX"))}));
+    EXPECT_EQ(
+        Boxes().Texts(),
+        QStringList({masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("MITARBEITER"), QStringLiteral("STANDARDPASSWORT")),
+                     masterMessage(QStringLiteral("EINSTELLUNGEN"), QStringLiteral("Mitarbeiter"), QStringLiteral("StandardPassXXX"))}));
 }
 
 TEST_F(KeyStore, AmbiguousRowsAreReportedAndReadAsEmpty)
@@ -150,11 +152,10 @@ TEST_F(KeyStore, UpdateKeyChangesTheStationRowOrElseTheMaster)
     Station(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER"), QStringLiteral("73000"));
     key.UpdateKey(QStringLiteral("KREDITOR"), QStringLiteral("STARTNUMMER"), QStringLiteral("90000"));
     EXPECT_EQ(Value(QStringLiteral("SELECT WERT FROM EINSTELLUNGEN_MASTER")).toString(), QStringLiteral("90000"));
-    EXPECT_EQ(Boxes().Texts(),
-              QStringList({QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
-                                          "Modul: KREDITOR\r\nKey:      STARTNUMMER\r\n\r\n"
-                                          "Bitte verständigen Sie einen Administrator!"),
-                           kSeveral}));
+    EXPECT_EQ(Boxes().Texts(), QStringList({QStringLiteral("Achtung!\r\nFolgender Key existiert mehrfach in der Master-Tabelle:\r\n\r\n"
+                                                           "Modul: KREDITOR\r\nKey:      STARTNUMMER\r\n\r\n"
+                                                           "Bitte verständigen Sie einen Administrator!"),
+                                            kSeveral}));
 }
 
 TEST_F(KeyStore, StationAndEmployeeComeFromTheUserRecord)
@@ -197,8 +198,9 @@ TEST_F(KeyStore, TableNameIsUsedInCapitals)
 TEST_F(KeyStore, CopyThatTheServerDoesNotGiveBackEndsAfterOneCopy)
 {
     // The server stores the copy under another key, so reading it back finds nothing.
-    Db().Exec(QStringLiteral("CREATE TRIGGER EINSTELLUNGEN_VERAENDERT BEFORE INSERT ON EINSTELLUNGEN FOR EACH ROW "
-                             "SET NEW.KEY1 = CONCAT(NEW.KEY1, '~')"));
+    Db().Exec(
+        QStringLiteral("CREATE TRIGGER EINSTELLUNGEN_VERAENDERT BEFORE INSERT ON EINSTELLUNGEN FOR EACH ROW "
+                       "SET NEW.KEY1 = CONCAT(NEW.KEY1, '~')"));
     Master(QStringLiteral("MITARBEITER"), QStringLiteral("STANDARDPASSWORT"), QStringLiteral("Start123"), QStringLiteral("Ja"));
     TDB_Key key;
     EXPECT_EQ(key.LeseKey(QStringLiteral("Mitarbeiter"), QStringLiteral("StandardPasswort")), QStringLiteral("Start123"));

@@ -139,8 +139,9 @@ TEST_F(KontaktSpeichern, ExistingEmployeeKeepsItsPasswordAndWritesItsFields)
 
     EXPECT_EQ(Col(QStringLiteral("MITARBEITER"), QStringLiteral("PASSWORT"), QStringLiteral("MITARBEITER_ID = 5")),
               QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    EXPECT_EQ(Col(QStringLiteral("MITARBEITER"), QStringLiteral("CONCAT(LOGINNAME, GESPERRT, INAKTIV)"), QStringLiteral("MITARBEITER_ID = 5")),
-              QStringLiteral("aaltJJ"));
+    EXPECT_EQ(
+        Col(QStringLiteral("MITARBEITER"), QStringLiteral("CONCAT(LOGINNAME, GESPERRT, INAKTIV)"), QStringLiteral("MITARBEITER_ID = 5")),
+        QStringLiteral("aaltJJ"));
     // The standard password was read, and cloned for the station.
     EXPECT_EQ(Db().Count(QStringLiteral("EINSTELLUNGEN")), 1);
     // Flagged inactive, the employee drops out of the ordinary search.
@@ -197,10 +198,10 @@ TEST_F(KontaktSpeichern, NewSupplierIsNumberedAndConfirmed)
 
     EXPECT_EQ(k.Kreditor_ID, QStringLiteral("5"));
     EXPECT_EQ(k.Kreditor_Nr, QStringLiteral("70004"));
-    EXPECT_EQ(Col(QStringLiteral("KREDITOREN"),
-                  QStringLiteral("CONCAT_WS('/', NAE_FREIE_ARTNR, KREDITOR_SEIT, KREDITOR_NR, KUNDEN_NR, INAKTIV)"),
-                  QStringLiteral("KREDITOR_ID = 5")),
-              QStringLiteral("1/2026-12-13/70004/K-123/N"));
+    EXPECT_EQ(
+        Col(QStringLiteral("KREDITOREN"), QStringLiteral("CONCAT_WS('/', NAE_FREIE_ARTNR, KREDITOR_SEIT, KREDITOR_NR, KUNDEN_NR, INAKTIV)"),
+            QStringLiteral("KREDITOR_ID = 5")),
+        QStringLiteral("1/2026-12-13/70004/K-123/N"));
 }
 
 TEST_F(KontaktSpeichern, RejectedSupplierUpdateIsReportedAndLeavesNothing)
@@ -266,7 +267,8 @@ TEST_F(KontaktSpeichern, BirthdayInGermanFormatOnly)
     ASSERT_TRUE(k.SpeichereDaten());
     EXPECT_EQ(Col(QStringLiteral("KONTAKTDATEN"), QStringLiteral("GEBURTSTAG"), QStringLiteral("KONTAKTDATEN_ID = ") + k.Kontaktdaten_ID),
               QStringLiteral("1975-03-02"));
-    EXPECT_EQ(Db().Count(QStringLiteral("MITARBEITER")) + Db().Count(QStringLiteral("DEBITOREN")) + Db().Count(QStringLiteral("KREDITOREN")), 0);
+    EXPECT_EQ(
+        Db().Count(QStringLiteral("MITARBEITER")) + Db().Count(QStringLiteral("DEBITOREN")) + Db().Count(QStringLiteral("KREDITOREN")), 0);
 
     TKontakt f = Neu("Kunde");
     f.Geburtstag = QStringLiteral("1975-03-02");
@@ -290,7 +292,8 @@ TEST_F(KontaktSpeichern, CustomerWithoutStartNumberFailsWholeAndItsOwnSaveLetsTh
     TKontakt d;
     d.Init(QStringLiteral("Debitor"));
     d._NeuerDatensatz = true;
-    d.Kontaktdaten_ID = QString::number(Insert(QStringLiteral("KONTAKTDATEN"), {{QStringLiteral("NACHNAME"), QStringLiteral("Vorhanden")}}));
+    d.Kontaktdaten_ID =
+        QString::number(Insert(QStringLiteral("KONTAKTDATEN"), {{QStringLiteral("NACHNAME"), QStringLiteral("Vorhanden")}}));
     EXPECT_THROW(d.SpeichereDaten_Debitor(), EConvertError);
     EXPECT_EQ(Db().Count(QStringLiteral("DEBITOREN")), 0);
     EXPECT_TRUE(d.Debitor_ID.isEmpty());

@@ -94,9 +94,9 @@ TEST_F(KontaktSuche, TextFieldsMatchAsPrefix)
         const char *field;
         const char *begriff;
     };
-    for (const Case &c : {Case{"PERSONALNUMMER", "P-08"}, Case{"LOGINNAME", "ama"}, Case{"FIRMA", "schwell"},
-                          Case{"NACHNAME", "Mai"}, Case{"VORNAME", "An"}, Case{"STRASSE1", "Haupt"},
-                          Case{"STRASSE2", "Hinter"}, Case{"PLZ", "701"}, Case{"ORT", "Stutt"}}) {
+    for (const Case &c :
+         {Case{"PERSONALNUMMER", "P-08"}, Case{"LOGINNAME", "ama"}, Case{"FIRMA", "schwell"}, Case{"NACHNAME", "Mai"},
+          Case{"VORNAME", "An"}, Case{"STRASSE1", "Haupt"}, Case{"STRASSE2", "Hinter"}, Case{"PLZ", "701"}, Case{"ORT", "Stutt"}}) {
         TKontakt k = Kontakt("Mitarbeiter");
         k.Suchen(QString::fromUtf8(c.begriff), QLatin1String(c.field), true);
         EXPECT_EQ(Column("MITARBEITER_ID"), QStringList{QStringLiteral("7")}) << c.field;
@@ -183,8 +183,8 @@ TEST_F(KontaktSuche, MissingLookupRowsHideTheContact)
         QVariantMap kd;
         QVariantMap ma;
     };
-    const int plzOhneLand = Insert(QStringLiteral("PLZ"), {{QStringLiteral("PLZ"), QStringLiteral("99999")},
-                                                           {QStringLiteral("LAENDER_ID"), 77}});
+    const int plzOhneLand =
+        Insert(QStringLiteral("PLZ"), {{QStringLiteral("PLZ"), QStringLiteral("99999")}, {QStringLiteral("LAENDER_ID"), 77}});
     const Case cases[] = {
         {"postal code", {{QStringLiteral("PLZ_ID"), QStringLiteral("55")}}, {}},
         {"country", {{QStringLiteral("PLZ_ID"), QString::number(plzOhneLand)}}, {}},
@@ -243,8 +243,7 @@ TEST_F(KontaktSuche, UnrecognisedFieldFindsNothingAndChangesNothing)
     k.LadeDaten();
     ASSERT_EQ(k.Mitarbeiter_ID, QStringLiteral("42"));
 
-    for (const QString &field : {QStringLiteral("GEHALT"), QStringLiteral("mitarbeiter_id"),
-                               QStringLiteral("NACHNAME; DROP TABLE PLZ")}) {
+    for (const QString &field : {QStringLiteral("GEHALT"), QStringLiteral("mitarbeiter_id"), QStringLiteral("NACHNAME; DROP TABLE PLZ")}) {
         Boxes().Clear();
         k.Suchen(QStringLiteral("1=1) OR (1=1"), field, true);
         EXPECT_FALSE(fdmKontakt->quKontakt->Active()) << field.toStdString();
@@ -278,7 +277,8 @@ TEST_F(KontaktSuche, LoadNeedsExactlyOneRowAndKeepsTheRecordOtherwise)
 {
     Employee(61, QStringLiteral("Doppelt"), QStringLiteral("Erster"));
     Employee(62, QStringLiteral("Doppelt"), QStringLiteral("Zweiter"));
-    Employee(63, QStringLiteral("Einzeln"), QStringLiteral("Eins"), {}, {{QStringLiteral("DATUM_ESD_MESSUNG"), QStringLiteral("2026-12-12 07:30:00")}});
+    Employee(63, QStringLiteral("Einzeln"), QStringLiteral("Eins"), {},
+             {{QStringLiteral("DATUM_ESD_MESSUNG"), QStringLiteral("2026-12-12 07:30:00")}});
 
     TKontakt k = Kontakt("Mitarbeiter");
     k.Suchen(QStringLiteral("63"), QStringLiteral("MITARBEITER_ID"), false);
@@ -306,18 +306,24 @@ TEST_F(KontaktSuche, EmployeeLoadsEveryColumnWithTheFirstTablesValue)
     const int anrede = Insert(QStringLiteral("VORGABEN_ANREDE"), {{QStringLiteral("ANREDE"), QStringLiteral("Frau")}});
     const int abteilung = Insert(QStringLiteral("VORGABEN_ABTEILUNG"), {{QStringLiteral("ABTEILUNG"), QStringLiteral("SMD / AOI")}});
     const QByteArray foto("\xFF\xD8\xFF\xE0 jpeg bytes \x00\x01", 18);
-    const int kontakt = Employee(
-        77, QStringLiteral("Schäfer"), QStringLiteral("Jana"),
-        {{QStringLiteral("ANREDE_ID"), anrede}, {QStringLiteral("PLZ_ID"), QString::number(plz)},
-         {QStringLiteral("ABTEILUNG"), QStringLiteral("Freitext-Abteilung")}, {QStringLiteral("INAKTIV"), QStringLiteral("N")},
-         {QStringLiteral("GEBURTSTAG"), QStringLiteral("1975-03-02")}, {QStringLiteral("IBAN2"), QStringLiteral("DE02")},
-         {QStringLiteral("ZIVILSTAND_ID"), QStringLiteral("3")}, {QStringLiteral("WEBKONTAKT"), QStringLiteral("j")},
-         {QStringLiteral("DEBITOR"), QStringLiteral("J")}},
-        {{QStringLiteral("ABTEILUNG_ID"), abteilung}, {QStringLiteral("INAKTIV"), QStringLiteral("J")},
-         {QStringLiteral("LOGINNAME"), QStringLiteral("jschaefer")}, {QStringLiteral("PERSONALNUMMER"), QStringLiteral("4711")},
-         {QStringLiteral("PASSWORT"), QStringLiteral("A1E9D10F3F39612885ACE58A44B98A09")},
-         {QStringLiteral("GESPERRT"), QStringLiteral("N")}, {QStringLiteral("ANMERKUNGEN"), QStringLiteral("Grüße\r\nZeile 2")},
-         {QStringLiteral("FOTO"), foto}});
+    const int kontakt = Employee(77, QStringLiteral("Schäfer"), QStringLiteral("Jana"),
+                                 {{QStringLiteral("ANREDE_ID"), anrede},
+                                  {QStringLiteral("PLZ_ID"), QString::number(plz)},
+                                  {QStringLiteral("ABTEILUNG"), QStringLiteral("Freitext-Abteilung")},
+                                  {QStringLiteral("INAKTIV"), QStringLiteral("N")},
+                                  {QStringLiteral("GEBURTSTAG"), QStringLiteral("1975-03-02")},
+                                  {QStringLiteral("IBAN2"), QStringLiteral("DE02")},
+                                  {QStringLiteral("ZIVILSTAND_ID"), QStringLiteral("3")},
+                                  {QStringLiteral("WEBKONTAKT"), QStringLiteral("j")},
+                                  {QStringLiteral("DEBITOR"), QStringLiteral("J")}},
+                                 {{QStringLiteral("ABTEILUNG_ID"), abteilung},
+                                  {QStringLiteral("INAKTIV"), QStringLiteral("J")},
+                                  {QStringLiteral("LOGINNAME"), QStringLiteral("jschaefer")},
+                                  {QStringLiteral("PERSONALNUMMER"), QStringLiteral("4711")},
+                                  {QStringLiteral("PASSWORT"), QStringLiteral("A1E9D10F3F39612885ACE58A44B98A09")},
+                                  {QStringLiteral("GESPERRT"), QStringLiteral("N")},
+                                  {QStringLiteral("ANMERKUNGEN"), QStringLiteral("Grüße\r\nZeile 2")},
+                                  {QStringLiteral("FOTO"), foto}});
 
     TKontakt k = Kontakt("Mitarbeiter");
     k.SuchenInklGeloeschterDS(QStringLiteral("77"), QStringLiteral("MITARBEITER_ID"), true);
@@ -362,9 +368,12 @@ TEST_F(KontaktSuche, EmployeeLoadsEveryColumnWithTheFirstTablesValue)
 TEST_F(KontaktSuche, SupplierAndCustomerLoadTheirOwnColumns)
 {
     const int kontakt = Supplier(31, QStringLiteral("Lieferant"), {},
-                                 {{QStringLiteral("UVP_BINDUNG"), QStringLiteral("Ja")}, {QStringLiteral("USTID"), QStringLiteral("DE123")},
-                                  {QStringLiteral("KREDITOR_NR"), QStringLiteral("70031")}, {QStringLiteral("KUNDEN_NR"), QStringLiteral("K-9")},
-                                  {QStringLiteral("KREDITOR_ART_PF"), QStringLiteral("PF")}, {QStringLiteral("SKONTO_TAGE"), QStringLiteral("14")},
+                                 {{QStringLiteral("UVP_BINDUNG"), QStringLiteral("Ja")},
+                                  {QStringLiteral("USTID"), QStringLiteral("DE123")},
+                                  {QStringLiteral("KREDITOR_NR"), QStringLiteral("70031")},
+                                  {QStringLiteral("KUNDEN_NR"), QStringLiteral("K-9")},
+                                  {QStringLiteral("KREDITOR_ART_PF"), QStringLiteral("PF")},
+                                  {QStringLiteral("SKONTO_TAGE"), QStringLiteral("14")},
                                   {QStringLiteral("INAKTIV"), QStringLiteral("J")}});
     Supplier(32, QStringLiteral("Gebunden"), {}, {{QStringLiteral("UVP_BINDUNG"), QStringLiteral("J")}});
     TKontakt s = Kontakt("Kreditor");
@@ -385,8 +394,10 @@ TEST_F(KontaktSuche, SupplierAndCustomerLoadTheirOwnColumns)
     EXPECT_EQ(s.UVP_Bindung, QStringLiteral("J"));
 
     Customer(41, QStringLiteral("Kundin"), {},
-             {{QStringLiteral("DEBITORNR"), QStringLiteral("10040")}, {QStringLiteral("DEBITORNR_RE"), QStringLiteral("10001")},
-              {QStringLiteral("DEBITOR_SEIT"), QStringLiteral("2020-05-04")}, {QStringLiteral("WERBESTUFE"), QStringLiteral("2")},
+             {{QStringLiteral("DEBITORNR"), QStringLiteral("10040")},
+              {QStringLiteral("DEBITORNR_RE"), QStringLiteral("10001")},
+              {QStringLiteral("DEBITOR_SEIT"), QStringLiteral("2020-05-04")},
+              {QStringLiteral("WERBESTUFE"), QStringLiteral("2")},
               {QStringLiteral("ANMERKUNGEN"), QStringLiteral("Stammkundin")}});
     TKontakt d = Kontakt("Debitor");
     d.Suchen(QStringLiteral("1004"), QStringLiteral("DEBITORNR"), true);

@@ -113,11 +113,16 @@ protected:
         ASSERT_TRUE(env.open(QIODevice::ReadOnly));
         for (const QString &line : QString::fromUtf8(env.readAll()).split(QLatin1Char('\n'))) {
             const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
-            if (key == QLatin1String("DB_HOST")) con.Server = value;
-            if (key == QLatin1String("DB_PORT")) con.Port = value.toInt();
-            if (key == QLatin1String("DB_USER")) con.Username = value;
-            if (key == QLatin1String("DB_PASSWORD")) con.Password = value;
-            if (key == QLatin1String("DB_NAME")) con.Database = value;
+            if (key == QLatin1String("DB_HOST"))
+                con.Server = value;
+            if (key == QLatin1String("DB_PORT"))
+                con.Port = value.toInt();
+            if (key == QLatin1String("DB_USER"))
+                con.Username = value;
+            if (key == QLatin1String("DB_PASSWORD"))
+                con.Password = value;
+            if (key == QLatin1String("DB_NAME"))
+                con.Database = value;
         }
         con.Open();
     }

@@ -23,10 +23,7 @@ protected:
     {
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     }
-    QVariant version(int id) const
-    {
-        return db->Scalar(QStringLiteral("SELECT FOTO_MD5 FROM MITARBEITER WHERE MITARBEITER_ID = ?"), {id});
-    }
+    QVariant version(int id) const { return db->Scalar(QStringLiteral("SELECT FOTO_MD5 FROM MITARBEITER WHERE MITARBEITER_ID = ?"), {id}); }
     int employee(const QString &name, const QVariant &foto) const
     {
         EmployeeSeed e;
@@ -56,10 +53,16 @@ TEST_F(PhotoVersion, FollowsThePhotoThroughEveryWrite)
     };
     const std::vector<Step> steps = {
         {"inserted with a photo", QString(), {}, md5(first)},
-        {"another column changed", QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = NOW() WHERE MITARBEITER_ID = ?"), {id}, md5(first)},
+        {"another column changed",
+         QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = NOW() WHERE MITARBEITER_ID = ?"),
+         {id},
+         md5(first)},
         {"a new photo", QStringLiteral("UPDATE MITARBEITER SET FOTO = ? WHERE MITARBEITER_ID = ?"), {second, id}, md5(second)},
         {"the photo removed", QStringLiteral("UPDATE MITARBEITER SET FOTO = NULL WHERE MITARBEITER_ID = ?"), {id}, QVariant()},
-        {"a version written by hand", QStringLiteral("UPDATE MITARBEITER SET FOTO = ?, FOTO_MD5 = 'falsch' WHERE MITARBEITER_ID = ?"), {first, id}, md5(first)},
+        {"a version written by hand",
+         QStringLiteral("UPDATE MITARBEITER SET FOTO = ?, FOTO_MD5 = 'falsch' WHERE MITARBEITER_ID = ?"),
+         {first, id},
+         md5(first)},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);

@@ -41,8 +41,9 @@ TEST_F(QueryLayer, StatementTextIsAListOfLinesReadBackWithLineBreaks)
 TEST_F(QueryLayer, ParametersMatchRegardlessOfCaseAndTravelTyped)
 {
     TMyQuery q(&con);
-    q.SQL.SetText(QStringLiteral("INSERT INTO KONTAKTDATEN SET NACHNAME = :Name, VORNAME = :name, FIRMA = \":Kein\", "
-                                 "GEBURTSTAG = :Tag"));
+    q.SQL.SetText(
+        QStringLiteral("INSERT INTO KONTAKTDATEN SET NACHNAME = :Name, VORNAME = :name, FIRMA = \":Kein\", "
+                       "GEBURTSTAG = :Tag"));
     EXPECT_EQ(q.ParamCount(), 2);
     const QString tricky = QStringLiteral("a\"b'c\\d%_; DROP TABLE PLZ; --");
     q.ParamByName(QStringLiteral("NAME")).SetAsString(tricky);
@@ -100,7 +101,8 @@ TEST_F(QueryLayer, FirstOfEqualColumnNamesAndNullAsEmptyText)
     db->Exec(QStringLiteral("INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, INAKTIV, NACHNAME) VALUES (5, 'N', 'Müller')"));
     db->Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, INAKTIV, FOTO) VALUES (7, 5, 'J', NULL)"));
     TMyQuery q(&con);
-    q.SQL.SetText(QStringLiteral("SELECT * FROM MITARBEITER INNER JOIN (KONTAKTDATEN) ON MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID"));
+    q.SQL.SetText(QStringLiteral(
+        "SELECT * FROM MITARBEITER INNER JOIN (KONTAKTDATEN) ON MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName(QStringLiteral("inaktiv")).AsString(), QStringLiteral("J"));
@@ -127,7 +129,8 @@ TEST_F(QueryLayer, BlobBytesComeBackUnchanged)
 TEST_F(QueryLayer, WalksRowsWithFirstNextEof)
 {
     for (int i = 2; i <= 4; ++i)
-        db->Exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG) VALUES (?, ?)"), {i, QStringLiteral("A%1").arg(i)});
+        db->Exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG) VALUES (?, ?)"),
+                 {i, QStringLiteral("A%1").arg(i)});
     TMyQuery q(&con);
     q.SQL.SetText(QStringLiteral("SELECT ABTEILUNG FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID > 1 ORDER BY ABTEILUNG_ID"));
     q.Open();

@@ -77,7 +77,10 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Rows() == before + 1; }));
         EXPECT_EQ(Column(QStringLiteral("MESSWERTE_OK")), QStringLiteral("J"));
     }
-    static bool closesByItself() { return WaitFor([] { return !FMessung->isVisible(); }, 10000); }
+    static bool closesByItself()
+    {
+        return WaitFor([] { return !FMessung->isVisible(); }, 10000);
+    }
     static QString status() { return FMain->lblStatus->text(); }
 };
 
@@ -146,9 +149,10 @@ TEST_F(EntranceStation, AModuleThatIsAwayNeitherHoldsUpThePassNorTheScreen)
         EXPECT_EQ(FMessung->Timer1->interval(), 2000);  // closes as after any pass
         ASSERT_TRUE(closesByItself());
         ASSERT_TRUE(WaitFor([] { return status().contains(QStringLiteral("Die Tür konnte nicht geöffnet werden")); }));
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER WHERE MITARBEITER_ID = ? AND DATUM_ESD_MESSUNG IS NOT NULL"), {id})
-                      .toInt(),
-                  1);
+        EXPECT_EQ(
+            db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER WHERE MITARBEITER_ID = ? AND DATUM_ESD_MESSUNG IS NOT NULL"), {id})
+                .toInt(),
+            1);
 
         // The module is back: the next pass opens the door and the status line forgets it.
         silent.reset();

@@ -177,8 +177,9 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
 TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByTheTool)
 {
     const int id = SeedPerson(QStringLiteral("Pohl"), QStringLiteral("vpohl"));
-    db->Exec(QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
-                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
+    db->Exec(
+        QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
     Tap(id);
     Send({QStringLiteral("fehler 8")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));
@@ -198,7 +199,8 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
 
     db->Exec(QStringLiteral("DROP TRIGGER MESSUNG_GESPERRT"));
     int exitCode = -1;
-    const QString back = runJournalTool({QStringLiteral("--journal"), journal(), QStringLiteral("zurueck"), QStringLiteral("1")}, &exitCode);
+    const QString back =
+        runJournalTool({QStringLiteral("--journal"), journal(), QStringLiteral("zurueck"), QStringLiteral("1")}, &exitCode);
     EXPECT_EQ(exitCode, 0) << back.toStdString();
 
     FMain->Lade_MA_Abteilung(QString());

@@ -18,10 +18,19 @@
 
 TestDatabase *StationTest::db = nullptr;
 
-void PtyOutput::Pause(int milliseconds) { QTest::qWait(milliseconds); }
+void PtyOutput::Pause(int milliseconds)
+{
+    QTest::qWait(milliseconds);
+}
 
-void StationTest::SetUpTestSuite() { db = new TestDatabase(QStringLiteral("station")); }
-void StationTest::TearDownTestSuite() { delete db; }
+void StationTest::SetUpTestSuite()
+{
+    db = new TestDatabase(QStringLiteral("station"));
+}
+void StationTest::TearDownTestSuite()
+{
+    delete db;
+}
 
 void StationTest::SetUp()
 {
@@ -123,11 +132,15 @@ void StationTest::TypeOnKeyboard(const QString &text)
     }
 }
 
-int StationTest::Rows(const QString &where) const { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), where); }
+int StationTest::Rows(const QString &where) const
+{
+    return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), where);
+}
 
 QString StationTest::Column(const QString &column, const QString &where) const
 {
-    return db->Scalar(QStringLiteral("SELECT %1 FROM ESD_MESSWERTE_SCHUHE %2 ORDER BY MESSUNG_ID DESC LIMIT 1")
-                          .arg(column, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where))
+    return db
+        ->Scalar(QStringLiteral("SELECT %1 FROM ESD_MESSWERTE_SCHUHE %2 ORDER BY MESSUNG_ID DESC LIMIT 1")
+                     .arg(column, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where))
         .toString();
 }

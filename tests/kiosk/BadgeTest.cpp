@@ -192,9 +192,7 @@ TEST_F(Entrance, AnUnknownOrAmbiguousBadgeGivesANoticeAndNothingElse)
     start(withReader());
 
     const std::pair<const char *, const char *> cases[] = {
-        {"9999", "Ausweis unbekannt"},
-        {"0815", "Ausweis nicht eindeutig"},
-        {"ab12", "Ausweis unbekannt"},   // a badge matches exactly
+        {"9999", "Ausweis unbekannt"},  {"0815", "Ausweis nicht eindeutig"}, {"ab12", "Ausweis unbekannt"},  // a badge matches exactly
         {"AB12 ", "Ausweis unbekannt"},  // no blank in a number: the run ends at the blank
         {"3003", "Ausweis unbekannt"},   // inactive
         {"4004", "Ausweis unbekannt"},   // takes no ESD test

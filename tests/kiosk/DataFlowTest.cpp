@@ -35,9 +35,8 @@ protected:
     static void SetUpTestSuite()
     {
         server = new QTemporaryDir();
-        ASSERT_EQ(QProcess::execute(QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/scripts/db-server"),
-                                    {QStringLiteral("start"), server->path()}),
-                  0);
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/scripts/db-server"), {QStringLiteral("start"), server->path()}), 0);
         sharedServer = qgetenv("SCHWELLWACHT_TEST_DB");
         qputenv("SCHWELLWACHT_TEST_DB", QFile::encodeName(server->filePath(QStringLiteral("connection.env"))));
         db = new TestDatabase(QStringLiteral("dataflow"));

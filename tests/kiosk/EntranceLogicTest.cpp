@@ -63,8 +63,14 @@ struct Key {
     bool autoRepeat = false;
 };
 
-Key ch(char c, qint64 gap) { return Key{c >= 'a' && c <= 'z' ? c - 32 : c, QString(QLatin1Char(c)), gap}; }
-Key enter(qint64 gap) { return Key{Qt::Key_Return, QStringLiteral("\r"), gap}; }
+Key ch(char c, qint64 gap)
+{
+    return Key{c >= 'a' && c <= 'z' ? c - 32 : c, QString(QLatin1Char(c)), gap};
+}
+Key enter(qint64 gap)
+{
+    return Key{Qt::Key_Return, QStringLiteral("\r"), gap};
+}
 
 std::vector<Key> typed(const char *text, qint64 gap, qint64 firstGap = 1000)
 {
@@ -108,29 +114,34 @@ TEST(BadgeReader, AReadersRunEndedByEnterIsABadge)
         {"reader pace", typed("1042", reader) + std::vector<Key>{enter(reader)}, {QStringLiteral("1042")}},
         {"letters and dashes", typed("AB-7c9", reader) + std::vector<Key>{enter(reader)}, {QStringLiteral("AB-7c9")}},
         {"every gap at the limit", typed("1042", limit) + std::vector<Key>{enter(limit)}, {QStringLiteral("1042")}},
-        {"one gap over the limit: a new run", typed("100", reader) + typed("4242", reader, limit + 1) + std::vector<Key>{enter(reader)},
+        {"one gap over the limit: a new run",
+         typed("100", reader) + typed("4242", reader, limit + 1) + std::vector<Key>{enter(reader)},
          {QStringLiteral("4242")}},
         {"slow typing", typed("1042", person) + std::vector<Key>{enter(person)}, {}},
         {"fast keys, slow Enter", typed("1042", reader) + std::vector<Key>{enter(limit + 1)}, {}},
-        {"a person's keys, then a badge", typed("77", person) + typed("1042", reader, person) + std::vector<Key>{enter(reader)},
+        {"a person's keys, then a badge",
+         typed("77", person) + typed("1042", reader, person) + std::vector<Key>{enter(reader)},
          {QStringLiteral("1042")}},
         {"lone Enter", {enter(1000)}, {}},
         {"Enter right after Enter", {enter(1000), enter(reader)}, {}},
         {"too short", typed("42", reader) + std::vector<Key>{enter(reader)}, {}},
-        {"Escape inside the run", typed("10", reader) + std::vector<Key>{Key{Qt::Key_Escape, QStringLiteral("\x1b"), reader}}
-                                      + typed("42", reader, reader) + std::vector<Key>{enter(reader)},
+        {"Escape inside the run",
+         typed("10", reader) + std::vector<Key>{Key{Qt::Key_Escape, QStringLiteral("\x1b"), reader}} + typed("42", reader, reader)
+             + std::vector<Key>{enter(reader)},
          {}},
-        {"a blank inside the run", typed("10", reader) + std::vector<Key>{Key{Qt::Key_Space, QStringLiteral(" "), reader}}
-                                       + typed("42", reader, reader) + std::vector<Key>{enter(reader)},
+        {"a blank inside the run",
+         typed("10", reader) + std::vector<Key>{Key{Qt::Key_Space, QStringLiteral(" "), reader}} + typed("42", reader, reader)
+             + std::vector<Key>{enter(reader)},
          {}},
         {"Shift for capitals takes no part",
          std::vector<Key>{Key{Qt::Key_Shift, QString(), 1000}} + typed("AB12", reader, reader) + std::vector<Key>{enter(reader)},
          {QStringLiteral("AB12")}},
-        {"a key held down", typed("1", person) + std::vector<Key>{Key{'1', QStringLiteral("1"), 30, true}, Key{'1', QStringLiteral("1"), 30, true}}
-                                + std::vector<Key>{enter(20)},
+        {"a key held down",
+         typed("1", person) + std::vector<Key>{Key{'1', QStringLiteral("1"), 30, true}, Key{'1', QStringLiteral("1"), 30, true}}
+             + std::vector<Key>{enter(20)},
          {}},
-        {"two badges in a row", typed("1042", reader) + std::vector<Key>{enter(reader)} + typed("2000", reader, 600)
-                                    + std::vector<Key>{enter(reader)},
+        {"two badges in a row",
+         typed("1042", reader) + std::vector<Key>{enter(reader)} + typed("2000", reader, 600) + std::vector<Key>{enter(reader)},
          {QStringLiteral("1042"), QStringLiteral("2000")}},
     };
     for (const Case &c : cases)
@@ -140,8 +151,7 @@ TEST(BadgeReader, AReadersRunEndedByEnterIsABadge)
     std::string overlong(TBadgeReader::MaxLength + 1, '7');
     EXPECT_EQ(badgesOf(typed(overlong.c_str(), reader) + std::vector<Key>{enter(reader)}), QStringList());
     std::string longest(TBadgeReader::MaxLength, '7');
-    EXPECT_EQ(badgesOf(typed(longest.c_str(), reader) + std::vector<Key>{enter(reader)}),
-              QStringList{QString::fromStdString(longest)});
+    EXPECT_EQ(badgesOf(typed(longest.c_str(), reader) + std::vector<Key>{enter(reader)}), QStringList{QString::fromStdString(longest)});
 }
 
 TEST(BadgeMatch, OneEmployeeOpensTheMeasurementAnythingElseANotice)
@@ -183,8 +193,8 @@ TEST(Roster, KnowsBadgeNumbersOfEveryDepartmentItLoaded)
     };
     TRoster roster;
     roster.SetDepartment(QStringLiteral("SMD / AOI"), {row(101, QStringLiteral("1001")), row(102, QStringLiteral("0815"))});
-    roster.SetDepartment(QStringLiteral("Lager"), {row(201, QStringLiteral("2001")), row(202, QStringLiteral("0815")),
-                                                  row(203, QStringLiteral("3003"), 2)});
+    roster.SetDepartment(QStringLiteral("Lager"),
+                         {row(201, QStringLiteral("2001")), row(202, QStringLiteral("0815")), row(203, QStringLiteral("3003"), 2)});
     EXPECT_EQ(roster.EmployeesWithBadge(QStringLiteral("2001")), QList<int>{201});
     QList<int> both = roster.EmployeesWithBadge(QStringLiteral("0815"));
     std::sort(both.begin(), both.end());

@@ -11,9 +11,9 @@ TEST(FrameColour, OnlyTheCalendarDayCounts)
 {
     const QDateTime now(QDate(2026, 12, 13), QTime(10, 0));
     const std::pair<const char *, bool> cases[] = {
-        {"13.12.2026 00:01:00", true},  {"13.12.2026 23:59:59", true}, {"13.12.2026", true},
-        {"12.12.2026 23:59:00", false}, {"14.12.2026 00:00:00", false}, {"13.12.2025 10:00:00", false},
-        {"", false},                    {"kein Datum", false},          {"31.02.2026 10:00:00", false},
+        {"13.12.2026 00:01:00", true},  {"13.12.2026 23:59:59", true},  {"13.12.2026", true}, {"12.12.2026 23:59:00", false},
+        {"14.12.2026 00:00:00", false}, {"13.12.2025 10:00:00", false}, {"", false},          {"kein Datum", false},
+        {"31.02.2026 10:00:00", false},
     };
     for (const auto &[text, green] : cases)
         EXPECT_EQ(TestedToday(QString::fromLatin1(text), now), green) << text;
@@ -118,9 +118,9 @@ TEST(PhotoCache, DecodesToSlotSizeAndFetchesOnlyAChangedVersion)
         bool fetch;
     };
     const qint64 later = TPhotoCache::RefetchWithoutVersionMs;
-    for (const Case &c : {Case{"same version", QStringLiteral("v1"), slot, later * 10, false},
-                          Case{"changed photo", QStringLiteral("v2"), slot, 0, true},
-                          Case{"other slot size", QStringLiteral("v1"), QSize(90, 112), 0, true}}) {
+    for (const Case &c :
+         {Case{"same version", QStringLiteral("v1"), slot, later * 10, false}, Case{"changed photo", QStringLiteral("v2"), slot, 0, true},
+          Case{"other slot size", QStringLiteral("v1"), QSize(90, 112), 0, true}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cache.NeedsFetch(7, c.version, c.size, c.nowMs), c.fetch);
     }

@@ -219,9 +219,9 @@ TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
 
     ASSERT_EQ(Boxes().boxes.size(), 1u);
     EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Warning);
-    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral(
-        "Fehler beim laden Bildes aus der Datenbank!\r\n\r\nSollte der Fehler weiterhin auftreten, muss das Bild neu "
-        "hochgeladen werden.\r\n\r\nEJPEG: ")))
+    EXPECT_TRUE(Boxes().boxes[0].text.startsWith(
+        QStringLiteral("Fehler beim laden Bildes aus der Datenbank!\r\n\r\nSollte der Fehler weiterhin auftreten, muss das Bild neu "
+                       "hochgeladen werden.\r\n\r\nEJPEG: ")))
         << Boxes().boxes[0].text.toStdString();
     // The same broken photo is not reported again on every reload.
     reload();
@@ -255,7 +255,8 @@ TEST_F(MainScreen, EveryFifthTickReloadsAndEmptiesSlotsOfPeopleWhoLeft)
     formShow();
     tick();  // completes the start-up
     FMain->iRefresh = 0;
-    db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV = 'J' WHERE KONTAKTDATEN_ID = (SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = 'Drei')"));
+    db->Exec(QStringLiteral(
+        "UPDATE MITARBEITER SET INAKTIV = 'J' WHERE KONTAKTDATEN_ID = (SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = 'Drei')"));
     employee(QStringLiteral("Acht"), dep);
     for (int n = 1; n <= 4; ++n)
         tick();
@@ -311,7 +312,8 @@ TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
     refused.Port = 1;
     Services().Worker.SetSettings(refused);
     reload();
-    EXPECT_TRUE(FMain->lblStatus->text().startsWith(QStringLiteral("Keine Verbindung zur Datenbank"))) << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->lblStatus->text().startsWith(QStringLiteral("Keine Verbindung zur Datenbank")))
+        << FMain->lblStatus->text().toStdString();
     // German only: the driver's own text goes to the log.
     EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
     EXPECT_TRUE(Boxes().boxes.empty());
@@ -449,8 +451,8 @@ TEST_F(MainScreen, ABoxAtStartUpLeavesTheGridFilledAndTheCountdownPausedUntilItI
 
     EXPECT_EQ(seen.shown, (QStringList{QStringLiteral("A-Kaputt V"), QStringLiteral("B-Gut V"), QStringLiteral("C-Kaputt V")}));
     EXPECT_EQ(seen.captions.first(), QStringLiteral("Lager"));
-    EXPECT_EQ(seen.page, 0);          // not the welcome page
-    EXPECT_EQ(seen.countdown, 30);    // stood still
+    EXPECT_EQ(seen.page, 0);        // not the welcome page
+    EXPECT_EQ(seen.countdown, 30);  // stood still
     EXPECT_EQ(seen.boxesOpenAtOnce, 1);
     // The two broken photos give the same text: one box, not a second one behind it.
     ASSERT_EQ(Boxes().boxes.size(), 1u);
@@ -487,6 +489,5 @@ TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
     press(QStringLiteral("btnAbteilung2"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten")))
-        << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten"))) << FMain->lblStatus->text().toStdString();
 }

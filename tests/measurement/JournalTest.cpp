@@ -128,20 +128,24 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
     const QList<Case> cases = {
         {"a power loss tore the last line",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[2] + '\n' + l[3].left(25); },
-         {QStringLiteral("a")}, 3},
+         {QStringLiteral("a")},
+         3},
         {"a damaged entry in the middle",
          [](const QList<QByteArray> &l) {
              QByteArray bad = l[0];
              bad.replace("\"a\"", "\"x\"");
              return bad + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n';
          },
-         {QStringLiteral("c")}, 4},
+         {QStringLiteral("c")},
+         4},
         {"a torn done mark keeps its entry waiting (the replay finds the row)",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[3] + '\n' + l[2].left(8); },
-         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 4},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         4},
         {"garbage bytes",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + QByteArray(40, '\0') + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n'; },
-         {QStringLiteral("a"), QStringLiteral("c")}, 4},
+         {QStringLiteral("a"), QStringLiteral("c")},
+         4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

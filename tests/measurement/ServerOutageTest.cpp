@@ -96,8 +96,7 @@ protected:
     // NAME, FEHLERCODE, MESSWERTE_OK of every row, in the order written.
     static std::vector<QStringList> Rows(Station &station)
     {
-        station.query.SQL.SetText(
-            QStringLiteral("SELECT NAME, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
+        station.query.SQL.SetText(QStringLiteral("SELECT NAME, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
         station.query.Open();
         std::vector<QStringList> rows;
         for (station.query.First(); !station.query.Eof(); station.query.Next()) {
@@ -160,8 +159,7 @@ TEST_F(ServerOutage, AStationRestartedMeanwhileWritesWhatItsPredecessorKept)
     {
         // Never connected: the transaction cannot even start.
         Station before(journal(), &Configure);
-        EXPECT_EQ(before.store->Store(Verdict(QStringLiteral("eins"), false, QStringLiteral(" 8"))).Outcome,
-                  StoreOutcome::RecordedLocally);
+        EXPECT_EQ(before.store->Store(Verdict(QStringLiteral("eins"), false, QStringLiteral(" 8"))).Outcome, StoreOutcome::RecordedLocally);
         Clock::SetFixed(kMoment.addSecs(10));
         EXPECT_EQ(before.store->Store(Verdict(QStringLiteral("zwei"), true)).Outcome, StoreOutcome::RecordedLocally);
     }

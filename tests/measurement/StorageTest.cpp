@@ -18,7 +18,9 @@ namespace {
 
 // The two statements exactly as the station has always sent them, blanks included.
 const QString kInsertAsSent = QStringLiteral(
-    "INSERT INTO ESD_MESSWERTE_SCHUHE SET ZEITSTEMPEL      = :Zeitstempel,     MITARBEITER_ID   = :Mitarbeiter_ID,  NAME             = :Name,            MESSWERT_SCHUH_L = :Messwert1,       MESSWERT_SCHUH_R = :Messwert2,       MESSWERT_ARMBAND = :Messwert3,       FEHLERCODE       = :Fehlercode,      MESSWERTE_OK     = :Messwerte_OK     ");
+    "INSERT INTO ESD_MESSWERTE_SCHUHE SET ZEITSTEMPEL      = :Zeitstempel,     MITARBEITER_ID   = :Mitarbeiter_ID,  NAME             = "
+    ":Name,            MESSWERT_SCHUH_L = :Messwert1,       MESSWERT_SCHUH_R = :Messwert2,       MESSWERT_ARMBAND = :Messwert3,       "
+    "FEHLERCODE       = :Fehlercode,      MESSWERTE_OK     = :Messwerte_OK     ");
 const QString kUpdateAsSent = QStringLiteral(
     "UPDATE MITARBEITER SET                  DATUM_ESD_MESSUNG     = :Zeitstempel    WHERE MITARBEITER_ID  = :Mitarbeiter_ID ");
 
@@ -62,8 +64,8 @@ MeasurementVerdict Verdict(const QString &id, const QString &name, const QString
 
 MeasurementVerdict Pass(const QString &name = QStringLiteral("mueller"))
 {
-    return Verdict(QStringLiteral("12"), name, QStringLiteral(" 1.2E6"), QStringLiteral(" 8.5E5"), QStringLiteral(" 3.3E6"),
-                   QString(), true);
+    return Verdict(QStringLiteral("12"), name, QStringLiteral(" 1.2E6"), QStringLiteral(" 8.5E5"), QStringLiteral(" 3.3E6"), QString(),
+                   true);
 }
 
 MeasurementVerdict Failure(const QString &name = QStringLiteral("mueller"))
@@ -75,9 +77,14 @@ MeasurementVerdict Failure(const QString &name = QStringLiteral("mueller"))
 // The row a verdict should leave, in the columns' order.
 QStringList RowOf(const MeasurementVerdict &v, const QDateTime &moment)
 {
-    return {moment.toString(kFormat), v.Mitarbeiter_ID,        v.Name,
-            v.Measurement.sWert_Schuh_L,    v.Measurement.sWert_Schuh_R,   v.Measurement.sWert_Armband,
-            v.Measurement.sMessung_Fehlercode, v.Measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
+    return {moment.toString(kFormat),
+            v.Mitarbeiter_ID,
+            v.Name,
+            v.Measurement.sWert_Schuh_L,
+            v.Measurement.sWert_Schuh_R,
+            v.Measurement.sWert_Armband,
+            v.Measurement.sMessung_Fehlercode,
+            v.Measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
 }
 
 class Storage : public ::testing::Test {
@@ -113,8 +120,9 @@ protected:
     static std::vector<QStringList> Rows()
     {
         QSqlQuery query(Db().Admin());
-        query.exec(QStringLiteral("SELECT ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "
-                                  "MESSWERT_ARMBAND, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
+        query.exec(
+            QStringLiteral("SELECT ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "
+                           "MESSWERT_ARMBAND, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
         std::vector<QStringList> rows;
         while (query.next()) {
             QStringList row{query.value(0).toDateTime().toString(kFormat)};
@@ -133,8 +141,9 @@ protected:
     // A live server that refuses every change of an employee row.
     static void BlockEmployeeUpdates()
     {
-        Db().Exec(QStringLiteral("CREATE TRIGGER MITARBEITER_GESPERRT BEFORE UPDATE ON MITARBEITER FOR EACH ROW "
-                                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mitarbeiter gesperrt'"));
+        Db().Exec(
+            QStringLiteral("CREATE TRIGGER MITARBEITER_GESPERRT BEFORE UPDATE ON MITARBEITER FOR EACH ROW "
+                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mitarbeiter gesperrt'"));
     }
 
     QTemporaryDir dir;
@@ -173,18 +182,17 @@ TEST_P(StoredVerdict, WritesOneRowAndStampsTheDateOnlyOnAPass)
     EXPECT_TRUE(store.Journal().IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Verdicts, StoredVerdict,
-    ::testing::Values(
-        VerdictCase{"pass: J, no code, the values with their leading blanks", 12, "mueller", Pass()},
-        VerdictCase{"failure: N and the code", 12, "mueller", Failure()},
-        VerdictCase{"button released too early, no channel lines: empty texts", 12, "mueller",
-                    Verdict(QStringLiteral("12"), QStringLiteral("mueller"), QString(), QString(), QString(),
-                            QStringLiteral(" -10"), false)},
-        VerdictCase{"guest: the typed name under the guest record's id", 7, "Gast01",
-                    Verdict(QStringLiteral("7"), QStringLiteral("Besucherin Jäger"), QStringLiteral(" 2.0E6"),
-                            QStringLiteral(" 2.1E6"), QStringLiteral(" 9.9E5"), QString(), true)}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Verdicts, StoredVerdict,
+                         ::testing::Values(VerdictCase{"pass: J, no code, the values with their leading blanks", 12, "mueller", Pass()},
+                                           VerdictCase{"failure: N and the code", 12, "mueller", Failure()},
+                                           VerdictCase{"button released too early, no channel lines: empty texts", 12, "mueller",
+                                                       Verdict(QStringLiteral("12"), QStringLiteral("mueller"), QString(), QString(),
+                                                               QString(), QStringLiteral(" -10"), false)},
+                                           VerdictCase{
+                                               "guest: the typed name under the guest record's id", 7, "Gast01",
+                                               Verdict(QStringLiteral("7"), QStringLiteral("Besucherin Jäger"), QStringLiteral(" 2.0E6"),
+                                                       QStringLiteral(" 2.1E6"), QStringLiteral(" 9.9E5"), QString(), true)}),
+                         CaseName);
 
 TEST_F(Storage, SendsTheStationsOwnStatements)
 {
@@ -284,8 +292,7 @@ TEST_F(Storage, APassIsStoredWithoutTheCodeOfAnEarlierFailure)
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);
-    EXPECT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(pass).Outcome,
-              StoreOutcome::RecordedLocally);
+    EXPECT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(pass).Outcome, StoreOutcome::RecordedLocally);
     EXPECT_EQ(NewStore().Store(pass).Outcome, StoreOutcome::Stored);  // the journal's first, then this one
 
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Pass(), kMoment), RowOf(Pass(), kMoment)}));
@@ -299,8 +306,7 @@ TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);
-    ASSERT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(Pass()).Outcome,
-              StoreOutcome::RecordedLocally);
+    ASSERT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(Pass()).Outcome, StoreOutcome::RecordedLocally);
     const QString otherJournal = dir.filePath(QStringLiteral("anderes-Journal.txt"));
     TMeasurementJournal(otherJournal).Append(TMeasurementJournal(JournalPath()).Read().Pending.at(0).Stamped);
     ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal).ReplayPending(), 1);
@@ -329,10 +335,11 @@ TEST_F(Storage, ADatabaseWithoutTheIdentityTableStillTakesEveryVerdictOnce)
     Db().Exec(QStringLiteral("DROP TABLE ESD_MESSWERTE_KENNUNG"));
     TMeasurementStore store = NewStore();
     const StoreResult result = store.Store(Pass());
-    Db().Exec(QStringLiteral("CREATE TABLE ESD_MESSWERTE_KENNUNG (MESSUNG_ID INT NOT NULL PRIMARY KEY, "
-                             "KENNUNG CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, "
-                             "UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG), FOREIGN KEY (MESSUNG_ID) "
-                             "REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE) ENGINE=InnoDB"));
+    Db().Exec(
+        QStringLiteral("CREATE TABLE ESD_MESSWERTE_KENNUNG (MESSUNG_ID INT NOT NULL PRIMARY KEY, "
+                       "KENNUNG CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, "
+                       "UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG), FOREIGN KEY (MESSUNG_ID) "
+                       "REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE) ENGINE=InnoDB"));
 
     EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
     EXPECT_TRUE(store.IdTableMissing());
@@ -347,8 +354,7 @@ TEST_F(Storage, ALateReplayNeverMovesTheDateBack)
         QDateTime after;
     };
     const QDateTime later = kMoment.addSecs(3600);
-    for (const Case &c : {Case{"a later pass is already stamped", later, later},
-                          Case{"the date is older", kEarlier, kMoment},
+    for (const Case &c : {Case{"a later pass is already stamped", later, later}, Case{"the date is older", kEarlier, kMoment},
                           Case{"no date yet", QDateTime(), kMoment}}) {
         SCOPED_TRACE(c.what);
         Db().Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
@@ -371,16 +377,16 @@ TEST_F(Storage, ATornJournalLineIsSkippedAndTheOthersArriveInOrder)
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:1");  // power lost mid-write
     }
-    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
+    store.Journal().Append(
+        StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
 
     const StoreResult result = store.Store(Pass(QStringLiteral("vier")));
 
     EXPECT_EQ(result.Outcome, StoreOutcome::Stored);
     EXPECT_EQ(result.Replayed, 3);
-    EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(QStringLiteral("eins")), kMoment),
-                                                RowOf(Pass(QStringLiteral("zwei")), kMoment.addSecs(10)),
-                                                RowOf(Failure(QStringLiteral("drei")), kMoment.addSecs(20)),
-                                                RowOf(Pass(QStringLiteral("vier")), kMoment)}));
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{
+                          RowOf(Failure(QStringLiteral("eins")), kMoment), RowOf(Pass(QStringLiteral("zwei")), kMoment.addSecs(10)),
+                          RowOf(Failure(QStringLiteral("drei")), kMoment.addSecs(20)), RowOf(Pass(QStringLiteral("vier")), kMoment)}));
     EXPECT_TRUE(store.Journal().IsEmpty());
 }
 

@@ -7,7 +7,8 @@
 namespace {
 
 const QString kReasons[] = {
-    QStringLiteral("TBD (?" "?)"),
+    QStringLiteral("TBD (?"
+                   "?)"),
     QStringLiteral("Messspannung fehlerhaft"),
     QStringLiteral("Schuh Rechts: Widerstand zu hoch"),
     QStringLiteral("Schuh Rechts: Widerstand zu tief"),
@@ -68,8 +69,8 @@ struct Display {
 
 bool NoEffects(const TesterLineEffects &e)
 {
-    return !e.ResetDisplay && !e.MemoText && !e.Overlay && e.Labels.isEmpty() && !e.Store && e.Pictures.isEmpty()
-           && e.TimerInterval == 0 && e.MemoLines.isEmpty() && !e.ShowMemo;
+    return !e.ResetDisplay && !e.MemoText && !e.Overlay && e.Labels.isEmpty() && !e.Store && e.Pictures.isEmpty() && e.TimerInterval == 0
+           && e.MemoLines.isEmpty() && !e.ShowMemo;
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ TEST(TTesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
         const QString value = TTesterProtocol::ValueText(c.line);
         const TesterMeasurement &w = protocol.Measurement();
         EXPECT_EQ(c.valueOf == "L" ? w.sWert_Schuh_L : c.valueOf == "R" ? w.sWert_Schuh_R : w.sWert_Armband, value) << c.line.toStdString();
-        EXPECT_EQ(w.sWert_Schuh_L.isEmpty() + w.sWert_Schuh_R.isEmpty() + w.sWert_Armband.isEmpty(), value.isEmpty() ? 3 : 2) << c.line.toStdString();
+        EXPECT_EQ(w.sWert_Schuh_L.isEmpty() + w.sWert_Schuh_R.isEmpty() + w.sWert_Armband.isEmpty(), value.isEmpty() ? 3 : 2)
+            << c.line.toStdString();
         QVector<QPair<QString, bool>> pictures;
         for (const PictureChange &p : e.Pictures)
             pictures.append({p.Name, p.Visible});
@@ -123,7 +125,8 @@ TEST(TTesterProtocol, ChannelLinesKeepTheirValueAndShowTheirPictures)
 
 TEST(TTesterProtocol, PrefixesAreCaseSensitiveAndTestedAtTheFirstCharacter)
 {
-    for (const char *line : {"rsl 1.2E6", "Rsl 1.2E6", "rhg OVR", "erg ok", "Erg 5", " RSL 1.2E6", "\x01RSL 1", "XERG OK", "", "RS", "ER"}) {
+    for (const char *line :
+         {"rsl 1.2E6", "Rsl 1.2E6", "rhg OVR", "erg ok", "Erg 5", " RSL 1.2E6", "\x01RSL 1", "XERG OK", "", "RS", "ER"}) {
         TTesterProtocol protocol;
         const TesterLineEffects e = protocol.HandleLine(QString::fromLatin1(line));
         EXPECT_TRUE(NoEffects(e)) << line;
@@ -221,8 +224,13 @@ TEST(TTesterProtocol, ButtonReleasedTooEarlyResetsRaisesTheOverlayAndStoresAFail
 TEST(TTesterProtocol, VerdictWithoutAnIntegerCodeIsAFailureStoredAsReceived)
 {
     const std::pair<const char *, QString> cases[] = {
-        {"ERG", ""}, {"ERG OK ", " OK "}, {"ERG abc", " abc"}, {"ERG 5 ", " 5 "}, {"ERG 1.5", " 1.5"},
-        {"ERGO", "O"}, {"ERG 99999999999", " 99999999999"},
+        {"ERG", ""},
+        {"ERG OK ", " OK "},
+        {"ERG abc", " abc"},
+        {"ERG 5 ", " 5 "},
+        {"ERG 1.5", " 1.5"},
+        {"ERGO", "O"},
+        {"ERG 99999999999", " 99999999999"},
     };
     for (const auto &[line, code] : cases) {
         TTesterProtocol protocol;

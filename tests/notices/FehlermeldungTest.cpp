@@ -13,7 +13,10 @@ namespace {
 const QString kText1 = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
 const QString kText2 = QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 6\" in der INI-Datei nicht.");
 
-QPoint GlobalCentre(const QWidget *widget) { return widget->mapToGlobal(widget->rect().center()); }
+QPoint GlobalCentre(const QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
 
 }  // namespace
 
@@ -68,9 +71,8 @@ TEST(Fehlermeldung, ElementsStandWhereTheDesignPutsThem)
         int pixelSize;
         bool bold;
     } labels[] = {
-        {overlay.lbl0, {11, 37}, 19, true},      {overlay.lblText1, {11, 65}, 13, true},
-        {overlay.lblText2, {11, 85}, 13, true},  {overlay.Label1, {13, 139}, 19, true},
-        {overlay.lblErrorcode, {148, 139}, 19, false},
+        {overlay.lbl0, {11, 37}, 19, true},    {overlay.lblText1, {11, 65}, 13, true},        {overlay.lblText2, {11, 85}, 13, true},
+        {overlay.Label1, {13, 139}, 19, true}, {overlay.lblErrorcode, {148, 139}, 19, false},
     };
     for (const auto &row : labels) {
         SCOPED_TRACE(row.label->objectName().toStdString());

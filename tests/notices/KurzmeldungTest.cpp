@@ -10,7 +10,10 @@
 
 namespace {
 
-int Opacity(const QWidget &window) { return qRound(window.windowOpacity() * 255); }
+int Opacity(const QWidget &window)
+{
+    return qRound(window.windowOpacity() * 255);
+}
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 
 TEST(Convert, IntegersWithLeadingBlanksAndSign)
 {
-    const std::pair<const char *, int> good[] = {{"0", 0}, {" 5", 5}, {"  -10", -10}, {"+7", 7}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+    const std::pair<const char *, int> good[] = {
+        {"0", 0}, {" 5", 5}, {"  -10", -10}, {"+7", 7}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
     for (const auto &[text, value] : good)
         EXPECT_EQ(StrToInt(QString::fromLatin1(text)), value) << text;
     for (const char *bad : {"", " ", "abc", "5 ", "1.5", "OK", " OK", "-", "2147483648", "12a"}) {

@@ -22,16 +22,16 @@ TEST(IniFile, BehavesLikeTheProfileStringInterface)
 {
     QTemporaryDir dir;
     const TIniFile ini(writeIni(dir,
-        "; comment\r\n"
-        "[Personenerdung]\r\n"
-        "COM = 6 \r\n"
-        "Leer=\r\n"
-        "Zitat=\"  mit Blanks  \"\r\n"
-        "com=7\r\n"
-        "[DB_Server]\r\n"
-        "Username=ABC=DEF\r\n"
-        "[personenerdung]\r\n"
-        "Spaet=1\r\n"));
+                                "; comment\r\n"
+                                "[Personenerdung]\r\n"
+                                "COM = 6 \r\n"
+                                "Leer=\r\n"
+                                "Zitat=\"  mit Blanks  \"\r\n"
+                                "com=7\r\n"
+                                "[DB_Server]\r\n"
+                                "Username=ABC=DEF\r\n"
+                                "[personenerdung]\r\n"
+                                "Spaet=1\r\n"));
     const QString d = QStringLiteral("DEF");
     EXPECT_EQ(ini.ReadString(QStringLiteral("personenERDUNG"), QStringLiteral("com"), d), QStringLiteral("6"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Leer"), d), QString());
@@ -57,9 +57,15 @@ TEST(IniFile, ValuesAreCutAt2047Characters)
 TEST(IniFile, AnsiAndUtf8Files)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(TIniFile(writeIni(dir, "[S]\nK=Gr\xFC\xDF" "e\n")).ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
+    EXPECT_EQ(TIniFile(writeIni(dir,
+                                "[S]\nK=Gr\xFC\xDF"
+                                "e\n"))
+                  .ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
               QStringLiteral("Grüße"));
-    EXPECT_EQ(TIniFile(writeIni(dir, "\xEF\xBB\xBF[S]\nK=Gr\xC3\xBC\xC3\x9F" "e\n")).ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
+    EXPECT_EQ(TIniFile(writeIni(dir,
+                                "\xEF\xBB\xBF[S]\nK=Gr\xC3\xBC\xC3\x9F"
+                                "e\n"))
+                  .ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()),
               QStringLiteral("Grüße"));
 }
 

@@ -33,8 +33,7 @@ std::vector<QPoint> Join(std::initializer_list<std::vector<QPoint>> parts)
 
 std::vector<QPoint> SquareStroke(QPoint topLeft, int side)
 {
-    const QPoint tl = topLeft, tr = topLeft + QPoint(side, 0), br = topLeft + QPoint(side, side),
-                 bl = topLeft + QPoint(0, side);
+    const QPoint tl = topLeft, tr = topLeft + QPoint(side, 0), br = topLeft + QPoint(side, side), bl = topLeft + QPoint(0, side);
     return Join({Line(tl, tr, 12), Line(tr, br, 12), Line(br, bl, 12), Line(bl, tl, 12)});
 }
 
@@ -82,7 +81,10 @@ protected:
     QSignalSpy gestures{&filter, &TShapeGestureFilter::gestureEvent};
 };
 
-ShapeKind KindAt(const QSignalSpy &spy, int index) { return spy.at(index).at(0).value<ShapeKind>(); }
+ShapeKind KindAt(const QSignalSpy &spy, int index)
+{
+    return spy.at(index).at(0).value<ShapeKind>();
+}
 
 }  // namespace
 

@@ -22,8 +22,7 @@ StrokePath Trembling(StrokePath path, double wander, unsigned seed)
     const double phaseX = phase(random), phaseY = phase(random);
     for (size_t i = 0; i < path.size(); ++i) {
         const double along = 2 * kPi * 3 * i / std::max<size_t>(1, path.size());
-        path[i] += QPointF(wander * std::sin(along + phaseX) + jitter(random),
-                           wander * std::sin(along * 0.7 + phaseY) + jitter(random));
+        path[i] += QPointF(wander * std::sin(along + phaseX) + jitter(random), wander * std::sin(along * 0.7 + phaseY) + jitter(random));
     }
     return path;
 }
@@ -39,8 +38,7 @@ void AddLine(StrokePath &path, QPointF from, QPointF to, double step = 5)
 // screen), with an optional overshoot along the first side.
 StrokePath Square(QPointF origin, double side, int startCorner, bool clockwise, double overshoot = 0)
 {
-    const QPointF corners[4] = {origin, origin + QPointF(side, 0), origin + QPointF(side, side),
-                                origin + QPointF(0, side)};
+    const QPointF corners[4] = {origin, origin + QPointF(side, 0), origin + QPointF(side, side), origin + QPointF(0, side)};
     const int step = clockwise ? 1 : 3;
     StrokePath path;
     int at = startCorner;
@@ -87,7 +85,10 @@ StrokePath Polyline(std::initializer_list<QPointF> corners)
     return path;
 }
 
-std::string Name(ShapeKind kind) { return ShapeKindName(kind).toStdString(); }
+std::string Name(ShapeKind kind)
+{
+    return ShapeKindName(kind).toStdString();
+}
 
 }  // namespace
 
@@ -101,8 +102,8 @@ TEST(ShapeGestures, SquareFromEveryCornerInBothDirectionsAtAnySizeAndPlace)
     for (const auto &placement : placements)
         for (int corner = 0; corner < 4; ++corner)
             for (bool clockwise : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "side " << placement.side << " corner " << corner
-                                                << (clockwise ? " clockwise" : " anticlockwise"));
+                SCOPED_TRACE(testing::Message()
+                             << "side " << placement.side << " corner " << corner << (clockwise ? " clockwise" : " anticlockwise"));
                 const StrokePath clean = Square(placement.origin, placement.side, corner, clockwise);
                 EXPECT_EQ(Name(ShapeGestures::Recognize(clean)), "Square");
                 const StrokePath shaky = Trembling(clean, placement.side * 0.02, seed++);
@@ -114,8 +115,7 @@ TEST(ShapeGestures, SquareDrawnLooselyIsStillASquare)
 {
     // Past the start corner, a little wider than high, and with the last side stopping short.
     EXPECT_EQ(Name(ShapeGestures::Recognize(Square({100, 100}, 300, 2, false, 0.3))), "Square");
-    EXPECT_EQ(Name(ShapeGestures::Recognize(
-                  Trembling(Polyline({{100, 100}, {460, 105}, {455, 380}, {95, 370}, {102, 140}}), 4, 7))),
+    EXPECT_EQ(Name(ShapeGestures::Recognize(Trembling(Polyline({{100, 100}, {460, 105}, {455, 380}, {95, 370}, {102, 140}}), 4, 7))),
               "Square");
 }
 

@@ -89,7 +89,7 @@ TEST(ComPort, TriggerSurvivesClosingAndReopeningWithItsHandle)
     EXPECT_FALSE(l.port.IsOpen());
     l.port.Close();  // closing a closed port changes nothing
     l.port.Open();
-    l.port.Open();   // nor does opening an open one
+    l.port.Open();  // nor does opening an open one
     l.tester.Write(QByteArray("ERG OK\r"));
     ASSERT_TRUE(WaitUntil([&] { return !l.watch->lines.isEmpty(); }));
     EXPECT_EQ(l.watch->dataHandles, QVector<quint16>{handle});
@@ -179,11 +179,14 @@ TEST(ComPort, ComNumberNamesTheSerialDevice)
     TApdComPort port;
     const std::pair<int, QString> cases[] = {
 #ifdef Q_OS_WIN
-        {1, "COM1"}, {12, "COM12"},
+        {1, "COM1"},
+        {12, "COM12"},
 #else
-        {1, "/dev/ttyS0"}, {12, "/dev/ttyS11"},
+        {1, "/dev/ttyS0"},
+        {12, "/dev/ttyS11"},
 #endif
-        {0, ""}, {-3, ""},
+        {0, ""},
+        {-3, ""},
     };
     for (const auto &[com, name] : cases) {
         port.SetComNumber(com);

@@ -49,7 +49,9 @@ TEST(TesterSimulator, CommandsSendWhatTheTesterSends)
         {{"zeile rsl 1"}, "rsl 1\r"},
         {{"zeile RSL \xc3\x84"}, "RSL \xC4\r"},
         {{"roh 02 52 0d"}, QByteArray("\x02R\r")},
-        {{"rahmen an", "ende crlf", "ok"}, "\x02" "ERG OK\x03\r\n"},
+        {{"rahmen an", "ende crlf", "ok"},
+         "\x02"
+         "ERG OK\x03\r\n"},
         {{"# Kommentar", "", "ok"}, "ERG OK\r"},
     };
     for (const auto &[commands, bytes] : cases) {

@@ -176,8 +176,7 @@ TEST(TesterPanel, ButtonsWriteTheTestersLinesIntoThePseudoTerminal)
          "RSL 4.0E4\rRSR 2.5E6\rRHG 4.0E4\rERG 5\r"},
         {"failing measurement, nothing ticked", nothing, "btnMessungNichtBestanden", "Messung nicht bestanden",
          "RSL 1.2E6\rRSR 2.5E6\rRHG 1.1E6\rERG 0\r"},
-        {"passing measurement", nothing, "btnMessungBestanden", "Messung bestanden",
-         "RSL 1.2E6\rRSR 2.5E6\rRHG 1.1E6\rERG OK\r"},
+        {"passing measurement", nothing, "btnMessungBestanden", "Messung bestanden", "RSL 1.2E6\rRSR 2.5E6\rRHG 1.1E6\rERG OK\r"},
         {"early release", nothing, "btnZuFrueh", "Zu früh losgelassen", "ERG -10\r"},
         {"left shoe overload", nothing, "btnOVRSchuhLinks", "Schuh links OVR", "RSL OVR\r"},
         {"right shoe overload", nothing, "btnOVRSchuhRechts", "Schuh rechts OVR", "RSR OVR\r"},
@@ -186,8 +185,7 @@ TEST(TesterPanel, ButtonsWriteTheTestersLinesIntoThePseudoTerminal)
         {"right shoe reading, edited",
          [](const QWidget &window) { Child<QLineEdit>(window, QStringLiteral("edWertSchuhRechts"))->setText(QStringLiteral(" 7.5E5 ")); },
          "btnWertSchuhRechts", "RSR senden", "RSR 7.5E5\r"},
-        {"wrist strap, empty value",
-         [](const QWidget &window) { Child<QLineEdit>(window, QStringLiteral("edWertArmband"))->clear(); },
+        {"wrist strap, empty value", [](const QWidget &window) { Child<QLineEdit>(window, QStringLiteral("edWertArmband"))->clear(); },
          "btnWertArmband", "RHG senden", "RHG\r"},
         {"verdict alone, code 40", tick({32, 8}), "btnUrteilCode", "ERG 40 senden", "ERG 40\r"},
         {"verdict alone, pass", nothing, "btnUrteilOK", "ERG OK senden", "ERG OK\r"},
@@ -197,7 +195,9 @@ TEST(TesterPanel, ButtonsWriteTheTestersLinesIntoThePseudoTerminal)
              Child<QRadioButton>(window, QStringLiteral("rbCRLF"))->setChecked(true);
              Child<QSpinBox>(window, QStringLiteral("edStuecke"))->setValue(4);
          },
-         "btnZuFrueh", "Zu früh losgelassen", "\x02" "ERG -10\x03\r\n"},
+         "btnZuFrueh", "Zu früh losgelassen",
+         "\x02"
+         "ERG -10\x03\r\n"},
         {"framed, back to CR",
          [](const QWidget &window) {
              Child<QCheckBox>(window, QStringLiteral("chkRahmen"))->setChecked(true);
@@ -327,8 +327,7 @@ TEST(TesterSimulatorProgram, PanelShowsTheWindowAndSendsTheArgumentCommands)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     simulator.setProcessEnvironment(environment);
     simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"),
-                    {QStringLiteral("--link"), link, QStringLiteral("--panel"), QStringLiteral("rahmen an"),
-                     QStringLiteral("zufrueh")});
+                    {QStringLiteral("--link"), link, QStringLiteral("--panel"), QStringLiteral("rahmen an"), QStringLiteral("zufrueh")});
     ASSERT_TRUE(simulator.waitForStarted(10000)) << simulator.errorString().toStdString();
     ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine() || simulator.state() == QProcess::NotRunning; }));
     const QString slave = QString::fromLocal8Bit(simulator.readLine()).trimmed();
@@ -336,7 +335,9 @@ TEST(TesterSimulatorProgram, PanelShowsTheWindowAndSendsTheArgumentCommands)
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), slave);
 
     SlaveReader station(link);
-    const QByteArray expected = "\x02" "ERG -10\x03\r";
+    const QByteArray expected =
+        "\x02"
+        "ERG -10\x03\r";
     ASSERT_TRUE(station.WaitFor(expected.size()));
     EXPECT_EQ(station.All(), expected);
 
@@ -437,7 +438,9 @@ TEST(TesterSimulatorProgram, PanelTakesCommandsFromAScriptsPipe)
     ASSERT_TRUE(slave.startsWith(QStringLiteral("/dev/"))) << slave.toStdString();
     SlaveReader station(slave);
     simulator.write("rahmen an\nzufrueh\n");
-    const QByteArray expected = "\x02" "ERG -10\x03\r";
+    const QByteArray expected =
+        "\x02"
+        "ERG -10\x03\r";
     ASSERT_TRUE(station.WaitFor(expected.size()));
     EXPECT_EQ(station.All(), expected);
     simulator.terminate();

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline void PrintTo(const QStringList &list, std::ostream *os)
 {
@@ -17,5 +20,11 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
     *os << '}';
 }
 
-inline void PrintTo(const QColor &colour, std::ostream *os) { *os << colour.name().toStdString(); }
-inline void PrintTo(const QSize &size, std::ostream *os) { *os << size.width() << 'x' << size.height(); }
+inline void PrintTo(const QColor &colour, std::ostream *os)
+{
+    *os << colour.name().toStdString();
+}
+inline void PrintTo(const QSize &size, std::ostream *os)
+{
+    *os << size.width() << 'x' << size.height();
+}

@@ -5,7 +5,8 @@
 
 int SeedDepartment(const TestDatabase &db, const QString &name, const QString &inaktiv)
 {
-    const QVariant existing = db.Scalar(QStringLiteral("SELECT ABTEILUNG_ID FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG = ? AND ABTEILUNG_ID > 1"), {name});
+    const QVariant existing =
+        db.Scalar(QStringLiteral("SELECT ABTEILUNG_ID FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG = ? AND ABTEILUNG_ID > 1"), {name});
     if (existing.isValid())
         return existing.toInt();
     db.Exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (?, ?)"), {name, inaktiv});
@@ -14,7 +15,10 @@ int SeedDepartment(const TestDatabase &db, const QString &name, const QString &i
 
 namespace {
 // Empty text, not NULL: the columns are NOT NULL.
-QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+QString text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
 }  // namespace
 
 int SeedEmployee(const TestDatabase &db, const EmployeeSeed &e)
@@ -23,7 +27,12 @@ int SeedEmployee(const TestDatabase &db, const EmployeeSeed &e)
     db.Exec(QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES (?, ?, 'J', '1')"),
             {text(e.nachname), text(e.vorname)});
     const int contact = db.Scalar(QStringLiteral("SELECT MAX(KONTAKTDATEN_ID) FROM KONTAKTDATEN")).toInt();
-    QVariantList values{contact, department, text(e.loginname), text(e.personalnummer), e.inaktiv, e.esdMessung,
+    QVariantList values{contact,
+                        department,
+                        text(e.loginname),
+                        text(e.personalnummer),
+                        e.inaktiv,
+                        e.esdMessung,
                         e.lastMeasured.isValid() ? e.lastMeasured : QVariant(QMetaType::fromType<QDateTime>()),
                         e.foto.isValid() ? e.foto : QVariant(QMetaType::fromType<QByteArray>())};
     QString columns =
@@ -59,8 +68,7 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
     UseSettingsFor(fdm, db, folder, device, EntranceSettings());
 }
 
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device,
-                    const EntranceSettings &entrance)
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance)
 {
     const ServerAddress server = TestDatabase::Server();
     StationSettings s;

@@ -14,11 +14,11 @@ struct EmployeeSeed {
     int id = 0;
     QString nachname;
     QString vorname;
-    QString abteilung;                  // department name; created when missing
-    QVariant lastMeasured;           // QDateTime or null
-    QVariant foto;                      // QByteArray or null
+    QString abteilung;      // department name; created when missing
+    QVariant lastMeasured;  // QDateTime or null
+    QVariant foto;          // QByteArray or null
     QString loginname = QStringLiteral("login");
-    QString personalnummer;             // the badge number
+    QString personalnummer;  // the badge number
     QString inaktiv = QStringLiteral("N");
     QString esdMessung = QStringLiteral("J");
 };
@@ -36,5 +36,4 @@ class TFDM;
 void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device = QString());
 struct EntranceSettings;
 // The same with the entrance keys (badge reader, validity window, door) written too.
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device,
-                    const EntranceSettings &entrance);
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance);

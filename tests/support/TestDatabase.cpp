@@ -15,10 +15,19 @@
 namespace {
 
 const QStringList kTables = {
-    QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("EINSTELLUNGEN"), QStringLiteral("EINSTELLUNGEN_MASTER"),
-    QStringLiteral("MITARBEITER"),          QStringLiteral("DEBITOREN"),     QStringLiteral("KREDITOREN"),
-    QStringLiteral("KONTAKTDATEN"),         QStringLiteral("PLZ"),           QStringLiteral("LAENDER"),
-    QStringLiteral("VORGABEN_ABTEILUNG"),   QStringLiteral("VORGABEN_ANREDE"), QStringLiteral("VORGABEN_TITEL"),
+    QStringLiteral("ESD_MESSWERTE_KENNUNG"),
+    QStringLiteral("ESD_MESSWERTE_SCHUHE"),
+    QStringLiteral("EINSTELLUNGEN"),
+    QStringLiteral("EINSTELLUNGEN_MASTER"),
+    QStringLiteral("MITARBEITER"),
+    QStringLiteral("DEBITOREN"),
+    QStringLiteral("KREDITOREN"),
+    QStringLiteral("KONTAKTDATEN"),
+    QStringLiteral("PLZ"),
+    QStringLiteral("LAENDER"),
+    QStringLiteral("VORGABEN_ABTEILUNG"),
+    QStringLiteral("VORGABEN_ANREDE"),
+    QStringLiteral("VORGABEN_TITEL"),
     QStringLiteral("VORGABEN_MA_ANG_STATUS"),
 };
 
@@ -56,15 +65,19 @@ void run(QSqlDatabase db, const QString &sql, const QVariantList &values, QSqlQu
 
 }  // namespace
 
-QString TestDatabase::SchemaPath() { return QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/db/schema.sql"); }
+QString TestDatabase::SchemaPath()
+{
+    return QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/db/schema.sql");
+}
 
 ServerAddress TestDatabase::Server()
 {
     const QString path = qEnvironmentVariable("SCHWELLWACHT_TEST_DB");
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("SCHWELLWACHT_TEST_DB does not name the connection file of the test server "
-                                 "(run the tests through ctest)");
+        throw std::runtime_error(
+            "SCHWELLWACHT_TEST_DB does not name the connection file of the test server "
+            "(run the tests through ctest)");
     ServerAddress address;
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         const int eq = line.indexOf(QLatin1Char('='));
@@ -129,9 +142,15 @@ void TestDatabase::Configure(TMyConnection *connection) const
     connection->Database = m_name;
 }
 
-QSqlDatabase TestDatabase::Admin() const { return QSqlDatabase::database(m_connectionName); }
+QSqlDatabase TestDatabase::Admin() const
+{
+    return QSqlDatabase::database(m_connectionName);
+}
 
-void TestDatabase::Exec(const QString &sql, const QVariantList &values) const { run(Admin(), sql, values); }
+void TestDatabase::Exec(const QString &sql, const QVariantList &values) const
+{
+    run(Admin(), sql, values);
+}
 
 QVariant TestDatabase::Scalar(const QString &sql, const QVariantList &values) const
 {
@@ -142,7 +161,8 @@ QVariant TestDatabase::Scalar(const QString &sql, const QVariantList &values) co
 
 int TestDatabase::Count(const QString &table, const QString &where) const
 {
-    return Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where)).toInt();
+    return Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where))
+        .toInt();
 }
 
 void TestDatabase::ResetData() const

@@ -11,7 +11,10 @@ namespace {
 RecordingPresenter *g_boxes = nullptr;
 }
 
-RecordingPresenter &Boxes() { return *g_boxes; }
+RecordingPresenter &Boxes()
+{
+    return *g_boxes;
+}
 
 int main(int argc, char **argv)
 {

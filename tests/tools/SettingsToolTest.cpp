@@ -20,7 +20,10 @@ namespace {
 
 const QString kPassword = QStringLiteral("Geheim#4711");
 
-QString tool() { return QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-einstellungen"); }
+QString tool()
+{
+    return QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-einstellungen");
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -37,7 +40,7 @@ ToolRun run(const QStringList &arguments, const QByteArray &input = QByteArray()
     process.closeWriteChannel();
     EXPECT_TRUE(process.waitForFinished(30000));
     return ToolRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-               QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+                   QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
 QByteArray contentOf(const QString &path)
@@ -63,9 +66,9 @@ protected:
     }
     QStringList sound(const QStringList &extra = {}) const
     {
-        QStringList arguments = {QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--host"),
-                                 QStringLiteral("127.0.0.1"), QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT"),
-                                 QStringLiteral("--output"), output};
+        QStringList arguments = {
+            QStringLiteral("--user"),     QStringLiteral("station"),      QStringLiteral("--host"),   QStringLiteral("127.0.0.1"),
+            QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT"), QStringLiteral("--output"), output};
         return arguments + extra;
     }
     QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -116,16 +119,47 @@ TEST_F(SettingsTool, RefusesBadInputAndWritesNothing)
 {
     const QByteArray pw = kPassword.toUtf8() + "\n";
     const std::vector<Refusal> cases = {
-        {"empty password file", {}, QByteArray(), QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
-        {"password file with an empty first line", {}, QByteArray("\r\nzweite Zeile\n"), QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
-        {"COM in letters", {QStringLiteral("--com"), QStringLiteral("abc")}, pw, QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
-        {"COM 0", {QStringLiteral("--com"), QStringLiteral("0")}, pw, QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
-        {"line break in the database", {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT\nPort=1")}, pw, QStringLiteral("--database enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
-        {"line break in the protocol", {QStringLiteral("--protocol"), QStringLiteral("TCP\r\n[DB_Server]")}, pw, QStringLiteral("--protocol enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
-        {"line break in COM", {QStringLiteral("--com"), QStringLiteral("1\n")}, pw, QStringLiteral("--com enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
-        {"line break in the device", {QStringLiteral("--device"), QStringLiteral("/dev/ttyUSB0\n[DB_Server]\nPort=0")}, pw, QStringLiteral("--device enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
-        {"blank at the edge of the database", {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT ")}, pw, QStringLiteral("--database würde von der Station anders gelesen (Leerzeichen am Rand, umschließende Anführungszeichen oder länger als 2047 Zeichen).")},
-        {"database ERROR", {QStringLiteral("--database"), QStringLiteral("ERROR")}, pw, QStringLiteral("--database darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.")},
+        {"empty password file",
+         {},
+         QByteArray(),
+         QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
+        {"password file with an empty first line",
+         {},
+         QByteArray("\r\nzweite Zeile\n"),
+         QStringLiteral("Das Passwort ist leer; die Station braucht das Passwort des Datenbank-Benutzers.")},
+        {"COM in letters",
+         {QStringLiteral("--com"), QStringLiteral("abc")},
+         pw,
+         QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
+        {"COM 0",
+         {QStringLiteral("--com"), QStringLiteral("0")},
+         pw,
+         QStringLiteral("--com muss eine Zahl von 1 bis 256 sein (die COM-Nummer des Testgeräts).")},
+        {"line break in the database",
+         {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT\nPort=1")},
+         pw,
+         QStringLiteral("--database enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in the protocol",
+         {QStringLiteral("--protocol"), QStringLiteral("TCP\r\n[DB_Server]")},
+         pw,
+         QStringLiteral("--protocol enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in COM",
+         {QStringLiteral("--com"), QStringLiteral("1\n")},
+         pw,
+         QStringLiteral("--com enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"line break in the device",
+         {QStringLiteral("--device"), QStringLiteral("/dev/ttyUSB0\n[DB_Server]\nPort=0")},
+         pw,
+         QStringLiteral("--device enthält einen Zeilenumbruch oder ein anderes Steuerzeichen.")},
+        {"blank at the edge of the database",
+         {QStringLiteral("--database"), QStringLiteral("SCHWELLWACHT ")},
+         pw,
+         QStringLiteral("--database würde von der Station anders gelesen (Leerzeichen am Rand, umschließende Anführungszeichen oder länger "
+                        "als 2047 Zeichen).")},
+        {"database ERROR",
+         {QStringLiteral("--database"), QStringLiteral("ERROR")},
+         pw,
+         QStringLiteral("--database darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.")},
         {"port 0", {QStringLiteral("--port"), QStringLiteral("0")}, pw, QStringLiteral("--port muss eine Zahl von 1 bis 65535 sein.")},
     };
     const QByteArray existing = "[Personenerdung]\r\nCOM=7\r\n";
@@ -171,8 +205,8 @@ TEST_F(SettingsTool, MissingOptionsAndAnUnwritableFolder)
 
     const QString folder = dir.filePath(QStringLiteral("fehlt/Einstellungen.ini"));
     const ToolRun r = run({QStringLiteral("--user"), QStringLiteral("station"), QStringLiteral("--host"), QStringLiteral("h"),
-                       QStringLiteral("--database"), QStringLiteral("D"), QStringLiteral("--password-file"), passwordFile,
-                       QStringLiteral("--output"), folder});
+                           QStringLiteral("--database"), QStringLiteral("D"), QStringLiteral("--password-file"), passwordFile,
+                           QStringLiteral("--output"), folder});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: ").arg(folder))) << r.err.toStdString();
 }

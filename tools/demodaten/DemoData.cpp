@@ -17,30 +17,31 @@
 namespace {
 
 const QStringList kActiveDepartments = {
-    QStringLiteral("SMD / AOI"),       QStringLiteral("Wareneingang"),     QStringLiteral("THT-Bestückung"),
-    QStringLiteral("Prüffeld"),        QStringLiteral("Reparatur"),        QStringLiteral("Lager"),
-    QStringLiteral("Qualitätssicherung"), QStringLiteral("Entwicklung"),  QStringLiteral("Endmontage"),
-    QStringLiteral("Versand"),         QStringLiteral("Instandhaltung"),   QStringLiteral("Schablonendruck"),
+    QStringLiteral("SMD / AOI"),          QStringLiteral("Wareneingang"),
+    QStringLiteral("THT-Bestückung"),     QStringLiteral("Prüffeld"),
+    QStringLiteral("Reparatur"),          QStringLiteral("Lager"),
+    QStringLiteral("Qualitätssicherung"), QStringLiteral("Entwicklung"),
+    QStringLiteral("Endmontage"),         QStringLiteral("Versand"),
+    QStringLiteral("Instandhaltung"),     QStringLiteral("Schablonendruck"),
     QStringLiteral("Selektivlöten"),
 };
 const QStringList kInactiveDepartments = {QStringLiteral("Kabelkonfektion (alt)"), QStringLiteral("Nachtschicht 2019")};
 
 const QStringList kSurnames = {
-    QStringLiteral("Müller"),   QStringLiteral("Schäfer"),  QStringLiteral("Weiß"),     QStringLiteral("Schröder"),
-    QStringLiteral("Köhler"),   QStringLiteral("Günther"),  QStringLiteral("Krüger"),   QStringLiteral("Böhm"),
-    QStringLiteral("Jäger"),    QStringLiteral("Groß"),     QStringLiteral("Schulz"),   QStringLiteral("Becker"),
-    QStringLiteral("Hoffmann"), QStringLiteral("Wagner"),   QStringLiteral("Fischer"),  QStringLiteral("Meyer"),
-    QStringLiteral("Lehmann"),  QStringLiteral("Schmitt"),  QStringLiteral("Zimmermann"), QStringLiteral("Braun"),
-    QStringLiteral("Hartmann"), QStringLiteral("Lange"),    QStringLiteral("Werner"),   QStringLiteral("Krause"),
-    QStringLiteral("Lorenz"),   QStringLiteral("Vogel"),    QStringLiteral("Friedrich"), QStringLiteral("Seidel"),
-    QStringLiteral("Kühn"),     QStringLiteral("Möller"),   QStringLiteral("Brückner"), QStringLiteral("Fuß"),
+    QStringLiteral("Müller"),   QStringLiteral("Schäfer"), QStringLiteral("Weiß"),       QStringLiteral("Schröder"),
+    QStringLiteral("Köhler"),   QStringLiteral("Günther"), QStringLiteral("Krüger"),     QStringLiteral("Böhm"),
+    QStringLiteral("Jäger"),    QStringLiteral("Groß"),    QStringLiteral("Schulz"),     QStringLiteral("Becker"),
+    QStringLiteral("Hoffmann"), QStringLiteral("Wagner"),  QStringLiteral("Fischer"),    QStringLiteral("Meyer"),
+    QStringLiteral("Lehmann"),  QStringLiteral("Schmitt"), QStringLiteral("Zimmermann"), QStringLiteral("Braun"),
+    QStringLiteral("Hartmann"), QStringLiteral("Lange"),   QStringLiteral("Werner"),     QStringLiteral("Krause"),
+    QStringLiteral("Lorenz"),   QStringLiteral("Vogel"),   QStringLiteral("Friedrich"),  QStringLiteral("Seidel"),
+    QStringLiteral("Kühn"),     QStringLiteral("Möller"),  QStringLiteral("Brückner"),   QStringLiteral("Fuß"),
 };
 const QStringList kFirstNames = {
-    QStringLiteral("Jürgen"),  QStringLiteral("Sören"),   QStringLiteral("Jörg"),    QStringLiteral("Anna"),
-    QStringLiteral("Büşra"),   QStringLiteral("Mia"),     QStringLiteral("Lukas"),   QStringLiteral("Hannah"),
-    QStringLiteral("Björn"),   QStringLiteral("Zoë"),     QStringLiteral("Felix"),   QStringLiteral("Lea"),
-    QStringLiteral("Günter"),  QStringLiteral("Käthe"),   QStringLiteral("Max"),     QStringLiteral("Sophie"),
-    QStringLiteral("Jonas"),   QStringLiteral("Marie"),   QStringLiteral("Özgür"),   QStringLiteral("Lena"),
+    QStringLiteral("Jürgen"), QStringLiteral("Sören"), QStringLiteral("Jörg"),   QStringLiteral("Anna"),  QStringLiteral("Büşra"),
+    QStringLiteral("Mia"),    QStringLiteral("Lukas"), QStringLiteral("Hannah"), QStringLiteral("Björn"), QStringLiteral("Zoë"),
+    QStringLiteral("Felix"),  QStringLiteral("Lea"),   QStringLiteral("Günter"), QStringLiteral("Käthe"), QStringLiteral("Max"),
+    QStringLiteral("Sophie"), QStringLiteral("Jonas"), QStringLiteral("Marie"),  QStringLiteral("Özgür"), QStringLiteral("Lena"),
 };
 
 void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
@@ -78,7 +79,8 @@ QByteArray DemoPortrait(int seed, int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor backgrounds[] = {QColor(70, 110, 150), QColor(120, 140, 110), QColor(150, 120, 90), QColor(90, 90, 120), QColor(60, 130, 130)};
+    const QColor backgrounds[] = {QColor(70, 110, 150), QColor(120, 140, 110), QColor(150, 120, 90), QColor(90, 90, 120),
+                                  QColor(60, 130, 130)};
     const QColor skins[] = {QColor(240, 205, 180), QColor(210, 160, 120), QColor(170, 120, 90), QColor(250, 220, 200), QColor(140, 95, 70)};
     const QColor hairs[] = {QColor(60, 40, 20), QColor(200, 170, 90), QColor(30, 30, 30), QColor(130, 70, 40), QColor(170, 170, 170)};
     const QColor shirts[] = {QColor(30, 60, 120), QColor(160, 30, 40), QColor(40, 110, 60), QColor(90, 90, 90), QColor(200, 200, 210)};
@@ -158,8 +160,11 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
     exec(db, QStringLiteral("INSERT INTO PLZ (PLZ, ORT, LAENDER_ID) VALUES ('78467', 'Konstanz', ?)"), {germany});
     const QVariant plz = lastId(db);
     // Ids 0 and 1 never appear on the kiosk: an administrator entry takes id 1.
-    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Administrator', '', 'J', ?)"), {plz});
-    exec(db, QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME, ESD_MESSUNG) VALUES (1, ?, 'admin', 'N')"), {lastId(db)});
+    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Administrator', '', 'J', ?)"),
+         {plz});
+    exec(db,
+         QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME, ESD_MESSUNG) VALUES (1, ?, 'admin', 'N')"),
+         {lastId(db)});
 
     // Department index for each employee: 28 in "SMD / AOI" so its grid has two pages.
     QList<int> plan;
@@ -172,16 +177,22 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
     for (int i = 0; i < plan.size(); ++i) {
         const QString last = kSurnames.at((i * 7) % kSurnames.size());
         const QString first = kFirstNames.at((i * 3) % kFirstNames.size());
-        exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, ANREDE_ID, PLZ_ID, ABTEILUNG) "
-                                "VALUES (?, ?, 'J', 1, ?, ?)"),
+        exec(db,
+             QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, ANREDE_ID, PLZ_ID, ABTEILUNG) "
+                            "VALUES (?, ?, 'J', 1, ?, ?)"),
              {last, first, plz, kActiveDepartments.at(plan[i])});
         const QVariant contact = lastId(db);
 
         QVariant tested(QMetaType::fromType<QDateTime>());
         switch (i % 3) {
-        case 0: tested = QDateTime(today, QTime(6 + i % 4, (i * 13) % 60)); break;
-        case 1: tested = QDateTime(today.addDays(-1), QTime(14, (i * 7) % 60)); break;
-        default: break;  // never tested
+            case 0:
+                tested = QDateTime(today, QTime(6 + i % 4, (i * 13) % 60));
+                break;
+            case 1:
+                tested = QDateTime(today.addDays(-1), QTime(14, (i * 7) % 60));
+                break;
+            default:
+                break;  // never tested
         }
         QVariant photo(QMetaType::fromType<QByteArray>());
         if (options.withPhotos && i % 7 != 5) {
@@ -193,14 +204,16 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
             }
             ++summary.photos;
         }
-        exec(db, QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, "
-                                "ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO) VALUES (?, ?, ?, ?, 'J', ?, ?)"),
+        exec(db,
+             QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, "
+                            "ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO) VALUES (?, ?, ?, ?, 'J', ?, ?)"),
              {contact, departmentIds.at(plan[i]), QStringLiteral("%1").arg(1000 + i), asciiLogin(first, last), tested, photo});
         ++summary.employees;
     }
 
     // The guest entry: its login name begins with "Gast".
-    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Gast', 'Besucher', 'J', ?)"), {plz});
+    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Gast', 'Besucher', 'J', ?)"),
+         {plz});
     exec(db, QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, ESD_MESSUNG) VALUES (?, ?, 'Gast', 'J')"),
          {lastId(db), departmentIds.at(0)});
     ++summary.employees;

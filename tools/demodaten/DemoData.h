@@ -8,8 +8,8 @@
 #include <QString>
 
 struct DemoDataOptions {
-    QDate today;                 // "passed today" is relative to this day
-    int largePhotos = 4;         // photos of 4000 x 3000 pixels
+    QDate today;          // "passed today" is relative to this day
+    int largePhotos = 4;  // photos of 4000 x 3000 pixels
     bool withPhotos = true;
 };
 

@@ -44,7 +44,10 @@ QString reading(double ohms)
 }
 
 // An empty text, not NULL: the columns take the empty text for "not measured".
-QString text(const QString &value) { return value.isEmpty() ? QStringLiteral("") : value; }
+QString text(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("") : value;
+}
 
 struct Verdict {
     int employee;
@@ -66,12 +69,18 @@ Verdict makeVerdict(int employee, Dice &dice, const QDateTime &at, bool passed, 
         v.code = QStringLiteral(" %1").arg(code);
         if (code == -10)
             return v;  // released early: no readings
-        if (code & 8) left = 1.5e8 * (1.0 + dice.Unit());
-        if (code & 4) left = 4.0e4 * (1.0 + dice.Unit());
-        if (code & 32) right = 1.5e8 * (1.0 + dice.Unit());
-        if (code & 16) right = 4.0e4 * (1.0 + dice.Unit());
-        if (code & 2) strap = 5.0e7 * (1.0 + dice.Unit());
-        if (code & 1) strap = 3.0e5 * (0.5 + dice.Unit());
+        if (code & 8)
+            left = 1.5e8 * (1.0 + dice.Unit());
+        if (code & 4)
+            left = 4.0e4 * (1.0 + dice.Unit());
+        if (code & 32)
+            right = 1.5e8 * (1.0 + dice.Unit());
+        if (code & 16)
+            right = 4.0e4 * (1.0 + dice.Unit());
+        if (code & 2)
+            strap = 5.0e7 * (1.0 + dice.Unit());
+        if (code & 1)
+            strap = 3.0e5 * (0.5 + dice.Unit());
         v.left = (code & 8) && dice.Next() % 3 == 0 ? QStringLiteral(" OVR") : reading(left);
         v.right = reading(right);
         v.strap = reading(strap);

@@ -34,11 +34,16 @@ int main(int argc, char **argv)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
     for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("DB_HOST")) db.setHostName(value);
-        else if (key == QLatin1String("DB_PORT")) db.setPort(value.toInt());
-        else if (key == QLatin1String("DB_USER")) db.setUserName(value);
-        else if (key == QLatin1String("DB_PASSWORD")) db.setPassword(value);
-        else if (key == QLatin1String("DB_NAME")) db.setDatabaseName(value);
+        if (key == QLatin1String("DB_HOST"))
+            db.setHostName(value);
+        else if (key == QLatin1String("DB_PORT"))
+            db.setPort(value.toInt());
+        else if (key == QLatin1String("DB_USER"))
+            db.setUserName(value);
+        else if (key == QLatin1String("DB_PASSWORD"))
+            db.setPassword(value);
+        else if (key == QLatin1String("DB_NAME"))
+            db.setDatabaseName(value);
     }
     if (!db.open()) {
         err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
@@ -46,8 +51,8 @@ int main(int argc, char **argv)
     }
     try {
         const DemoDataSummary s = FillDemoData(db, DemoDataOptions{});
-        QTextStream(stdout) << "Demodaten: " << s.departments << " Abteilungen, " << s.employees << " Mitarbeiter, "
-                            << s.photos << " Fotos\n";
+        QTextStream(stdout) << "Demodaten: " << s.departments << " Abteilungen, " << s.employees << " Mitarbeiter, " << s.photos
+                            << " Fotos\n";
         if (parser.isSet(history)) {
             bool ok = false;
             const int days = parser.value(history).toInt(&ok);

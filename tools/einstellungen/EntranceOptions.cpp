@@ -15,7 +15,10 @@ const QString kTuerSpule = QStringLiteral("tuer-spule");
 const QString kTuerImpuls = QStringLiteral("tuer-impuls-ms");
 const QString kTuerEinheit = QStringLiteral("tuer-einheit");
 
-QString line(const QString &key, const QString &value) { return key + QLatin1Char('=') + value + QStringLiteral("\r\n"); }
+QString line(const QString &key, const QString &value)
+{
+    return key + QLatin1Char('=') + value + QStringLiteral("\r\n");
+}
 
 bool hasLineBreak(const QString &value)
 {
@@ -29,8 +32,7 @@ void AddEntranceOptions(QCommandLineParser &parser)
     parser.addOptions({
         {kAusweisleser, QStringLiteral("J: ein Ausweisleser (Tastatur-Emulation) öffnet die Messung per Personalnummer"),
          QStringLiteral("J|N")},
-        {kGueltigkeit, QStringLiteral("grün für N Stunden nach dem Bestehen statt für den Kalendertag (1 bis 168)"),
-         QStringLiteral("n")},
+        {kGueltigkeit, QStringLiteral("grün für N Stunden nach dem Bestehen statt für den Kalendertag (1 bis 168)"), QStringLiteral("n")},
         {kTuerHost, QStringLiteral("Relaismodul (Modbus TCP) der Tür: Adresse"), QStringLiteral("host")},
         {kTuerPort, QStringLiteral("Relaismodul der Tür: Port (Vorgabe 502)"), QStringLiteral("port")},
         {kTuerSpule, QStringLiteral("Relaismodul der Tür: Adresse der Spule (0 = erster Ausgang)"), QStringLiteral("n")},
@@ -48,8 +50,10 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
     if (parser.isSet(kGueltigkeit))
         tester += line(EntranceKeys::Gueltigkeit, parser.value(kGueltigkeit));
     QString door;
-    const std::pair<QString, QString> doorKeys[] = {{kTuerHost, EntranceKeys::Host},     {kTuerPort, EntranceKeys::Port},
-                                                    {kTuerSpule, EntranceKeys::Spule},   {kTuerImpuls, EntranceKeys::Impuls},
+    const std::pair<QString, QString> doorKeys[] = {{kTuerHost, EntranceKeys::Host},
+                                                    {kTuerPort, EntranceKeys::Port},
+                                                    {kTuerSpule, EntranceKeys::Spule},
+                                                    {kTuerImpuls, EntranceKeys::Impuls},
                                                     {kTuerEinheit, EntranceKeys::Einheit}};
     for (const auto &[option, key] : doorKeys) {
         if (parser.isSet(option))
@@ -97,9 +101,8 @@ QString EntranceDoorSection(const EntranceSettings &s)
     if (!s.Tuer.Enabled())
         return QString();
     return QStringLiteral("\r\n[%1]\r\n").arg(EntranceKeys::Tuer) + line(EntranceKeys::Host, s.Tuer.Host)
-         + line(EntranceKeys::Port, QString::number(s.Tuer.Port)) + line(EntranceKeys::Spule, QString::number(s.Tuer.Spule))
-         + line(EntranceKeys::Impuls, QString::number(s.Tuer.ImpulsMs))
-         + line(EntranceKeys::Einheit, QString::number(s.Tuer.Einheit));
+           + line(EntranceKeys::Port, QString::number(s.Tuer.Port)) + line(EntranceKeys::Spule, QString::number(s.Tuer.Spule))
+           + line(EntranceKeys::Impuls, QString::number(s.Tuer.ImpulsMs)) + line(EntranceKeys::Einheit, QString::number(s.Tuer.Einheit));
 }
 
 QStringList CheckEntranceKeys(const QString &path)

@@ -91,8 +91,9 @@ QStringList Refusals(const StationSettings &s)
         else if (v.value == SettingsFile::kMissing && v.key != QLatin1String("COM"))
             refusals << QStringLiteral("%1 darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.").arg(option);
         else if (readBack.ReadString(v.section, v.key, QString()) != v.value)
-            refusals << QStringLiteral("%1 würde von der Station anders gelesen (Leerzeichen am Rand, umschließende "
-                                       "Anführungszeichen oder länger als %2 Zeichen).")
+            refusals << QStringLiteral(
+                            "%1 würde von der Station anders gelesen (Leerzeichen am Rand, umschließende "
+                            "Anführungszeichen oder länger als %2 Zeichen).")
                             .arg(option)
                             .arg(TIniFile::MaxValueLength);
     }
@@ -141,8 +142,8 @@ void WriteSettingsFile(const QString &path, const StationSettings &settings)
     // a failure leaves an existing file as it was.
     QSaveFile file(path);
     const auto fail = [&] {
-        throw EInOutError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     };
     if (!file.open(QIODevice::WriteOnly))
         fail();
@@ -159,7 +160,7 @@ QList<SettingsFile::Problem> CheckSettingsFile(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return {SettingsFile::Problem{QString(), QString(), QStringLiteral("%1 ist ein Ordner, keine Datei.").arg(path),
-                                      SettingsFile::M1, true}};
+        return {SettingsFile::Problem{QString(), QString(), QStringLiteral("%1 ist ein Ordner, keine Datei.").arg(path), SettingsFile::M1,
+                                      true}};
     return SettingsFile::Check(TIniFile(path));
 }

@@ -29,7 +29,7 @@ struct StationSettings {
     QString database;
     QString protocol = QStringLiteral("TCP");
     QString comPort = QStringLiteral("1");
-    QString device;  // optional "Geraet": device path of the tester's port
+    QString device;             // optional "Geraet": device path of the tester's port
     EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
 };
 

@@ -75,13 +75,19 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Datenbank-Benutzer"), QStringLiteral("name"));
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Datenbank-Server"), QStringLiteral("host"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port des Servers"), QStringLiteral("port"), QStringLiteral("3306"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port des Servers"), QStringLiteral("port"),
+                                  QStringLiteral("3306"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Datenbankname"), QStringLiteral("name"));
-    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("Protokoll"), QStringLiteral("text"), QStringLiteral("TCP"));
-    const QCommandLineOption com(QStringLiteral("com"), QStringLiteral("COM-Nummer des Testgeräts"), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Gerätepfad des Testgeräts (optional)"), QStringLiteral("path"));
-    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Zieldatei"), QStringLiteral("path"), QStringLiteral("Einstellungen.ini"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Passwort aus Datei lesen"), QStringLiteral("file"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("Protokoll"), QStringLiteral("text"),
+                                      QStringLiteral("TCP"));
+    const QCommandLineOption com(QStringLiteral("com"), QStringLiteral("COM-Nummer des Testgeräts"), QStringLiteral("n"),
+                                 QStringLiteral("1"));
+    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("Gerätepfad des Testgeräts (optional)"),
+                                    QStringLiteral("path"));
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Zieldatei"), QStringLiteral("path"),
+                                    QStringLiteral("Einstellungen.ini"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QStringLiteral("Passwort aus Datei lesen"),
+                                          QStringLiteral("file"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe lesen"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("vorhandene Datei prüfen"), QStringLiteral("path"));
     parser.addOptions({user, host, port, database, protocol, com, device, output, passwordFile, passwordStdin, check});

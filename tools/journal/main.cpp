@@ -31,8 +31,8 @@ QString describe(const TMeasurementJournal::SetAsideEntry &item)
                                 : QStringLiteral("nicht bestanden, Fehlercode %1").arg(s.Verdict.Measurement.sMessung_Fehlercode.trimmed());
     return QStringLiteral("%1  %2  Mitarbeiter %3 \"%4\"  %5\n     ausgesondert %6: %7")
         .arg(item.Number)
-        .arg(s.Zeitstempel.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), s.Verdict.Mitarbeiter_ID, s.Verdict.Name,
-             verdict, item.SetAsideAt, item.Reason);
+        .arg(s.Zeitstempel.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), s.Verdict.Mitarbeiter_ID, s.Verdict.Name, verdict,
+             item.SetAsideAt, item.Reason);
 }
 
 int list(const TMeasurementJournal &journal, QTextStream &out)
@@ -74,8 +74,9 @@ int putBack(TMeasurementJournal &journal, const QStringList &which, QTextStream 
         }
     }
     const int back = journal.PutBack(numbers);
-    out << QStringLiteral("%1 Messung(en) ins Journal zurückgelegt. Die Station schreibt sie beim nächsten Versuch "
-                          "(spätestens beim nächsten Neuladen des Fotorasters).\n")
+    out << QStringLiteral(
+               "%1 Messung(en) ins Journal zurückgelegt. Die Station schreibt sie beim nächsten Versuch "
+               "(spätestens beim nächsten Neuladen des Fotorasters).\n")
                .arg(back);
     return 0;
 }
@@ -89,11 +90,11 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Zeigt die Messungen, die die Datenbank der Station dauerhaft abgelehnt hat, und legt sie ins Journal zurück.\n\n"
-        "  liste               ausgesonderte Messungen anzeigen\n"
-        "  zurueck NR [NR ...] diese Messungen zurücklegen\n"
-        "  zurueck alle        alle lesbaren Messungen zurücklegen"));
+    parser.setApplicationDescription(
+        QStringLiteral("Zeigt die Messungen, die die Datenbank der Station dauerhaft abgelehnt hat, und legt sie ins Journal zurück.\n\n"
+                       "  liste               ausgesonderte Messungen anzeigen\n"
+                       "  zurueck NR [NR ...] diese Messungen zurücklegen\n"
+                       "  zurueck alle        alle lesbaren Messungen zurücklegen"));
     parser.addHelpOption();
     const QCommandLineOption journalOption(QStringLiteral("journal"),
                                            QStringLiteral("Journal der Station (Vorgabe: %1)").arg(TMeasurementJournal::DefaultPath()),

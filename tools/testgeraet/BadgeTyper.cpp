@@ -16,8 +16,8 @@ QString BadgeTyper::Check(const QString &number)
         return QStringLiteral("Eine Ausweisnummer hat höchstens 50 Zeichen.");
     for (QChar c : number) {
         // What a reader types: letters, digits and a few signs, no blanks.
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')
-              || c == QLatin1Char('/')) || c.unicode() > 0x7E)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('/'))
+            || c.unicode() > 0x7E)
             return QStringLiteral("„%1“ kommt in Ausweisnummern nicht vor (erlaubt: A–Z, a–z, 0–9, - _ . /).").arg(c);
     }
     return QString();
@@ -25,7 +25,7 @@ QString BadgeTyper::Check(const QString &number)
 
 QStringList BadgeTyper::FocusArguments()
 {
-    return {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), kStationTitle,
+    return {QStringLiteral("search"),      QStringLiteral("--onlyvisible"), QStringLiteral("--name"), kStationTitle,
             QStringLiteral("windowfocus"), QStringLiteral("--sync")};
 }
 
@@ -36,11 +36,21 @@ QStringList BadgeTyper::KeyArguments(const QString &number)
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QString::number(KeyDelayMs)};
     for (QChar c : number) {
         switch (c.unicode()) {
-        case '-': arguments << QStringLiteral("minus"); break;
-        case '_': arguments << QStringLiteral("underscore"); break;
-        case '.': arguments << QStringLiteral("period"); break;
-        case '/': arguments << QStringLiteral("slash"); break;
-        default: arguments << QString(c); break;  // digits and letters are their own key names
+            case '-':
+                arguments << QStringLiteral("minus");
+                break;
+            case '_':
+                arguments << QStringLiteral("underscore");
+                break;
+            case '.':
+                arguments << QStringLiteral("period");
+                break;
+            case '/':
+                arguments << QStringLiteral("slash");
+                break;
+            default:
+                arguments << QString(c);
+                break;  // digits and letters are their own key names
         }
     }
     arguments << QStringLiteral("Return");

@@ -4,8 +4,7 @@
 #include <QModbusTcpServer>
 #include <QVariant>
 
-DoorModule::DoorModule(int port, int unit, QObject *parent)
-    : QObject(parent), m_server(new QModbusTcpServer(this)), m_port(port)
+DoorModule::DoorModule(int port, int unit, QObject *parent) : QObject(parent), m_server(new QModbusTcpServer(this)), m_port(port)
 {
     QModbusDataUnitMap map;
     map.insert(QModbusDataUnit::Coils, QModbusDataUnit(QModbusDataUnit::Coils, 0, Coils));
@@ -24,7 +23,10 @@ DoorModule::DoorModule(int port, int unit, QObject *parent)
         m_problem = QStringLiteral("Das Relaismodul kann nicht auf 127.0.0.1:%1 lauschen: %2").arg(port).arg(m_server->errorString());
 }
 
-DoorModule::~DoorModule() { m_server->disconnectDevice(); }
+DoorModule::~DoorModule()
+{
+    m_server->disconnectDevice();
+}
 
 bool DoorModule::CoilOn(int address) const
 {

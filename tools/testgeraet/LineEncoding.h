@@ -9,10 +9,10 @@
 enum class LineEnd { CR, CRLF };
 
 struct LineFormat {
-    bool Framed = false;       // STX before the text, ETX after it
+    bool Framed = false;  // STX before the text, ETX after it
     LineEnd End = LineEnd::CR;
-    int Pieces = 1;            // the line's bytes in this many writes (at most one per byte)
-    int PieceDelayMs = 50;     // pause between two pieces
+    int Pieces = 1;         // the line's bytes in this many writes (at most one per byte)
+    int PieceDelayMs = 50;  // pause between two pieces
 };
 
 // The line's bytes (text in Windows-1252) with frame and line end.

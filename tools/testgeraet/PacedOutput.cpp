@@ -59,22 +59,22 @@ void PacedOutput::Drain()
     while (!m_steps.isEmpty()) {
         const Step step = m_steps.dequeue();
         switch (step.kind) {
-        case Step::Bytes:
-            try {
-                m_writer(step.bytes);
-            } catch (const Exception &e) {
-                // What follows would arrive torn from its beginning: drop it all.
-                Cancel();
-                emit WriteFailed(e.Message());
+            case Step::Bytes:
+                try {
+                    m_writer(step.bytes);
+                } catch (const Exception &e) {
+                    // What follows would arrive torn from its beginning: drop it all.
+                    Cancel();
+                    emit WriteFailed(e.Message());
+                    return;
+                }
+                break;
+            case Step::LineDone:
+                emit LineSent(step.bytes);
+                break;
+            case Step::Wait:
+                m_timer.start(step.milliseconds);
                 return;
-            }
-            break;
-        case Step::LineDone:
-            emit LineSent(step.bytes);
-            break;
-        case Step::Wait:
-            m_timer.start(step.milliseconds);
-            return;
         }
     }
     emit Idle();
@@ -86,23 +86,23 @@ QString PacedOutput::Readable(const QByteArray &bytes)
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-        case 0x02:
-            text += QStringLiteral("<STX>");
-            break;
-        case 0x03:
-            text += QStringLiteral("<ETX>");
-            break;
-        case 0x0D:
-            text += QStringLiteral("<CR>");
-            break;
-        case 0x0A:
-            text += QStringLiteral("<LF>");
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F)
-                text += QStringLiteral("<0x%1>").arg(QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0')));
-            else
-                text += AnsiToChar(byte);
+            case 0x02:
+                text += QStringLiteral("<STX>");
+                break;
+            case 0x03:
+                text += QStringLiteral("<ETX>");
+                break;
+            case 0x0D:
+                text += QStringLiteral("<CR>");
+                break;
+            case 0x0A:
+                text += QStringLiteral("<LF>");
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F)
+                    text += QStringLiteral("<0x%1>").arg(QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+                else
+                    text += AnsiToChar(byte);
         }
     }
     return text;

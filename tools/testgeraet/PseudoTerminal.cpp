@@ -104,7 +104,8 @@ void PseudoTerminal::MakeLink(const QString &linkPath)
     struct stat existing {};
     if (::lstat(path.constData(), &existing) == 0) {
         if (!S_ISLNK(existing.st_mode))
-            throw EInOutError(QStringLiteral("%1 gibt es schon und ist kein symbolischer Link; er wird nicht überschrieben.").arg(linkPath));
+            throw EInOutError(
+                QStringLiteral("%1 gibt es schon und ist kein symbolischer Link; er wird nicht überschrieben.").arg(linkPath));
         ::unlink(path.constData());
     }
     if (::symlink(QFile::encodeName(m_slavePath).constData(), path.constData()) != 0)

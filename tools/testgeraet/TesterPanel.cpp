@@ -55,8 +55,7 @@ QSpinBox *MakeMilliseconds(const QString &name, int value)
 TesterPanel::TesterPanel(PseudoTerminal &terminal, QWidget *parent)
     : QWidget(parent),
       m_terminal(terminal),
-      m_output([this](const QByteArray &bytes) { m_terminal.Write(bytes); },
-               [this] { return m_simulator.Format().End; }),
+      m_output([this](const QByteArray &bytes) { m_terminal.Write(bytes); }, [this] { return m_simulator.Format().End; }),
       m_simulator(m_output)
 {
     setObjectName(QStringLiteral("TesterPanel"));
@@ -116,8 +115,7 @@ QGroupBox *TesterPanel::BuildConnection()
         grid->addWidget(label, row, 1);
     };
     addRow(0, QStringLiteral("Gerät der Station:"), m_terminal.SlavePath(), QStringLiteral("lblGeraet"));
-    addRow(1, QStringLiteral("Link:"),
-           m_terminal.LinkPath().isEmpty() ? QStringLiteral("– (ohne --link)") : m_terminal.LinkPath(),
+    addRow(1, QStringLiteral("Link:"), m_terminal.LinkPath().isEmpty() ? QStringLiteral("– (ohne --link)") : m_terminal.LinkPath(),
            QStringLiteral("lblLink"));
     grid->setColumnStretch(1, 1);
     return group;
@@ -135,8 +133,14 @@ QGroupBox *TesterPanel::BuildMeasurement()
     early->setToolTip(QStringLiteral("„ERG -10“: die Taste wurde zu früh losgelassen"));
     for (QPushButton *main : {pass, early})
         main->setMinimumHeight(kMainButtonHeight);
-    connect(pass, &QPushButton::clicked, this, [this] { m_simulator.SendPassingMeasurement(); UpdateStatus(); });
-    connect(early, &QPushButton::clicked, this, [this] { m_simulator.SendEarlyRelease(); UpdateStatus(); });
+    connect(pass, &QPushButton::clicked, this, [this] {
+        m_simulator.SendPassingMeasurement();
+        UpdateStatus();
+    });
+    connect(early, &QPushButton::clicked, this, [this] {
+        m_simulator.SendEarlyRelease();
+        UpdateStatus();
+    });
     top->addWidget(pass);
     top->addWidget(early);
     top->addStretch(1);
@@ -162,7 +166,10 @@ QGroupBox *TesterPanel::BuildMeasurement()
     auto *bottom = new QHBoxLayout;
     QPushButton *fail = MakeButton(QStringLiteral("Messung nicht bestanden"), QStringLiteral("btnMessungNichtBestanden"));
     fail->setToolTip(QStringLiteral("Drei Messwerte (OVR bei „zu hoch“), dann „ERG“ mit dem Code der angekreuzten Gründe"));
-    connect(fail, &QPushButton::clicked, this, [this] { m_simulator.SendFailingMeasurement(m_code.Code()); UpdateStatus(); });
+    connect(fail, &QPushButton::clicked, this, [this] {
+        m_simulator.SendFailingMeasurement(m_code.Code());
+        UpdateStatus();
+    });
     fail->setMinimumHeight(kMainButtonHeight);
     m_codeLabel = new QLabel;
     m_codeLabel->setObjectName(QStringLiteral("lblFehlercode"));
@@ -184,8 +191,8 @@ QGroupBox *TesterPanel::BuildChannels()
         auto *value = new QLineEdit(QString::fromUtf16(channel.Value));
         value->setObjectName(QStringLiteral("edWert%1").arg(name));
         value->setPlaceholderText(QStringLiteral("leer: nur „%1“").arg(TesterSimulator::Prefix(channel.Channel)));
-        QPushButton *send = MakeButton(QStringLiteral("%1 senden").arg(TesterSimulator::Prefix(channel.Channel)),
-                                       QStringLiteral("btnWert%1").arg(name));
+        QPushButton *send =
+            MakeButton(QStringLiteral("%1 senden").arg(TesterSimulator::Prefix(channel.Channel)), QStringLiteral("btnWert%1").arg(name));
         QPushButton *overload = MakeButton(caption + QStringLiteral(" OVR"), QStringLiteral("btnOVR%1").arg(name));
         const auto sendValue = [this, value, which = channel.Channel] {
             m_simulator.SendReading(which, value->text().trimmed());
@@ -208,8 +215,14 @@ QGroupBox *TesterPanel::BuildChannels()
     m_verdictCode = MakeButton(QString(), QStringLiteral("btnUrteilCode"));
     verdictPass->setToolTip(QStringLiteral("Nur das Urteil „bestanden“, ohne Messwerte"));
     m_verdictCode->setToolTip(QStringLiteral("Nur das Urteil mit dem Code der angekreuzten Gründe, ohne Messwerte"));
-    connect(verdictPass, &QPushButton::clicked, this, [this] { m_simulator.SendPass(); UpdateStatus(); });
-    connect(m_verdictCode, &QPushButton::clicked, this, [this] { m_simulator.SendFailure(m_code.Code()); UpdateStatus(); });
+    connect(verdictPass, &QPushButton::clicked, this, [this] {
+        m_simulator.SendPass();
+        UpdateStatus();
+    });
+    connect(m_verdictCode, &QPushButton::clicked, this, [this] {
+        m_simulator.SendFailure(m_code.Code());
+        UpdateStatus();
+    });
     grid->addWidget(new QLabel(QStringLiteral("Urteil")), row, 0);
     grid->addWidget(verdictPass, row, 2);
     grid->addWidget(m_verdictCode, row, 3);
@@ -238,9 +251,7 @@ QGroupBox *TesterPanel::BuildFormat()
     auto *ends = new QButtonGroup(group);
     ends->addButton(endCR);
     ends->addButton(endCRLF);
-    connect(endCRLF, &QRadioButton::toggled, this, [this](bool on) {
-        m_simulator.Format().End = on ? LineEnd::CRLF : LineEnd::CR;
-    });
+    connect(endCRLF, &QRadioButton::toggled, this, [this](bool on) { m_simulator.Format().End = on ? LineEnd::CRLF : LineEnd::CR; });
     auto *endRow = new QHBoxLayout;
     endRow->addWidget(new QLabel(QStringLiteral("Zeilenende:")));
     endRow->addWidget(endCR);
@@ -371,9 +382,8 @@ void TesterPanel::UseDoor(DoorModule *module, int coil)
         ShowDoor(false);
         return;
     }
-    m_doorModule->setText(module->Listening()
-                              ? QStringLiteral("Relaismodul 127.0.0.1:%1, Spule %2").arg(module->Port()).arg(coil)
-                              : module->Problem());
+    m_doorModule->setText(module->Listening() ? QStringLiteral("Relaismodul 127.0.0.1:%1, Spule %2").arg(module->Port()).arg(coil)
+                                              : module->Problem());
     connect(module, &DoorModule::coilSwitched, this, [this](int address, bool on) {
         if (address != m_doorCoil)
             return;

@@ -19,8 +19,21 @@ const QString kTooLow = QStringLiteral("4.0E4");
 
 struct TesterSimulator::Command {
     enum Kind {
-        Nothing, Reading, Pass, Failure, EarlyRelease, Line, Raw, PassingMeasurement,
-        FailingMeasurement, Wait, Frame, End, Pieces, PieceDelay, LinePause
+        Nothing,
+        Reading,
+        Pass,
+        Failure,
+        EarlyRelease,
+        Line,
+        Raw,
+        PassingMeasurement,
+        FailingMeasurement,
+        Wait,
+        Frame,
+        End,
+        Pieces,
+        PieceDelay,
+        LinePause
     };
     Kind kind = Nothing;
     TesterChannel channel = TesterChannel::SchuhLinks;
@@ -32,12 +45,12 @@ struct TesterSimulator::Command {
 QString TesterSimulator::Prefix(TesterChannel channel)
 {
     switch (channel) {
-    case TesterChannel::SchuhLinks:
-        return QStringLiteral("RSL");
-    case TesterChannel::SchuhRechts:
-        return QStringLiteral("RSR");
-    case TesterChannel::Armband:
-        break;
+        case TesterChannel::SchuhLinks:
+            return QStringLiteral("RSL");
+        case TesterChannel::SchuhRechts:
+            return QStringLiteral("RSR");
+        case TesterChannel::Armband:
+            break;
     }
     return QStringLiteral("RHG");
 }
@@ -153,9 +166,9 @@ std::optional<TesterSimulator::Command> TesterSimulator::Parse(const QString &co
 
     if (word == QLatin1String("links") || word == QLatin1String("rechts") || word == QLatin1String("armband")) {
         command.kind = Command::Reading;
-        command.channel = word == QLatin1String("links") ? TesterChannel::SchuhLinks
+        command.channel = word == QLatin1String("links")    ? TesterChannel::SchuhLinks
                           : word == QLatin1String("rechts") ? TesterChannel::SchuhRechts
-                                              : TesterChannel::Armband;
+                                                            : TesterChannel::Armband;
         command.text = argument;
         return command;
     }
@@ -177,8 +190,9 @@ std::optional<TesterSimulator::Command> TesterSimulator::Parse(const QString &co
     if (word == QLatin1String("roh")) {
         QString digits = argument;
         digits.remove(QLatin1Char(' '));
-        const bool hex = !digits.isEmpty() && digits.size() % 2 == 0
-                         && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return std::isxdigit(c.toLatin1()) && c.unicode() < 128; });
+        const bool hex = !digits.isEmpty() && digits.size() % 2 == 0 && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+            return std::isxdigit(c.toLatin1()) && c.unicode() < 128;
+        });
         if (!hex) {
             error = QStringLiteral("„roh“ braucht Bytes in Hex, z. B. „roh 02 52 53 4C 03 0D“.");
             return std::nullopt;
@@ -219,50 +233,50 @@ std::optional<TesterSimulator::Command> TesterSimulator::Parse(const QString &co
 void TesterSimulator::Run(const Command &command)
 {
     switch (command.kind) {
-    case Command::Nothing:
-        break;
-    case Command::Reading:
-        SendReading(command.channel, command.text);
-        break;
-    case Command::Pass:
-        SendPass();
-        break;
-    case Command::Failure:
-        SendFailure(command.number);
-        break;
-    case Command::EarlyRelease:
-        SendEarlyRelease();
-        break;
-    case Command::Line:
-        SendLine(command.text);
-        break;
-    case Command::Raw:
-        SendRaw(command.bytes);
-        break;
-    case Command::PassingMeasurement:
-        SendPassingMeasurement();
-        break;
-    case Command::FailingMeasurement:
-        SendFailingMeasurement(command.number);
-        break;
-    case Command::Wait:
-        Wait(command.number);
-        break;
-    case Command::Frame:
-        m_format.Framed = command.number != 0;
-        break;
-    case Command::End:
-        m_format.End = command.number != 0 ? LineEnd::CRLF : LineEnd::CR;
-        break;
-    case Command::Pieces:
-        m_format.Pieces = command.number;
-        break;
-    case Command::PieceDelay:
-        m_format.PieceDelayMs = command.number;
-        break;
-    case Command::LinePause:
-        LinePauseMs = command.number;
-        break;
+        case Command::Nothing:
+            break;
+        case Command::Reading:
+            SendReading(command.channel, command.text);
+            break;
+        case Command::Pass:
+            SendPass();
+            break;
+        case Command::Failure:
+            SendFailure(command.number);
+            break;
+        case Command::EarlyRelease:
+            SendEarlyRelease();
+            break;
+        case Command::Line:
+            SendLine(command.text);
+            break;
+        case Command::Raw:
+            SendRaw(command.bytes);
+            break;
+        case Command::PassingMeasurement:
+            SendPassingMeasurement();
+            break;
+        case Command::FailingMeasurement:
+            SendFailingMeasurement(command.number);
+            break;
+        case Command::Wait:
+            Wait(command.number);
+            break;
+        case Command::Frame:
+            m_format.Framed = command.number != 0;
+            break;
+        case Command::End:
+            m_format.End = command.number != 0 ? LineEnd::CRLF : LineEnd::CR;
+            break;
+        case Command::Pieces:
+            m_format.Pieces = command.number;
+            break;
+        case Command::PieceDelay:
+            m_format.PieceDelayMs = command.number;
+            break;
+        case Command::LinePause:
+            LinePauseMs = command.number;
+            break;
     }
 }
 

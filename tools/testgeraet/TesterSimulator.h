@@ -37,10 +37,10 @@ public:
     void SendLine(const QString &text);
     void SendRaw(const QByteArray &bytes);
     void SendReading(TesterChannel channel, const QString &value);
-    void SendOverload(TesterChannel channel);   // "RSL OVR"
-    void SendPass();                            // "ERG OK"
-    void SendFailure(int code);                 // "ERG 5"
-    void SendEarlyRelease();                    // "ERG -10": button released too early
+    void SendOverload(TesterChannel channel);  // "RSL OVR"
+    void SendPass();                           // "ERG OK"
+    void SendFailure(int code);                // "ERG 5"
+    void SendEarlyRelease();                   // "ERG -10": button released too early
     // A whole measurement: three readings, then the verdict. In a failing one a channel
     // whose "too high" bit is set in the code reports OVR.
     void SendPassingMeasurement();

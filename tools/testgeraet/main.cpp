@@ -134,13 +134,15 @@ int main(int argc, char **argv)
         withPanel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simuliert das ESD-Testgerät an einem Pseudo-Terminal.\n\n")
-                                     + TesterSimulator::Help());
+    parser.setApplicationDescription(QStringLiteral("Simuliert das ESD-Testgerät an einem Pseudo-Terminal.\n\n") + TesterSimulator::Help());
     parser.addHelpOption();
-    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("symbolischer Link auf das Gerät der Station"), QStringLiteral("pfad"));
-    const QCommandLineOption stay(QStringLiteral("bleiben"), QStringLiteral("nach dem Ende der Standardeingabe offen bleiben, bis beendet"));
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("symbolischer Link auf das Gerät der Station"),
+                                  QStringLiteral("pfad"));
+    const QCommandLineOption stay(QStringLiteral("bleiben"),
+                                  QStringLiteral("nach dem Ende der Standardeingabe offen bleiben, bis beendet"));
     const QCommandLineOption panel(QStringLiteral("panel"), QStringLiteral("Fenster „ESD-Tester“ mit Knöpfen statt der Standardeingabe"));
-    const QCommandLineOption doorPort(QStringLiteral("tuer-port"), QStringLiteral("Relaismodul der Tür (Modbus TCP) auf 127.0.0.1 an diesem Port (nur mit --panel)"),
+    const QCommandLineOption doorPort(QStringLiteral("tuer-port"),
+                                      QStringLiteral("Relaismodul der Tür (Modbus TCP) auf 127.0.0.1 an diesem Port (nur mit --panel)"),
                                       QStringLiteral("port"));
     const QCommandLineOption doorCoil(QStringLiteral("tuer-spule"), QStringLiteral("die Spule der Türlampe (Vorgabe 0)"),
                                       QStringLiteral("n"), QStringLiteral("0"));
@@ -161,10 +163,9 @@ int main(int argc, char **argv)
             err << "FEHLER: --tuer-port geht nur mit --panel.\n";
             return 2;
         }
-        if (!portOk || doorPortValue < 1 || doorPortValue > 65535 || !coilOk || doorCoilValue < 0
-            || doorCoilValue >= DoorModule::Coils || !unitOk || doorUnitValue < 0 || doorUnitValue > 255) {
-            err << "FEHLER: --tuer-port 1 bis 65535, --tuer-spule 0 bis " << DoorModule::Coils - 1
-                << ", --tuer-einheit 0 bis 255.\n";
+        if (!portOk || doorPortValue < 1 || doorPortValue > 65535 || !coilOk || doorCoilValue < 0 || doorCoilValue >= DoorModule::Coils
+            || !unitOk || doorUnitValue < 0 || doorUnitValue > 255) {
+            err << "FEHLER: --tuer-port 1 bis 65535, --tuer-spule 0 bis " << DoorModule::Coils - 1 << ", --tuer-einheit 0 bis 255.\n";
             return 2;
         }
     }
