@@ -30,9 +30,14 @@ StationServices &Services()
 
 void CreateGlobals()
 {
+    CreateGlobals([] { return new TFMessung(); });
+}
+
+void CreateGlobals(const std::function<TFMessung *()> &makeMeasurementScreen)
+{
     g_services = std::make_unique<StationServices>();
     FMain = new TFMain();
-    FMessung = new TFMessung();
+    FMessung = makeMeasurementScreen();
     FDM = new TFDM();
     fdmKontakt = new TfdmKontakt();
     fdmDB_Key = new TfdmDB_Key();

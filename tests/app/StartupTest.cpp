@@ -9,6 +9,7 @@
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/StationGlobals.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -40,8 +41,7 @@ TEST(Startup, EveryGlobalExistsOnceAndIsFreedAtTheEnd)
 
 TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
 {
-    Boxes().Clear();
-    bEinstellungen_gelesen = false;
+    StationGlobals::ResetBesideGlobals();
     CreateGlobals();
     FDM->SettingsPath = QStringLiteral("/nonexistent/Einstellungen.ini");
     FDM->MyCon->Port = 1;  // the design-time values would reach for a local server
@@ -54,5 +54,5 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));
     EXPECT_FALSE(FMain->lblStatus->text().isEmpty());  // the outage shows on the screen instead
     DestroyGlobals();
-    bEinstellungen_gelesen = false;
+    StationGlobals::ResetBesideGlobals();
 }

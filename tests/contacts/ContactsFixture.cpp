@@ -7,6 +7,8 @@
 #include "notices/uFKurzmeldung.h"
 #include "platform/Clock.h"
 #include "tests/support/RecordingPresenter.h"
+#include <optional>
+#include "tests/support/StationGlobals.h"
 
 #include <QStringList>
 
@@ -20,15 +22,18 @@ public:
     void SetUp() override
     {
         g_db = new TestDatabase(QStringLiteral("contacts"));
-        CreateGlobals();
+        m_globals.emplace();
         g_db->Configure(FDM->MyCon);
     }
     void TearDown() override
     {
-        DestroyGlobals();
+        m_globals.reset();
         delete g_db;
         g_db = nullptr;
     }
+
+private:
+    std::optional<StationGlobals> m_globals;
 };
 
 [[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new ContactsEnvironment);

@@ -36,13 +36,12 @@ void StationTest::SetUp()
 {
     db->ResetData();
     db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
-    Boxes().Clear();
     pty = std::make_unique<PseudoTerminal>();
     output = std::make_unique<PtyOutput>(*pty);
     tester = std::make_unique<TesterSimulator>(*output);
     tester->LinePauseMs = 0;
 
-    CreateGlobals();
+    globals.emplace();
     UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath());
     // The worker connects with what the settings file names, as at the station's start.
     FDM->PrepareConnection();
@@ -83,9 +82,7 @@ void StationTest::ShortLockWait()
 
 void StationTest::TearDown()
 {
-    DestroyGlobals();
-    Clock::Reset();
-    bEinstellungen_gelesen = false;
+    globals.reset();
     tester.reset();
     output.reset();
     pty.reset();

@@ -4,6 +4,7 @@
 // that the settings name as the station's device.
 
 #include "tests/support/Seed.h"
+#include "tests/support/StationGlobals.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 #include "tools/testgeraet/TesterSimulator.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PtyOutput : public TesterOutput {
 public:
@@ -53,6 +55,7 @@ protected:
 
     static TestDatabase *db;
     QTemporaryDir folder;
+    std::optional<StationGlobals> globals;
     std::unique_ptr<PseudoTerminal> pty;
     std::unique_ptr<PtyOutput> output;
     std::unique_ptr<TesterSimulator> tester;

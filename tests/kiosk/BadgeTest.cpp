@@ -13,12 +13,15 @@
 #include "platform/widgets/ControlLookup.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
+#include "tests/support/StationGlobals.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -42,22 +45,14 @@ protected:
     {
         db->ResetData();
         db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
-        Boxes().Clear();
-        Clock::SetFixed(kNow);
+        now = kNow;
     }
-    void TearDown() override
-    {
-        DestroyGlobals();
-        Clock::Reset();
-        bEinstellungen_gelesen = false;
-    }
+    void TearDown() override { globals.reset(); }
 
     // The station with these entrance settings, shown as at its start.
     void start(const EntranceSettings &entrance)
     {
-        CreateGlobals();
-        delete FMessung;
-        FMessung = messung = new WatchedMessung();
+        globals.emplace(StationGlobals::Options{now, [this] { return messung = new WatchedMessung(); }});
         UseSettingsFor(FDM, *db, folder.path(), QString(), entrance);
         FMain->FormShow();
         settle();
@@ -112,6 +107,8 @@ protected:
 
     static TestDatabase *db;
     QTemporaryDir folder;
+    QDateTime now;  // the station's clock from its start
+    std::optional<StationGlobals> globals;
     WatchedMessung *messung = nullptr;
 };
 TestDatabase *Entrance::db = nullptr;
@@ -261,7 +258,6 @@ TEST_F(Entrance, TheValidityWindowColoursTheGrid)
 
     EntranceSettings hours;
     hours.GueltigkeitStunden = 24;
-    Clock::SetFixed(kNow);
     start(hours);
     EXPECT_EQ(FMain->Gueltigkeit().ValidHours(), 24);
     EXPECT_EQ(colour(1), green);

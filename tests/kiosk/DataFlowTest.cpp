@@ -13,6 +13,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
+#include "tests/support/StationGlobals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -53,15 +56,13 @@ protected:
     {
         db->ResetData();
         db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
-        Boxes().Clear();
-        CreateGlobals();
+        globals.emplace();
         UseSettingsFor(FDM, *db, folder.path());
     }
     void TearDown() override
     {
         continueServer();
-        DestroyGlobals();
-        bEinstellungen_gelesen = false;
+        globals.reset();
     }
 
     static void settle()
@@ -118,6 +119,7 @@ protected:
     static inline QByteArray sharedServer;
     static inline TestDatabase *db = nullptr;
     QTemporaryDir folder;
+    std::optional<StationGlobals> globals;
     bool stopped = false;
 };
 

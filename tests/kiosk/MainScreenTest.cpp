@@ -10,6 +10,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
+#include "tests/support/StationGlobals.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -41,19 +44,10 @@ protected:
         db->ResetData();
         // Ids 0 and 1 never appear on the kiosk; start the employees above them.
         db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
-        Boxes().Clear();
-        Clock::SetFixed(kNow);
-        CreateGlobals();
-        delete FMessung;
-        FMessung = messung = new WatchedMessung();
+        globals.emplace(StationGlobals::Options{kNow, [this] { return messung = new WatchedMessung(); }});
         UseSettingsFor(FDM, *db, folder.path());
     }
-    void TearDown() override
-    {
-        DestroyGlobals();
-        Clock::Reset();
-        bEinstellungen_gelesen = false;
-    }
+    void TearDown() override { globals.reset(); }
 
     QPushButton *button(const QString &name) const { return FindControl<QPushButton>(FMain, name); }
     QString caption(int n) const { return button(QStringLiteral("btnAbteilung%1").arg(n))->text(); }
@@ -119,6 +113,7 @@ protected:
 
     static TestDatabase *db;
     QTemporaryDir folder;
+    std::optional<StationGlobals> globals;
     WatchedMessung *messung = nullptr;
 };
 TestDatabase *MainScreen::db = nullptr;

@@ -4,12 +4,14 @@
 #include "config/uFDM.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/StationGlobals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -35,15 +37,18 @@ public:
     void SetUp() override
     {
         g_db = new TestDatabase(QStringLiteral("storage"));
-        CreateGlobals();
+        m_globals.emplace();
         g_db->Configure(FDM->MyCon);
     }
     void TearDown() override
     {
-        DestroyGlobals();
+        m_globals.reset();
         delete g_db;
         g_db = nullptr;
     }
+
+private:
+    std::optional<StationGlobals> m_globals;
 };
 
 [[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new StorageEnvironment);
