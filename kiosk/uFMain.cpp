@@ -564,7 +564,7 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
 {
     auto *label = FindControl<QLabel>(this, QStringLiteral("lblUser%1").arg(APlatz));
     auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(APlatz));
-    QWidget *panel = FindControl(this, QStringLiteral("PanUser%1").arg(APlatz));
+    QWidget *panel = FindControl(this, QStringLiteral("panUser%1").arg(APlatz));
     auto *waiting = FindControl<QLabel>(this, QStringLiteral("lblWartet%1").arg(APlatz));
     if (!label || !image || !panel || !waiting)
         return;

@@ -103,7 +103,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_idleCheck = new QTimer(this);
     m_idleCheck->setInterval(5000);
     connect(m_idleCheck, &QTimer::timeout, this, [this] {
-        if (m_open && m_idleSince.isValid() && m_idleSince.elapsed() > kIdleCloseMs && !Timer1->isActive())
+        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive())
             RunGuarded([this] { actCloseExecute(); });
     });
     m_idleCheck->start();
@@ -325,7 +325,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     show();
     raise();
     activateWindow();
-    m_idleSince.start();
+    m_idleSinceMs = Clock::MonotonicMs();
     if (m_nameConfirmed && !m_portUnusable)
         Port_oeffnen();
     m_portRetry->start();
@@ -600,7 +600,7 @@ void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
         Zeile.Clear();
         return;
     }
-    m_idleSince.restart();
+    m_idleSinceMs = Clock::MonotonicMs();
     const TesterLineEffects effects = m_protocol.HandleLine(Zeile.Text());
     try {
         applyEffects(effects);
@@ -756,7 +756,7 @@ bool TFMessung::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edName) {
         if (event->type() == QEvent::KeyPress) {
-            m_idleSince.restart();
+            m_idleSinceMs = Clock::MonotonicMs();
             int key = static_cast<QKeyEvent *>(event)->key();
             bool taken = false;
             RunGuarded([this, &key, &taken] { taken = edNameKeyDown(key); });

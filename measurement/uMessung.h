@@ -9,7 +9,6 @@
 #include "measurement/logic/TesterProtocol.h"
 #include "platform/widgets/DesignScaler.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -162,7 +161,7 @@ private:
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
     bool m_open = false;        // a measurement is running (Start .. close)
-    QElapsedTimer m_idleSince;  // last line, key or start
+    qint64 m_idleSinceMs = -1;  // Clock::MonotonicMs() of the last line, key or start
     QTimer *m_idleCheck = nullptr;
     QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;

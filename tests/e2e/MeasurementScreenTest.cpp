@@ -4,6 +4,7 @@
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "notices/uFehlermeldung.h"
+#include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/TouchKeyboard.h"
@@ -189,4 +190,16 @@ TEST_F(MeasurementScreen, WithTheServerAwayTheScreenSaysSoInsteadOfBlamingTheEnt
     EXPECT_TRUE(FMessung->lblNotice->text().startsWith(QStringLiteral("Die Datenbank ist nicht erreichbar")))
         << FMessung->lblNotice->text().toStdString();
     EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+}
+
+TEST_F(MeasurementScreen, LeftAloneWithoutALineItGoesBackToTheMainScreenAfterTwoMinutes)
+{
+    Tap(SeedPerson(QStringLiteral("Horn"), QStringLiteral("vhorn")));
+    ASSERT_TRUE(FMessung->isVisible());
+    Clock::Advance(110000);
+    QTest::qWait(5500);  // one idle check (every 5 s), at less than 116 s
+    EXPECT_TRUE(FMessung->isVisible());
+    Clock::Advance(10000);
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    EXPECT_EQ(Rows(), 0);
 }
