@@ -8,9 +8,9 @@
 
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
+#include "db/ServerAddressFile.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSqlError>
 #include <QTextStream>
@@ -32,8 +32,8 @@ int main(int argc, char **argv)
     parser.process(app);
     QTextStream err(stderr);
 
-    QFile file(parser.value(env));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<ServerAddress> address = ReadServerAddressFile(parser.value(env));
+    if (!address) {
         err << "Die Verbindungsdatei kann nicht gelesen werden: " << parser.value(env) << "\n";
         return 2;
     }
@@ -45,17 +45,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("DB_HOST"))
-            db.setHostName(value);
-        else if (key == QLatin1String("DB_PORT"))
-            db.setPort(value.toInt());
-        else if (key == QLatin1String("DB_USER"))
-            db.setUserName(value);
-        else if (key == QLatin1String("DB_PASSWORD"))
-            db.setPassword(value);
-    }
+    UseServerAddress(db, *address);
     db.setDatabaseName(parser.value(database));
     if (!db.open()) {
         err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";

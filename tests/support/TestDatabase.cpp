@@ -72,30 +72,12 @@ QString TestDatabase::SchemaPath()
 
 ServerAddress TestDatabase::Server()
 {
-    const QString path = qEnvironmentVariable("SCHWELLWACHT_TEST_DB");
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const std::optional<ServerAddress> address = ReadServerAddressFile(qEnvironmentVariable("SCHWELLWACHT_TEST_DB"));
+    if (!address)
         throw std::runtime_error(
             "SCHWELLWACHT_TEST_DB does not name the connection file of the test server "
             "(run the tests through ctest)");
-    ServerAddress address;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("DB_HOST"))
-            address.host = value;
-        else if (key == QLatin1String("DB_PORT"))
-            address.port = value.toInt();
-        else if (key == QLatin1String("DB_SOCKET"))
-            address.socket = value;
-        else if (key == QLatin1String("DB_USER"))
-            address.user = value;
-        else if (key == QLatin1String("DB_PASSWORD"))
-            address.password = value;
-    }
-    return address;
+    return *address;
 }
 
 TestDatabase::TestDatabase(const QString &tag)

@@ -2,6 +2,7 @@
 // A database of its own for one test program, on the private server that the CTest
 // fixture started (scripts/db-server). The schema is loaded from db/schema.sql.
 
+#include "db/ServerAddressFile.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QSqlDatabase>
@@ -10,14 +11,6 @@
 #include <QVariantList>
 
 class TMyConnection;
-
-struct ServerAddress {
-    QString host;
-    int port = 0;
-    QString socket;
-    QString user;
-    QString password;
-};
 
 class TestDatabase {
 public:

@@ -5,10 +5,10 @@
 
 #include "tools/demodaten/DemoData.h"
 #include "tools/demodaten/DemoMeasurements.h"
+#include "db/ServerAddressFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QSqlError>
 #include <QTextStream>
 
@@ -26,25 +26,13 @@ int main(int argc, char **argv)
     parser.process(app);
     QTextStream err(stderr);
 
-    QFile file(parser.value(env));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<ServerAddress> address = ReadServerAddressFile(parser.value(env));
+    if (!address) {
         err << "Die Verbindungsdatei kann nicht gelesen werden: " << parser.value(env) << "\n";
         return 2;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == QLatin1String("DB_HOST"))
-            db.setHostName(value);
-        else if (key == QLatin1String("DB_PORT"))
-            db.setPort(value.toInt());
-        else if (key == QLatin1String("DB_USER"))
-            db.setUserName(value);
-        else if (key == QLatin1String("DB_PASSWORD"))
-            db.setPassword(value);
-        else if (key == QLatin1String("DB_NAME"))
-            db.setDatabaseName(value);
-    }
+    UseServerAddress(db, *address);
     if (!db.open()) {
         err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
         return 1;

@@ -1,0 +1,24 @@
+#pragma once
+// The address file of a private database server as scripts/db-server writes it: one
+// KEY=value per line (DB_HOST, DB_PORT, DB_SOCKET, DB_USER, DB_PASSWORD and, for the demo
+// database, DB_NAME). Read by the demo-data tool, the benchmarks and the tests.
+
+#include <QString>
+
+#include <optional>
+
+class QSqlDatabase;
+
+struct ServerAddress {
+    QString host;
+    int port = 0;
+    QString socket;
+    QString user;
+    QString password;
+    QString database;  // empty when the file names none
+};
+
+// nullopt when the file cannot be read.
+std::optional<ServerAddress> ReadServerAddressFile(const QString &path);
+// Host, port, user, password and (when given) the database, on a connection not yet open.
+void UseServerAddress(QSqlDatabase &db, const ServerAddress &address);
