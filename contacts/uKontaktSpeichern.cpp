@@ -91,7 +91,7 @@ TMyQuery *saveQuery()
     return fdmKontakt->quSpeichern;
 }
 
-void bind(const char *parameter, const QString &value)
+void setParameter(const char *parameter, const QString &value)
 {
     saveQuery()->ParamByName(QLatin1String(parameter)).SetAsString(value);
 }
@@ -200,49 +200,49 @@ void TKontakt::writeMasterData()
 
     query->SQL.SetText(kStammdatenUpdate);
     preset(Anrede_ID, QStringLiteral("1"));
-    bind("ANREDE_ID", Anrede_ID);
+    setParameter("ANREDE_ID", Anrede_ID);
     preset(Titel_ID, QStringLiteral("1"));
-    bind("TITEL_ID", Titel_ID);
+    setParameter("TITEL_ID", Titel_ID);
     preset(Geschlecht_ID, QStringLiteral("1"));
-    bind("GESCHLECHT_ID", Geschlecht_ID);
-    bind("FIRMA", Firma);
-    bind("FIRMA_ZUSATZ", Firma_Zusatz);
-    bind("VORNAME", Vorname);
-    bind("NACHNAME", Nachname);
-    bind("ABTEILUNG", Abteilung);
-    bind("STRASSE1", Strasse1);
-    bind("STRASSE2", Strasse2);
-    bind("POSTFACH", Postfach);
-    bind("PLZ_ID", PLZ_ID);
-    bind("TEL_P", Tel_P);
-    bind("FAX_P", Fax_P);
-    bind("TEL_G1", Tel_G1);
-    bind("TEL_G2", Tel_G2);
-    bind("FAX_G", Fax_G);
-    bind("HANDY", Handy);
-    bind("EMAIL_P", Email_P);
-    bind("EMAIL_G", Email_G);
-    bind("INTERNET", Internet);
+    setParameter("GESCHLECHT_ID", Geschlecht_ID);
+    setParameter("FIRMA", Firma);
+    setParameter("FIRMA_ZUSATZ", Firma_Zusatz);
+    setParameter("VORNAME", Vorname);
+    setParameter("NACHNAME", Nachname);
+    setParameter("ABTEILUNG", Abteilung);
+    setParameter("STRASSE1", Strasse1);
+    setParameter("STRASSE2", Strasse2);
+    setParameter("POSTFACH", Postfach);
+    setParameter("PLZ_ID", PLZ_ID);
+    setParameter("TEL_P", Tel_P);
+    setParameter("FAX_P", Fax_P);
+    setParameter("TEL_G1", Tel_G1);
+    setParameter("TEL_G2", Tel_G2);
+    setParameter("FAX_G", Fax_G);
+    setParameter("HANDY", Handy);
+    setParameter("EMAIL_P", Email_P);
+    setParameter("EMAIL_G", Email_G);
+    setParameter("INTERNET", Internet);
     preset(Geburtstag, QStringLiteral("01.01.1000"));
     query->ParamByName(QStringLiteral("GEBURTSTAG")).SetAsDate(StrToDate(Geburtstag));
-    bind("ZIVILSTAND_ID", Zivilstand_ID);
-    bind("KONTOINHABER1", Kontoinhaber1);
-    bind("KONTO1", Konto1);
-    bind("BANK1", Bank1);
-    bind("BLZ1", BLZ1);
-    bind("IBAN1", Iban1);
-    bind("SWIFT1", Swift1);
-    bind("KONTOINHABER2", Kontoinhaber2);
-    bind("KONTO2", Konto2);
-    bind("BANK2", Bank2);
-    bind("BLZ2", BLZ2);
-    bind("IBAN2", Iban2);
-    bind("SWIFT2", Swift2);
-    bind("MITARBEITER", yesNo(Mitarbeiter));
-    bind("DEBITOR", yesNo(Debitor));
-    bind("KREDITOR", yesNo(Kreditor));
-    bind("WEBKONTAKT", yesNo(Webkontakt));
-    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    setParameter("ZIVILSTAND_ID", Zivilstand_ID);
+    setParameter("KONTOINHABER1", Kontoinhaber1);
+    setParameter("KONTO1", Konto1);
+    setParameter("BANK1", Bank1);
+    setParameter("BLZ1", BLZ1);
+    setParameter("IBAN1", Iban1);
+    setParameter("SWIFT1", Swift1);
+    setParameter("KONTOINHABER2", Kontoinhaber2);
+    setParameter("KONTO2", Konto2);
+    setParameter("BANK2", Bank2);
+    setParameter("BLZ2", BLZ2);
+    setParameter("IBAN2", Iban2);
+    setParameter("SWIFT2", Swift2);
+    setParameter("MITARBEITER", yesNo(Mitarbeiter));
+    setParameter("DEBITOR", yesNo(Debitor));
+    setParameter("KREDITOR", yesNo(Kreditor));
+    setParameter("WEBKONTAKT", yesNo(Webkontakt));
+    setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 }
 
@@ -255,35 +255,35 @@ void TKontakt::writeDebitor()
             QStringLiteral("Insert Into DEBITOREN Set DEBITOR_SEIT = :Debitor_Seit, KONTAKTDATEN_ID = :Kontaktdaten_ID, "
                            "INAKTIV = \"N\""));
         query->ParamByName(QStringLiteral("DEBITOR_SEIT")).SetAsDate(Clock::Now().date());
-        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
         query->ExecSQL();
         Debitor_ID = lastKey();
         DebitorNr = runningNumber(Debitor_ID, dbKey.LeseKey(QStringLiteral("Debitor"), QStringLiteral("Startnummer")));
     }
 
     query->SQL.SetText(kDebitorUpdate);
-    bind("DEBITORNR", DebitorNr);
-    bind("WERBUNG_BRIEF", Werbung_Brief);
-    bind("WERBUNG_EMAIL", Werbung_Email);
-    bind("KURSPROGRAMM", Kursprogramm);
-    bind("WERBESTUFE", Werbestufe);
-    bind("DEBITOREN_GRUPPE_ID", Debitoren_Gruppe_ID.isEmpty() ? QStringLiteral("0") : Debitoren_Gruppe_ID);
+    setParameter("DEBITORNR", DebitorNr);
+    setParameter("WERBUNG_BRIEF", Werbung_Brief);
+    setParameter("WERBUNG_EMAIL", Werbung_Email);
+    setParameter("KURSPROGRAMM", Kursprogramm);
+    setParameter("WERBESTUFE", Werbestufe);
+    setParameter("DEBITOREN_GRUPPE_ID", Debitoren_Gruppe_ID.isEmpty() ? QStringLiteral("0") : Debitoren_Gruppe_ID);
     // Invoice and goods recipient are the customer itself.
-    bind("DEBITORNR_RE", DebitorNr);
-    bind("DEBITORNR_WE", DebitorNr);
-    bind("DEBITOR_SHOP_ID", Debitor_Shop_ID.isEmpty() ? QStringLiteral("-1") : Debitor_Shop_ID);
-    bind("SKONTO_TAGE", Skonto_Tage);
-    bind("SKONTO_PROZENT", Skonto_Prozent);
-    bind("RABATT_PROZENT", Rabatt_Prozent);
-    bind("ZAHLUNGSZIEL", Zahlungsziel);
-    bind("KREDITLIMIT", Kreditlimit);
-    bind("PORTOFREI", Portofrei);
-    bind("MAHNSPERRE", Mahnsperre);
-    bind("LIEFERSPERRE", Liefersperre);
-    bind("RECHNUNGSSPERRE", Rechnungssperre);
+    setParameter("DEBITORNR_RE", DebitorNr);
+    setParameter("DEBITORNR_WE", DebitorNr);
+    setParameter("DEBITOR_SHOP_ID", Debitor_Shop_ID.isEmpty() ? QStringLiteral("-1") : Debitor_Shop_ID);
+    setParameter("SKONTO_TAGE", Skonto_Tage);
+    setParameter("SKONTO_PROZENT", Skonto_Prozent);
+    setParameter("RABATT_PROZENT", Rabatt_Prozent);
+    setParameter("ZAHLUNGSZIEL", Zahlungsziel);
+    setParameter("KREDITLIMIT", Kreditlimit);
+    setParameter("PORTOFREI", Portofrei);
+    setParameter("MAHNSPERRE", Mahnsperre);
+    setParameter("LIEFERSPERRE", Liefersperre);
+    setParameter("RECHNUNGSSPERRE", Rechnungssperre);
     query->ParamByName(QStringLiteral("ANMERKUNGEN")).SetAsMemo(Anmerkungen);
-    bind("INAKTIV", yesNo(Geloescht));
-    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;
@@ -294,9 +294,9 @@ void TKontakt::writeKreditor()
     TMyQuery *query = saveQuery();
     if (_NeuerDatensatz) {
         query->SQL.SetText(kKreditorInsert);
-        bind("NAE_FREIE_ARTNR", QStringLiteral("1"));
+        setParameter("NAE_FREIE_ARTNR", QStringLiteral("1"));
         query->ParamByName(QStringLiteral("KREDITOR_SEIT")).SetAsDate(Clock::Now().date());
-        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
         query->ExecSQL();
         TDB_Key dbKey;
         Kreditor_ID = lastKey();
@@ -304,10 +304,10 @@ void TKontakt::writeKreditor()
     }
 
     query->SQL.SetText(kKreditorUpdate);
-    bind("KREDITOR_NR", Kreditor_Nr);
-    bind("KUNDEN_NR", Kunden_Nr);
-    bind("INAKTIV", yesNo(Geloescht));
-    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    setParameter("KREDITOR_NR", Kreditor_Nr);
+    setParameter("KUNDEN_NR", Kunden_Nr);
+    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;
@@ -326,27 +326,27 @@ void TKontakt::writeMitarbeiter()
 
     if (_NeuerDatensatz) {
         query->SQL.SetText(kMitarbeiterInsert);
-        bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
-        bind("PASSWORT", digest);
+        setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
+        setParameter("PASSWORT", digest);
         query->ExecSQL();
         Mitarbeiter_ID = lastKey();
         Passwort = digest;
     }
 
     query->SQL.SetText(kMitarbeiterUpdate);
-    bind("PASSWORT", Passwort);
+    setParameter("PASSWORT", Passwort);
     preset(Benutzergruppe_ID, QStringLiteral("1"));
-    bind("BENUTZERGRUPPE_ID", Benutzergruppe_ID);
+    setParameter("BENUTZERGRUPPE_ID", Benutzergruppe_ID);
     preset(Abteilung_ID, QStringLiteral("1"));
-    bind("ABTEILUNG_ID", Abteilung_ID);
+    setParameter("ABTEILUNG_ID", Abteilung_ID);
     query->ParamByName(QStringLiteral("ANMERKUNGEN")).SetAsMemo(Anmerkungen);
     preset(MA_ANG_Status_ID, QStringLiteral("1"));
-    bind("MA_ANG_STATUS_ID", MA_ANG_Status_ID);
-    bind("LOGINNAME", Loginname);
-    bind("PERSONALNUMMER", Personalnummer);
-    bind("KONTAKTDATEN_ID", Kontaktdaten_ID);
-    bind("INAKTIV", yesNo(Geloescht));
-    bind("MITARBEITER_ID", Mitarbeiter_ID);
+    setParameter("MA_ANG_STATUS_ID", MA_ANG_Status_ID);
+    setParameter("LOGINNAME", Loginname);
+    setParameter("PERSONALNUMMER", Personalnummer);
+    setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
+    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("MITARBEITER_ID", Mitarbeiter_ID);
     query->ExecSQL();
 
     _NeuerDatensatz = false;
