@@ -13,6 +13,7 @@
 #include "platform/widgets/ControlLookup.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
+#include "tests/kiosk/WatchedMessung.h"
 #include "tests/support/StationGlobals.h"
 
 #include <QApplication>
@@ -26,12 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class WatchedMessung : public TFMessung {
-public:
-    void Start(int id) override { started.push_back(id); }
-    std::vector<int> started;
-};
 
 const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 0));
 const QString kStart = QStringLiteral("SMD / AOI");
