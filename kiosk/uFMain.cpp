@@ -4,6 +4,7 @@
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
+#include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/logic/EmployeeQueries.h"
@@ -304,7 +305,7 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
         showStatus();
     });
     connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
-        m_setAside = m_verdicts->SetAsideCount();
+        m_verdictStatus = m_verdicts->StatusLines();
         refreshFrames();
         showStatus();
     });
@@ -325,7 +326,7 @@ void TFMain::Lade_Abteilungen()
                 const DepartmentLoad load = EmployeeQueries::LoadDepartments(connection);
                 return [=] { self->departmentsLoaded(load.Names, load.RowCount); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure{e.ClassName(), e.Message(), ErrorCodeOf(e)};
                 return [=] {
                     self->m_departmentsInFlight = false;
                     self->loadFailed(QString(), failure);
@@ -460,7 +461,7 @@ void TFMain::requestGrid(bool userAction)
                 const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, department);
                 return [=] { self->gridLoaded(department, rows); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure{e.ClassName(), e.Message(), ErrorCodeOf(e)};
                 return [=] {
                     self->m_gridInFlight = false;
                     self->loadFailed(QStringLiteral("Keine Verbindung zur Datenbank"), failure);
@@ -479,7 +480,6 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     if (m_outage.IsDown())
         StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
     m_outage.Succeeded();
-    m_firstConnect = false;
     for (int gone : m_roster->SetDepartment(department, rows))
         m_photos->Forget(gone);
     if (department == sglobAktive_Abteilung) {
@@ -491,7 +491,7 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     // The server answers: verdicts waiting in the journal go in now.
     if (m_verdicts) {
         m_verdicts->WriteNow();
-        m_setAside = m_verdicts->SetAsideCount();
+        m_verdictStatus = m_verdicts->StatusLines();
     }
     showStatus();
     if (m_gridAgain) {
@@ -506,9 +506,10 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
     StationLog::Write(QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message));
     if (!reason.isEmpty())
         m_outage.Failed(reason, Clock::Now());
-    if (m_firstConnect) {
-        // The one box of a failed connect at start-up; the kiosk does not wait for it.
-        m_firstConnect = false;
+    // A server that is away shows in the status line and is tried again by itself; only a
+    // login the server refuses needs a person, and gets the box (once).
+    if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {
+        m_loginRefusedShown = true;
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
                                                    + QLatin1Char(':') + failure.Message);
     }
@@ -849,10 +850,7 @@ void TFMain::showStatus()
     lines << m_settingsProblems;
     if (!m_doorNotice.isEmpty())
         lines << m_doorNotice;
-    if (m_setAside > 0)
-        lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
-                                  : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
-                                        .arg(m_setAside));
+    lines << m_verdictStatus;
     const QString text = lines.join(QLatin1Char('\n'));
     if (lblStatus->text() == text)
         return;
@@ -886,10 +884,13 @@ void TFMain::FormShow()
     const bool ready = FDM->PrepareConnection(&problem);
     applyEntranceSettings(FDM->Entrance);
     // Settings that could not be read have had their box; a second one would say less.
-    m_firstConnect = ready;
+    m_loginRefusedShown = !ready;
     if (!problem.isEmpty())
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
     m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
+    // What the journal kept from before the start goes in as soon as the server answers.
+    if (m_verdicts)
+        m_verdicts->WriteNow();
     if (bStart) {
         sglobAktive_Abteilung = kStartDepartment;
         actLade_MitarbeiterExecute(this);

@@ -36,6 +36,7 @@ struct FetchedPhotoImage;
 struct LoadFailure {
     QString ClassName;
     QString Message;
+    int ErrorCode = 0;  // the server's or client's number, 0 when none
 };
 
 class TFMain : public QWidget {
@@ -189,13 +190,13 @@ private:
     bool m_gridInFlight = false;
     bool m_gridAgain = false;  // another load was asked for while one ran
     bool m_gridAgainUrgent = false;
-    bool m_firstConnect = true;        // the first failure to connect is shown in a box
+    bool m_loginRefusedShown = false;  // a refused login is shown in a box, once
     bool m_stalled = false;            // the worker's last job went unanswered
     bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
     QStringList m_notices;    // employees of the last load whose search found no unique row
-    int m_setAside = 0;       // verdicts the database refused for good, waiting for an administrator
+    QStringList m_verdictStatus;  // verdicts held, refused or damaged, waiting for somebody
     ValidityRule m_validity;  // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
     TBadgeReader m_badgeReader;

@@ -253,7 +253,7 @@ void TFMessung::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCach
     });
     connect(m_verdicts, &TVerdictWriter::waiting, this, [this] {
         if (!m_verdictSettled)
-            verdictOutcome(m_verdictIdentity, int(StoreOutcome::RecordedLocally));
+            verdictOutcome(m_verdictIdentity, int(m_verdictHeld ? StoreOutcome::HeldInMemory : StoreOutcome::RecordedLocally));
     });
     connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &identity) {
         if (identity == m_verdictIdentity)
@@ -648,10 +648,14 @@ void TFMessung::Speichere_Messung()
     const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
     m_verdictIdentity = recorded.Stamped.Kennung;
     m_verdictSettled = false;
+    m_verdictHeld = !recorded.Journaled;
     lblNotice->clear();
-    // Not in the database a moment later: the person learns that it waits.
+    // Not in the database a moment later: the person learns that it waits. One that the
+    // journal could not take is said at once: the station must not be switched off now.
     if (recorded.Journaled)
         m_noticeDelay->start();
+    else
+        verdictOutcome(m_verdictIdentity, int(StoreOutcome::HeldInMemory));
     if (verdict.Measurement.bMesswert_OK)
         emit passRecorded(m_person->Id);
 }
@@ -661,7 +665,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
     if (identity != m_verdictIdentity || identity.isEmpty())
         return;
     const auto result = StoreOutcome(outcome);
-    if (result != StoreOutcome::RecordedLocally) {
+    if (result != StoreOutcome::RecordedLocally && result != StoreOutcome::HeldInMemory) {
         m_verdictSettled = true;
         m_noticeDelay->stop();
     }
@@ -670,7 +674,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
 
 int TFMessung::SetAsideVerdicts()
 {
-    return m_verdicts ? m_verdicts->SetAsideCount() : 0;
+    return m_verdicts ? m_verdicts->SetAsideCounts().Refused : 0;
 }
 
 void TFMessung::ReplayJournal()

@@ -157,6 +157,7 @@ private:
     bool m_waitingForPerson = false;      // not in the last load: the server must answer first
     QString m_verdictIdentity;            // the last verdict of this measurement
     bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
+    bool m_verdictHeld = false;           // the journal could not take it: held in memory
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
