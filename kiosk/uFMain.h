@@ -195,9 +195,9 @@ private:
     bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
-    QStringList m_notices;    // employees of the last load whose search found no unique row
+    QStringList m_notices;        // employees of the last load whose search found no unique row
     QStringList m_verdictStatus;  // verdicts held, refused or damaged, waiting for somebody
-    ValidityRule m_validity;  // how long a pass keeps the frame green
+    ValidityRule m_validity;      // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
     TBadgeReader m_badgeReader;
     quint64 m_badgeSerial = 0;  // tells the answer to the latest badge from older ones

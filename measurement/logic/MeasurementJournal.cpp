@@ -44,11 +44,11 @@ public:
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!m_file.TryLock(kLockWaitMs)) {
             m_mutex.unlock();
-            const QString message =
-                m_file.Error().isEmpty()
-                    ? QStringLiteral("Das Journal der Messungen \"%1\" ist von einem anderen Programm gesperrt.").arg(QDir::toNativeSeparators(path))
-                    : QStringLiteral("Das Journal der Messungen \"%1\" kann nicht gesperrt werden: %2")
-                          .arg(QDir::toNativeSeparators(path), m_file.Error());
+            const QString message = m_file.Error().isEmpty()
+                                        ? QStringLiteral("Das Journal der Messungen \"%1\" ist von einem anderen Programm gesperrt.")
+                                              .arg(QDir::toNativeSeparators(path))
+                                        : QStringLiteral("Das Journal der Messungen \"%1\" kann nicht gesperrt werden: %2")
+                                              .arg(QDir::toNativeSeparators(path), m_file.Error());
             StationLog::Write(message);
             throw EInOutError(message);
         }

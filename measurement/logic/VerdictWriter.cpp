@@ -297,11 +297,13 @@ QStringList TVerdictWriter::StatusLines() const
     QStringList lines;
     const int held = HeldCount();
     if (held == 1)
-        lines << QStringLiteral("1 Messung konnte nicht ins Journal geschrieben werden und wird im Speicher gehalten; die Station "
-                                "versucht es weiter. Bitte die Station nicht ausschalten.");
+        lines << QStringLiteral(
+            "1 Messung konnte nicht ins Journal geschrieben werden und wird im Speicher gehalten; die Station "
+            "versucht es weiter. Bitte die Station nicht ausschalten.");
     else if (held > 1)
-        lines << QStringLiteral("%1 Messungen konnten nicht ins Journal geschrieben werden und werden im Speicher gehalten; die "
-                                "Station versucht es weiter. Bitte die Station nicht ausschalten.")
+        lines << QStringLiteral(
+                     "%1 Messungen konnten nicht ins Journal geschrieben werden und werden im Speicher gehalten; die "
+                     "Station versucht es weiter. Bitte die Station nicht ausschalten.")
                      .arg(held);
     const TMeasurementJournal::SetAsideCounts aside = SetAsideCounts();
     if (aside.Refused == 1)

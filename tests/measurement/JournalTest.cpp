@@ -268,16 +268,17 @@ TEST_F(Journal, ReadsTheLinesOfOlderVersionsAndOfEditors)
     };
     const QList<Case> cases = {
         {"numbered entries without identity, one done by number, a counted refusal",
-         withSum(entry("\"Eintrag\":1", "alt")) + withSum(entry("\"Eintrag\":2", "fertig")) + withSum("{\"Erledigt\":2}") +
-             withSum("{\"Abgelehnt\":1,\"Grund\":\"x\"}"),
+         withSum(entry("\"Eintrag\":1", "alt")) + withSum(entry("\"Eintrag\":2", "fertig")) + withSum("{\"Erledigt\":2}")
+             + withSum("{\"Abgelehnt\":1,\"Grund\":\"x\"}"),
          {QStringLiteral("alt")},
          {QStringLiteral("Eintrag 1")}},
         {"numbered entries with identities, done by number",
-         withSum(entry("\"Eintrag\":1,\"Kennung\":\"k-1\"", "eins")) + withSum(entry("\"Eintrag\":2,\"Kennung\":\"k-2\"", "zwei")) +
-             withSum("{\"Erledigt\":1}"),
+         withSum(entry("\"Eintrag\":1,\"Kennung\":\"k-1\"", "eins")) + withSum(entry("\"Eintrag\":2,\"Kennung\":\"k-2\"", "zwei"))
+             + withSum("{\"Erledigt\":1}"),
          {QStringLiteral("zwei")},
          {QStringLiteral("k-2")}},
-        {"saved by an editor with a byte order mark", "\xEF\xBB\xBF" + withSum(entry("\"Kennung\":\"k-3\"", "erste")),
+        {"saved by an editor with a byte order mark",
+         "\xEF\xBB\xBF" + withSum(entry("\"Kennung\":\"k-3\"", "erste")),
          {QStringLiteral("erste")},
          {QStringLiteral("k-3")}},
     };
@@ -312,13 +313,13 @@ TEST_F(Journal, ALeftOverLockFileIsTakenAtOnce)
 
     // Another program takes the lock and is killed while it holds it.
     QProcess holder;
-    holder.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import fcntl, sys, time\n"
-                                                       "f = open(sys.argv[1], 'w')\n"
-                                                       "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                                       "print('gesperrt', flush=True)\n"
-                                                       "time.sleep(60)\n"),
-                  lock});
+    holder.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                             QStringLiteral("import fcntl, sys, time\n"
+                                                            "f = open(sys.argv[1], 'w')\n"
+                                                            "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                                            "print('gesperrt', flush=True)\n"
+                                                            "time.sleep(60)\n"),
+                                             lock});
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished());

@@ -86,12 +86,14 @@ protected:
             for (const QString &identity : identities)
                 reports << Report{identity, identityRows(identity)};
         });
-        QObject::connect(writer.get(), &TVerdictWriter::notRecorded, writer.get(),
-                         [this](const QString &identity) { lost << identity; });
+        QObject::connect(writer.get(), &TVerdictWriter::notRecorded, writer.get(), [this](const QString &identity) { lost << identity; });
     }
 
     QString record(const QString &name) { return writer->Record(PassNamed(name)).Stamped.Kennung; }
-    static int rows(const QString &name) { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("NAME = '%1'").arg(name)); }
+    static int rows(const QString &name)
+    {
+        return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("NAME = '%1'").arg(name));
+    }
     static int identityRows(const QString &identity)
     {
         return db->Count(QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("KENNUNG = '%1'").arg(identity));
@@ -177,9 +179,9 @@ TEST_F(StallAndRecover, AWriterThatRecoversLateNeverTakesANewerVerdictWithIt)
 TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
 {
     enum class Then {
-        ReleaseBeforeItsSuccessor,    // it comes back while no successor could connect
-        ReleaseAfterItsSuccessor,     // after the successor wrote it (or failed on its locks)
-        CutAfterItsSuccessor,         // it never comes back: its transaction is rolled back
+        ReleaseBeforeItsSuccessor,  // it comes back while no successor could connect
+        ReleaseAfterItsSuccessor,   // after the successor wrote it (or failed on its locks)
+        CutAfterItsSuccessor,       // it never comes back: its transaction is rolled back
     };
     struct Case {
         const char *what;
@@ -189,8 +191,8 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
     };
     const QList<Case> cases = {
         {"hangs before its insert, comes back before the successor", kInsert, Then::ReleaseBeforeItsSuccessor, true},
-        {"hangs before its insert, comes back after the successor wrote and emptied the journal", kInsert,
-         Then::ReleaseAfterItsSuccessor, true},
+        {"hangs before its insert, comes back after the successor wrote and emptied the journal", kInsert, Then::ReleaseAfterItsSuccessor,
+         true},
         {"hangs in its commit, which lands after the successor waited for its locks", kCommit, Then::ReleaseAfterItsSuccessor, true},
         {"hangs in its commit, which never lands", kCommit, Then::CutAfterItsSuccessor, true},
         {"held in memory (journal not writable), commit lands late", kCommit, Then::ReleaseAfterItsSuccessor, false},
@@ -228,8 +230,8 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
                 int tries = 0;
                 const QMetaObject::Connection counting =
                     QObject::connect(writer.get(), &TVerdictWriter::waiting, writer.get(), [&] { ++tries; });
-                const bool successorDone =
-                    WaitFor([&] { return (rows(QStringLiteral("a")) == 1 && c.freezeAt == kInsert && journalEmpty()) || tries >= 1; }, 20000);
+                const bool successorDone = WaitFor(
+                    [&] { return (rows(QStringLiteral("a")) == 1 && c.freezeAt == kInsert && journalEmpty()) || tries >= 1; }, 20000);
                 QObject::disconnect(counting);
                 ASSERT_TRUE(successorDone);
                 if (c.then == Then::ReleaseAfterItsSuccessor)

@@ -70,7 +70,7 @@ void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
                                                  {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
                                                  {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
                                              })
-                                 .toJson(QJsonDocument::Compact);
+                                   .toJson(QJsonDocument::Compact);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(16) + '\n');

@@ -246,7 +246,8 @@ public:
     auto Run(Call call)
     {
         decltype(call()) result{};
-        QMetaObject::invokeMethod(m_core, [&] { result = call(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_core, [&] { result = call(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 
