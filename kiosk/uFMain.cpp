@@ -110,8 +110,19 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connect(Timer2, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer2Timer(); }); });
     Timer2->start();
 
-    // Keys are previewed by the form before any control sees them.
+    // Keys are previewed by the form before any control sees them; the badge reader's
+    // filter, installed after, sees them before the form, at every window.
     qApp->installEventFilter(this);
+    m_badgeKeys = new TBadgeKeyFilter(this);
+    qApp->installEventFilter(m_badgeKeys);
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeRead, this,
+            [this](const QString &number) { RunGuarded([this, number] { BadgeRead(number); }); });
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeTooLong, this, [this] {
+        RunGuarded([this] {
+            if (!m_measurementOpen && !Dialogs::BoxOpen())
+                showBadgeNotice(BadgeMatch{BadgeMatch::Kind::TooLong, 0});
+        });
+    });
 
     // Square and curlicue drawn anywhere ask to close; a swipe across the grid pages it.
     auto *gestures = new TShapeGestureFilter(this);
@@ -131,6 +142,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
 
 TFMain::~TFMain()
 {
+    qApp->removeEventFilter(m_badgeKeys);
     qApp->removeEventFilter(this);
 }
 
@@ -728,6 +740,7 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 void TFMain::applyEntranceSettings(const EntranceSettings &settings)
 {
     m_badgeReaderOn = settings.Ausweisleser;
+    m_badgeKeys->SetEnabled(m_badgeReaderOn);
     m_validity = ValidityRule::Hours(settings.GueltigkeitStunden);
     m_settingsProblems.clear();
     for (const QString &problem : settings.Problems) {
@@ -737,32 +750,20 @@ void TFMain::applyEntranceSettings(const EntranceSettings &settings)
     showStatus();
 }
 
-// Keys of this window pass here first; a reader's run ending in Enter is a badge.
-bool TFMain::badgeKey(const QKeyEvent &event)
-{
-    // The platform's time of the key where it has one: keys queued while the screen was
-    // busy still show the reader's pace.
-    const qint64 at = event.timestamp() != 0 ? qint64(event.timestamp()) : Clock::MonotonicMs();
-    const std::optional<QString> number = m_badgeReader.KeyPressed(event.key(), event.text(), event.isAutoRepeat(), at);
-    if (!number)
-        return false;
-    RunGuarded([this, &number] { BadgeRead(*number); });
-    return true;  // the Enter of a badge is not for the focused control
-}
-
 void TFMain::BadgeRead(const QString &Nummer)
 {
-    // Someone is being measured, or a box waits for an answer: the badge is not for now.
-    if (m_measurementOpen || Dialogs::BoxOpen())
+    // Someone is being measured, or a box waits for an answer: the badge is not for now
+    // (and never typed into a field: the reader's keys were held back).
+    if (m_measurementOpen || Dialogs::BoxOpen()) {
+        StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
         return;
+    }
     const quint64 serial = ++m_badgeSerial;
-    // While the server is away the last load answers at once, if it knows the number.
+    // While the server is known to be away the last load answers at once, whatever it
+    // knows: a person at the door does not wait for a server that is not there.
     if (m_roster && (m_stalled || m_outage.IsDown())) {
-        const QList<int> known = m_roster->EmployeesWithBadge(Nummer);
-        if (!known.isEmpty()) {
-            badgeAnswered(serial, known, false);
-            return;
-        }
+        badgeAnswered(serial, m_roster->EmployeesWithBadge(Nummer), false);
+        return;
     }
     if (!m_worker)
         return;
@@ -1047,8 +1048,6 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         QWidget *receiver = focused && focused->window() == this ? focused : this;
         if (widget == receiver && widget->window() == this) {
             RunGuarded([this, event] { FormKeyDown(static_cast<QKeyEvent *>(event)->key()); });
-            if (m_badgeReaderOn && badgeKey(*static_cast<QKeyEvent *>(event)))
-                return true;
         }
     }
     return QWidget::eventFilter(watched, event);

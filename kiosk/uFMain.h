@@ -3,7 +3,7 @@
 // active department, the welcome page after 30 idle seconds, the hidden app bar with
 // its close button, and the two one-second timers that keep the grid current.
 
-#include "kiosk/logic/BadgeReader.h"
+#include "kiosk/logic/BadgeKeyFilter.h"
 #include "kiosk/logic/DepartmentTable.h"
 #include "kiosk/logic/EmployeeRow.h"
 #include "kiosk/logic/FrameColour.h"
@@ -169,7 +169,6 @@ private:
     QSize photoPixelSize() const;
     void stopForMeasurement();
     void applyEntranceSettings(const EntranceSettings &settings);
-    bool badgeKey(const QKeyEvent &event);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 
@@ -199,8 +198,8 @@ private:
     QStringList m_verdictStatus;  // verdicts held, refused or damaged, waiting for somebody
     ValidityRule m_validity;      // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
-    TBadgeReader m_badgeReader;
-    quint64 m_badgeSerial = 0;  // tells the answer to the latest badge from older ones
+    TBadgeKeyFilter *m_badgeKeys = nullptr;  // the reader, at every window of the station
+    quint64 m_badgeSerial = 0;               // tells the answer to the latest badge from older ones
     QTimer *m_badgeNoticeTimer = nullptr;
     QStringList m_settingsProblems;  // entrance settings that could not be used
     QString m_doorNotice;

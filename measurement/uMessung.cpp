@@ -306,6 +306,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_portChosen = false;
     m_portFailedAtMs = -1;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
     ApdComPort1->Close();
     showPerson();
     if (m_identityProblem.isEmpty()) {
@@ -364,11 +365,13 @@ void TFMessung::showPerson()
         return;
     }
     lblNotice->clear();
+    m_confirmedName.clear();
     const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
     if (guest) {
         edName->show();
         edName->clear();
         edName->setEnabled(true);
+        edName->setReadOnly(false);
         lblName->clear();
         showInstructions(false);
         panTastatur->show();
@@ -560,8 +563,12 @@ void TFMessung::PortRule()
 bool TFMessung::edNameKeyDown(int &Key)
 {
     const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    if (enter && !edName->text().isEmpty() && !m_nameConfirmed) {
-        lblName->setText(edName->text());
+    // A name of blanks names nobody: Enter then does what it does on an empty field.
+    if (enter && !edName->text().trimmed().isEmpty() && !m_nameConfirmed) {
+        // Enter freezes the name: the verdict is stored under what the screen shows.
+        m_confirmedName = edName->text();
+        edName->setReadOnly(true);
+        lblName->setText(m_confirmedName);
         lblName->show();
         showInstructions(true);
         panTastatur->hide();
@@ -642,7 +649,8 @@ void TFMessung::Speichere_Messung()
 {
     MeasurementVerdict verdict;
     verdict.Mitarbeiter_ID = QString::number(m_person->Id);
-    verdict.Name = edName->text();
+    // A guest's confirmed name; an employee's login name.
+    verdict.Name = m_confirmedName.isEmpty() ? edName->text() : m_confirmedName;
     verdict.Measurement = m_protocol.Measurement();
     // On the disk before the verdict is shown; the database worker writes it from there.
     const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
@@ -738,6 +746,8 @@ void TFMessung::closeEvent(QCloseEvent *event)
     // Every close ends the measurement: no line may reach a closed screen.
     m_open = false;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
+    edName->setReadOnly(false);
     Timer1->stop();
     m_portRetry->stop();
     ApdComPort1->Close();

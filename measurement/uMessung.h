@@ -167,6 +167,7 @@ private:
     QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
     bool m_nameConfirmed = false;     // the port may open (a guest: after Enter)
+    QString m_confirmedName;          // a guest's name as Enter froze it
     bool m_portOverlayShown = false;  // one overlay per measurement, then quiet retries
     bool m_portUnusable = false;      // no retry can help (COM setting, no port chosen)
     bool m_portChosen = false;        // COM 0: a port was picked for this measurement

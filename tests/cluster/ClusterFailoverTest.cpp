@@ -165,7 +165,9 @@ TEST_F(ClusterFailover, EveryVerdictIsOnEveryNodeOnceAfterTheNodeInUseCrashed)
         if (i == crashAt)
             fault.start(kClusterScript, {QStringLiteral("kill"), clusterFolder.path(), nodeInUse});
         if (i == restartAt) {
-            ASSERT_TRUE(fault.waitForFinished(60000));
+            // The events run meanwhile, so the kill may be known as finished already.
+            ASSERT_TRUE(fault.state() == QProcess::NotRunning || fault.waitForFinished(60000));
+            ASSERT_EQ(fault.exitCode(), 0) << fault.readAll().toStdString();
             fault.start(kClusterScript, {QStringLiteral("restart"), clusterFolder.path(), nodeInUse});
         }
         const MeasurementVerdict verdict = NumberedVerdict(i);
@@ -173,7 +175,7 @@ TEST_F(ClusterFailover, EveryVerdictIsOnEveryNodeOnceAfterTheNodeInUseCrashed)
         sent << verdict.Name;
         RunEvents(150);
     }
-    ASSERT_TRUE(fault.waitForFinished(300000));
+    ASSERT_TRUE(fault.state() == QProcess::NotRunning || fault.waitForFinished(300000));
     ASSERT_EQ(fault.exitCode(), 0) << fault.readAll().toStdString();
     ASSERT_EQ(Cluster({QStringLiteral("wait"), clusterFolder.path()}), 0) << output.toStdString();
 
