@@ -286,3 +286,19 @@ TEST_F(MeasurementScreen, AScreenThatMayStoreNothingClosesByItselfAndLeavesTheCl
     EXPECT_TRUE(FMessung->Timer1->isActive());
     EXPECT_EQ(FMessung->Timer1->interval(), 2000);
 }
+
+TEST_F(MeasurementScreen, AKeyOfTheNameEntryCountsAsSomebodyAtTheScreen)
+{
+    Tap(SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast3")));
+    ASSERT_TRUE(FMessung->panTastatur->isVisible());
+    FMessung->edName->setFocus();
+    QApplication::setActiveWindow(FMessung);
+    Clock::Advance(110000);
+    TypeOnKeyboard(QStringLiteral("a"));
+    Clock::Advance(15000);  // two minutes since the tap, not since the key
+    QTest::qWait(5500);
+    EXPECT_TRUE(FMessung->isVisible());
+    Clock::Advance(110000);
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    EXPECT_EQ(Rows(), 0);
+}
