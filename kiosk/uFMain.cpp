@@ -323,7 +323,7 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
         showStatus();
     });
     connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
-        m_verdictStatus = m_verdicts->StatusLines();
+        setVerdictStatus(m_verdicts->StatusLines());
         refreshFrames();
         showStatus();
     });
@@ -509,7 +509,7 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     // The server answers: verdicts waiting in the journal go in now.
     if (m_verdicts) {
         m_verdicts->WriteNow();
-        m_verdictStatus = m_verdicts->StatusLines();
+        setVerdictStatus(m_verdicts->StatusLines());
     }
     showStatus();
     if (m_gridAgain) {
@@ -831,6 +831,17 @@ void TFMain::showBadgeNotice(const BadgeMatch &match)
     lblBadge->raise();
     m_badgeNoticeTimer->start();
     iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
+}
+
+// What the status line says about the verdicts goes to the log as well, whenever it
+// changes: what the screen counted can be read afterwards.
+void TFMain::setVerdictStatus(const QStringList &lines)
+{
+    if (lines == m_verdictStatus)
+        return;
+    m_verdictStatus = lines;
+    StationLog::Write(QStringLiteral("Statuszeile, Messungen: %1")
+                          .arg(lines.isEmpty() ? QStringLiteral("nichts offen") : lines.join(QStringLiteral(" | "))));
 }
 
 void TFMain::SetDoorMessage(const QString &Text)

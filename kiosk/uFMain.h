@@ -168,6 +168,7 @@ private:
     void refreshFrames();
     void noteGridComplete();
     void showStatus();
+    void setVerdictStatus(const QStringList &lines);
     void showPageButtons();
     QSize photoPixelSize() const;
     void stopForMeasurement();
