@@ -67,7 +67,8 @@ TEST_F(BinaryLogUpgrade, WithoutSuperItIsRefusedBeforeTheFirstChangeAndStationsS
         EXPECT_TRUE(message.contains(QStringLiteral("Binärprotokoll"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("  SET GLOBAL log_bin_trust_function_creators = 1;"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("GRANT SUPER ON *.* TO 'werkadmin'@'127.0.0.1';"))) << message.toStdString();
-        EXPECT_FALSE(message.contains(QStringLiteral("fehlt das Recht"))) << message.toStdString();
+        // Every privilege but SUPER is there: no GRANT beside it.
+        EXPECT_FALSE(message.contains(QStringLiteral("\n  GRANT "))) << message.toStdString();
     }
     EXPECT_EQ(statements, 0);
     EXPECT_EQ(Structure(db), structure);

@@ -448,7 +448,7 @@ void Restore(TMyConnection &connection, const QString &database, const QString &
         needs << QStringLiteral("CREATE TABLE %1").arg(table) << QStringLiteral("INSERT INTO %1").arg(table);
     for (const auto &[name, table] : info.Triggers)
         needs << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2").arg(name, table);
-    const QString refusal = Refusal(QStringLiteral("Das Zurückspielen"), needs, UserRights::Read(connection, database), database);
+    const QString refusal = Refusal(QStringLiteral("das Zurückspielen"), needs, UserRights::Read(connection, database), database);
     if (!refusal.isEmpty())
         throw EBackupRefused(refusal);
     const qint64 packet = scalar(connection, QStringLiteral("SELECT @@max_allowed_packet")).toLongLong();

@@ -100,21 +100,18 @@ QString SchemaUpgrade::RightsRefusal(const SchemaStatus &status)
     const UserRights rights = UserRights::Read(m_connection, m_database);
     // The version table and its rows need rights too; they are checked with the steps so
     // that nothing at all is changed when anything is missing.
-    QStringList statements;
+    QStringList history;
     if (status.State != SchemaStatus::Kind::Versioned)
-        statements << SchemaHistory::CreateStatement();
-    statements << SchemaHistory::RecordStatement();
-    QString what;
+        history << SchemaHistory::CreateStatement();
+    history << SchemaHistory::RecordStatement();
+    QList<QPair<QString, RightsGap>> work{{QStringLiteral("die Versionstabelle SCHEMA_VERSION"), GapOf(history, rights)}};
     for (const SchemaStep &step : status.Pending) {
+        QStringList statements;
         for (const SqlScript::Statement &statement : step.Statements)
             statements << statement.Text;
+        work.append({DescribeStep(step.Number, step.File), GapOf(statements, rights)});
     }
-    const SchemaStep &first = status.Pending.first();
-    const SchemaStep &last = status.Pending.last();
-    what = status.Pending.size() == 1
-               ? DescribeStep(first.Number, first.File)
-               : QStringLiteral("Die Schritte %1 bis %2 (%3 bis %4)").arg(first.Number).arg(last.Number).arg(first.File, last.File);
-    return Refusal(what, statements, rights, m_database);
+    return Refusal(work, rights, m_database);
 }
 
 void SchemaUpgrade::lock()
@@ -204,6 +201,9 @@ int SchemaUpgrade::Upgrade(const Report &report)
             QStringLiteral("Die Datenbank %1 ist leer. Eine neue Datenbank legt \"schwellwacht-datenbank create\" an.").arg(m_database));
     if (!status.Problems.isEmpty())
         throw ESchemaRefused(status.Problems.join(QLatin1Char('\n')) + QStringLiteral("\nAn der Datenbank wurde nichts geändert."));
+    const QString refusal = RightsRefusal(status);
+    if (!refusal.isEmpty())
+        throw ESchemaRefused(refusal);
     if (status.State == SchemaStatus::Kind::Unversioned)
         report(QStringLiteral("Datenbank ohne Versionstabelle, gefunden: %1. Alle Schritte laufen; sie lassen stehen, was schon da "
                               "ist.")

@@ -206,50 +206,66 @@ StatementNeeds NeedsOf(const QString &statement)
     return needs;
 }
 
-QString Refusal(const QString &what, const QStringList &statements, const UserRights &rights, const QString &database)
+RightsGap GapOf(const QStringList &statements, const UserRights &rights)
 {
-    QList<NeededPrivilege> missing;
+    RightsGap gap;
     bool triggers = false;
     for (const QString &statement : statements) {
         const StatementNeeds needs = NeedsOf(statement);
         triggers = triggers || needs.CreatesTrigger;
         for (const NeededPrivilege &need : needs.Privileges) {
-            if (!rights.Has(need.Privilege, need.Table) && !missing.contains(need))
-                missing.append(need);
+            if (!rights.Has(need.Privilege, need.Table) && !gap.Missing.contains(need))
+                gap.Missing.append(need);
         }
     }
-    const bool binaryLogRule = triggers && !rights.MayCreateTriggers();
-    if (missing.isEmpty() && !binaryLogRule)
-        return QString();
+    gap.BinaryLogRule = triggers && !rights.MayCreateTriggers();
+    return gap;
+}
 
+QString Refusal(const QList<QPair<QString, RightsGap>> &work, const UserRights &rights, const QString &database)
+{
     QStringList privileges;
-    for (const NeededPrivilege &need : missing) {
-        if (!privileges.contains(need.Privilege))
-            privileges << need.Privilege;
+    bool binaryLogRule = false;
+    QStringList reasons;
+    for (const auto &[what, gap] : work) {
+        if (gap.Empty())
+            continue;
+        QStringList lacks;
+        QStringList own;
+        for (const NeededPrivilege &need : gap.Missing) {
+            if (!own.contains(need.Privilege))
+                own << need.Privilege;
+            if (!privileges.contains(need.Privilege))
+                privileges << need.Privilege;
+        }
+        if (!own.isEmpty())
+            lacks << QStringLiteral("das Recht %1 auf %2").arg(own.join(QStringLiteral(", ")), database);
+        if (gap.BinaryLogRule) {
+            lacks << QStringLiteral("Trigger anlegen: der Server schreibt ein Binärprotokoll (log_bin) und erlaubt das dann nur mit "
+                                    "dem Recht SUPER oder mit log_bin_trust_function_creators = 1");
+            binaryLogRule = true;
+        }
+        reasons << QStringLiteral("  %1: %2.").arg(what, lacks.join(QStringLiteral("; ")));
     }
+    if (reasons.isEmpty())
+        return QString();
     QStringList lines;
-    lines << QStringLiteral("%1 wird nicht begonnen: ").arg(what);
-    if (!missing.isEmpty()) {
-        lines.last() += QStringLiteral("%1 fehlt das Recht %2 auf der Datenbank %3.")
-                            .arg(rights.Grantee, privileges.join(QStringLiteral(", ")), database);
-    }
-    if (binaryLogRule) {
-        lines << QStringLiteral(
-                     "Der Server schreibt ein Binärprotokoll (log_bin); Trigger anlegen darf dann nur, wer das Recht SUPER hat, "
-                     "oder jeder, wenn log_bin_trust_function_creators eingeschaltet ist. %1 hat SUPER nicht.")
-                     .arg(rights.Grantee);
-    }
+    lines << QStringLiteral("Nicht begonnen: %1 fehlt, was diese Arbeit braucht:").arg(rights.Grantee);
+    lines += reasons;
     lines << QStringLiteral("Ein Administrator des Servers führt vorher aus:");
-    if (!missing.isEmpty())
-        lines << QStringLiteral("  GRANT %1 ON %2.* TO %3;")
-                     .arg(privileges.join(QStringLiteral(", ")), SqlScript::Identifier(database), rights.Grantee);
+    if (!privileges.isEmpty())
+        lines << QStringLiteral("  GRANT %1 ON %2.* TO %3;").arg(privileges.join(QStringLiteral(", ")), SqlScript::Identifier(database), rights.Grantee);
     if (binaryLogRule) {
         lines << QStringLiteral("  SET GLOBAL log_bin_trust_function_creators = 1;");
-        lines << QStringLiteral(
-                     "(bleibend: log_bin_trust_function_creators = 1 im Abschnitt [mariadb] der Serverkonfiguration; oder "
-                     "GRANT SUPER ON *.* TO %1;)")
+        lines << QStringLiteral("(gilt bis zum Neustart des Servers; bleibend mit log_bin_trust_function_creators = 1 im Abschnitt "
+                                "[mariadb] der Serverkonfiguration. Statt dessen geht auch: GRANT SUPER ON *.* TO %1;)")
                      .arg(rights.Grantee);
     }
     lines << QStringLiteral("Danach erneut aufrufen. An der Datenbank wurde nichts geändert.");
     return lines.join(QLatin1Char('\n'));
+}
+
+QString Refusal(const QString &what, const QStringList &statements, const UserRights &rights, const QString &database)
+{
+    return Refusal({{what, GapOf(statements, rights)}}, rights, database);
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,18 @@ struct StatementNeeds {
 // PREPARE, EXECUTE, DO, SELECT, unknown ones) need nothing here.
 StatementNeeds NeedsOf(const QString &statement);
 
-// Why the user cannot run these statements, in German, with the statements that an
-// administrator runs to allow it; empty when nothing is missing. what names the work
-// ("Schritt 4 (upgrade/2026-12-foto-version.sql)").
+// What an account lacks for a piece of work: privileges, and the binary log's rule for
+// triggers.
+struct RightsGap {
+    QList<NeededPrivilege> Missing;
+    bool BinaryLogRule = false;
+    bool Empty() const { return Missing.isEmpty() && !BinaryLogRule; }
+};
+RightsGap GapOf(const QStringList &statements, const UserRights &rights);
+
+// Why the account may not begin, in German: for each piece of work (e.g. "Schritt 4
+// (upgrade/2026-12-foto-version.sql)") what it lacks, then the statements an
+// administrator runs to allow it. Empty when nothing is missing.
+QString Refusal(const QList<QPair<QString, RightsGap>> &work, const UserRights &rights, const QString &database);
+// The same for one piece of work.
 QString Refusal(const QString &what, const QStringList &statements, const UserRights &rights, const QString &database);

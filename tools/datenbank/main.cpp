@@ -98,7 +98,7 @@ int status(TMyConnection &connection, const DatabaseTarget &target)
     if (!status.Pending.isEmpty() && status.Problems.isEmpty() && status.State != SchemaStatus::Kind::Foreign) {
         const QString refusal = upgrade.RightsRefusal(status);
         say(refusal.isEmpty() ? QStringLiteral("Dieser Benutzer darf die ausstehenden Schritte ausführen.")
-                              : QStringLiteral("Dieser Benutzer darf die ausstehenden Schritte nicht ausführen:\n") + refusal);
+                              : QStringLiteral("upgrade mit diesem Benutzer:\n") + refusal);
     }
     if (!status.Problems.isEmpty() || status.State == SchemaStatus::Kind::Foreign)
         return Failed;
@@ -242,7 +242,7 @@ int main(int argc, char **argv)
         if (command == QLatin1String("grants"))
             return grants(target, args);
         for (const QString &note : target.Notes)
-            err() << note << '\n';
+            err() << note << '\n' << Qt::flush;
 
         TMyConnection connection;
         const bool creates = command == QLatin1String("create") || command == QLatin1String("wiederherstellen");
@@ -265,7 +265,8 @@ int main(int argc, char **argv)
         DatabaseBackup::Restore(connection, target.Database, args.at(1), &say);
         return Ok;
     } catch (const Exception &e) {
-        err() << e.Message() << '\n';
+        out() << Qt::flush;
+        err() << e.Message() << '\n' << Qt::flush;
         return Failed;
     }
 }
