@@ -1,17 +1,9 @@
 #include "auswertung/AuswertungApp.h"
 
-#include "auswertung/AuswertungPage.h"
 #include "auswertung/FormFields.h"
-#include "auswertung/HeutePage.h"
 #include "auswertung/LoginPage.h"
-#include "auswertung/MessungenExport.h"
-#include "auswertung/MessungenPage.h"
-#include "auswertung/MitarbeiterPage.h"
-#include "auswertung/PageContext.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/PasswordHash.h"
-#include "auswertung/StaticFiles.h"
-#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
 #include <QDebug>
@@ -20,14 +12,15 @@
 
 namespace {
 
-const QString kLoginPath = QStringLiteral("/anmelden");
-// The login page's own style sheet is the one file served without a session.
-const QString kPublicStyle = QStringLiteral("/static/auswertung.css");
+const QByteArray kLoginPath = "/anmelden";
+
+// MariaDB's answer to a statement that ran past max_statement_time.
+constexpr int kStatementTimeout = 1969;
 
 }  // namespace
 
-AuswertungApp::AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection, const QString &measurementTable)
-    : m_settings(settings), m_connection(connection), m_queries(connection, measurementTable)
+AuswertungApp::AuswertungApp(const AuswertungSettings &settings, const QString &measurementTable)
+    : m_settings(settings), m_table(measurementTable)
 {
     m_started.start();
     m_monotonic = [this] { return m_started.elapsed(); };
@@ -35,7 +28,17 @@ AuswertungApp::AuswertungApp(const AuswertungSettings &settings, TMyConnection &
 
 QByteArray AuswertungApp::OpenSession(const QString &user)
 {
+    std::lock_guard lock(m_mutex);
     return m_sessions.Create(user, m_monotonic());
+}
+
+std::optional<QString> AuswertungApp::sessionUser(const WebRequest &request) const
+{
+    const QByteArray token = CookieValue(request.Header("Cookie"), CookieName);
+    if (token.isEmpty())
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    return m_sessions.Use(token, m_monotonic());
 }
 
 QByteArray AuswertungApp::sessionCookie(const QByteArray &token, bool clear) const
@@ -60,19 +63,64 @@ void AuswertungApp::addSecurityHeaders(WebResponse &response)
         response.AddHeader("Cache-Control", "no-store");
 }
 
-WebResponse AuswertungApp::Handle(const WebRequest &request)
+qint64 AuswertungApp::bodyLimit(const Route *route) const
+{
+    if (route && route->body == BodyLimit::Upload)
+        return qint64(m_settings.uploadMegabytes) * 1024 * 1024;
+    return qint64(m_settings.formKilobytes) * 1024;
+}
+
+RequestPlan AuswertungApp::Plan(const WebRequest &request) const
+{
+    const Route *route = AuswertungRoutes::Find(request.method, request.path);
+    RequestPlan plan;
+    plan.maxBodyBytes = bodyLimit(route);
+    // Without a route, or without the session it needs, the answer is a redirect or a
+    // short message: nothing for a worker.
+    if (route && (!route->needsSession || sessionUser(request)))
+        plan.lane = route->lane;
+    return plan;
+}
+
+WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *database)
 {
     WebResponse response;
     try {
-        response = route(request);
+        bool pathKnown = false;
+        const Route *route = AuswertungRoutes::Find(request.method, request.path, &pathKnown);
+        std::optional<QString> user;
+        if (!route || route->needsSession)
+            user = sessionUser(request);
+        if (route && !route->needsSession)
+            response = route->handler(RouteCall{*this, request, QString(), database});
+        else if (!user)
+            response = WebResponse::Redirect(kLoginPath);
+        else if (route)
+            response = route->handler(RouteCall{*this, request, *user, database});
+        else if (pathKnown)
+            response =
+                PageLayout::Message(QStringLiteral("Nicht erlaubt"), QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, *user);
+        else
+            response =
+                PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Seite gibt es nicht."), 404, *user);
     } catch (const Exception &e) {
         // The person gets a plain German message; the server's own text goes to the log.
         qWarning().noquote() << "Auswertung:" << request.method << request.path << "–" << DescribeException(e);
-        response = PageLayout::Message(QStringLiteral("Datenbank nicht erreichbar"),
-                                       QStringLiteral("Die Datenbank ist gerade nicht erreichbar oder hat die Abfrage abgelehnt. "
-                                                      "Bitte in einer Minute erneut versuchen; bleibt es dabei, den Betreuer der "
-                                                      "Station verständigen."),
-                                       503, QString());
+        const auto *refusal = dynamic_cast<const EMyError *>(&e);
+        if (refusal && refusal->ErrorCode() == kStatementTimeout)
+            response = PageLayout::Message(
+                QStringLiteral("Abfrage zu lang"),
+                QStringLiteral("Die Datenbank hat die Abfrage nach %1 Sekunden abgebrochen, damit sie andere nicht aufhält. "
+                               "Bitte den Zeitraum oder die Auswahl verkleinern.")
+                    .arg(m_settings.statementSeconds),
+                503, QString());
+        else
+            response = PageLayout::Message(QStringLiteral("Datenbank nicht erreichbar"),
+                                           QStringLiteral("Die Datenbank ist gerade nicht erreichbar oder hat die Abfrage abgelehnt. "
+                                                          "Bitte in einer Minute erneut versuchen; bleibt es dabei, den Betreuer der "
+                                                          "Station verständigen."),
+                                           503, QString());
+        response.AddHeader("X-Schwellwacht-Fehler", "datenbank");
     } catch (const std::exception &e) {
         qWarning().noquote() << "Auswertung:" << request.method << request.path << "–" << e.what();
         response = PageLayout::Message(QStringLiteral("Interner Fehler"),
@@ -82,93 +130,83 @@ WebResponse AuswertungApp::Handle(const WebRequest &request)
     return response;
 }
 
-WebResponse AuswertungApp::route(const WebRequest &request)
+WebResponse AuswertungApp::Busy(const WebRequest &request) const
 {
-    const QString &path = request.path;
-    const bool get = request.method == "GET" || request.method == "HEAD";
-    const bool post = request.method == "POST";
-
-    if (path == kLoginPath) {
-        if (post)
-            return login(request);
-        return LoginPage::Render(QString(), QString(), m_settings.users.isEmpty());
-    }
-    if (path == kPublicStyle && get)
-        return *StaticFiles::Serve(QStringLiteral("auswertung.css"));
-
-    const QByteArray token = CookieValue(request.Header("Cookie"), CookieName);
-    const std::optional<QString> user = token.isEmpty() ? std::nullopt : m_sessions.Use(token, m_monotonic());
-    if (!user)
-        return WebResponse::Redirect(kLoginPath.toUtf8());
-
-    if (path == QLatin1String("/abmelden") && post)
-        return logout(request);
-    if (!get)
-        return PageLayout::Message(QStringLiteral("Nicht erlaubt"), QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, *user);
-
-    if (path.startsWith(QLatin1String("/static/"))) {
-        if (std::optional<WebResponse> file = StaticFiles::Serve(path.mid(8)))
-            return *file;
-        return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Datei gibt es nicht."), 404, *user);
-    }
-
-    const PageContext context{
-        request, FormFields::Parse(request.query), *user, m_queries, Clock::Now(), ValidityRule::Hours(m_settings.validityHours)};
-    if (path == QLatin1String("/") || path == QLatin1String("/heute"))
-        return HeutePage::Render(context);
-    if (path == QLatin1String("/heute/inhalt"))
-        return HeutePage::Content(context);
-    if (path == QLatin1String("/messungen"))
-        return MessungenPage::Render(context);
-    if (path == QLatin1String("/messungen.csv"))
-        return MessungenExport::Csv(context);
-    if (path == QLatin1String("/messungen/druck"))
-        return MessungenPage::Print(context);
-    if (path == QLatin1String("/mitarbeiter"))
-        return MitarbeiterPage::Render(context);
-    if (path == QLatin1String("/auswertung"))
-        return AuswertungPage::Render(context);
-    return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Seite gibt es nicht."), 404, *user);
+    qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << request.remoteAddress
+                         << "– alle Arbeiter belegt, abgewiesen.";
+    WebResponse response = PageLayout::Message(
+        QStringLiteral("Gerade ausgelastet"),
+        QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen. Bitte in einigen Sekunden erneut versuchen."), 503, QString());
+    response.AddHeader("Retry-After", "5");
+    addSecurityHeaders(response);
+    return response;
 }
 
-WebResponse AuswertungApp::login(const WebRequest &request)
+WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
+{
+    Q_UNUSED(request);
+    WebResponse response =
+        status == 413 ? PageLayout::Message(
+            QStringLiteral("Anfrage zu groß"),
+            QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1 KB).").arg(m_settings.formKilobytes), 413,
+            QString())
+                      : PageLayout::Message(QStringLiteral("Anfrage abgelehnt"), QStringLiteral("Der Dienst nimmt diese Anfrage nicht an."),
+                                            status, QString());
+    addSecurityHeaders(response);
+    return response;
+}
+
+WebResponse AuswertungApp::Login(const WebRequest &request)
 {
     const FormFields form = FormFields::Parse(request.body);
     const QString name = form.Value(QStringLiteral("name"));
     // Passwords are taken exactly as typed, blanks included.
     const QString password = form.RawValue(QStringLiteral("passwort"));
-    const qint64 now = m_monotonic();
     const bool noUsers = m_settings.users.isEmpty();
 
-    if (const qint64 wait = m_throttle.WaitMs(name, request.remoteAddress, now); wait > 0) {
+    qint64 wait = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        wait = m_throttle.WaitMs(name, request.remoteAddress, m_monotonic());
+    }
+    if (wait > 0) {
         const int seconds = int(std::ceil(double(wait) / 1000.0));
         WebResponse response = LoginPage::Render(
             QStringLiteral("Zu viele Fehlversuche. Bitte in %1 Sekunden erneut versuchen.").arg(seconds), name, noUsers, 429);
         response.AddHeader("Retry-After", QByteArray::number(seconds));
         return response;
     }
+    // The slow part, outside the lock.
     const auto hash = m_settings.users.constFind(name.toLower());
     bool valid = false;
     if (hash == m_settings.users.constEnd())
         PasswordHash::VerifyNothing(password);
     else
         valid = PasswordHash::Verify(*hash, password);
+
+    std::lock_guard lock(m_mutex);
+    const qint64 now = m_monotonic();
     if (!valid) {
-        m_throttle.Failed(name, request.remoteAddress, now);
+        const QString spreadGuess = m_throttle.Failed(name, request.remoteAddress, now);
         qWarning().noquote() << "Auswertung: Anmeldung abgelehnt für" << name.left(64) << "von" << request.remoteAddress;
+        if (!spreadGuess.isEmpty())
+            qWarning().noquote() << "Auswertung:" << spreadGuess;
         return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
     }
-    m_throttle.Succeeded(name);
+    m_throttle.Succeeded(name, request.remoteAddress);
     const QString user = m_settings.userNames.value(name.toLower(), name);
     WebResponse response = WebResponse::Redirect("/");
     response.AddHeader("Set-Cookie", sessionCookie(m_sessions.Create(user, now), false));
     return response;
 }
 
-WebResponse AuswertungApp::logout(const WebRequest &request)
+WebResponse AuswertungApp::Logout(const WebRequest &request)
 {
-    m_sessions.Remove(CookieValue(request.Header("Cookie"), CookieName));
-    WebResponse response = WebResponse::Redirect(kLoginPath.toUtf8());
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessions.Remove(CookieValue(request.Header("Cookie"), CookieName));
+    }
+    WebResponse response = WebResponse::Redirect(kLoginPath);
     response.AddHeader("Set-Cookie", sessionCookie(QByteArray(), true));
     return response;
 }

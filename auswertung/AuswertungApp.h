@@ -1,10 +1,13 @@
 #pragma once
-// The web service without its socket: routes a request to its page, and lets nothing but
-// the login page through without a valid session. Logins are checked against the
-// Argon2id hashes of the settings and throttled; every answer carries the headers that
-// keep a browser from running anything but our own scripts.
+// The web service without its socket: finds a request's route (AuswertungRoutes), lets
+// nothing but the public routes through without a valid session, and answers. Logins are
+// checked against the Argon2id hashes of the settings and throttled; every answer carries
+// the headers that keep a browser from running anything but our own scripts.
+//
+// Handle may run on several threads at once (each with its own database connection);
+// sessions and the login throttle are shared under a lock.
 
-#include "auswertung/AuswertungQueries.h"
+#include "auswertung/AuswertungRoutes.h"
 #include "auswertung/AuswertungSettings.h"
 #include "auswertung/LoginThrottle.h"
 #include "auswertung/SessionStore.h"
@@ -13,6 +16,8 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 
 class TMyConnection;
 
@@ -21,10 +26,26 @@ public:
     static constexpr auto CookieName = "schwellwacht_sitzung";
 
     // measurementTable: see AuswertungQueries (the benchmark's copy without indexes).
-    AuswertungApp(const AuswertungSettings &settings, TMyConnection &connection,
-                  const QString &measurementTable = QString::fromLatin1(AuswertungQueries::MeasurementTable));
+    explicit AuswertungApp(const AuswertungSettings &settings,
+                           const QString &measurementTable = QString::fromLatin1(AuswertungQueries::MeasurementTable));
 
-    WebResponse Handle(const WebRequest &request);
+    // Cheap, before the body is read: where the request's work runs and how large its
+    // body may be. A request without the session its route needs is answered directly.
+    RequestPlan Plan(const WebRequest &request) const;
+    // Answers on the calling thread. database: the connection of the request's lane; null
+    // on lanes without one.
+    WebResponse Handle(const WebRequest &request, TMyConnection *database);
+
+    // Pages for requests the service cannot take now (all workers busy, shutting down),
+    // and for what the HTTP layer refuses itself (413).
+    WebResponse Busy(const WebRequest &request) const;
+    WebResponse Refusal(int status, const WebRequest &request) const;
+
+    // The routes' own work (AuswertungRoutes).
+    WebResponse Login(const WebRequest &request);
+    WebResponse Logout(const WebRequest &request);
+    const AuswertungSettings &Settings() const { return m_settings; }
+    const QString &MeasurementTable() const { return m_table; }
 
     // For tests and the benchmark: monotonic milliseconds (login throttle, sessions).
     void SetMonotonicClock(std::function<qint64()> clock) { m_monotonic = std::move(clock); }
@@ -32,16 +53,15 @@ public:
     QByteArray OpenSession(const QString &user);
 
 private:
-    WebResponse route(const WebRequest &request);
-    WebResponse login(const WebRequest &request);
-    WebResponse logout(const WebRequest &request);
+    std::optional<QString> sessionUser(const WebRequest &request) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
+    qint64 bodyLimit(const Route *route) const;
     static void addSecurityHeaders(WebResponse &response);
 
     AuswertungSettings m_settings;
-    TMyConnection &m_connection;
-    AuswertungQueries m_queries;
-    SessionStore m_sessions;
+    QString m_table;
+    mutable std::mutex m_mutex;  // sessions and throttle
+    mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
     QElapsedTimer m_started;
     std::function<qint64()> m_monotonic;

@@ -45,12 +45,46 @@ int portValue(const QString &text, const QString &where)
     return port;
 }
 
+// A whole number within its range, or the German reason why not.
+int boundedValue(const QString &text, const QString &key, const QString &section, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        throw SettingsError(QStringLiteral("Ungültiger Wert „%1“ für %2 in [%3] (erlaubt: %4 bis %5).")
+                                .arg(text, key, section, QString::number(lowest), QString::number(highest))
+                                .toStdString());
+    return value;
+}
+
 }  // namespace
 
 bool AuswertungSettings::ValidUserName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]{1,64}$"));
     return pattern.match(name).hasMatch();
+}
+
+void AuswertungSettings::readServiceLimit(AuswertungSettings &s, const QString &key, const QString &value)
+{
+    const struct {
+        const char *key;
+        int AuswertungSettings::*field;
+        int lowest, highest;
+    } limits[] = {
+        {"arbeiter", &AuswertungSettings::workers, 1, 64},
+        {"arbeiterlang", &AuswertungSettings::reportWorkers, 1, 16},
+        {"verbindungen", &AuswertungSettings::maxConnections, 16, 60000},
+        {"verbindungenjeadresse", &AuswertungSettings::maxConnectionsPerAddress, 0, 60000},
+        {"leerlaufsekunden", &AuswertungSettings::idleSeconds, 1, 3600},
+        {"kopfsekunden", &AuswertungSettings::headerSeconds, 1, 600},
+        {"inhaltsekunden", &AuswertungSettings::bodySeconds, 1, 3600},
+        {"formularkb", &AuswertungSettings::formKilobytes, 1, 1024},
+        {"hochladenmb", &AuswertungSettings::uploadMegabytes, 1, 1024},
+    };
+    for (const auto &limit : limits)
+        if (key.compare(QLatin1String(limit.key), Qt::CaseInsensitive) == 0)
+            s.*limit.field = boundedValue(value, key, QStringLiteral("Dienst"), limit.lowest, limit.highest);
 }
 
 AuswertungSettings AuswertungSettings::Load(const QString &fileName)
@@ -78,6 +112,8 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
             else if (k == QLatin1String("sicherecookies"))
                 s.secureCookies = value.toLower() == QLatin1String("ja");
+            else
+                readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
             if (k == QLatin1String("server"))
                 s.dbServer = value;
@@ -89,6 +125,8 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.dbUser = value;
             else if (k == QLatin1String("passwort"))
                 s.dbPassword = value;
+            else if (k == QLatin1String("abfragesekunden"))
+                s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
         } else if (section == QLatin1String("personenerdung")) {
             if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
                 bool ok = false;

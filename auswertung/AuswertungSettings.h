@@ -3,8 +3,11 @@
 // reads with which read-only user, and its users with their password hashes.
 //
 //   [Dienst]      Adresse=127.0.0.1  Port=8080  SichereCookies=nein
+//                 Arbeiter=4  ArbeiterLang=2  Verbindungen=4000  VerbindungenJeAdresse=64
+//                 LeerlaufSekunden=30  KopfSekunden=10  InhaltSekunden=30
+//                 FormularKB=16  HochladenMB=20
 //   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
-//                 Passwort=...
+//                 Passwort=...  AbfrageSekunden=30
 //   [Benutzer]    name=$argon2id$...
 //   [Personenerdung]  Gueltigkeit_Stunden=N   as in the stations' Einstellungen.ini:
 //                 "bestanden" for N hours after a pass instead of the calendar day
@@ -28,11 +31,22 @@ struct AuswertungSettings {
     int listenPort = 8080;
     bool secureCookies = false;  // behind a TLS proxy: cookie only over HTTPS
 
+    int workers = 4;        // threads with a read-only connection for the quick pages
+    int reportWorkers = 2;  // the same for CSV, printed evidence and Auswertung
+    int maxConnections = 4000;
+    int maxConnectionsPerAddress = 64;  // 0: no limit (behind a proxy)
+    int idleSeconds = 30;
+    int headerSeconds = 10;
+    int bodySeconds = 30;
+    int formKilobytes = 16;    // body of a form (the login needs a few hundred bytes)
+    int uploadMegabytes = 20;  // body of a route that takes files
+
     QString dbServer = QStringLiteral("127.0.0.1");
     int dbPort = 3306;
     QString dbName = QStringLiteral("SCHWELLWACHT");
     QString dbUser;
     QString dbPassword;
+    int statementSeconds = 30;  // max_statement_time: a runaway statement ends with a message
 
     int validityHours = 0;  // 0: a pass counts for the calendar day
 
@@ -46,4 +60,7 @@ struct AuswertungSettings {
     // file is created readable by its owner only. Throws SettingsError.
     static void SetUser(const QString &fileName, const QString &name, const QByteArray &hash);
     static bool ValidUserName(const QString &name);
+
+private:
+    static void readServiceLimit(AuswertungSettings &s, const QString &key, const QString &value);
 };

@@ -22,6 +22,22 @@ QByteArray WebResponse::Header(const QByteArray &name) const
     return findHeader(headers, name);
 }
 
+QByteArray WebResponse::WholeBody() const
+{
+    if (!stream)
+        return body;
+    struct Collect : BodySink {
+        QByteArray data;
+        bool Write(const QByteArray &piece) override
+        {
+            data += piece;
+            return true;
+        }
+    } collect;
+    stream(collect);
+    return collect.data;
+}
+
 WebResponse WebResponse::Redirect(const QByteArray &location)
 {
     // 303: the browser follows with GET, also after a form was posted.

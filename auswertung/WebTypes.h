@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 struct WebRequest {
     QByteArray method = "GET";  // upper case
     QString path;               // decoded, without the query
@@ -19,14 +21,30 @@ struct WebRequest {
     QByteArray Header(const QByteArray &name) const;
 };
 
+// Where a streamed body goes, piece by piece.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // Hands a piece on (may wait while the receiver is behind); false when the receiver
+    // is gone, and the producer stops.
+    virtual bool Write(const QByteArray &piece) = 0;
+};
+
 struct WebResponse {
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A body too large to hold in memory: when set, it is written by this function on the
+    // thread (and with the database connection) that made the response, after the status
+    // and headers have gone out; `body` is unused. It returns false when it could not finish
+    // (the answer then ends early, so the receiver sees it is incomplete).
+    std::function<bool(BodySink &)> stream;
 
     void AddHeader(const QByteArray &name, const QByteArray &value) { headers.append({name, value}); }
     QByteArray Header(const QByteArray &name) const;
+    // The body, with a stream run to its end (for tests and the benchmark).
+    QByteArray WholeBody() const;
 
     static WebResponse Redirect(const QByteArray &location);
 };

@@ -6,9 +6,8 @@
 //       adds the user NAME or sets a new password; the password is asked for twice
 //       without echo, or read as one line from standard input
 
-#include "auswertung/AuswertungApp.h"
+#include "auswertung/AuswertungService.h"
 #include "auswertung/AuswertungSettings.h"
-#include "auswertung/HttpFrontend.h"
 #include "auswertung/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
 #include "db/MyConnection.h"
@@ -98,29 +97,27 @@ int main(int argc, char **argv)
     }
     warnIfReadableByOthers(settingsFile);
 
-    TMyConnection connection;
-    connection.Database = settings.dbName;
-    connection.Server = settings.dbServer;
-    connection.Port = settings.dbPort;
-    connection.Username = settings.dbUser;
-    connection.Password = settings.dbPassword;
-    try {
-        connection.Open();
-    } catch (const Exception &e) {
-        // The service still starts: its pages say that the database is away and it
-        // connects as soon as the server answers.
-        err << "Keine Verbindung zur Datenbank (" << e.Message()
-            << "). Der Dienst startet trotzdem und versucht es bei jeder Anfrage erneut.\n";
+    {
+        // A first connection only to say early what is wrong; the workers open their own.
+        TMyConnection probe;
+        AuswertungService::ConfigureReader(settings, probe);
+        try {
+            probe.Open();
+        } catch (const Exception &e) {
+            // The service still starts: its pages say that the database is away and it
+            // connects as soon as the server answers.
+            err << "Keine Verbindung zur Datenbank (" << e.Message()
+                << "). Der Dienst startet trotzdem und versucht es bei jeder Anfrage erneut.\n";
+        }
     }
 
-    AuswertungApp service(settings, connection);
-    HttpFrontend frontend(service);
     QHostAddress address;
     if (!address.setAddress(settings.listenAddress)) {
         err << "Die Adresse „" << settings.listenAddress << "“ in [Dienst] ist keine IP-Adresse.\n";
         return 2;
     }
-    if (frontend.listen(address, quint16(settings.listenPort)) == 0) {
+    AuswertungService service(settings);
+    if (!service.Listen(address, quint16(settings.listenPort))) {
         err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort
             << " lauschen (Port belegt oder keine Berechtigung).\n";
         return 1;

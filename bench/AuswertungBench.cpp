@@ -72,11 +72,11 @@ WebRequest get(const QString &path, const QByteArray &query, const QByteArray &c
 void run(benchmark::State &state, const QString &table, const QString &path, const QByteArray &query, const QByteArray &expect)
 {
     AuswertungSettings settings;
-    AuswertungApp app(settings, *g_connection, table);
+    AuswertungApp app(settings, table);
     const WebRequest request = get(path, query, app.OpenSession(QStringLiteral("bench")));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const WebResponse response = app.Handle(request);
+        const WebResponse response = app.Handle(request, g_connection);
         if (response.status != 200 || !response.body.contains(expect)) {
             state.SkipWithError("unexpected answer");
             break;

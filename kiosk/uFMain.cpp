@@ -3,6 +3,7 @@
 #include "config/EntranceSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
+#include "db/FailureKind.h"
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
@@ -20,6 +21,7 @@
 #include "platform/Exceptions.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ShapeGestureFilter.h"
+#include "platform/widgets/WrappingButton.h"
 #include "platform/StationLog.h"
 
 #include <QAction>
@@ -57,6 +59,14 @@ const int kLabelLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1666};
 const int kPanelTop[3] = {11, 296, 581};
 const int kImageTop[3] = {20, 306, 591};
 const int kLabelTop[3] = {260, 545, 829};
+
+LoadFailure failureOf(const Exception &e)
+{
+    const auto *server = dynamic_cast<const EMyError *>(&e);
+    // The query layer's own failures (a field the result lacks) are refusals too.
+    const bool refused = server ? KindOfFailure(server->ErrorCode()) == FailureKind::Permanent : true;
+    return LoadFailure{e.ClassName(), e.Message(), refused};
+}
 
 void setBackground(QWidget *widget, const QColor &colour)
 {
@@ -241,17 +251,14 @@ void TFMain::buildDepartmentBar()
     m_scaler.Place(Panel2, QRect(0, DesignHeight - 116, DesignWidth, 116));
 
     for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
-        // Empty until the departments are loaded (not the shared action's caption).
-        auto *button = new QPushButton(QString(), Panel2);
+        // Empty until the departments are loaded (not the shared action's caption). The
+        // third button wraps its caption onto two lines; the others show one line.
+        auto *button = n == 3 ? new TWrappingButton(QString(), Panel2) : new QPushButton(QString(), Panel2);
         button->setObjectName(QStringLiteral("btnAbteilung%1").arg(n));
         button->setFocusPolicy(Qt::NoFocus);
         m_scaler.Place(button, QRect(143 + (n - 1) * 278, 22, 250, 71), 19);
         connect(button, &QPushButton::clicked, this, [this, button] { RunGuarded([this, button] { departmentButtonPressed(button); }); });
     }
-    // The third button wraps its caption onto two lines.
-    if (auto *third = FindControl<QPushButton>(this, QStringLiteral("btnAbteilung3")))
-        third->setStyleSheet(QStringLiteral("text-align: center;"));
-
     Button8 = new QPushButton(QStringLiteral("<<"), Panel2);
     Button8->setObjectName(QStringLiteral("Button8"));
     Button8->setFocusPolicy(Qt::NoFocus);
@@ -325,7 +332,7 @@ void TFMain::Lade_Abteilungen()
                 const DepartmentLoad load = EmployeeQueries::LoadDepartments(connection);
                 return [=] { self->departmentsLoaded(load.Names, load.RowCount); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure = failureOf(e);
                 return [=] {
                     self->m_departmentsInFlight = false;
                     self->loadFailed(QString(), failure);
@@ -338,6 +345,7 @@ void TFMain::Lade_Abteilungen()
 void TFMain::departmentsLoaded(const QStringList &names, int rowCount)
 {
     m_departmentsInFlight = false;
+    m_departmentsRefused.clear();
     Abteilungen.Load(names);
     // The first entry is read even from an empty result: button 1 then shows nothing.
     const int labelled = names.isEmpty() ? 1 : std::min<int>(int(names.size()), TDepartmentTable::ButtonCount);
@@ -460,7 +468,7 @@ void TFMain::requestGrid(bool userAction)
                 const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, department);
                 return [=] { self->gridLoaded(department, rows); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure = failureOf(e);
                 return [=] {
                     self->m_gridInFlight = false;
                     self->loadFailed(QStringLiteral("Keine Verbindung zur Datenbank"), failure);
@@ -480,12 +488,11 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
         StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
     m_outage.Succeeded();
     m_firstConnect = false;
+    m_gridRefused.clear();
     for (int gone : m_roster->SetDepartment(department, rows))
         m_photos->Forget(gone);
-    if (department == sglobAktive_Abteilung) {
-        m_notices.clear();  // the status tells what this load found, nothing older
+    if (department == sglobAktive_Abteilung)
         showDepartment(department);
-    }
     if (!m_departmentsLoaded)
         Lade_Abteilungen();  // the bar could not be loaded while the server was away
     // The server answers: verdicts waiting in the journal go in now.
@@ -504,13 +511,24 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
 void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
 {
     StationLog::Write(QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message));
-    if (!reason.isEmpty())
-        m_outage.Failed(reason, Clock::Now());
-    if (m_firstConnect) {
-        // The one box of a failed connect at start-up; the kiosk does not wait for it.
+    if (failure.Refused) {
+        // The server is there and refuses the statement: the top-level error report with
+        // its text, once, not on every reload until somebody mends the database.
         m_firstConnect = false;
-        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
-                                                   + QLatin1Char(':') + failure.Message);
+        QString &reported = reason.isEmpty() ? m_departmentsRefused : m_gridRefused;
+        if (reported != failure.Message) {
+            reported = failure.Message;
+            Dialogs::Queue(Dialogs::Kind::Error, failure.Message);
+        }
+    } else {
+        if (!reason.isEmpty())
+            m_outage.Failed(reason, Clock::Now());
+        if (m_firstConnect) {
+            // The one box of a failed connect at start-up; the kiosk does not wait for it.
+            m_firstConnect = false;
+            Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
+                                                       + QLatin1Char(':') + failure.Message);
+        }
     }
     showStatus();
     if (m_gridAgain) {
@@ -525,6 +543,9 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
 void TFMain::showDepartment(const QString &department)
 {
     m_rows.clear();
+    // The status tells what the last load of the department on screen found, all its
+    // pages, nothing of an earlier department.
+    m_notices.clear();
     QStringList ids;
     for (const EmployeeRow &row : m_roster ? m_roster->Department(department) : QList<EmployeeRow>()) {
         m_rows << row;
@@ -532,6 +553,7 @@ void TFMain::showDepartment(const QString &department)
         if (!row.FoundOnce())
             m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(row.Id);
     }
+    showStatus();
     if (m_roster && !m_roster->HasDepartment(department))
         return;  // nothing known yet: the slots stay as they are until the load answers
     m_pages.SetEmployees(ids);
@@ -591,7 +613,7 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
     waiting->raise();
 
     if (!samePerson)
-        image->SetPicture(imglWorstCase[2]);  // until this person's photo is there
+        image->SetPicture(imglWorstCase[2]);  // never another person's photo, until this one's is there
     showSlotPhoto(row, APlatz);
 }
 
@@ -605,11 +627,12 @@ void TFMain::showSlotPhoto(const EmployeeRow &row, int APlatz)
         return;
     }
     const TPhotoCache::Entry *kept = m_photos ? m_photos->Find(row.Id) : nullptr;
-    if (!kept)
+    // A photo that could not be decoded leaves the slot as it is: this person's earlier
+    // photo, or the placeholder that came up when the slot changed person.
+    if (!kept || kept->Image.isNull())
         return;
-    const QImage &picture = kept->Image.isNull() ? imglWorstCase[2] : kept->Image;
-    if (image->Picture().cacheKey() != picture.cacheKey())
-        image->SetPicture(picture);
+    if (image->Picture().cacheKey() != kept->Image.cacheKey())
+        image->SetPicture(kept->Image);
 }
 
 void TFMain::fetchVisiblePhotos()

@@ -36,6 +36,9 @@ struct FetchedPhotoImage;
 struct LoadFailure {
     QString ClassName;
     QString Message;
+    // The server answered and refused the statement (a table, a column or a right is
+    // missing), rather than being away: trying again later changes nothing by itself.
+    bool Refused = false;
 };
 
 class TFMain : public QWidget {
@@ -186,6 +189,8 @@ private:
     bool m_measurementOpen = false;  // from a tap or badge until the measurement screen closes
     bool m_departmentsLoaded = false;
     bool m_departmentsInFlight = false;
+    QString m_departmentsRefused;  // the refusal reported for the department list, until it loads
+    QString m_gridRefused;         // the refusal reported for the grid, until it loads
     bool m_gridInFlight = false;
     bool m_gridAgain = false;  // another load was asked for while one ran
     bool m_gridAgainUrgent = false;

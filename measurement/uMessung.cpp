@@ -79,7 +79,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     // While a measurement wants its port and the port is not open, it is tried again.
     m_portRetry = new QTimer(this);
     m_portRetry->setInterval(kPortRetryPauseMs);
-    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { RetryPort(); }); });
+    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPortQuietly(); }); });
 
     // A verdict the worker has not written after this long is told to wait in the journal.
     m_noticeDelay = new QTimer(this);
@@ -103,10 +103,18 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_idleCheck = new QTimer(this);
     m_idleCheck->setInterval(5000);
     connect(m_idleCheck, &QTimer::timeout, this, [this] {
-        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive())
+        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
+            && !m_problemClose->isActive())
             RunGuarded([this] { actCloseExecute(); });
     });
     m_idleCheck->start();
+
+    // A measurement that may store nothing ends by itself, on a timer of its own: the
+    // close timer keeps the interval the last verdict left for the next measurement.
+    m_problemClose = new QTimer(this);
+    m_problemClose->setSingleShot(true);
+    m_problemClose->setInterval(TTesterProtocol::IntervalAfterFailure);
+    connect(m_problemClose, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
     m_gestures = new TShapeGestureFilter(this);
     m_gestures->Attach(this);
@@ -266,6 +274,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     // The countdown of a measurement starts with its first line, never earlier (the
     // timer still runs from creation when somebody taps within two seconds of start-up).
     Timer1->stop();
+    m_problemClose->stop();
     setMemo({});
     ++m_serial;
     m_pendingId = Mitarbeiter_ID;
@@ -301,7 +310,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     actResetExecute();
 
     m_open = true;
-    m_portOverlayShown = false;
+    m_portWasOpen = false;
     m_portUnusable = false;
     m_portChosen = false;
     m_portFailedAtMs = -1;
@@ -315,7 +324,6 @@ void TFMessung::Start(int Mitarbeiter_ID)
         } catch (const Exception &) {
             // No retry can mend the setting; the overlay says where to look.
             m_portUnusable = true;
-            m_portOverlayShown = true;
             showPortFailure();
         }
     }
@@ -397,8 +405,8 @@ void TFMessung::showIdentityProblem(const QString &problem)
         lblName->setText(m_person->Caption());
     lblNotice->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
     // Back to the main screen by itself after a while.
-    SetTimerInterval(*Timer1, TTesterProtocol::IntervalAfterFailure);
-    SwitchTimerOn(*Timer1);
+    if (!m_problemClose->isActive())
+        m_problemClose->start();
 }
 
 void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row)
@@ -452,7 +460,7 @@ void TFMessung::showInstructions(bool visible)
 
 void TFMessung::Port_oeffnen()
 {
-    openPort(!m_portOverlayShown);
+    openPort(!m_portWasOpen);
 }
 
 bool TFMessung::portWanted() const
@@ -500,18 +508,25 @@ void TFMessung::openPort(bool reportFailure)
         ApdComPort1->FlushInBuffer();
         Zeile.Clear();
         m_portFailedAtMs = -1;
+        m_portWasOpen = true;
     } catch (const Exception &) {
         m_portFailedAtMs = Clock::MonotonicMs();
-        if (reportFailure) {
-            m_portOverlayShown = true;
+        if (reportFailure)
             showPortFailure();
-        }
     }
     showTesterLine();
 }
 
-// Retries are quiet: the line on the screen says that the tester is missing.
 void TFMessung::RetryPort()
+{
+    if (portWanted() && !ApdComPort1->IsOpen())
+        Port_oeffnen();
+    showTesterLine();
+}
+
+// The station's own retry, about once a second: quiet, the line on the screen says that
+// the tester is missing, and the measurement goes on by itself once it is back.
+void TFMessung::retryPortQuietly()
 {
     if (portWanted() && !ApdComPort1->IsOpen())
         openPort(false);
@@ -735,6 +750,7 @@ void TFMessung::closeEvent(QCloseEvent *event)
     m_open = false;
     m_nameConfirmed = false;
     Timer1->stop();
+    m_problemClose->stop();
     m_portRetry->stop();
     ApdComPort1->Close();
     lblTester->hide();

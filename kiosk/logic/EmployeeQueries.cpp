@@ -174,7 +174,7 @@ QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids
     });
     QList<FetchedPhoto> photos;
     for (q.First(); !q.Eof(); q.Next())
-        photos << FetchedPhoto{q.Fields(0).AsInteger(), q.Fields(2).AsString(), q.Fields(1).AsBytes()};
+        photos << FetchedPhoto{q.Fields(0).AsInteger(), q.Fields(2).AsString(), q.Fields(1).AsBytes(), q.Fields(1).IsNull()};
     return photos;
 }
 

@@ -86,6 +86,9 @@ TEST(FailureReasonsTest, CodesDecodeToTheStationsTexts)
     EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" -10")), QStringList({QStringLiteral("Die Taste wurde zuwenig lange gedrückt!")}));
     EXPECT_TRUE(FailureReasons::Texts(QStringLiteral(" 0")).isEmpty());
     EXPECT_TRUE(FailureReasons::Texts(QStringLiteral("OK ")).isEmpty());
+    // A code the tester sent in hexadecimal reads as the station read it.
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" $5")), FailureReasons::Texts(QStringLiteral(" 5")));
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 0x30")), FailureReasons::Texts(QStringLiteral(" 48")));
 
     const QStringList categories = FailureReasons::Categories();
     ASSERT_EQ(categories.size(), 10);
@@ -120,32 +123,90 @@ TEST(HtmlTest, MarkupAndScriptEndsAreEscaped)
     EXPECT_EQ(QJsonDocument::fromJson(json.toUtf8()).object().value(QStringLiteral("n")).toString(), QStringLiteral("</script><b>&"));
 }
 
-TEST(LoginThrottleTest, LocksANameAfterFiveFailuresAndLongerEachTime)
+TEST(LoginThrottleTest, AnAttackerGuessingEveryFewSecondsNeverHoldsUpTheRightPasswordFromElsewhere)
 {
     LoginThrottle throttle;
-    qint64 now = 1000;
-    for (int i = 0; i < 4; ++i)
-        throttle.Failed(QStringLiteral("Anna"), QStringLiteral("10.0.0.1"), now += 1000);
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 0);
-    throttle.Failed(QStringLiteral("ANNA"), QStringLiteral("10.0.0.1"), now += 1000);
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 60000);
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("bernd"), QStringLiteral("10.0.0.2"), now), 0);
-    now += 60000;
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), now), 0);
-    for (int i = 0; i < 5; ++i)
-        throttle.Failed(QStringLiteral("anna"), QStringLiteral("10.0.0.3"), now += 10);
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QString(), now), 120000);
-    throttle.Succeeded(QStringLiteral("Anna"));
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QString(), now), 0);
+    const QString name = QStringLiteral("pruefer");
+    const QString attacker = QStringLiteral("10.0.0.66"), user = QStringLiteral("10.0.0.7");
+    int guesses = 0;
+    // A quarter of an hour, one attempt every 3 s; the throttle sees only those it lets through.
+    for (qint64 now = 0; now < 15 * 60 * 1000; now += 3000) {
+        if (throttle.WaitMs(name, attacker, now) == 0) {
+            EXPECT_TRUE(throttle.Failed(name, attacker, now).isEmpty());
+            ++guesses;
+        }
+        ASSERT_EQ(throttle.WaitMs(name, user, now), 0) << now;
+        ASSERT_EQ(throttle.WaitMs(QStringLiteral("PRUEFER"), user, now), 0) << now;
+    }
+    // Five, then one after 30 s, 60 s, 2 min and 4 min; the next would be 8 min later.
+    EXPECT_EQ(guesses, 9);
+    EXPECT_GT(throttle.WaitMs(QStringLiteral("Pruefer"), attacker, 15 * 60 * 1000), 0);
 }
 
-TEST(LoginThrottleTest, LocksAnAddressThatTriesManyNames)
+TEST(LoginThrottleTest, APairWaitsLongerWithEveryFailureUpToAQuarterOfAnHour)
+{
+    const struct {
+        int failures;
+        qint64 waitMs;
+    } cases[] = {{1, 0}, {4, 0}, {5, 30000}, {6, 60000}, {7, 120000}, {9, 480000}, {10, 900000}, {14, 900000}};
+    for (const auto &c : cases) {
+        LoginThrottle throttle;
+        for (int i = 0; i < c.failures; ++i)
+            throttle.Failed(QStringLiteral("anna"), QStringLiteral("10.0.0.1"), 1000 + i);
+        const qint64 last = 1000 + c.failures - 1;
+        EXPECT_EQ(throttle.WaitMs(QStringLiteral("Anna"), QStringLiteral("10.0.0.1"), last), c.waitMs) << c.failures;
+        EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.2"), last), 0) << c.failures;
+        EXPECT_EQ(throttle.WaitMs(QStringLiteral("bernd"), QStringLiteral("10.0.0.1"), last), 0) << c.failures;
+    }
+    LoginThrottle throttle;
+    for (int i = 0; i < 5; ++i)
+        throttle.Failed(QStringLiteral("anna"), QStringLiteral("10.0.0.1"), i);
+    throttle.Succeeded(QStringLiteral("ANNA"), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anna"), QStringLiteral("10.0.0.1"), 5), 0);
+}
+
+TEST(LoginThrottleTest, AnAddressThatTriesManyNamesWaitsForEveryName)
 {
     LoginThrottle throttle;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 19; ++i)
         throttle.Failed(QStringLiteral("name%1").arg(i), QStringLiteral("10.0.0.9"), 100 + i);
-    EXPECT_GT(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.9"), 200), 0);
-    EXPECT_EQ(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.8"), 200), 0);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.9"), 200), 0);
+    throttle.Failed(QStringLiteral("name19"), QStringLiteral("10.0.0.9"), 119);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.9"), 119), 60000);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("neu"), QStringLiteral("10.0.0.8"), 119), 0);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("name3"), QStringLiteral("10.0.0.8"), 119), 0);
+}
+
+TEST(LoginThrottleTest, ASpreadGuessIsLoggedWithItsAddressesAndSlowsOnlyAddressesThatFailed)
+{
+    LoginThrottle throttle;
+    const QString name = QStringLiteral("pruefer");
+    QStringList logged;
+    qint64 now = 0;
+    for (int i = 1; i <= 6; ++i) {
+        const QString line = throttle.Failed(name, QStringLiteral("10.1.0.%1").arg(i), now += 100);
+        if (!line.isEmpty())
+            logged << line;
+    }
+    // The third address starts the warning; every new address after it is logged again.
+    ASSERT_EQ(logged.size(), 4);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(logged.last().contains(QStringLiteral("10.1.0.%1").arg(i))) << logged.last().toStdString();
+    EXPECT_TRUE(logged.last().contains(QStringLiteral("„pruefer“")));
+    // A repeated failure from a known address is not logged again.
+    EXPECT_TRUE(throttle.Failed(name, QStringLiteral("10.1.0.2"), now += 100).isEmpty());
+
+    // Six addresses: four beyond the limit, 4 s between two attempts of failed addresses.
+    EXPECT_EQ(throttle.WaitMs(name, QStringLiteral("10.1.0.1"), now), 4000);
+    EXPECT_EQ(throttle.WaitMs(name, QStringLiteral("10.1.0.1"), now + 4000), 0);
+    EXPECT_EQ(throttle.WaitMs(name, QStringLiteral("10.9.9.9"), now), 0);
+    EXPECT_EQ(throttle.WaitMs(QStringLiteral("anderer"), QStringLiteral("10.1.0.1"), now), 0);
+
+    // However many addresses join, the delay stays at seconds.
+    for (int i = 7; i <= 200; ++i)
+        throttle.Failed(name, QStringLiteral("10.2.%1.%2").arg(i / 250).arg(i % 250), now += 10);
+    EXPECT_EQ(throttle.WaitMs(name, QStringLiteral("10.1.0.1"), now), throttle.CurrentLimits().maxNameDelayMs);
+    EXPECT_EQ(throttle.WaitMs(name, QStringLiteral("10.9.9.9"), now), 0);
 }
 
 TEST(LoginThrottleTest, OldFailuresAreForgotten)

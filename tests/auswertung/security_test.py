@@ -2,8 +2,10 @@
 """The web overview's access and input handling, over plain HTTP without a browser."""
 
 import datetime
+import http.client
 import os
 import sys
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -42,6 +44,19 @@ def request(path, data=None, cookie=None, method=None):
 
 def login(user="koordinator", password=PASSWORD):
     return request("/anmelden", data=urllib.parse.urlencode({"name": user, "passwort": password}).encode())
+
+
+def login_from(address, user, password):
+    """Status of a login sent from the given local address (any 127.x.y.z reaches the service)."""
+    connection = http.client.HTTPConnection("127.0.0.1", SERVICE.port, timeout=30, source_address=(address, 0))
+    try:
+        connection.request("POST", "/anmelden", body=urllib.parse.urlencode({"name": user, "passwort": password}),
+                           headers={"Content-Type": "application/x-www-form-urlencoded"})
+        response = connection.getresponse()
+        response.read()
+        return response.status, response.headers
+    finally:
+        connection.close()
 
 
 def session_cookie():
@@ -105,6 +120,35 @@ class AccessTest(unittest.TestCase):
         self.assertGreater(int(headers["Retry-After"]), 0)
         # Another user is not locked by it.
         self.assertEqual(login()[0], 303)
+
+    def test_an_attacker_guessing_every_few_seconds_never_locks_out_the_right_password_from_elsewhere(self):
+        refused = 0
+        for attempt in range(12):
+            status, headers = login_from("127.0.0.66", "pruefer", f"geraten-{attempt}")
+            self.assertIn(status, (401, 429))
+            if status == 429:
+                refused += 1
+                self.assertLessEqual(int(headers["Retry-After"]), 30)
+            # The coordinator at her own desk gets in every time.
+            self.assertEqual(login_from("127.0.0.7", "pruefer", PASSWORD)[0], 303, attempt)
+            time.sleep(0.2)
+        # The attacker's own address is held after five wrong guesses, also with the right password.
+        self.assertEqual(refused, 7)
+        self.assertEqual(login_from("127.0.0.66", "pruefer", PASSWORD)[0], 429)
+
+    def test_a_guess_spread_over_many_addresses_is_logged_and_held_only_seconds(self):
+        addresses = [f"127.0.1.{i}" for i in range(1, 6)]
+        for address in addresses:
+            self.assertEqual(login_from(address, "schichtleiter", "geraten-1")[0], 401)
+        status, headers = login_from(addresses[0], "schichtleiter", "geraten-2")
+        self.assertEqual(status, 429)
+        self.assertLessEqual(int(headers["Retry-After"]), 10)
+        self.assertEqual(login_from("127.0.1.99", "schichtleiter", PASSWORD)[0], 303)
+        with open(SERVICE.log.name, encoding="utf-8") as log:
+            lines = [line for line in log if "verteiltes Raten" in line and "„schichtleiter“" in line]
+        self.assertTrue(lines)
+        for address in addresses:
+            self.assertIn(address, lines[-1])
 
     def test_pages_forbid_foreign_scripts_and_framing(self):
         _, headers, _ = request("/anmelden")

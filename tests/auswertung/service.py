@@ -14,7 +14,7 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 PASSWORD = "richtig-geheim-1"
-USERS = ("koordinator", "gesperrt")
+USERS = ("koordinator", "gesperrt", "pruefer", "schichtleiter")
 
 
 def read_env(path):
@@ -47,7 +47,7 @@ def wait_past_midnight():
 class Service:
     """Known data: see seed(). Attributes: base, ids (name -> employee id), db."""
 
-    def __init__(self, tag):
+    def __init__(self, tag, dienst="", datenbank=""):
         self.env = read_env(os.environ["SCHWELLWACHT_TEST_DB"])
         self.bin = os.environ.get("SCHWELLWACHT_BIN_DIR", os.path.join(ROOT, "build", "bin"))
         self.db = f"TEST_WEB_{tag.upper()}_{os.getpid()}"
@@ -55,6 +55,9 @@ class Service:
         self.folder = tempfile.mkdtemp(prefix="schwellwacht-auswertung-")
         self.process = None
         self.ids = {}
+        # Extra lines for the [Dienst] and [Datenbank] sections of the settings.
+        self.dienst = dienst
+        self.datenbank = datenbank
 
     # -- database ---------------------------------------------------------------
     def sql(self, text, database=None):
@@ -145,9 +148,9 @@ class Service:
         self.port = free_port()
         self.settings = os.path.join(self.folder, "Auswertung.ini")
         with open(os.open(self.settings, os.O_WRONLY | os.O_CREAT, 0o600), "w", encoding="utf-8") as f:
-            f.write(f"[Dienst]\nAdresse=127.0.0.1\nPort={self.port}\n\n[Datenbank]\nServer=127.0.0.1\n"
+            f.write(f"[Dienst]\nAdresse=127.0.0.1\nPort={self.port}\n{self.dienst}\n[Datenbank]\nServer=127.0.0.1\n"
                     f"Port={self.env['DB_PORT']}\nDatenbank={self.db}\nBenutzer={self.reader}\n"
-                    f"Passwort={self.reader_password}\n")
+                    f"Passwort={self.reader_password}\n{self.datenbank}\n")
         program = os.path.join(self.bin, "schwellwacht-auswertung")
         for user in USERS:
             subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--passwort-stdin"],
@@ -164,6 +167,21 @@ class Service:
                     break
                 time.sleep(0.1)
         raise RuntimeError("Der Dienst ist nicht gestartet: " + open(self.log.name, encoding="utf-8").read())
+
+    def resident_kb(self):
+        """The service's resident memory in KiB."""
+        with open(f"/proc/{self.process.pid}/status", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        raise RuntimeError("VmRSS fehlt")
+
+    def open_descriptors(self):
+        return len(os.listdir(f"/proc/{self.process.pid}/fd"))
+
+    def log_text(self):
+        with open(self.log.name, encoding="utf-8") as f:
+            return f.read()
 
     def stop(self):
         if self.process and self.process.poll() is None:

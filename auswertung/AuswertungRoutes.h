@@ -1,0 +1,52 @@
+#pragma once
+// The service's routes in one table: method and path, whether a session is needed, where
+// the work runs (its lane), how large a body may be, and the handler.
+//
+// Lanes: Direct runs on the HTTP thread and must neither wait nor touch the database;
+// Login checks passwords (seconds of CPU under attack, no database); Pages are the quick
+// database pages, Heute first; Reports are the long ones (CSV, the printed evidence, the
+// Auswertung over months) on threads of their own, so they never hold up Heute.
+
+#include "auswertung/AuswertungQueries.h"
+#include "auswertung/WebTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+class AuswertungApp;
+class TMyConnection;
+
+enum class Lane { Direct, Login, Pages, Reports };
+
+// Form: a few hundred bytes of fields ([Dienst] FormularKB); Upload: pictures and files
+// ([Dienst] HochladenMB), only on the routes that take them.
+enum class BodyLimit { Form, Upload };
+
+struct RouteCall {
+    AuswertungApp &app;
+    const WebRequest &request;
+    QString user;             // empty on public routes
+    TMyConnection *database;  // the lane's connection; null on lanes without one
+};
+
+struct Route {
+    const char *method;  // "GET" also answers HEAD
+    const char *path;    // exact; a path ending in "/" takes everything below it
+    bool needsSession;
+    Lane lane;
+    BodyLimit body;
+    WebResponse (*handler)(const RouteCall &call);
+};
+
+struct RequestPlan {
+    Lane lane = Lane::Direct;
+    qint64 maxBodyBytes = 0;
+};
+
+namespace AuswertungRoutes {
+
+// The route for the method and path; nullptr when there is none. pathKnown tells whether
+// the path exists with another method (405 instead of 404).
+const Route *Find(const QByteArray &method, const QString &path, bool *pathKnown = nullptr);
+
+}  // namespace AuswertungRoutes

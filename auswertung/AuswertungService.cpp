@@ -1,0 +1,185 @@
+#include "auswertung/AuswertungService.h"
+
+#include "db/MyConnection.h"
+
+#include <QDebug>
+
+namespace {
+
+// Password checks of one address at a time at most; more wait for an answer first.
+constexpr int kLoginsPerAddress = 2;
+// Jobs that may wait for a thread, per lane, before the service answers "busy".
+constexpr int kWaitingLogins = 32;
+constexpr int kWaitingPages = 256;
+constexpr int kWaitingReports = 16;
+
+HttpLimits limitsOf(const AuswertungSettings &s)
+{
+    HttpLimits limits;
+    // Descriptors for the database connections, the log and the library stay free.
+    const int descriptors = HttpServer::RaiseDescriptorLimit();
+    const int reserve = 64 + 2 * (s.workers + s.reportWorkers);
+    limits.maxConnections = descriptors > reserve ? std::min(s.maxConnections, descriptors - reserve) : s.maxConnections;
+    if (limits.maxConnections < s.maxConnections)
+        qWarning().noquote() << "Auswertung: Nur" << descriptors << "offene Dateien erlaubt; der Dienst nimmt höchstens"
+                             << limits.maxConnections << "Verbindungen an (LimitNOFILE in der Dienst-Unit erhöhen).";
+    limits.maxConnectionsPerAddress = s.maxConnectionsPerAddress;
+    limits.idleSeconds = s.idleSeconds;
+    limits.headerSeconds = s.headerSeconds;
+    limits.bodySeconds = s.bodySeconds;
+    return limits;
+}
+
+}  // namespace
+
+void AuswertungService::ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection)
+{
+    connection.Database = settings.dbName;
+    connection.Server = settings.dbServer;
+    connection.Port = settings.dbPort;
+    connection.Username = settings.dbUser;
+    connection.Password = settings.dbPassword;
+    // A server that does not answer holds one worker for seconds, not a quarter of a minute.
+    connection.ConnectionTimeout = 5;
+    connection.CommandTimeout = settings.statementSeconds + 10;
+    connection.InitStatements << QStringLiteral("SET SESSION TRANSACTION READ ONLY")
+                              << QStringLiteral("SET SESSION max_statement_time = %1").arg(settings.statementSeconds);
+}
+
+AuswertungService::AuswertungService(const AuswertungSettings &settings)
+    : m_app(settings),
+      m_limits(limitsOf(settings)),
+      m_login(QStringLiteral("Anmeldung"), 2, kWaitingLogins, [](TMyConnection &) {}),
+      m_pages(QStringLiteral("Seiten"), settings.workers, kWaitingPages,
+              [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
+      m_reports(QStringLiteral("Berichte"), settings.reportWorkers, kWaitingReports,
+                [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
+      m_server(*this, m_limits)
+{
+}
+
+AuswertungService::~AuswertungService()
+{
+    Stop();
+}
+
+bool AuswertungService::Listen(const QHostAddress &address, quint16 port)
+{
+    return m_server.Listen(address, port);
+}
+
+void AuswertungService::Stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        // A stream's writer waits for its reader; without one it must end now.
+        for (const auto &pipe : m_pipes)
+            pipe->Abandon();
+    }
+    m_login.Stop();
+    m_pages.Stop();
+    m_reports.Stop();
+    m_server.Stop();
+}
+
+WorkerPool *AuswertungService::poolFor(Lane lane)
+{
+    switch (lane) {
+        case Lane::Login:
+            return &m_login;
+        case Lane::Pages:
+            return &m_pages;
+        case Lane::Reports:
+            return &m_reports;
+        case Lane::Direct:
+            break;
+    }
+    return nullptr;
+}
+
+qint64 AuswertungService::BodyLimit(const WebRequest &request)
+{
+    return m_app.Plan(request).maxBodyBytes;
+}
+
+WebResponse AuswertungService::Refusal(int status, const WebRequest &request)
+{
+    return m_app.Refusal(status, request);
+}
+
+bool AuswertungService::beginLogin(const QString &address)
+{
+    std::lock_guard lock(m_mutex);
+    int &inFlight = m_loginsInFlight[address];
+    if (inFlight >= kLoginsPerAddress)
+        return false;
+    ++inFlight;
+    return true;
+}
+
+void AuswertungService::endLogin(const QString &address)
+{
+    std::lock_guard lock(m_mutex);
+    if (--m_loginsInFlight[address] <= 0)
+        m_loginsInFlight.remove(address);
+}
+
+void AuswertungService::Answer(WebRequest request, Reply reply)
+{
+    const Lane lane = m_app.Plan(request).lane;
+    WorkerPool *pool = poolFor(lane);
+    if (!pool) {
+        reply(HttpAnswer{m_app.Handle(request, nullptr), nullptr});
+        return;
+    }
+    const bool login = lane == Lane::Login;
+    if (login && !beginLogin(request.remoteAddress)) {
+        reply(HttpAnswer{m_app.Busy(request), nullptr});
+        return;
+    }
+    const bool posted = pool->Post([this, request, reply, login](TMyConnection *database) {
+        if (!database) {
+            reply(HttpAnswer{m_app.Busy(request), nullptr});
+        } else {
+            WebResponse response = m_app.Handle(request, database);
+            if (response.stream)
+                runStreamed(std::move(response), reply);
+            else
+                reply(HttpAnswer{std::move(response), nullptr});
+        }
+        if (login)
+            endLogin(request.remoteAddress);
+    });
+    if (!posted) {
+        if (login)
+            endLogin(request.remoteAddress);
+        reply(HttpAnswer{m_app.Busy(request), nullptr});
+    }
+}
+
+void AuswertungService::runStreamed(WebResponse response, const Reply &reply)
+{
+    auto pipe = std::make_shared<BodyPipe>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            pipe->Abandon();
+        m_pipes.insert(pipe);
+    }
+    const std::function<bool(BodySink &)> stream = std::move(response.stream);
+    response.stream = nullptr;
+    reply(HttpAnswer{std::move(response), pipe});
+    bool complete = false;
+    try {
+        complete = stream(*pipe);
+    } catch (const std::exception &e) {
+        // The status line is out already: the answer ends early, and the receiver sees it.
+        qWarning().noquote() << "Auswertung: Ausgabe abgebrochen –" << e.what();
+    }
+    pipe->Close(complete);
+    std::lock_guard lock(m_mutex);
+    m_pipes.erase(pipe);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The running service: the web app behind the HTTP layer, with its worker pools. A
+// request is planned on the HTTP thread (route, session, body limit); its work then runs
+// where the route says: directly, on the login threads, or on the database threads of the
+// quick pages or of the long reports, each thread with its own read-only connection.
+// A streamed body is written by the worker into a pipe that the HTTP thread sends from.
+
+#include "auswertung/AuswertungApp.h"
+#include "auswertung/HttpServer.h"
+#include "auswertung/WorkerPool.h"
+
+#include <QHash>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+class AuswertungService : public HttpHandler {
+public:
+    explicit AuswertungService(const AuswertungSettings &settings);
+    ~AuswertungService() override;
+
+    bool Listen(const QHostAddress &address, quint16 port);
+    QString ErrorText() const { return m_server.ErrorText(); }
+    // Ends every stream, lets running jobs finish, closes every connection.
+    void Stop();
+
+    AuswertungApp &App() { return m_app; }
+    HttpLimits Limits() const { return m_limits; }
+
+    // The settings' connection values on a reader's connection: read-only, with time-outs
+    // and the statement time-out.
+    static void ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection);
+
+    qint64 BodyLimit(const WebRequest &request) override;
+    void Answer(WebRequest request, Reply reply) override;
+    WebResponse Refusal(int status, const WebRequest &request) override;
+
+private:
+    WorkerPool *poolFor(Lane lane);
+    bool beginLogin(const QString &address);
+    void endLogin(const QString &address);
+    void runStreamed(WebResponse response, const Reply &reply);
+
+    AuswertungApp m_app;
+    HttpLimits m_limits;
+    WorkerPool m_login;
+    WorkerPool m_pages;
+    WorkerPool m_reports;
+    HttpServer m_server;
+
+    std::mutex m_mutex;
+    QHash<QString, int> m_loginsInFlight;  // per address
+    std::set<std::shared_ptr<BodyPipe>> m_pipes;
+    bool m_stopping = false;
+};
