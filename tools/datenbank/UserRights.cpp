@@ -241,8 +241,9 @@ QString Refusal(const QList<QPair<QString, RightsGap>> &work, const UserRights &
         if (!own.isEmpty())
             lacks << QStringLiteral("das Recht %1 auf %2").arg(own.join(QStringLiteral(", ")), database);
         if (gap.BinaryLogRule) {
-            lacks << QStringLiteral("Trigger anlegen: der Server schreibt ein Binärprotokoll (log_bin) und erlaubt das dann nur mit "
-                                    "dem Recht SUPER oder mit log_bin_trust_function_creators = 1");
+            lacks << QStringLiteral(
+                "Trigger anlegen: der Server schreibt ein Binärprotokoll (log_bin) und erlaubt das dann nur mit "
+                "dem Recht SUPER oder mit log_bin_trust_function_creators = 1");
             binaryLogRule = true;
         }
         reasons << QStringLiteral("  %1: %2.").arg(what, lacks.join(QStringLiteral("; ")));
@@ -254,11 +255,13 @@ QString Refusal(const QList<QPair<QString, RightsGap>> &work, const UserRights &
     lines += reasons;
     lines << QStringLiteral("Ein Administrator des Servers führt vorher aus:");
     if (!privileges.isEmpty())
-        lines << QStringLiteral("  GRANT %1 ON %2.* TO %3;").arg(privileges.join(QStringLiteral(", ")), SqlScript::Identifier(database), rights.Grantee);
+        lines << QStringLiteral("  GRANT %1 ON %2.* TO %3;")
+                     .arg(privileges.join(QStringLiteral(", ")), SqlScript::Identifier(database), rights.Grantee);
     if (binaryLogRule) {
         lines << QStringLiteral("  SET GLOBAL log_bin_trust_function_creators = 1;");
-        lines << QStringLiteral("(gilt bis zum Neustart des Servers; bleibend mit log_bin_trust_function_creators = 1 im Abschnitt "
-                                "[mariadb] der Serverkonfiguration. Statt dessen geht auch: GRANT SUPER ON *.* TO %1;)")
+        lines << QStringLiteral(
+                     "(gilt bis zum Neustart des Servers; bleibend mit log_bin_trust_function_creators = 1 im Abschnitt "
+                     "[mariadb] der Serverkonfiguration. Statt dessen geht auch: GRANT SUPER ON *.* TO %1;)")
                      .arg(rights.Grantee);
     }
     lines << QStringLiteral("Danach erneut aufrufen. An der Datenbank wurde nichts geändert.");
