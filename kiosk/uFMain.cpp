@@ -510,17 +510,20 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
 
 void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
 {
-    StationLog::Write(QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message));
+    const QString logLine = QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message);
     if (failure.Refused) {
         // The server is there and refuses the statement: the top-level error report with
-        // its text, once, not on every reload until somebody mends the database.
+        // its text, once (in the log too), not on every reload until somebody mends the
+        // database.
         m_firstConnect = false;
         QString &reported = reason.isEmpty() ? m_departmentsRefused : m_gridRefused;
         if (reported != failure.Message) {
             reported = failure.Message;
+            StationLog::Write(logLine);
             Dialogs::Queue(Dialogs::Kind::Error, failure.Message);
         }
     } else {
+        StationLog::Write(logLine);
         if (!reason.isEmpty())
             m_outage.Failed(reason, Clock::Now());
         if (m_firstConnect) {

@@ -67,12 +67,13 @@ void openWithVersionOrWithout(TMyQuery &q, const std::function<QString(bool)> &s
         } catch (const EMyError &e) {
             if (e.ErrorCode() != kUnknownColumn)
                 throw;
-            g_noPhotoVersion = true;
         }
     }
     q.SQL.SetText(statement(false));
     bind(q);
     q.Open();
+    // Only now is it the version that is missing, not another column the statement names.
+    g_noPhotoVersion = true;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "kiosk/logic/EmployeeQueries.h"
 #include "kiosk/logic/PhotoCache.h"
 #include "kiosk/logic/PhotoFetch.h"
+#include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 
 #include <QCryptographicHash>
@@ -137,4 +138,18 @@ TEST(PhotoVersionUnknown, APhotoWithoutVersionIsShownAndFetchedAgainLater)
     cache.Put(id, fetched.first().Version, size, fetched.first().Image, fetched.first().Error, now);
     EXPECT_FALSE(cache.NeedsFetch(id, rows.first().PhotoVersion, size, now + TPhotoCache::RefetchWithoutVersionMs - 1));
     EXPECT_TRUE(cache.NeedsFetch(id, rows.first().PhotoVersion, size, now + TPhotoCache::RefetchWithoutVersionMs));
+}
+
+// Another column the server does not know (a schema changed under a running station) is
+// no sign that the database keeps no photo versions.
+TEST_F(PhotoVersion, AnotherUnknownColumnDoesNotTurnTheVersionsOff)
+{
+    const QByteArray photo = MakeJpeg(64, 48, Qt::green);
+    employee(QStringLiteral("Adler"), photo);
+    db->Exec(QStringLiteral("ALTER TABLE MITARBEITER RENAME COLUMN ESD_MESSUNG TO ESD_MESSUNG_ALT"));
+    EXPECT_THROW(EmployeeQueries::LoadDepartment(con, QStringLiteral("SMD / AOI")), EMyError);
+    db->Exec(QStringLiteral("ALTER TABLE MITARBEITER RENAME COLUMN ESD_MESSUNG_ALT TO ESD_MESSUNG"));
+    const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(con, QStringLiteral("SMD / AOI"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).PhotoVersion, md5(photo));
 }

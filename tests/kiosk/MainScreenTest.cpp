@@ -578,41 +578,64 @@ TEST_F(MainScreen, ABrokenNewPhotoKeepsThePersonsEarlierPictureButNeverShowsAnot
     EXPECT_EQ(Boxes().boxes.size(), 2u);
 }
 
-TEST_F(MainScreen, ARefusedQueryIsReportedOnceAndTheBarIsLabelledOnceItWorks)
+TEST_F(MainScreen, ARefusedQueryIsReportedOnceAndWhatItLoadsFollowsOnceItWorks)
 {
-    // Keeps the test database usable whatever happens below.
-    struct ColumnBack {
-        TestDatabase *db;
-        bool renamed = false;
-        ~ColumnBack()
-        {
-            if (renamed)
-                db->Exec(QStringLiteral("ALTER TABLE VORGABEN_ABTEILUNG RENAME COLUMN INAKTIV_ALT TO INAKTIV"));
-        }
-    } back{db};
-    employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
-    SeedDepartment(*db, QStringLiteral("Lager"));
-    // The department list needs the column, the grid does not.
-    db->Exec(QStringLiteral("ALTER TABLE VORGABEN_ABTEILUNG RENAME COLUMN INAKTIV TO INAKTIV_ALT"));
-    back.renamed = true;
-    formShow();
-    EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});
-    ASSERT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Error);
-    EXPECT_TRUE(Boxes().boxes[0].text.contains(QStringLiteral("INAKTIV"))) << Boxes().boxes[0].text.toStdString();
-    EXPECT_EQ(caption(1), QString());
-    // The server is there: no outage, and no second box on the next reloads.
-    reload();
-    reload();
-    EXPECT_EQ(Boxes().boxes.size(), 1u);
-    EXPECT_FALSE(FMain->Outage().IsDown());
-    EXPECT_TRUE(FMain->lblStatus->text().isEmpty()) << FMain->lblStatus->text().toStdString();
+    struct Case {
+        const char *what;
+        QString table, column;  // renamed away for a while
+        QStringList shownMeanwhile;
+        QString captionMeanwhile;
+    };
+    const std::vector<Case> cases = {
+        // The department list needs the column, the grid does not.
+        {"department list", QStringLiteral("VORGABEN_ABTEILUNG"), QStringLiteral("INAKTIV"), {QStringLiteral("Eins V")}, QString()},
+        {"grid", QStringLiteral("MITARBEITER"), QStringLiteral("ESD_MESSUNG"), {}, QStringLiteral("SMD / AOI")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // Keeps the test database usable whatever happens below.
+        struct ColumnBack {
+            TestDatabase *db;
+            QString table, column;
+            bool renamed = false;
+            void Rename(bool away)
+            {
+                db->Exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                             .arg(table, away ? column : column + QStringLiteral("_ALT"), away ? column + QStringLiteral("_ALT") : column));
+                renamed = away;
+            }
+            ~ColumnBack()
+            {
+                if (renamed)
+                    Rename(false);
+            }
+        } back{db, c.table, c.column};
+        employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
+        SeedDepartment(*db, QStringLiteral("Lager"));
+        back.Rename(true);
+        formShow();
+        EXPECT_EQ(shown(), c.shownMeanwhile);
+        EXPECT_EQ(caption(1), c.captionMeanwhile);
+        // The error report with the server's text, not "no connection".
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Error);
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(c.column)) << Boxes().boxes[0].text.toStdString();
+        // The server is there: no outage, and no second box on the next reloads.
+        reload();
+        reload();
+        EXPECT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_FALSE(FMain->Outage().IsDown());
+        EXPECT_TRUE(FMain->lblStatus->text().isEmpty()) << FMain->lblStatus->text().toStdString();
 
-    db->Exec(QStringLiteral("ALTER TABLE VORGABEN_ABTEILUNG RENAME COLUMN INAKTIV_ALT TO INAKTIV"));
-    back.renamed = false;
-    reload();
-    EXPECT_EQ(caption(1), QStringLiteral("SMD / AOI"));
-    EXPECT_EQ(caption(2), QStringLiteral("Lager"));
+        back.Rename(false);
+        reload();
+        reload();  // the department list follows the first grid load that works
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});
+        EXPECT_EQ(caption(1), QStringLiteral("SMD / AOI"));
+        EXPECT_EQ(caption(2), QStringLiteral("Lager"));
+    }
 }
 
 TEST_F(MainScreen, TheThirdDepartmentButtonWrapsALongNameOntoTwoLines)
