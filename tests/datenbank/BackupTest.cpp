@@ -113,7 +113,8 @@ TEST_F(Backup, ATakenWhileAStationWritesIsOnePictureAndRestoresEqual)
             verdict.Mitarbeiter_ID = QString::number(data.Listed().at(i % data.Listed().size()));
             verdict.Name = QStringLiteral("login");
             verdict.Measurement = TesterMeasurement{QStringLiteral(" 1.0E6"), QStringLiteral(" 1.1E6"), QString(), QString(), i % 2 == 0};
-            if (store.Store(verdict).Outcome == StoreOutcome::Stored)
+            const QString kennung = store.Journal().Append(TMeasurementStore::Stamp(verdict));
+            if (store.WritePending().Written.contains(kennung))
                 ++stored;
         }
     });

@@ -262,13 +262,13 @@ StationRun RunStation(const TestDatabase &db, const SeededData &data, const Acco
     verdict.Mitarbeiter_ID = QString::number(listed.first().Id);
     verdict.Name = listed.first().Loginname;
     verdict.Measurement = TesterMeasurement{QStringLiteral(" 1.0E6"), QStringLiteral(" 1.1E6"), QStringLiteral(" 9.0E5"), QString(), true};
-    const StampedVerdict stamped = store.Record(verdict);
+    // The station's road: stamped, journaled, written from the journal.
+    run.Kennung = store.Journal().Append(TMeasurementStore::Stamp(verdict));
     const WriteRun written = store.WritePending();
-    run.Kennung = stamped.Kennung;
     run.StoreError = written.Error;
-    run.Stored = written.Written.contains(stamped.Kennung)    ? StoreOutcome::Stored
-                 : written.SetAside.contains(stamped.Kennung) ? StoreOutcome::SetAside
-                                                              : StoreOutcome::RecordedLocally;
+    run.Stored = written.Written.contains(run.Kennung)    ? StoreOutcome::Stored
+                 : written.SetAside.contains(run.Kennung) ? StoreOutcome::SetAside
+                                                          : StoreOutcome::RecordedLocally;
     return run;
 }
 
