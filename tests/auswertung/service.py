@@ -93,6 +93,7 @@ class Service:
             (7, "Cramer", "Carla", 3, "N", "J", f"{today} 00:01:00"),
             (8, "Dorn", "Dieter", 3, "N", "J", None),
             (9, "Gestern", "Gerd", 4, "N", "J", f"{today} 08:00:00"),
+            (10, "Unter_Strich", "Ulla", 4, "N", "J", None),
         ]
         for (eid, surname, first, dept, inactive, esd, last) in employees:
             rows.append(f"INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, NACHNAME, VORNAME, MITARBEITER) "
@@ -129,8 +130,12 @@ class Service:
             verdict(f"{yesterday} 10:0{i}:00", 8, typed, " 1.0E6", " 1.0E6", " 1.0E6", " 1", "N")
         self.sql("\n".join(rows), self.db)
 
-        host = "127.0.0.1"
         self.reader_password = "lese-" + os.urandom(8).hex()
+        self.grant_reader()
+
+    def grant_reader(self):
+        """The read-only user with the grants of the guide."""
+        host = "127.0.0.1"
         self.sql(f"""
 CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';
 GRANT SELECT ON `{self.db}`.ESD_MESSWERTE_SCHUHE TO '{self.reader}'@'{host}';
@@ -139,6 +144,12 @@ GRANT SELECT (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOG
               DATUM_ESD_MESSUNG) ON `{self.db}`.MITARBEITER TO '{self.reader}'@'{host}';
 GRANT SELECT (KONTAKTDATEN_ID, NACHNAME, VORNAME) ON `{self.db}`.KONTAKTDATEN TO '{self.reader}'@'{host}';
 """)
+
+    def cut_off_reader(self):
+        """The database turns the service away: its user is gone, its open links are killed."""
+        self.sql(f"DROP USER '{self.reader}'@'127.0.0.1';")
+        for link in self.sql(f"SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '{self.reader}'").split():
+            self.sql(f"KILL CONNECTION {link};")
 
     # -- service ----------------------------------------------------------------
     def start(self):
