@@ -4,6 +4,7 @@
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
+#include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/logic/EmployeeQueries.h"
@@ -20,6 +21,7 @@
 #include "platform/Exceptions.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ShapeGestureFilter.h"
+#include "platform/widgets/WrappingButton.h"
 #include "platform/StationLog.h"
 
 #include <QAction>
@@ -57,6 +59,14 @@ const int kLabelLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1666};
 const int kPanelTop[3] = {11, 296, 581};
 const int kImageTop[3] = {20, 306, 591};
 const int kLabelTop[3] = {260, 545, 829};
+
+LoadFailure failureOf(const Exception &e)
+{
+    const auto *server = dynamic_cast<const EMyError *>(&e);
+    // The query layer's own failures (a field the result lacks) are refusals too.
+    const bool refused = server ? KindOfFailure(server->ErrorCode()) == FailureKind::Permanent : true;
+    return LoadFailure{e.ClassName(), e.Message(), refused, ErrorCodeOf(e)};
+}
 
 void setBackground(QWidget *widget, const QColor &colour)
 {
@@ -109,8 +119,19 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connect(Timer2, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer2Timer(); }); });
     Timer2->start();
 
-    // Keys are previewed by the form before any control sees them.
+    // Keys are previewed by the form before any control sees them; the badge reader's
+    // filter, installed after, sees them before the form, at every window.
     qApp->installEventFilter(this);
+    m_badgeKeys = new TBadgeKeyFilter(this);
+    qApp->installEventFilter(m_badgeKeys);
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeRead, this,
+            [this](const QString &number) { RunGuarded([this, number] { BadgeRead(number); }); });
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeTooLong, this, [this] {
+        RunGuarded([this] {
+            if (!m_measurementOpen && !Dialogs::BoxOpen())
+                showBadgeNotice(BadgeMatch{BadgeMatch::Kind::TooLong, 0});
+        });
+    });
 
     // Square and curlicue drawn anywhere ask to close; a swipe across the grid pages it.
     auto *gestures = new TShapeGestureFilter(this);
@@ -130,6 +151,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
 
 TFMain::~TFMain()
 {
+    qApp->removeEventFilter(m_badgeKeys);
     qApp->removeEventFilter(this);
 }
 
@@ -241,17 +263,14 @@ void TFMain::buildDepartmentBar()
     m_scaler.Place(Panel2, QRect(0, DesignHeight - 116, DesignWidth, 116));
 
     for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
-        // Empty until the departments are loaded (not the shared action's caption).
-        auto *button = new QPushButton(QString(), Panel2);
+        // Empty until the departments are loaded (not the shared action's caption). The
+        // third button wraps its caption onto two lines; the others show one line.
+        auto *button = n == 3 ? new TWrappingButton(QString(), Panel2) : new QPushButton(QString(), Panel2);
         button->setObjectName(QStringLiteral("btnAbteilung%1").arg(n));
         button->setFocusPolicy(Qt::NoFocus);
         m_scaler.Place(button, QRect(143 + (n - 1) * 278, 22, 250, 71), 19);
         connect(button, &QPushButton::clicked, this, [this, button] { RunGuarded([this, button] { departmentButtonPressed(button); }); });
     }
-    // The third button wraps its caption onto two lines.
-    if (auto *third = FindControl<QPushButton>(this, QStringLiteral("btnAbteilung3")))
-        third->setStyleSheet(QStringLiteral("text-align: center;"));
-
     Button8 = new QPushButton(QStringLiteral("<<"), Panel2);
     Button8->setObjectName(QStringLiteral("Button8"));
     Button8->setFocusPolicy(Qt::NoFocus);
@@ -304,7 +323,7 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
         showStatus();
     });
     connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
-        m_setAside = m_verdicts->SetAsideCount();
+        m_verdictStatus = m_verdicts->StatusLines();
         refreshFrames();
         showStatus();
     });
@@ -325,7 +344,7 @@ void TFMain::Lade_Abteilungen()
                 const DepartmentLoad load = EmployeeQueries::LoadDepartments(connection);
                 return [=] { self->departmentsLoaded(load.Names, load.RowCount); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure = failureOf(e);
                 return [=] {
                     self->m_departmentsInFlight = false;
                     self->loadFailed(QString(), failure);
@@ -338,6 +357,7 @@ void TFMain::Lade_Abteilungen()
 void TFMain::departmentsLoaded(const QStringList &names, int rowCount)
 {
     m_departmentsInFlight = false;
+    m_departmentsRefused.clear();
     Abteilungen.Load(names);
     // The first entry is read even from an empty result: button 1 then shows nothing.
     const int labelled = names.isEmpty() ? 1 : std::min<int>(int(names.size()), TDepartmentTable::ButtonCount);
@@ -460,7 +480,7 @@ void TFMain::requestGrid(bool userAction)
                 const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, department);
                 return [=] { self->gridLoaded(department, rows); };
             } catch (const Exception &e) {
-                const LoadFailure failure{e.ClassName(), e.Message()};
+                const LoadFailure failure = failureOf(e);
                 return [=] {
                     self->m_gridInFlight = false;
                     self->loadFailed(QStringLiteral("Keine Verbindung zur Datenbank"), failure);
@@ -479,19 +499,17 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     if (m_outage.IsDown())
         StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
     m_outage.Succeeded();
-    m_firstConnect = false;
+    m_gridRefused.clear();
     for (int gone : m_roster->SetDepartment(department, rows))
         m_photos->Forget(gone);
-    if (department == sglobAktive_Abteilung) {
-        m_notices.clear();  // the status tells what this load found, nothing older
+    if (department == sglobAktive_Abteilung)
         showDepartment(department);
-    }
     if (!m_departmentsLoaded)
         Lade_Abteilungen();  // the bar could not be loaded while the server was away
     // The server answers: verdicts waiting in the journal go in now.
     if (m_verdicts) {
         m_verdicts->WriteNow();
-        m_setAside = m_verdicts->SetAsideCount();
+        m_verdictStatus = m_verdicts->StatusLines();
     }
     showStatus();
     if (m_gridAgain) {
@@ -503,14 +521,28 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
 
 void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
 {
-    StationLog::Write(QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message));
-    if (!reason.isEmpty())
-        m_outage.Failed(reason, Clock::Now());
-    if (m_firstConnect) {
-        // The one box of a failed connect at start-up; the kiosk does not wait for it.
-        m_firstConnect = false;
-        Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
-                                                   + QLatin1Char(':') + failure.Message);
+    const QString logLine = QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message);
+    if (failure.Refused) {
+        // The server is there and refuses the statement: the top-level error report with
+        // its text, once (in the log too), not on every reload until somebody mends the
+        // database.
+        QString &reported = reason.isEmpty() ? m_departmentsRefused : m_gridRefused;
+        if (reported != failure.Message) {
+            reported = failure.Message;
+            StationLog::Write(logLine);
+            Dialogs::Queue(Dialogs::Kind::Error, failure.Message);
+        }
+    } else {
+        StationLog::Write(logLine);
+        if (!reason.isEmpty())
+            m_outage.Failed(reason, Clock::Now());
+        // A server that is away shows in the status line and is tried again by itself;
+        // only a login the server refuses needs a person, and gets the box (once).
+        if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {
+            m_loginRefusedShown = true;
+            Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
+                                                       + QLatin1Char(':') + failure.Message);
+        }
     }
     showStatus();
     if (m_gridAgain) {
@@ -525,6 +557,9 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
 void TFMain::showDepartment(const QString &department)
 {
     m_rows.clear();
+    // The status tells what the last load of the department on screen found, all its
+    // pages, nothing of an earlier department.
+    m_notices.clear();
     QStringList ids;
     for (const EmployeeRow &row : m_roster ? m_roster->Department(department) : QList<EmployeeRow>()) {
         m_rows << row;
@@ -532,6 +567,7 @@ void TFMain::showDepartment(const QString &department)
         if (!row.FoundOnce())
             m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(row.Id);
     }
+    showStatus();
     if (m_roster && !m_roster->HasDepartment(department))
         return;  // nothing known yet: the slots stay as they are until the load answers
     m_pages.SetEmployees(ids);
@@ -591,7 +627,7 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
     waiting->raise();
 
     if (!samePerson)
-        image->SetPicture(imglWorstCase[2]);  // until this person's photo is there
+        image->SetPicture(imglWorstCase[2]);  // never another person's photo, until this one's is there
     showSlotPhoto(row, APlatz);
 }
 
@@ -605,11 +641,12 @@ void TFMain::showSlotPhoto(const EmployeeRow &row, int APlatz)
         return;
     }
     const TPhotoCache::Entry *kept = m_photos ? m_photos->Find(row.Id) : nullptr;
-    if (!kept)
+    // A photo that could not be decoded leaves the slot as it is: this person's earlier
+    // photo, or the placeholder that came up when the slot changed person.
+    if (!kept || kept->Image.isNull())
         return;
-    const QImage &picture = kept->Image.isNull() ? imglWorstCase[2] : kept->Image;
-    if (image->Picture().cacheKey() != picture.cacheKey())
-        image->SetPicture(picture);
+    if (image->Picture().cacheKey() != kept->Image.cacheKey())
+        image->SetPicture(kept->Image);
 }
 
 void TFMain::fetchVisiblePhotos()
@@ -727,6 +764,7 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 void TFMain::applyEntranceSettings(const EntranceSettings &settings)
 {
     m_badgeReaderOn = settings.Ausweisleser;
+    m_badgeKeys->SetEnabled(m_badgeReaderOn);
     m_validity = ValidityRule::Hours(settings.GueltigkeitStunden);
     m_settingsProblems.clear();
     for (const QString &problem : settings.Problems) {
@@ -736,32 +774,20 @@ void TFMain::applyEntranceSettings(const EntranceSettings &settings)
     showStatus();
 }
 
-// Keys of this window pass here first; a reader's run ending in Enter is a badge.
-bool TFMain::badgeKey(const QKeyEvent &event)
-{
-    // The platform's time of the key where it has one: keys queued while the screen was
-    // busy still show the reader's pace.
-    const qint64 at = event.timestamp() != 0 ? qint64(event.timestamp()) : Clock::MonotonicMs();
-    const std::optional<QString> number = m_badgeReader.KeyPressed(event.key(), event.text(), event.isAutoRepeat(), at);
-    if (!number)
-        return false;
-    RunGuarded([this, &number] { BadgeRead(*number); });
-    return true;  // the Enter of a badge is not for the focused control
-}
-
 void TFMain::BadgeRead(const QString &Nummer)
 {
-    // Someone is being measured, or a box waits for an answer: the badge is not for now.
-    if (m_measurementOpen || Dialogs::BoxOpen())
+    // Someone is being measured, or a box waits for an answer: the badge is not for now
+    // (and never typed into a field: the reader's keys were held back).
+    if (m_measurementOpen || Dialogs::BoxOpen()) {
+        StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
         return;
+    }
     const quint64 serial = ++m_badgeSerial;
-    // While the server is away the last load answers at once, if it knows the number.
+    // While the server is known to be away the last load answers at once, whatever it
+    // knows: a person at the door does not wait for a server that is not there.
     if (m_roster && (m_stalled || m_outage.IsDown())) {
-        const QList<int> known = m_roster->EmployeesWithBadge(Nummer);
-        if (!known.isEmpty()) {
-            badgeAnswered(serial, known, false);
-            return;
-        }
+        badgeAnswered(serial, m_roster->EmployeesWithBadge(Nummer), false);
+        return;
     }
     if (!m_worker)
         return;
@@ -849,10 +875,7 @@ void TFMain::showStatus()
     lines << m_settingsProblems;
     if (!m_doorNotice.isEmpty())
         lines << m_doorNotice;
-    if (m_setAside > 0)
-        lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
-                                  : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
-                                        .arg(m_setAside));
+    lines << m_verdictStatus;
     const QString text = lines.join(QLatin1Char('\n'));
     if (lblStatus->text() == text)
         return;
@@ -886,10 +909,13 @@ void TFMain::FormShow()
     const bool ready = FDM->PrepareConnection(&problem);
     applyEntranceSettings(FDM->Entrance);
     // Settings that could not be read have had their box; a second one would say less.
-    m_firstConnect = ready;
+    m_loginRefusedShown = !ready;
     if (!problem.isEmpty())
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
     m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
+    // What the journal kept from before the start goes in as soon as the server answers.
+    if (m_verdicts)
+        m_verdicts->WriteNow();
     if (bStart) {
         sglobAktive_Abteilung = kStartDepartment;
         actLade_MitarbeiterExecute(this);
@@ -1046,8 +1072,6 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         QWidget *receiver = focused && focused->window() == this ? focused : this;
         if (widget == receiver && widget->window() == this) {
             RunGuarded([this, event] { FormKeyDown(static_cast<QKeyEvent *>(event)->key()); });
-            if (m_badgeReaderOn && badgeKey(*static_cast<QKeyEvent *>(event)))
-                return true;
         }
     }
     return QWidget::eventFilter(watched, event);

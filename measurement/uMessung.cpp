@@ -79,7 +79,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     // While a measurement wants its port and the port is not open, it is tried again.
     m_portRetry = new QTimer(this);
     m_portRetry->setInterval(kPortRetryPauseMs);
-    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { RetryPort(); }); });
+    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPortQuietly(); }); });
 
     // A verdict the worker has not written after this long is told to wait in the journal.
     m_noticeDelay = new QTimer(this);
@@ -103,10 +103,18 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_idleCheck = new QTimer(this);
     m_idleCheck->setInterval(5000);
     connect(m_idleCheck, &QTimer::timeout, this, [this] {
-        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive())
+        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
+            && !m_problemClose->isActive())
             RunGuarded([this] { actCloseExecute(); });
     });
     m_idleCheck->start();
+
+    // A measurement that may store nothing ends by itself, on a timer of its own: the
+    // close timer keeps the interval the last verdict left for the next measurement.
+    m_problemClose = new QTimer(this);
+    m_problemClose->setSingleShot(true);
+    m_problemClose->setInterval(TTesterProtocol::IntervalAfterFailure);
+    connect(m_problemClose, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
 
     m_gestures = new TShapeGestureFilter(this);
     m_gestures->Attach(this);
@@ -253,7 +261,7 @@ void TFMessung::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCach
     });
     connect(m_verdicts, &TVerdictWriter::waiting, this, [this] {
         if (!m_verdictSettled)
-            verdictOutcome(m_verdictIdentity, int(StoreOutcome::RecordedLocally));
+            verdictOutcome(m_verdictIdentity, int(m_verdictHeld ? StoreOutcome::HeldInMemory : StoreOutcome::RecordedLocally));
     });
     connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &identity) {
         if (identity == m_verdictIdentity)
@@ -266,6 +274,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     // The countdown of a measurement starts with its first line, never earlier (the
     // timer still runs from creation when somebody taps within two seconds of start-up).
     Timer1->stop();
+    m_problemClose->stop();
     setMemo({});
     ++m_serial;
     m_pendingId = Mitarbeiter_ID;
@@ -301,11 +310,12 @@ void TFMessung::Start(int Mitarbeiter_ID)
     actResetExecute();
 
     m_open = true;
-    m_portOverlayShown = false;
+    m_portWasOpen = false;
     m_portUnusable = false;
     m_portChosen = false;
     m_portFailedAtMs = -1;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
     ApdComPort1->Close();
     showPerson();
     if (m_identityProblem.isEmpty()) {
@@ -315,7 +325,6 @@ void TFMessung::Start(int Mitarbeiter_ID)
         } catch (const Exception &) {
             // No retry can mend the setting; the overlay says where to look.
             m_portUnusable = true;
-            m_portOverlayShown = true;
             showPortFailure();
         }
     }
@@ -364,11 +373,13 @@ void TFMessung::showPerson()
         return;
     }
     lblNotice->clear();
+    m_confirmedName.clear();
     const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
     if (guest) {
         edName->show();
         edName->clear();
         edName->setEnabled(true);
+        edName->setReadOnly(false);
         lblName->clear();
         showInstructions(false);
         panTastatur->show();
@@ -397,8 +408,8 @@ void TFMessung::showIdentityProblem(const QString &problem)
         lblName->setText(m_person->Caption());
     lblNotice->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
     // Back to the main screen by itself after a while.
-    SetTimerInterval(*Timer1, TTesterProtocol::IntervalAfterFailure);
-    SwitchTimerOn(*Timer1);
+    if (!m_problemClose->isActive())
+        m_problemClose->start();
 }
 
 void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row)
@@ -452,7 +463,7 @@ void TFMessung::showInstructions(bool visible)
 
 void TFMessung::Port_oeffnen()
 {
-    openPort(!m_portOverlayShown);
+    openPort(!m_portWasOpen);
 }
 
 bool TFMessung::portWanted() const
@@ -500,18 +511,25 @@ void TFMessung::openPort(bool reportFailure)
         ApdComPort1->FlushInBuffer();
         Zeile.Clear();
         m_portFailedAtMs = -1;
+        m_portWasOpen = true;
     } catch (const Exception &) {
         m_portFailedAtMs = Clock::MonotonicMs();
-        if (reportFailure) {
-            m_portOverlayShown = true;
+        if (reportFailure)
             showPortFailure();
-        }
     }
     showTesterLine();
 }
 
-// Retries are quiet: the line on the screen says that the tester is missing.
 void TFMessung::RetryPort()
+{
+    if (portWanted() && !ApdComPort1->IsOpen())
+        Port_oeffnen();
+    showTesterLine();
+}
+
+// The station's own retry, about once a second: quiet, the line on the screen says that
+// the tester is missing, and the measurement goes on by itself once it is back.
+void TFMessung::retryPortQuietly()
 {
     if (portWanted() && !ApdComPort1->IsOpen())
         openPort(false);
@@ -560,8 +578,12 @@ void TFMessung::PortRule()
 bool TFMessung::edNameKeyDown(int &Key)
 {
     const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    if (enter && !edName->text().isEmpty() && !m_nameConfirmed) {
-        lblName->setText(edName->text());
+    // A name of blanks names nobody: Enter then does what it does on an empty field.
+    if (enter && !edName->text().trimmed().isEmpty() && !m_nameConfirmed) {
+        // Enter freezes the name: the verdict is stored under what the screen shows.
+        m_confirmedName = edName->text();
+        edName->setReadOnly(true);
+        lblName->setText(m_confirmedName);
         lblName->show();
         showInstructions(true);
         panTastatur->hide();
@@ -642,16 +664,21 @@ void TFMessung::Speichere_Messung()
 {
     MeasurementVerdict verdict;
     verdict.Mitarbeiter_ID = QString::number(m_person->Id);
-    verdict.Name = edName->text();
+    // A guest's confirmed name; an employee's login name.
+    verdict.Name = m_confirmedName.isEmpty() ? edName->text() : m_confirmedName;
     verdict.Measurement = m_protocol.Measurement();
     // On the disk before the verdict is shown; the database worker writes it from there.
     const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
     m_verdictIdentity = recorded.Stamped.Kennung;
     m_verdictSettled = false;
+    m_verdictHeld = !recorded.Journaled;
     lblNotice->clear();
-    // Not in the database a moment later: the person learns that it waits.
+    // Not in the database a moment later: the person learns that it waits. One that the
+    // journal could not take is said at once: the station must not be switched off now.
     if (recorded.Journaled)
         m_noticeDelay->start();
+    else
+        verdictOutcome(m_verdictIdentity, int(StoreOutcome::HeldInMemory));
     if (verdict.Measurement.bMesswert_OK)
         emit passRecorded(m_person->Id);
 }
@@ -661,7 +688,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
     if (identity != m_verdictIdentity || identity.isEmpty())
         return;
     const auto result = StoreOutcome(outcome);
-    if (result != StoreOutcome::RecordedLocally) {
+    if (result != StoreOutcome::RecordedLocally && result != StoreOutcome::HeldInMemory) {
         m_verdictSettled = true;
         m_noticeDelay->stop();
     }
@@ -670,7 +697,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
 
 int TFMessung::SetAsideVerdicts()
 {
-    return m_verdicts ? m_verdicts->SetAsideCount() : 0;
+    return m_verdicts ? m_verdicts->SetAsideCounts().Refused : 0;
 }
 
 void TFMessung::ReplayJournal()
@@ -734,7 +761,10 @@ void TFMessung::closeEvent(QCloseEvent *event)
     // Every close ends the measurement: no line may reach a closed screen.
     m_open = false;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
+    edName->setReadOnly(false);
     Timer1->stop();
+    m_problemClose->stop();
     m_portRetry->stop();
     ApdComPort1->Close();
     lblTester->hide();

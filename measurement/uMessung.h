@@ -48,13 +48,15 @@ public:
     // Virtual so that tests of the main screen can watch the hand-over.
     virtual void Start(int Mitarbeiter_ID);
 
-    // Opens the tester's port; the first failure of a measurement shows the overlay.
+    // Opens the tester's port; a failure shows the overlay, unless the port was open
+    // earlier in this measurement (a lost line is told by the line on the screen).
     void Port_oeffnen();
     void actResetExecute();
     void actCloseExecute();
     void Timer1Timer();
     // The port rule of every repaint: closed while a guest has not confirmed a name;
-    // otherwise a port that is not open is tried again (at most once a second).
+    // otherwise a port that is not open is tried again (at most once a second), and a
+    // failure shows the overlay again as Port_oeffnen does.
     void PortRule();
     // Returns true when the key was taken (the edit must not see it).
     bool edNameKeyDown(int &Key);
@@ -114,7 +116,8 @@ signals:
     void closed();
 
 public slots:
-    // Tries the tester's port again now (the overlay was closed, uncovering the screen).
+    // Tries the tester's port again now (the overlay was closed, uncovering the screen),
+    // as the repaint does.
     void RetryPort();
 
 protected:
@@ -139,6 +142,7 @@ private:
     void verdictOutcome(const QString &identity, int outcome);
     void showPortFailure();
     void openPort(bool reportFailure);
+    void retryPortQuietly();
     bool choosePortOnce();
     bool portWanted() const;
     void portLineLost();
@@ -157,6 +161,7 @@ private:
     bool m_waitingForPerson = false;      // not in the last load: the server must answer first
     QString m_verdictIdentity;            // the last verdict of this measurement
     bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
+    bool m_verdictHeld = false;           // the journal could not take it: held in memory
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
@@ -165,12 +170,14 @@ private:
     QTimer *m_idleCheck = nullptr;
     QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
-    bool m_nameConfirmed = false;     // the port may open (a guest: after Enter)
-    bool m_portOverlayShown = false;  // one overlay per measurement, then quiet retries
-    bool m_portUnusable = false;      // no retry can help (COM setting, no port chosen)
-    bool m_portChosen = false;        // COM 0: a port was picked for this measurement
-    qint64 m_portFailedAtMs = -1;     // monotonic; when opening last failed
+    bool m_nameConfirmed = false;  // the port may open (a guest: after Enter)
+    QString m_confirmedName;       // a guest's name as Enter froze it
+    bool m_portWasOpen = false;    // open earlier in this measurement: a loss is told quietly
+    bool m_portUnusable = false;   // no retry can help (COM setting, no port chosen)
+    bool m_portChosen = false;     // COM 0: a port was picked for this measurement
+    qint64 m_portFailedAtMs = -1;  // monotonic; when opening last failed
     QTimer *m_portRetry = nullptr;
+    QTimer *m_problemClose = nullptr;  // ends a measurement that may store nothing
 };
 
 extern TFMessung *FMessung;

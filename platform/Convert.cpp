@@ -11,8 +11,22 @@ QString invalidInteger(const QString &text)
     return QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text);
 }
 
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int value = base;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (base == 16 && u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (base == 16 && u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
 }  // namespace
 
+// As the platform's conversion reads integers ("$1F", "0x1F" and "-x10" are hexadecimal).
 bool TryStrToInt(const QString &text, int &value)
 {
     int i = 0;
@@ -24,22 +38,31 @@ bool TryStrToInt(const QString &text, int &value)
         negative = text.at(i) == QLatin1Char('-');
         ++i;
     }
+    int base = 10;
+    if (i < n && text.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == QLatin1Char('0') && (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    } else if (i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'))) {
+        base = 16;
+        ++i;
+    }
     if (i >= n)
         return false;
+    // Beyond the integer's range is no integer, in either notation.
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
     qint64 result = 0;
     for (; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        const int digit = digitValue(text.at(i), base);
+        if (digit < 0)
             return false;
-        result = result * 10 + (c.unicode() - '0');
-        if (result > qint64(std::numeric_limits<int>::max()) + 1)
+        result = result * base + digit;
+        if (result > limit)
             return false;
     }
-    if (negative)
-        result = -result;
-    if (result > std::numeric_limits<int>::max() || result < std::numeric_limits<int>::min())
-        return false;
-    value = int(result);
+    value = int(negative ? -result : result);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+// Leading blanks, an optional sign, then decimal digits, or hexadecimal ones after "$",
+// "0x" or "x"; a value beyond the integer's range is no integer.
 int StrToInt(const QString &text);
 bool TryStrToInt(const QString &text, int &value);
 

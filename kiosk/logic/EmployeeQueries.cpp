@@ -66,12 +66,13 @@ void openWithVersionOrWithout(TMyQuery &q, const std::function<QString(bool)> &s
         } catch (const EMyError &e) {
             if (e.ErrorCode() != kUnknownColumn)
                 throw;
-            g_noPhotoVersion = true;
         }
     }
     q.SQL.SetText(statement(false));
     bind(q);
     q.Open();
+    // Only now is it the version that is missing, not another column the statement names.
+    g_noPhotoVersion = true;
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids
     });
     QList<FetchedPhoto> photos;
     for (q.First(); !q.Eof(); q.Next())
-        photos << FetchedPhoto{q.Fields(0).AsInteger(), q.Fields(2).AsString(), q.Fields(1).AsBytes()};
+        photos << FetchedPhoto{q.Fields(0).AsInteger(), q.Fields(2).AsString(), q.Fields(1).AsBytes(), q.Fields(1).IsNull()};
     return photos;
 }
 

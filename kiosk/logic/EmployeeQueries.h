@@ -26,7 +26,8 @@ struct DepartmentLoad {
 struct FetchedPhoto {
     int Id = 0;
     QString Version;
-    QByteArray Bytes;  // empty when the employee has no photo
+    QByteArray Bytes;
+    bool Missing = false;  // FOTO is NULL: the employee has no photo (an empty one is a photo)
 };
 
 namespace EmployeeQueries {

@@ -16,8 +16,9 @@ QImage TPhotoCache::Decode(const QByteArray &bytes, const QSize &targetSize, QSt
         reader.setScaledSize(targetSize);
     QImage image = reader.read();
     if (image.isNull()) {
+        // The decoder only says it could not read; an empty photo is told as such.
         if (error)
-            *error = reader.errorString();
+            *error = bytes.isEmpty() ? QStringLiteral("Das Foto enthält keine Daten (0 Bytes).") : reader.errorString();
         return QImage();
     }
     if (targetSize.isValid() && image.size() != targetSize)

@@ -12,7 +12,9 @@ QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const Q
         FetchedPhotoImage image;
         image.Id = photo.Id;
         image.Version = photo.Version;
-        if (!photo.Bytes.isEmpty())
+        // Only a missing photo is the placeholder without a word; bytes that are no
+        // picture, none at all included, are reported.
+        if (!photo.Missing)
             image.Image = TPhotoCache::Decode(photo.Bytes, size, &image.Error);
         return image;
     };

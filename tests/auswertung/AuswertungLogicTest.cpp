@@ -107,6 +107,9 @@ TEST(FailureReasonsTest, CodesDecodeToTheStationsTexts)
     EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" -10")), QStringList({QStringLiteral("Die Taste wurde zuwenig lange gedrückt!")}));
     EXPECT_TRUE(FailureReasons::Texts(QStringLiteral(" 0")).isEmpty());
     EXPECT_TRUE(FailureReasons::Texts(QStringLiteral("OK ")).isEmpty());
+    // A code the tester sent in hexadecimal reads as the station read it.
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" $5")), FailureReasons::Texts(QStringLiteral(" 5")));
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 0x30")), FailureReasons::Texts(QStringLiteral(" 48")));
 
     const QStringList categories = FailureReasons::Categories();
     ASSERT_EQ(categories.size(), 10);

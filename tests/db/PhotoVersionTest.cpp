@@ -1,5 +1,6 @@
 #include "db/MyConnection.h"
 #include "kiosk/logic/EmployeeQueries.h"
+#include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 
 #include <QCryptographicHash>
@@ -91,4 +92,18 @@ TEST_F(PhotoVersion, TheDepartmentListTellsWhoHasAPhotoAndItsVersion)
     EXPECT_EQ(rows.at(1).Id, without);
     EXPECT_FALSE(rows.at(1).HasPhoto);
     EXPECT_TRUE(rows.at(1).PhotoVersion.isEmpty());
+}
+
+// Another column the server does not know (a schema changed under a running station) is
+// no sign that the database keeps no photo versions.
+TEST_F(PhotoVersion, AnotherUnknownColumnDoesNotTurnTheVersionsOff)
+{
+    const QByteArray photo = MakeJpeg(64, 48, Qt::green);
+    employee(QStringLiteral("Adler"), photo);
+    db->Exec(QStringLiteral("ALTER TABLE MITARBEITER RENAME COLUMN ESD_MESSUNG TO ESD_MESSUNG_ALT"));
+    EXPECT_THROW(EmployeeQueries::LoadDepartment(con, QStringLiteral("SMD / AOI")), EMyError);
+    db->Exec(QStringLiteral("ALTER TABLE MITARBEITER RENAME COLUMN ESD_MESSUNG_ALT TO ESD_MESSUNG"));
+    const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(con, QStringLiteral("SMD / AOI"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).PhotoVersion, md5(photo));
 }

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -200,6 +201,104 @@ TEST_F(MeasurementScreen, LeftAloneWithoutALineItGoesBackToTheMainScreenAfterTwo
     QTest::qWait(5500);  // one idle check (every 5 s), at less than 116 s
     EXPECT_TRUE(FMessung->isVisible());
     Clock::Advance(10000);
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(MeasurementScreen, APortThatDoesNotOpenShowsTheOverlayAgainOnEveryFailedTry)
+{
+    FDM->COM_Geraet = QStringLiteral("/dev/gibt-es-nicht");
+    QSignalSpy overlays(FMessung, &TFMessung::overlayRequested);
+    Tap(SeedPerson(QStringLiteral("Hahn"), QStringLiteral("vhahn")));
+    ASSERT_TRUE(Fehlermeldung->isVisible());
+    ASSERT_EQ(overlays.count(), 1);
+
+    // Closing the overlay uncovers the screen, which tries again: still no port, so the
+    // overlay is back.
+    Fehlermeldung->Image1Click();
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_EQ(overlays.count(), 2);
+
+    // The station's own tries in between are quiet; the line on the screen tells it.
+    QTest::qWait(1300);
+    EXPECT_EQ(overlays.count(), 2);
+    EXPECT_TRUE(FMessung->lblTester->isVisible());
+
+    // A repaint a second after the last failure tries again and tells it again.
+    Clock::Advance(1000);
+    FMessung->repaint();
+    EXPECT_TRUE(WaitFor([&] { return overlays.count() == 3; }, 1000));
+    EXPECT_TRUE(Fehlermeldung->isVisible());
+    EXPECT_EQ(overlays.last().at(0).toString(), QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden."));
+}
+
+TEST_F(MeasurementScreen, HexadecimalCodesAreReadLikeDecimalOnes)
+{
+    struct Case {
+        const char *line;
+        QString stored;
+        QStringList reasons;
+    };
+    const QString rightLow = QStringLiteral("Schuh Rechts: Widerstand zu tief");
+    const QString rightHigh = QStringLiteral("Schuh Rechts: Widerstand zu hoch");
+    const QString leftHigh = QStringLiteral("Schuh Links: Widerstand zu hoch");
+    const QString leftLow = QStringLiteral("Schuh Links: Widerstand zu tief");
+    const QString strapHigh = QStringLiteral("Handgelenkband: Widerstand zu hoch");
+    const QString strapLow = QStringLiteral("Handgelenkband: Widerstand zu tief)");
+    const std::vector<Case> cases = {
+        {"ERG $1F", QStringLiteral(" $1F"), {QString(), rightLow, leftHigh, leftLow, strapHigh, strapLow}},
+        {"ERG 0x24", QStringLiteral(" 0x24"), {QString(), rightHigh, leftLow}},
+        {"ERG x5", QStringLiteral(" x5"), {QString(), leftLow, strapLow}},
+        {"ERG $", QStringLiteral(" $"), {QString()}},  // no digits: no integer, no reasons
+    };
+    const int id = SeedPerson(QStringLiteral("Hexe"), QStringLiteral("vhexe"));
+    int rows = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Tap(id);
+        QStringList bytes;
+        for (char ch : QByteArray(c.line) + '\r')
+            bytes << QStringLiteral("%1").arg(int(ch), 2, 16, QLatin1Char('0'));
+        Send({QStringLiteral("roh ") + bytes.join(QLatin1Char(' '))});
+        ASSERT_TRUE(WaitFor([&] { return Rows() == rows + 1; }));
+        ++rows;
+        EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), c.stored);
+        EXPECT_EQ(Column(QStringLiteral("MESSWERTE_OK")), QStringLiteral("N"));
+        EXPECT_EQ(memoLines(), c.reasons);
+        EXPECT_TRUE(FMessung->imgSchlecht->isVisible());
+        FMessung->actCloseExecute();
+    }
+}
+
+TEST_F(MeasurementScreen, AScreenThatMayStoreNothingClosesByItselfAndLeavesTheCloseTimerAlone)
+{
+    const int id = SeedPerson(QStringLiteral("Ilse"), QStringLiteral("vilse"));
+    Tap(4711);
+    ASSERT_TRUE(FMessung->lblNotice->text().contains(QStringLiteral("Es wird keine Messung gespeichert")));
+    EXPECT_FALSE(FMessung->Timer1->isActive());
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 7000));
+
+    // The next measurement counts down with the interval the last verdict left (none yet:
+    // the two seconds of the start), from its first line.
+    Tap(id);
+    EXPECT_FALSE(FMessung->Timer1->isActive());
+    Send({QStringLiteral("links 1.0E6")});
+    EXPECT_TRUE(FMessung->Timer1->isActive());
+    EXPECT_EQ(FMessung->Timer1->interval(), 2000);
+}
+
+TEST_F(MeasurementScreen, AKeyOfTheNameEntryCountsAsSomebodyAtTheScreen)
+{
+    Tap(SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast3")));
+    ASSERT_TRUE(FMessung->panTastatur->isVisible());
+    FMessung->edName->setFocus();
+    QApplication::setActiveWindow(FMessung);
+    Clock::Advance(110000);
+    TypeOnKeyboard(QStringLiteral("a"));
+    Clock::Advance(15000);  // two minutes since the tap, not since the key
+    QTest::qWait(5500);
+    EXPECT_TRUE(FMessung->isVisible());
+    Clock::Advance(110000);
     EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
     EXPECT_EQ(Rows(), 0);
 }

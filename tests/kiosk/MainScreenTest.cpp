@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -480,4 +482,229 @@ TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten"))) << FMain->lblStatus->text().toStdString();
+}
+
+TEST_F(MainScreen, AReloadThatFindsFewerOrNobodyEmptiesTheSlotsOfThoseWhoLeft)
+{
+    struct Case {
+        const char *name;
+        QStringList leaving;
+        QStringList after;
+    };
+    const std::vector<Case> cases = {
+        {"one leaves", {QStringLiteral("Zwei")}, {QStringLiteral("Drei V"), QStringLiteral("Eins V")}},
+        // The query finds nobody: nobody may stay on a slot, and a tap there opens nothing.
+        {"all leave", {QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const char *name : {"Eins", "Zwei", "Drei"})
+            employee(QString::fromLatin1(name), QStringLiteral("SMD / AOI"));
+        formShow();
+        ASSERT_EQ(shown().size(), 3);
+        for (const QString &name : c.leaving)
+            db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV = 'J' WHERE KONTAKTDATEN_ID = "
+                                    "(SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = ?)"),
+                     {name});
+        reload();
+        EXPECT_EQ(shown(), c.after);
+        for (int n = int(c.after.size()) + 1; n <= 3; ++n) {
+            EXPECT_EQ(image(n)->Tag, 0) << n;
+            EXPECT_FALSE(panel(n)->isVisibleTo(FMain)) << n;
+        }
+    }
+}
+
+TEST_F(MainScreen, PhotosThatAreMissingEmptyOrNoPictureShowThePlaceholderAndOnlyAMissingOneIsQuiet)
+{
+    struct Case {
+        const char *name;
+        QVariant foto;
+        QString reason;  // after "EJPEG: "; empty: no box
+    };
+    const std::vector<Case> cases = {
+        {"NULL", QVariant(), QString()},
+        {"empty", QByteArray(""), QStringLiteral("Das Foto enthält keine Daten (0 Bytes).")},
+        {"no picture", QByteArray("keine JPEG-Daten"), QStringLiteral("Unable to read image data")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        employee(QStringLiteral("Ohnebild"), QStringLiteral("SMD / AOI"));
+        db->Exec(QStringLiteral("UPDATE MITARBEITER SET FOTO = ?"), {c.foto});
+        ASSERT_EQ(db->Scalar(QStringLiteral("SELECT FOTO IS NULL FROM MITARBEITER")).toInt(), c.foto.isNull() ? 1 : 0);
+        formShow();
+        ASSERT_EQ(shown(), QStringList{QStringLiteral("Ohnebild V")});
+        EXPECT_EQ(image(1)->Picture(), FMain->imglWorstCase[2]);
+        if (!c.reason.isEmpty()) {
+            ASSERT_EQ(Boxes().boxes.size(), 1u);
+            EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Warning);
+            EXPECT_EQ(Boxes().boxes[0].text, QStringLiteral("Fehler beim laden Bildes aus der Datenbank!\r\n\r\nSollte der Fehler "
+                                                            "weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\nEJPEG: ")
+                                                 + c.reason);
+        } else {
+            EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+        }
+        reload();  // once per photo, not on every reload
+        EXPECT_EQ(Boxes().boxes.size(), c.reason.isEmpty() ? 0u : 1u);
+    }
+}
+
+TEST_F(MainScreen, ABrokenNewPhotoKeepsThePersonsEarlierPictureButNeverShowsAnotherPersons)
+{
+    employee(QStringLiteral("Anna"), QStringLiteral("SMD / AOI"), QVariant(), MakeJpeg(640, 480, Qt::darkCyan));
+    employee(QStringLiteral("Berta"), QStringLiteral("Lager"), QVariant(), QByteArray("keine JPEG-Daten"));
+    formShow();
+    const QImage annas = image(1)->Picture();
+    ASSERT_EQ(annas.size(), QSize(180, 225));
+    ASSERT_NE(annas, FMain->imglWorstCase[2]);
+
+    // Anna's photo is replaced by bytes that are no picture: the slot keeps her own photo.
+    db->Exec(
+        QStringLiteral("UPDATE MITARBEITER SET FOTO = 'auch keine JPEG-Daten'"
+                       " WHERE KONTAKTDATEN_ID = (SELECT KONTAKTDATEN_ID FROM KONTAKTDATEN WHERE NACHNAME = 'Anna')"));
+    reload();
+    ASSERT_EQ(Boxes().boxes.size(), 1u);
+    EXPECT_EQ(image(1)->Picture().cacheKey(), annas.cacheKey());
+
+    // The slot changes person, to one whose photo is no picture: the placeholder, never
+    // Anna's photo under Berta's name.
+    press(QStringLiteral("btnAbteilung2"));
+    ASSERT_EQ(shown(), QStringList{QStringLiteral("Berta V")});
+    EXPECT_EQ(image(1)->Picture(), FMain->imglWorstCase[2]);
+    EXPECT_EQ(Boxes().boxes.size(), 2u);
+}
+
+TEST_F(MainScreen, ARefusedQueryIsReportedOnceAndWhatItLoadsFollowsOnceItWorks)
+{
+    struct Case {
+        const char *what;
+        QString table, column;  // renamed away for a while
+        QStringList shownMeanwhile;
+        QString captionMeanwhile;
+    };
+    const std::vector<Case> cases = {
+        // The department list needs the column, the grid does not.
+        {"department list", QStringLiteral("VORGABEN_ABTEILUNG"), QStringLiteral("INAKTIV"), {QStringLiteral("Eins V")}, QString()},
+        {"grid", QStringLiteral("MITARBEITER"), QStringLiteral("ESD_MESSUNG"), {}, QStringLiteral("SMD / AOI")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // Keeps the test database usable whatever happens below.
+        struct ColumnBack {
+            TestDatabase *db;
+            QString table, column;
+            bool renamed = false;
+            void Rename(bool away)
+            {
+                db->Exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                             .arg(table, away ? column : column + QStringLiteral("_ALT"), away ? column + QStringLiteral("_ALT") : column));
+                renamed = away;
+            }
+            ~ColumnBack()
+            {
+                if (renamed)
+                    Rename(false);
+            }
+        } back{db, c.table, c.column};
+        employee(QStringLiteral("Eins"), QStringLiteral("SMD / AOI"));
+        SeedDepartment(*db, QStringLiteral("Lager"));
+        back.Rename(true);
+        formShow();
+        EXPECT_EQ(shown(), c.shownMeanwhile);
+        EXPECT_EQ(caption(1), c.captionMeanwhile);
+        // The error report with the server's text, not "no connection".
+        ASSERT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_EQ(Boxes().boxes[0].kind, Dialogs::Kind::Error);
+        EXPECT_TRUE(Boxes().boxes[0].text.contains(c.column)) << Boxes().boxes[0].text.toStdString();
+        // The server is there: no outage, and no second box on the next reloads.
+        reload();
+        reload();
+        EXPECT_EQ(Boxes().boxes.size(), 1u);
+        EXPECT_FALSE(FMain->Outage().IsDown());
+        EXPECT_TRUE(FMain->lblStatus->text().isEmpty()) << FMain->lblStatus->text().toStdString();
+
+        back.Rename(false);
+        reload();
+        reload();  // the department list follows the first grid load that works
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});
+        EXPECT_EQ(caption(1), QStringLiteral("SMD / AOI"));
+        EXPECT_EQ(caption(2), QStringLiteral("Lager"));
+    }
+}
+
+TEST_F(MainScreen, TheThirdDepartmentButtonWrapsALongNameOntoTwoLines)
+{
+    SeedDepartment(*db, QStringLiteral("Lager"));
+    SeedDepartment(*db, QStringLiteral("Qualitätssicherung Warenausgang"));
+    SeedDepartment(*db, QStringLiteral("Qualitätssicherung Wareneingang"));
+    formShow();
+    FMain->resize(TFMain::DesignWidth, TFMain::DesignHeight);
+    // Lines of caption in a rendered button: bands of rows in which some pixel stands out
+    // from the row's own background (the row's median), whatever the style's colours.
+    auto lines = [](QPushButton *b) {
+        const QImage picture = b->grab().toImage();
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 4; y < picture.height() - 4; ++y) {
+            std::vector<int> lightness;
+            for (int x = 4; x < picture.width() - 4; ++x)
+                lightness.push_back(QColor(picture.pixel(x, y)).lightness());
+            std::vector<int> sorted = lightness;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            const int background = sorted[sorted.size() / 2];
+            const bool text = std::any_of(lightness.begin(), lightness.end(), [&](int l) { return std::abs(l - background) > 80; });
+            bands += text && !inBand;
+            inBand = text;
+        }
+        return bands;
+    };
+    ASSERT_EQ(caption(2), QStringLiteral("Qualitätssicherung Warenausgang"));
+    ASSERT_EQ(caption(3), QStringLiteral("Qualitätssicherung Wareneingang"));
+    EXPECT_EQ(lines(button(QStringLiteral("btnAbteilung3"))), 2);
+    EXPECT_EQ(lines(button(QStringLiteral("btnAbteilung2"))), 1);
+}
+
+TEST_F(MainScreen, NoticesTellWhatTheDepartmentOnScreenHoldsOnAllItsPagesEachOnce)
+{
+    for (int i = 1; i <= 30; ++i)
+        employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
+    employee(QStringLiteral("Lagerist"), QStringLiteral("Lager"));
+    employee(QStringLiteral("Lagerlos"), QStringLiteral("Lager"));
+    db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '99' WHERE NACHNAME IN ('Name27', 'Lagerlos')"));
+    const int onPageTwo = db->Scalar(QStringLiteral("SELECT MITARBEITER_ID FROM MITARBEITER M JOIN KONTAKTDATEN K USING (KONTAKTDATEN_ID)"
+                                                    " WHERE K.NACHNAME = 'Name27'"))
+                              .toInt();
+    const int inLager = db->Scalar(QStringLiteral("SELECT MITARBEITER_ID FROM MITARBEITER M JOIN KONTAKTDATEN K USING (KONTAKTDATEN_ID)"
+                                                  " WHERE K.NACHNAME = 'Lagerlos'"))
+                            .toInt();
+    auto notices = [] {
+        QStringList lines = FMain->lblStatus->text().split(QLatin1Char('\n'));
+        lines.removeIf([](const QString &line) { return !line.contains(QStringLiteral("nicht eindeutig")); });
+        return lines;
+    };
+    auto notice = [](int id) { return QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(id); };
+    formShow();
+    press(QStringLiteral("btnAbteilung2"));  // "Lager", to know it from the last load
+    press(QStringLiteral("btnAbteilung1"));
+    ASSERT_EQ(FMain->GridPages().Page(), 0);
+    EXPECT_EQ(notices(), QStringList{notice(onPageTwo)});  // on page 2, told on page 1
+
+    // With the server away, the departments switch from the last load: the notices follow
+    // the department on screen and never pile up.
+    ConnectionSettings refused = Services().Worker.Settings();
+    refused.Port = 1;
+    Services().Worker.SetSettings(refused);
+    reload();
+    ASSERT_TRUE(FMain->Outage().IsDown());
+    press(QStringLiteral("btnAbteilung2"));
+    EXPECT_EQ(notices(), QStringList{notice(inLager)});
+    press(QStringLiteral("btnAbteilung2"));
+    press(QStringLiteral("btnAbteilung1"));
+    EXPECT_EQ(notices(), QStringList{notice(onPageTwo)});
 }

@@ -4,16 +4,37 @@
 
 #include <gtest/gtest.h>
 
-TEST(Convert, IntegersWithLeadingBlanksAndSign)
+TEST(Convert, IntegersInDecimalAndHexadecimalNotation)
 {
     const std::pair<const char *, int> good[] = {
-        {"0", 0}, {" 5", 5}, {"  -10", -10}, {"+7", 7}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+        {"0", 0},
+        {" 5", 5},
+        {"  -10", -10},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        // The platform's hexadecimal notations, upper or lower case, with a sign.
+        {"$1F", 31},
+        {"$1f", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"x1F", 31},
+        {"X10", 16},
+        {" $FF", 255},
+        {"-$10", -16},
+        {"+0x10", 16},
+        {"$7FFFFFFF", 2147483647},
+        {"-$80000000", -2147483647 - 1},
+        {"010", 10},
+    };
     for (const auto &[text, value] : good)
         EXPECT_EQ(StrToInt(QString::fromLatin1(text)), value) << text;
-    for (const char *bad : {"", " ", "abc", "5 ", "1.5", "OK", " OK", "-", "2147483648", "12a"}) {
+    const char *bad[] = {"",  " ",   "abc", "5 ",  "1.5",   "OK",        " OK",       "-",  "2147483648", "12a", "$",  "0x",
+                         "x", "$ 1", "$-1", "$1G", "0x1.0", "$80000000", "$FFFFFFFF", "1F", "0$1",        "- 1", "$$1"};
+    for (const char *text : bad) {
         int v = 0;
-        EXPECT_FALSE(TryStrToInt(QString::fromLatin1(bad), v)) << bad;
-        EXPECT_THROW(StrToInt(QString::fromLatin1(bad)), EConvertError) << bad;
+        EXPECT_FALSE(TryStrToInt(QString::fromLatin1(text), v)) << text;
+        EXPECT_THROW(StrToInt(QString::fromLatin1(text)), EConvertError) << text;
     }
 }
 

@@ -17,12 +17,18 @@
 namespace {
 
 const QStringList kActiveDepartments = {
-    QStringLiteral("SMD / AOI"),          QStringLiteral("Wareneingang"),
-    QStringLiteral("THT-Bestückung"),     QStringLiteral("Prüffeld"),
-    QStringLiteral("Reparatur"),          QStringLiteral("Lager"),
-    QStringLiteral("Qualitätssicherung"), QStringLiteral("Entwicklung"),
-    QStringLiteral("Endmontage"),         QStringLiteral("Versand"),
-    QStringLiteral("Instandhaltung"),     QStringLiteral("Schablonendruck"),
+    QStringLiteral("SMD / AOI"),
+    QStringLiteral("Wareneingang"),
+    QStringLiteral("THT-Bestückung und Handlötplätze"),
+    QStringLiteral("Prüffeld"),
+    QStringLiteral("Reparatur"),
+    QStringLiteral("Lager"),
+    QStringLiteral("Qualitätssicherung"),
+    QStringLiteral("Entwicklung"),
+    QStringLiteral("Endmontage"),
+    QStringLiteral("Versand"),
+    QStringLiteral("Instandhaltung"),
+    QStringLiteral("Schablonendruck"),
     QStringLiteral("Selektivlöten"),
 };
 const QStringList kInactiveDepartments = {QStringLiteral("Kabelkonfektion (alt)"), QStringLiteral("Nachtschicht 2019")};
