@@ -100,6 +100,7 @@ class Service:
             (7, "Cramer", "Carla", 3, "N", "J", f"{today} 00:01:00"),
             (8, "Dorn", "Dieter", 3, "N", "J", None),
             (9, "Gestern", "Gerd", 4, "N", "J", f"{today} 08:00:00"),
+            (10, "Unter_Strich", "Ulla", 4, "N", "J", None),
         ]
         for (eid, surname, first, dept, inactive, esd, last) in employees:
             rows.append(f"INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, NACHNAME, VORNAME, MITARBEITER) "
@@ -136,11 +137,20 @@ class Service:
             verdict(f"{yesterday} 10:0{i}:00", 8, typed, " 1.0E6", " 1.0E6", " 1.0E6", " 1", "N")
         self.sql("\n".join(rows), self.db)
 
-        host = "127.0.0.1"
         self.reader_password = "lese-" + os.urandom(8).hex()
+        self.grant_reader()
+
+    def grant_reader(self):
+        """The read-only user with the grants of the guide: from schwellwacht-datenbank."""
+        host = "127.0.0.1"
         self.sql(f"CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';")
-        # The web overview's rights as the guides give them: from schwellwacht-datenbank.
         self.sql(self.schema_tool("grants", "auswertung", host, self.reader))
+
+    def cut_off_reader(self):
+        """The database turns the service away: its user is gone, its open links are killed."""
+        self.sql(f"DROP USER '{self.reader}'@'127.0.0.1';")
+        for link in self.sql(f"SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '{self.reader}'").split():
+            self.sql(f"KILL CONNECTION {link};")
 
     # -- service ----------------------------------------------------------------
     def start(self):
