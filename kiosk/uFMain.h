@@ -5,7 +5,7 @@
 
 #include "kiosk/logic/BadgeReader.h"
 #include "kiosk/logic/DepartmentTable.h"
-#include "kiosk/logic/EmployeeRow.h"
+#include "employees/EmployeeRow.h"
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
 #include "kiosk/logic/OutageMonitor.h"

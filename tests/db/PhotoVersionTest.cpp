@@ -1,5 +1,5 @@
 #include "db/MyConnection.h"
-#include "kiosk/logic/EmployeeQueries.h"
+#include "employees/EmployeeQueries.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 
