@@ -11,8 +11,8 @@
 #include "kiosk/logic/FrameColour.h"
 #include "employees/PhotoCache.h"
 #include "employees/PhotoFetch.h"
+#include "employees/LocalPasses.h"
 #include "employees/Roster.h"
-#include "measurement/logic/VerdictWriter.h"
 #include "platform/widgets/Application.h"
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
@@ -294,12 +294,12 @@ void TFMain::ShowMainWindow()
 
 // ------------------------------------------------------------------ services
 
-void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts)
+void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes)
 {
     m_worker = worker;
     m_roster = roster;
     m_photos = photos;
-    m_verdicts = verdicts;
+    m_passes = passes;
     connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
         m_stalled = true;
         StationLog::Write(
@@ -310,11 +310,18 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
         m_stalled = false;
         showStatus();
     });
-    connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
-        m_setAside = m_verdicts->SetAsideCount();
-        refreshFrames();
-        showStatus();
-    });
+}
+
+void TFMain::VerdictsChanged(const QStringList &statusLines)
+{
+    m_verdictStatus = statusLines;
+    refreshFrames();
+    showStatus();
+}
+
+void TFMain::SetVerdictStatus(const QStringList &statusLines)
+{
+    m_verdictStatus = statusLines;
 }
 
 // ------------------------------------------------------------------ department bar
@@ -496,10 +503,7 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     if (!m_departmentsLoaded)
         Lade_Abteilungen();  // the bar could not be loaded while the server was away
     // The server answers: verdicts waiting in the journal go in now.
-    if (m_verdicts) {
-        m_verdicts->WriteNow();
-        m_setAside = m_verdicts->SetAsideCount();
-    }
+    emit serverAnswered();
     showStatus();
     if (m_gridAgain) {
         const bool urgent = m_gridAgainUrgent;
@@ -607,12 +611,12 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
 
     // Green also for a pass that the station knows and the server does not show yet.
     const QDateTime now = Clock::Now();
-    const QDateTime localPass = m_verdicts ? m_verdicts->Passes().LatestPass(row.Id) : QDateTime();
+    const QDateTime localPass = m_passes ? m_passes->LatestPass(row.Id) : QDateTime();
     const bool tested = m_validity.Valid(row.DatumEsdMessung, now) || m_validity.Valid(localPass, now);
     const QColor colour = FrameColour(tested);
     if (panel->property("colour").value<QColor>() != colour)
         setBackground(panel, colour);
-    waiting->setVisible(m_verdicts && m_verdicts->Passes().Waiting(row.Id));
+    waiting->setVisible(m_passes && m_passes->Waiting(row.Id));
     waiting->raise();
 
     if (!samePerson)
@@ -875,10 +879,7 @@ void TFMain::showStatus()
     lines << m_settingsProblems;
     if (!m_doorNotice.isEmpty())
         lines << m_doorNotice;
-    if (m_setAside > 0)
-        lines << (m_setAside == 1 ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
-                                  : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.")
-                                        .arg(m_setAside));
+    lines << m_verdictStatus;
     const QString text = lines.join(QLatin1Char('\n'));
     if (lblStatus->text() == text)
         return;

@@ -27,7 +27,9 @@ class TDatabaseWorker;
 class TPhotoCache;
 class TPictureBox;
 class TRoster;
-class TVerdictWriter;
+namespace Employees {
+class LocalPasses;
+}
 struct BadgeMatch;
 struct EntranceSettings;
 struct FetchedPhotoImage;
@@ -55,8 +57,9 @@ public:
     void ShowMainWindow();
 
     // The objects the screen works with: the database worker that runs every statement,
-    // the employees as last loaded, their photos, and the verdicts on their way.
-    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts);
+    // the employees as last loaded, their photos, and the passes known before the
+    // database lists them.
+    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes);
 
     // Department bar
     void Lade_Abteilungen();
@@ -133,10 +136,17 @@ public:
 signals:
     // A photo was tapped or a badge read: the measurement of this employee begins.
     void measurementRequested(int Mitarbeiter_ID);
+    // The server has just answered a load: what waits to be written may go in now.
+    void serverAnswered();
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.
     void MeasurementClosed();
+    // The verdicts on their way changed: the frames follow the passes, the status line
+    // tells statusLines (verdicts that wait for somebody).
+    void VerdictsChanged(const QStringList &statusLines);
+    // The status line's part about the verdicts, without redrawing the frames.
+    void SetVerdictStatus(const QStringList &statusLines);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -180,7 +190,7 @@ private:
     TDatabaseWorker *m_worker = nullptr;
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
-    TVerdictWriter *m_verdicts = nullptr;
+    const Employees::LocalPasses *m_passes = nullptr;
     TGridPages m_pages;
     QList<EmployeeRow> m_rows;  // the active department as last loaded, in grid order
     TOutageMonitor m_outage;
@@ -199,9 +209,9 @@ private:
     bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
-    QStringList m_notices;    // employees of the last load whose search found no unique row
-    int m_setAside = 0;       // verdicts the database refused for good, waiting for an administrator
-    ValidityRule m_validity;  // how long a pass keeps the frame green
+    QStringList m_notices;        // employees of the last load whose search found no unique row
+    QStringList m_verdictStatus;  // verdicts refused or held, waiting for somebody
+    ValidityRule m_validity;      // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
     TBadgeReader m_badgeReader;
     quint64 m_badgeSerial = 0;  // tells the answer to the latest badge from older ones

@@ -208,6 +208,16 @@ int TVerdictWriter::PendingCount() const
     }
 }
 
+QStringList TVerdictWriter::StatusLines() const
+{
+    const int setAside = SetAsideCount();
+    if (setAside <= 0)
+        return {};
+    return {setAside == 1
+                ? QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")
+                : QStringLiteral("%1 Messungen wurden von der Datenbank abgelehnt und warten auf einen Administrator.").arg(setAside)};
+}
+
 int TVerdictWriter::SetAsideCount() const
 {
     try {

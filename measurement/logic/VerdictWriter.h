@@ -38,6 +38,8 @@ public:
 
     int PendingCount() const;
     int SetAsideCount() const;
+    // What the main screen's status line tells of the verdicts (empty when all is well).
+    QStringList StatusLines() const;
     const TKnownPasses &Passes() const { return m_passes; }
     const QString &JournalPath() const { return m_journal.Path(); }
 
