@@ -20,6 +20,7 @@ void WireStation(StationServices &s)
         if (FMain)
             FMain->VerdictsChanged(verdicts.StatusLines());
     });
+    QObject::connect(FMain, &TFMain::connectionConfigured, &s.Verdicts, &TVerdictWriter::WriteNow);
     QObject::connect(FMain, &TFMain::serverAnswered, &s.Verdicts, [&verdicts = s.Verdicts] {
         verdicts.WriteNow();
         if (FMain)

@@ -83,6 +83,8 @@ TDatabaseWorker::TDatabaseWorker(QObject *parent) : QObject(parent), m_owner(mak
 TDatabaseWorker::~TDatabaseWorker()
 {
     m_owner->worker = nullptr;
+    if (m_running)
+        m_running->cancellation.Cancel();
     QList<QPointer<Thread>> threads = m_abandoned;
     threads << m_thread;
     for (const QPointer<Thread> &thread : threads) {
@@ -121,7 +123,14 @@ int TDatabaseWorker::AbandonedThreads() const
 
 void TDatabaseWorker::Post(QObject *context, Work work, std::function<void()> onAbandoned)
 {
-    m_queue.push_back(Job{m_nextId++, context, std::move(work), std::move(onAbandoned)});
+    Post(
+        context, [work = std::move(work)](TMyConnection &connection, const TCancellation &) { return work(connection); },
+        std::move(onAbandoned));
+}
+
+void TDatabaseWorker::Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned)
+{
+    m_queue.push_back(Job{m_nextId++, context, std::move(work), std::move(onAbandoned), TCancellation()});
     startNext();
 }
 
@@ -145,12 +154,13 @@ void TDatabaseWorker::startNext()
 
     Thread *thread = m_thread;
     const quint64 id = m_running->id;
-    Work work = m_running->work;
+    CancellableWork work = m_running->work;
+    const TCancellation job = m_running->cancellation;
     std::shared_ptr<DatabaseWorkerOwner> owner = m_owner;
-    thread->Post([thread, id, work, owner] {
+    thread->Post([thread, id, work, job, owner] {
         std::function<void()> continuation;
         try {
-            continuation = work(thread->Connection());
+            continuation = work(thread->Connection(), job);
         } catch (...) {
             // A job reports its own failures; one that throws gives nothing back.
         }
@@ -211,6 +221,8 @@ void TDatabaseWorker::checkStall()
 
     const std::unique_ptr<Job> givenUp = std::move(m_running);
     m_watchdog->stop();
+    // From here on the hanging job changes nothing that its successors see.
+    givenUp->cancellation.Cancel();
     if (givenUp->context && givenUp->onAbandoned) {
         try {
             givenUp->onAbandoned();

@@ -12,8 +12,14 @@
 // thread and its connection up and carries on with a fresh thread and connection. The
 // given-up job's continuation never runs; its onAbandoned runs instead. A given-up thread
 // ends by itself once its statement returns.
+//
+// A given-up job may still be running on its old thread when its server answers after
+// all. Every job carries a cancellation (platform/Cancellation.h), cancelled before the
+// next job starts: a job with side effects beyond its statements (the journal, shared
+// state) takes it and checks it before each of them.
 
 #include "db/ConnectionSettings.h"
+#include "platform/Cancellation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +37,8 @@ class TDatabaseWorker : public QObject {
 public:
     // Runs on the worker thread; returns what is to run on the screen's thread.
     using Work = std::function<std::function<void()>(TMyConnection &connection)>;
+    // The same, for a job that checks its cancellation before its side effects.
+    using CancellableWork = std::function<std::function<void()>(TMyConnection &connection, const TCancellation &job)>;
 
     static constexpr int StallMs = 3000;
     // Threads given up and still hanging; beyond this the worker waits instead.
@@ -46,6 +54,7 @@ public:
     // Queues a job. Its continuation runs only while context lives; onAbandoned runs
     // (on this thread) when the job was given up because the server did not answer.
     void Post(QObject *context, Work work, std::function<void()> onAbandoned = {});
+    void Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned = {});
 
     // Jobs waiting or running.
     int Pending() const { return int(m_queue.size()) + (m_running ? 1 : 0); }
@@ -68,8 +77,9 @@ private:
     struct Job {
         quint64 id = 0;
         QPointer<QObject> context;
-        Work work;
+        CancellableWork work;
         std::function<void()> onAbandoned;
+        TCancellation cancellation;
     };
 
     void startNext();

@@ -1,5 +1,7 @@
 #include "db/FailureKind.h"
 
+#include "platform/Exceptions.h"
+
 #include <algorithm>
 #include <array>
 
@@ -36,4 +38,17 @@ constexpr std::array kPermanent = {
 FailureKind KindOfFailure(int errorCode)
 {
     return std::find(kPermanent.begin(), kPermanent.end(), errorCode) != kPermanent.end() ? FailureKind::Permanent : FailureKind::Transient;
+}
+
+bool LoginRefused(int errorCode)
+{
+    // 1044 database access denied, 1045 access denied for user, 1049 unknown database,
+    // 1698 access denied without password (socket authentication).
+    return errorCode == 1044 || errorCode == 1045 || errorCode == 1049 || errorCode == 1698;
+}
+
+int ErrorCodeOf(const Exception &e)
+{
+    const auto *server = dynamic_cast<const EMyError *>(&e);
+    return server ? server->ErrorCode() : 0;
 }

@@ -10,3 +10,11 @@
 enum class FailureKind { Transient, Permanent };
 
 FailureKind KindOfFailure(int errorCode);
+
+// A login the server refuses (user, password, host or database not granted, database
+// unknown): no retry helps until somebody changes the settings or the grants.
+bool LoginRefused(int errorCode);
+
+class Exception;
+// The error number an exception carries (EMyError), 0 for every other.
+int ErrorCodeOf(const Exception &e);

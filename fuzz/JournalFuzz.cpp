@@ -5,6 +5,7 @@
 #include "measurement/logic/MeasurementJournal.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     writeFile(journal.SetAsidePath(), data, size);
 
     const TMeasurementJournal::Contents contents = journal.Read();
+    QSet<QString> keys;
     for (const TMeasurementJournal::Entry &entry : contents.Pending) {
-        FUZZ_CHECK(entry.Id > 0);
-        FUZZ_CHECK(entry.Id <= contents.LastId);
+        FUZZ_CHECK(!entry.Key.isEmpty());
+        FUZZ_CHECK(!keys.contains(entry.Key));  // a verdict waits once
+        keys.insert(entry.Key);
         FUZZ_CHECK(entry.Stamped.Zeitstempel.isValid());
     }
     int number = 0;

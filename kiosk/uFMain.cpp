@@ -3,8 +3,8 @@
 #include "config/EntranceSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
-#include "db/FailureKind.h"
 #include "db/DatabaseWorker.h"
+#include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "employees/EmployeeQueries.h"
@@ -65,7 +65,7 @@ LoadFailure failureOf(const Exception &e)
     const auto *server = dynamic_cast<const EMyError *>(&e);
     // The query layer's own failures (a field the result lacks) are refusals too.
     const bool refused = server ? KindOfFailure(server->ErrorCode()) == FailureKind::Permanent : true;
-    return LoadFailure{e.ClassName(), e.Message(), refused};
+    return LoadFailure{e.ClassName(), e.Message(), refused, ErrorCodeOf(e)};
 }
 
 void setBackground(QWidget *widget, const QColor &colour)
@@ -119,8 +119,19 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connect(Timer2, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer2Timer(); }); });
     Timer2->start();
 
-    // Keys are previewed by the form before any control sees them.
+    // Keys are previewed by the form before any control sees them; the badge reader's
+    // filter, installed after, sees them before the form, at every window.
     qApp->installEventFilter(this);
+    m_badgeKeys = new TBadgeKeyFilter(this);
+    qApp->installEventFilter(m_badgeKeys);
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeRead, this,
+            [this](const QString &number) { RunGuarded([this, number] { BadgeRead(number); }); });
+    connect(m_badgeKeys, &TBadgeKeyFilter::badgeTooLong, this, [this] {
+        RunGuarded([this] {
+            if (!m_measurementOpen && !Dialogs::BoxOpen())
+                showBadgeNotice(BadgeMatch{BadgeMatch::Kind::TooLong, 0});
+        });
+    });
 
     // Square and curlicue drawn anywhere ask to close; a swipe across the grid pages it.
     auto *gestures = new TShapeGestureFilter(this);
@@ -140,6 +151,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
 
 TFMain::~TFMain()
 {
+    qApp->removeEventFilter(m_badgeKeys);
     qApp->removeEventFilter(this);
 }
 
@@ -494,7 +506,6 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     if (m_outage.IsDown())
         StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
     m_outage.Succeeded();
-    m_firstConnect = false;
     m_gridRefused.clear();
     for (int gone : m_roster->SetDepartment(department, rows))
         m_photos->Forget(gone);
@@ -519,7 +530,6 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
         // The server is there and refuses the statement: the top-level error report with
         // its text, once (in the log too), not on every reload until somebody mends the
         // database.
-        m_firstConnect = false;
         QString &reported = reason.isEmpty() ? m_departmentsRefused : m_gridRefused;
         if (reported != failure.Message) {
             reported = failure.Message;
@@ -530,9 +540,10 @@ void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
         StationLog::Write(logLine);
         if (!reason.isEmpty())
             m_outage.Failed(reason, Clock::Now());
-        if (m_firstConnect) {
-            // The one box of a failed connect at start-up; the kiosk does not wait for it.
-            m_firstConnect = false;
+        // A server that is away shows in the status line and is tried again by itself;
+        // only a login the server refuses needs a person, and gets the box (once).
+        if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {
+            m_loginRefusedShown = true;
             Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
                                                        + QLatin1Char(':') + failure.Message);
         }
@@ -757,6 +768,7 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 void TFMain::applyEntranceSettings(const EntranceSettings &settings)
 {
     m_badgeReaderOn = settings.Ausweisleser;
+    m_badgeKeys->SetEnabled(m_badgeReaderOn);
     m_validity = ValidityRule::Hours(settings.GueltigkeitStunden);
     m_settingsProblems.clear();
     for (const QString &problem : settings.Problems) {
@@ -766,32 +778,20 @@ void TFMain::applyEntranceSettings(const EntranceSettings &settings)
     showStatus();
 }
 
-// Keys of this window pass here first; a reader's run ending in Enter is a badge.
-bool TFMain::badgeKey(const QKeyEvent &event)
-{
-    // The platform's time of the key where it has one: keys queued while the screen was
-    // busy still show the reader's pace.
-    const qint64 at = event.timestamp() != 0 ? qint64(event.timestamp()) : Clock::MonotonicMs();
-    const std::optional<QString> number = m_badgeReader.KeyPressed(event.key(), event.text(), event.isAutoRepeat(), at);
-    if (!number)
-        return false;
-    RunGuarded([this, &number] { BadgeRead(*number); });
-    return true;  // the Enter of a badge is not for the focused control
-}
-
 void TFMain::BadgeRead(const QString &Nummer)
 {
-    // Someone is being measured, or a box waits for an answer: the badge is not for now.
-    if (m_measurementOpen || Dialogs::BoxOpen())
+    // Someone is being measured, or a box waits for an answer: the badge is not for now
+    // (and never typed into a field: the reader's keys were held back).
+    if (m_measurementOpen || Dialogs::BoxOpen()) {
+        StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
         return;
+    }
     const quint64 serial = ++m_badgeSerial;
-    // While the server is away the last load answers at once, if it knows the number.
+    // While the server is known to be away the last load answers at once, whatever it
+    // knows: a person at the door does not wait for a server that is not there.
     if (m_roster && (m_stalled || m_outage.IsDown())) {
-        const QList<int> known = m_roster->EmployeesWithBadge(Nummer);
-        if (!known.isEmpty()) {
-            badgeAnswered(serial, known, false);
-            return;
-        }
+        badgeAnswered(serial, m_roster->EmployeesWithBadge(Nummer), false);
+        return;
     }
     if (!m_worker)
         return;
@@ -913,10 +913,12 @@ void TFMain::FormShow()
     const bool ready = FDM->PrepareConnection(&problem);
     applyEntranceSettings(FDM->Entrance);
     // Settings that could not be read have had their box; a second one would say less.
-    m_firstConnect = ready;
+    m_loginRefusedShown = !ready;
     if (!problem.isEmpty())
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
     m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
+    // What the journal kept from before the start goes in as soon as the server answers.
+    emit connectionConfigured();
     if (bStart) {
         sglobAktive_Abteilung = kStartDepartment;
         actLade_MitarbeiterExecute(this);
@@ -1073,8 +1075,6 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         QWidget *receiver = focused && focused->window() == this ? focused : this;
         if (widget == receiver && widget->window() == this) {
             RunGuarded([this, event] { FormKeyDown(static_cast<QKeyEvent *>(event)->key()); });
-            if (m_badgeReaderOn && badgeKey(*static_cast<QKeyEvent *>(event)))
-                return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -3,7 +3,7 @@
 // active department, the welcome page after 30 idle seconds, the hidden app bar with
 // its close button, and the two one-second timers that keep the grid current.
 
-#include "kiosk/logic/BadgeReader.h"
+#include "kiosk/logic/BadgeKeyFilter.h"
 #include "kiosk/logic/DepartmentTable.h"
 #include "employees/EmployeeRow.h"
 #include "kiosk/logic/FrameColour.h"
@@ -41,6 +41,7 @@ struct LoadFailure {
     // The server answered and refused the statement (a table, a column or a right is
     // missing), rather than being away: trying again later changes nothing by itself.
     bool Refused = false;
+    int ErrorCode = 0;  // the server's or client's number, 0 when none
 };
 
 class TFMain : public QWidget {
@@ -138,6 +139,8 @@ signals:
     void measurementRequested(int Mitarbeiter_ID);
     // The server has just answered a load: what waits to be written may go in now.
     void serverAnswered();
+    // The worker has its connection settings (start-up): what waits may be tried.
+    void connectionConfigured();
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.
@@ -181,7 +184,6 @@ private:
     QSize photoPixelSize() const;
     void stopForMeasurement();
     void applyEntranceSettings(const EntranceSettings &settings);
-    bool badgeKey(const QKeyEvent &event);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 
@@ -204,17 +206,17 @@ private:
     bool m_gridInFlight = false;
     bool m_gridAgain = false;  // another load was asked for while one ran
     bool m_gridAgainUrgent = false;
-    bool m_firstConnect = true;        // the first failure to connect is shown in a box
+    bool m_loginRefusedShown = false;  // a refused login is shown in a box, once
     bool m_stalled = false;            // the worker's last job went unanswered
     bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
     QSet<int> m_photosInFlight;
     QStringList m_notices;        // employees of the last load whose search found no unique row
-    QStringList m_verdictStatus;  // verdicts refused or held, waiting for somebody
+    QStringList m_verdictStatus;  // verdicts held, refused or damaged, waiting for somebody
     ValidityRule m_validity;      // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
-    TBadgeReader m_badgeReader;
-    quint64 m_badgeSerial = 0;  // tells the answer to the latest badge from older ones
+    TBadgeKeyFilter *m_badgeKeys = nullptr;  // the reader, at every window of the station
+    quint64 m_badgeSerial = 0;               // tells the answer to the latest badge from older ones
     QTimer *m_badgeNoticeTimer = nullptr;
     QStringList m_settingsProblems;  // entrance settings that could not be used
     QString m_doorNotice;

@@ -261,7 +261,7 @@ void TFMessung::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCach
     });
     connect(m_verdicts, &TVerdictWriter::waiting, this, [this] {
         if (!m_verdictSettled)
-            verdictOutcome(m_verdictIdentity, int(StoreOutcome::RecordedLocally));
+            verdictOutcome(m_verdictIdentity, int(m_verdictHeld ? StoreOutcome::HeldInMemory : StoreOutcome::RecordedLocally));
     });
     connect(m_verdicts, &TVerdictWriter::notRecorded, this, [this](const QString &identity) {
         if (identity == m_verdictIdentity)
@@ -315,6 +315,7 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_portChosen = false;
     m_portFailedAtMs = -1;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
     ApdComPort1->Close();
     showPerson();
     if (m_identityProblem.isEmpty()) {
@@ -372,11 +373,13 @@ void TFMessung::showPerson()
         return;
     }
     lblNotice->clear();
+    m_confirmedName.clear();
     const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
     if (guest) {
         edName->show();
         edName->clear();
         edName->setEnabled(true);
+        edName->setReadOnly(false);
         lblName->clear();
         showInstructions(false);
         panTastatur->show();
@@ -575,8 +578,12 @@ void TFMessung::PortRule()
 bool TFMessung::edNameKeyDown(int &Key)
 {
     const bool enter = Key == Qt::Key_Return || Key == Qt::Key_Enter;
-    if (enter && !edName->text().isEmpty() && !m_nameConfirmed) {
-        lblName->setText(edName->text());
+    // A name of blanks names nobody: Enter then does what it does on an empty field.
+    if (enter && !edName->text().trimmed().isEmpty() && !m_nameConfirmed) {
+        // Enter freezes the name: the verdict is stored under what the screen shows.
+        m_confirmedName = edName->text();
+        edName->setReadOnly(true);
+        lblName->setText(m_confirmedName);
         lblName->show();
         showInstructions(true);
         panTastatur->hide();
@@ -657,16 +664,21 @@ void TFMessung::Speichere_Messung()
 {
     MeasurementVerdict verdict;
     verdict.Mitarbeiter_ID = QString::number(m_person->Id);
-    verdict.Name = edName->text();
+    // A guest's confirmed name; an employee's login name.
+    verdict.Name = m_confirmedName.isEmpty() ? edName->text() : m_confirmedName;
     verdict.Measurement = m_protocol.Measurement();
     // On the disk before the verdict is shown; the database worker writes it from there.
     const TVerdictWriter::Recorded recorded = m_verdicts->Record(verdict);
     m_verdictIdentity = recorded.Stamped.Kennung;
     m_verdictSettled = false;
+    m_verdictHeld = !recorded.Journaled;
     lblNotice->clear();
-    // Not in the database a moment later: the person learns that it waits.
+    // Not in the database a moment later: the person learns that it waits. One that the
+    // journal could not take is said at once: the station must not be switched off now.
     if (recorded.Journaled)
         m_noticeDelay->start();
+    else
+        verdictOutcome(m_verdictIdentity, int(StoreOutcome::HeldInMemory));
     if (verdict.Measurement.bMesswert_OK)
         emit passRecorded(m_person->Id);
 }
@@ -676,7 +688,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
     if (identity != m_verdictIdentity || identity.isEmpty())
         return;
     const auto result = StoreOutcome(outcome);
-    if (result != StoreOutcome::RecordedLocally) {
+    if (result != StoreOutcome::RecordedLocally && result != StoreOutcome::HeldInMemory) {
         m_verdictSettled = true;
         m_noticeDelay->stop();
     }
@@ -685,7 +697,7 @@ void TFMessung::verdictOutcome(const QString &identity, int outcome)
 
 int TFMessung::SetAsideVerdicts()
 {
-    return m_verdicts ? m_verdicts->SetAsideCount() : 0;
+    return m_verdicts ? m_verdicts->SetAsideCounts().Refused : 0;
 }
 
 void TFMessung::ReplayJournal()
@@ -749,6 +761,8 @@ void TFMessung::closeEvent(QCloseEvent *event)
     // Every close ends the measurement: no line may reach a closed screen.
     m_open = false;
     m_nameConfirmed = false;
+    m_confirmedName.clear();
+    edName->setReadOnly(false);
     Timer1->stop();
     m_problemClose->stop();
     m_portRetry->stop();

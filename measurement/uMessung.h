@@ -161,6 +161,7 @@ private:
     bool m_waitingForPerson = false;      // not in the last load: the server must answer first
     QString m_verdictIdentity;            // the last verdict of this measurement
     bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
+    bool m_verdictHeld = false;           // the journal could not take it: held in memory
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
@@ -170,6 +171,7 @@ private:
     QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
     bool m_nameConfirmed = false;  // the port may open (a guest: after Enter)
+    QString m_confirmedName;       // a guest's name as Enter froze it
     bool m_portWasOpen = false;    // open earlier in this measurement: a loss is told quietly
     bool m_portUnusable = false;   // no retry can help (COM setting, no port chosen)
     bool m_portChosen = false;     // COM 0: a port was picked for this measurement

@@ -21,6 +21,8 @@ QString BadgeMatch::Title() const
             return QStringLiteral("Ausweis nicht eindeutig");
         case Kind::Unreachable:
             return QStringLiteral("Ausweis kann nicht geprüft werden");
+        case Kind::TooLong:
+            return QStringLiteral("Ausweis nicht gelesen");
     }
     return QString();
 }
@@ -38,6 +40,10 @@ QString BadgeMatch::Text() const
                 "verständigen Sie einen Administrator.");
         case Kind::Unreachable:
             return QStringLiteral("Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
+        case Kind::TooLong:
+            return QStringLiteral(
+                "Die gelesene Nummer ist länger als 50 Zeichen und kann keine Ausweisnummer sein. Bitte tippen Sie auf Ihr "
+                "Foto und verständigen Sie einen Administrator.");
     }
     return QString();
 }

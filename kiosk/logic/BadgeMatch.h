@@ -6,7 +6,7 @@
 #include <QString>
 
 struct BadgeMatch {
-    enum class Kind { Employee, Unknown, Ambiguous, Unreachable };
+    enum class Kind { Employee, Unknown, Ambiguous, Unreachable, TooLong };
     Kind kind = Kind::Unknown;
     int id = 0;  // the employee, for Kind::Employee
 

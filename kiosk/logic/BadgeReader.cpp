@@ -34,6 +34,7 @@ std::optional<QString> TBadgeReader::KeyPressed(int key, const QString &text, bo
     if (isModifier(key))
         return std::nullopt;
     const bool inTime = !m_run.isEmpty() && atMs >= m_lastMs && atMs - m_lastMs <= MaxGapMs;
+    m_endedTooLong = false;
     if (autoRepeat) {
         Reset();  // a key held down is a person
         return std::nullopt;
@@ -42,6 +43,7 @@ std::optional<QString> TBadgeReader::KeyPressed(int key, const QString &text, bo
         std::optional<QString> badge;
         if (inTime && !m_overlong && m_run.size() >= MinLength)
             badge = m_run;
+        m_endedTooLong = inTime && m_overlong;
         Reset();
         return badge;
     }

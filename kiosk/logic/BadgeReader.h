@@ -27,6 +27,9 @@ public:
     // Forgets a run begun (a measurement opened, a box came up).
     void Reset();
 
+    // True when the last Enter ended a reader's run longer than MaxLength (no badge).
+    bool EndedTooLong() const { return m_endedTooLong; }
+
     // The characters of the run so far (tests).
     const QString &Run() const { return m_run; }
 
@@ -34,4 +37,5 @@ private:
     QString m_run;
     qint64 m_lastMs = 0;
     bool m_overlong = false;
+    bool m_endedTooLong = false;
 };

@@ -1,10 +1,10 @@
 #include "measurement/logic/KnownPasses.h"
 
-void TKnownPasses::Recorded(const StampedVerdict &stamped)
+void TKnownPasses::Recorded(const QString &key, const StampedVerdict &stamped)
 {
     if (!stamped.Verdict.Measurement.bMesswert_OK)
         return;
-    m_passes.insert(stamped.Kennung, Pass{stamped.Verdict.Mitarbeiter_ID.toInt(), stamped.Zeitstempel, true});
+    m_passes.insert(key, Pass{stamped.Verdict.Mitarbeiter_ID.toInt(), stamped.Zeitstempel, true});
 }
 
 void TKnownPasses::Written(const QString &identity)

@@ -14,8 +14,8 @@
 
 class TKnownPasses : public Employees::LocalPasses {
 public:
-    // A verdict went into the journal (failures change nothing here).
-    void Recorded(const StampedVerdict &stamped);
+    // A verdict was recorded under this key (failures change nothing here).
+    void Recorded(const QString &key, const StampedVerdict &stamped);
     // Its row is in the database now.
     void Written(const QString &identity);
     // It was set aside for an administrator: it counts for nothing until written.

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/Exceptions.h"
+#include "platform/FileLock.h"
+#include "platform/StationLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,10 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLockFile>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -27,27 +29,33 @@ const QString kFolderName = QStringLiteral("Teststation Personenerdung");
 const QString kJournalName = QStringLiteral("Messungen-Journal.txt");
 const QString kSetAsideName = QStringLiteral("Messungen-Journal-ausgesondert.txt");
 const QString kMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-constexpr int kLockWaitMs = 10000;
+constexpr int kLockWaitMs = 5000;
 
 // ---------------------------------------------------------------- the lock
 
-// One journal operation at a time: a mutex per path for the threads of this process, a
-// lock file for other processes (the administrator's tool).
+// One journal operation at a time: a mutex per path for the threads of this process, an
+// advisory lock on a lock file for other processes (the administrator's tool). The lock
+// ends with its holder, so a left-over lock file (empty after a crash) holds nobody up.
 class JournalLock {
 public:
     explicit JournalLock(const QString &path) : m_mutex(mutexFor(path)), m_file(path + QStringLiteral(".lock"))
     {
         m_mutex.lock();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!m_file.tryLock(kLockWaitMs)) {
+        if (!m_file.TryLock(kLockWaitMs)) {
             m_mutex.unlock();
-            throw EInOutError(QStringLiteral("Das Journal der Messungen \"%1\" ist von einem anderen Programm gesperrt.")
-                                  .arg(QDir::toNativeSeparators(path)));
+            const QString message = m_file.Error().isEmpty()
+                                        ? QStringLiteral("Das Journal der Messungen \"%1\" ist von einem anderen Programm gesperrt.")
+                                              .arg(QDir::toNativeSeparators(path))
+                                        : QStringLiteral("Das Journal der Messungen \"%1\" kann nicht gesperrt werden: %2")
+                                              .arg(QDir::toNativeSeparators(path), m_file.Error());
+            StationLog::Write(message);
+            throw EInOutError(message);
         }
     }
     ~JournalLock()
     {
-        m_file.unlock();
+        m_file.Unlock();
         m_mutex.unlock();
     }
     JournalLock(const JournalLock &) = delete;
@@ -66,7 +74,7 @@ private:
     }
 
     QMutex &m_mutex;
-    QLockFile m_file;
+    TFileLock m_file;
 };
 
 // ---------------------------------------------------------------- files
@@ -135,8 +143,11 @@ std::optional<QJsonObject> parseLine(const QByteArray &line)
     return document.object();
 }
 
-QList<QByteArray> nonEmptyLines(const QByteArray &all)
+QList<QByteArray> nonEmptyLines(QByteArray all)
 {
+    // A file that an editor saved with a byte order mark still starts with its first line.
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all.remove(0, 3);
     QList<QByteArray> lines;
     for (const QByteArray &line : all.split('\n')) {
         if (!line.trimmed().isEmpty())
@@ -145,11 +156,22 @@ QList<QByteArray> nonEmptyLines(const QByteArray &all)
     return lines;
 }
 
-QJsonObject entryObject(int id, const StampedVerdict &stamped)
+const QString kEntryNumber = QStringLiteral("Eintrag");
+const QString kIdentity = QStringLiteral("Kennung");
+const QString kDone = QStringLiteral("Erledigt");
+const QString kUnknown = QStringLiteral("Unbekannt");
+
+// The key of an entry of an older version that has no identity.
+QString numberKey(int number)
+{
+    return QStringLiteral("Eintrag %1").arg(number);
+}
+
+QJsonObject entryObject(const StampedVerdict &stamped)
 {
     const MeasurementVerdict &v = stamped.Verdict;
-    QJsonObject object{
-        {QStringLiteral("Eintrag"), id},
+    return QJsonObject{
+        {kIdentity, stamped.Kennung},
         {QStringLiteral("ZEITSTEMPEL"), stamped.Zeitstempel.toLocalTime().toString(kMomentFormat)},
         {QStringLiteral("DATUM_ESD_MESSUNG"), stamped.DatumEsdMessung.toLocalTime().toString(kMomentFormat)},
         {QStringLiteral("MITARBEITER_ID"), v.Mitarbeiter_ID},
@@ -160,11 +182,26 @@ QJsonObject entryObject(int id, const StampedVerdict &stamped)
         {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
         {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
     };
-    if (!stamped.Kennung.isEmpty())
-        object.insert(QStringLiteral("Kennung"), stamped.Kennung);
+}
+
+// An entry as a set-aside line keeps it: the identity, or for an older entry its number.
+QJsonObject keptObject(const TMeasurementJournal::Entry &entry)
+{
+    QJsonObject object = entryObject(entry.Stamped);
+    if (entry.Stamped.Kennung.isEmpty()) {
+        object.remove(kIdentity);
+        object.insert(kEntryNumber, entry.Key.section(QLatin1Char(' '), 1).toInt());
+    }
     return object;
 }
 
+QByteArray markLine(const QString &mark, const QString &key)
+{
+    return lineOf(QJsonObject{{mark, key}});
+}
+
+// A line that names a verdict: one with an identity, or one of an older version with a
+// number (and maybe an identity too).
 std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
 {
     const QStringList texts = {QStringLiteral("ZEITSTEMPEL"),      QStringLiteral("DATUM_ESD_MESSUNG"),
@@ -176,13 +213,16 @@ std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
         if (!o.value(key).isString())
             return std::nullopt;
     }
-    const QJsonValue identity = o.value(QStringLiteral("Kennung"));
-    if (!identity.isUndefined() && !identity.isString())
+    const QJsonValue identity = o.value(kIdentity);
+    if (!identity.isUndefined() && (!identity.isString() || identity.toString().isEmpty()))
+        return std::nullopt;
+    const QJsonValue number = o.value(kEntryNumber);
+    if (identity.isUndefined() && (!number.isDouble() || number.toInt() <= 0))
         return std::nullopt;
     TMeasurementJournal::Entry entry;
-    entry.Id = o.value(QStringLiteral("Eintrag")).toInt();
     StampedVerdict &s = entry.Stamped;
     s.Kennung = identity.toString();
+    entry.Key = s.Kennung.isEmpty() ? numberKey(number.toInt()) : s.Kennung;
     s.Zeitstempel = QDateTime::fromString(o.value(QStringLiteral("ZEITSTEMPEL")).toString(), kMomentFormat);
     s.DatumEsdMessung = QDateTime::fromString(o.value(QStringLiteral("DATUM_ESD_MESSUNG")).toString(), kMomentFormat);
     s.Verdict.Mitarbeiter_ID = o.value(QStringLiteral("MITARBEITER_ID")).toString();
@@ -192,17 +232,69 @@ std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
     s.Verdict.Measurement.sWert_Armband = o.value(QStringLiteral("MESSWERT_ARMBAND")).toString();
     s.Verdict.Measurement.sMessung_Fehlercode = o.value(QStringLiteral("FEHLERCODE")).toString();
     s.Verdict.Measurement.bMesswert_OK = o.value(QStringLiteral("MESSWERTE_OK")).toString() == QLatin1String("J");
-    if (entry.Id <= 0 || !s.Zeitstempel.isValid())
+    if (!s.Zeitstempel.isValid())
         return std::nullopt;
     return entry;
 }
 
-// The id a line refers to, 0 for none.
-int idOf(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue value = o.value(key);
-    return value.isDouble() ? value.toInt() : 0;
-}
+// The entries as the lines leave them, each line referring to those before it.
+class PendingEntries {
+public:
+    // False when the line is none of the journal's own.
+    bool Take(const QJsonObject &o)
+    {
+        if (std::optional<TMeasurementJournal::Entry> entry = entryFrom(o)) {
+            const QJsonValue number = o.value(kEntryNumber);
+            if (number.isDouble())
+                m_byNumber.insert(number.toInt(), entry->Key);
+            // The same verdict twice (put back while it still waited): it waits once.
+            if (!m_position.contains(entry->Key)) {
+                m_position.insert(entry->Key, m_entries.size());
+                m_entries.push_back(std::move(*entry));
+            }
+            return true;
+        }
+        const QJsonValue done = o.value(kDone);
+        if (done.isString() || done.isDouble()) {
+            forget(done.isString() ? done.toString() : m_byNumber.value(done.toInt(), numberKey(done.toInt())));
+            return true;
+        }
+        const QJsonValue unknown = o.value(kUnknown);
+        if (unknown.isString()) {
+            m_unknown.insert(unknown.toString());
+            return true;
+        }
+        // Written by older versions, which counted refusals; nothing to do.
+        return o.value(QStringLiteral("Abgelehnt")).isDouble();
+    }
+
+    void Into(TMeasurementJournal::Contents &contents) const
+    {
+        for (const std::optional<TMeasurementJournal::Entry> &entry : m_entries) {
+            if (entry) {
+                contents.Pending.push_back(*entry);
+                if (m_unknown.contains(entry->Key))
+                    contents.Unknown.insert(entry->Key);
+            }
+        }
+    }
+
+private:
+    void forget(const QString &key)
+    {
+        const auto it = m_position.find(key);
+        if (it == m_position.end())
+            return;  // done before: a mark of a given-up writer, or of a damaged line
+        m_entries[*it].reset();
+        m_position.erase(it);
+        m_unknown.remove(key);
+    }
+
+    std::vector<std::optional<TMeasurementJournal::Entry>> m_entries;
+    QHash<QString, size_t> m_position;  // of the entries that wait
+    QHash<int, QString> m_byNumber;     // older versions' numbers
+    QSet<QString> m_unknown;
+};
 
 }  // namespace
 
@@ -239,63 +331,72 @@ TMeasurementJournal::Contents TMeasurementJournal::Read() const
 TMeasurementJournal::Contents TMeasurementJournal::readUnlocked() const
 {
     Contents contents;
-    std::vector<Entry> entries;
-    QSet<int> done;
+    PendingEntries entries;
     for (const QByteArray &line : nonEmptyLines(readAll(m_path))) {
         const std::optional<QJsonObject> object = parseLine(line);
-        std::optional<Entry> entry;
-        int id = 0;
-        if (object && (id = idOf(*object, QStringLiteral("Eintrag"))) > 0 && (entry = entryFrom(*object))) {
-            entries.push_back(*entry);
-        } else if (object && (id = idOf(*object, QStringLiteral("Erledigt"))) > 0) {
-            done.insert(id);
-        } else if (object && (id = idOf(*object, QStringLiteral("Abgelehnt"))) > 0) {
-            // Written by older versions, which counted refusals; nothing to do.
-        } else {
+        if (!object || !entries.Take(*object))
             contents.Unreadable.append(line);
-            continue;
-        }
-        // Every id ever named counts, so a new entry never takes the id of a done mark
-        // whose own entry line was damaged.
-        contents.LastId = std::max(contents.LastId, id);
     }
-    for (const Entry &entry : entries) {
-        if (!done.contains(entry.Id))
-            contents.Pending.push_back(entry);
-    }
+    entries.Into(contents);
     return contents;
 }
 
-int TMeasurementJournal::appendUnlocked(const StampedVerdict &stamped, int lastId)
+QString TMeasurementJournal::Append(const StampedVerdict &stamped)
 {
-    const int id = lastId + 1;
-    appendLines(m_path, lineOf(entryObject(id, stamped)));
-    return id;
+    StampedVerdict named = stamped;
+    if (named.Kennung.isEmpty())
+        named.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const JournalLock lock(m_path);
+    appendLines(m_path, lineOf(entryObject(named)));
+    return named.Kennung;
 }
 
-int TMeasurementJournal::Append(const StampedVerdict &stamped)
+bool TMeasurementJournal::MarkDone(const QString &key, const TCancellation &job)
 {
     const JournalLock lock(m_path);
-    return appendUnlocked(stamped, readUnlocked().LastId);
+    return job.Unless([&] { appendLines(m_path, markLine(kDone, key)); });
 }
 
-void TMeasurementJournal::MarkDone(int id)
+bool TMeasurementJournal::MarkUnknown(const QStringList &keys, const TCancellation &job)
 {
+    if (keys.isEmpty())
+        return true;
     const JournalLock lock(m_path);
-    appendLines(m_path, lineOf(QJsonObject{{QStringLiteral("Erledigt"), id}}));
+    return job.Unless([&] {
+        QByteArray lines;
+        for (const QString &key : keys)
+            lines += markLine(kUnknown, key);
+        appendLines(m_path, lines);
+    });
 }
 
-void TMeasurementJournal::SetAside(const Entry &entry, const QString &reason)
+void TMeasurementJournal::writeAside(const Entry &entry, const QString &reason)
 {
-    const JournalLock lock(m_path);
-    QJsonObject object = entryObject(entry.Id, entry.Stamped);
+    QJsonObject object = keptObject(entry);
     object.insert(QStringLiteral("Grund"), reason);
     object.insert(QStringLiteral("Ausgesondert"), Clock::Now().toString(kMomentFormat));
     appendLines(SetAsidePath(), lineOf(object));
-    appendLines(m_path, lineOf(QJsonObject{{QStringLiteral("Erledigt"), entry.Id}}));
+    StationLog::Write(QStringLiteral("Messung %1 (Mitarbeiter %2, %3) ausgesondert: %4")
+                          .arg(entry.Key, entry.Stamped.Verdict.Mitarbeiter_ID,
+                               entry.Stamped.Zeitstempel.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), reason));
 }
 
-bool TMeasurementJournal::CompactIfDone()
+bool TMeasurementJournal::SetAside(const Entry &entry, const QString &reason, const TCancellation &job)
+{
+    const JournalLock lock(m_path);
+    return job.Unless([&] {
+        writeAside(entry, reason);
+        appendLines(m_path, markLine(kDone, entry.Key));
+    });
+}
+
+bool TMeasurementJournal::KeepAside(const StampedVerdict &stamped, const QString &reason, const TCancellation &job)
+{
+    const JournalLock lock(m_path);
+    return job.Unless([&] { writeAside(Entry{stamped.Kennung, stamped}, reason); });
+}
+
+bool TMeasurementJournal::CompactIfDone(const TCancellation &job)
 {
     if (IsEmpty())
         return true;
@@ -303,16 +404,20 @@ bool TMeasurementJournal::CompactIfDone()
     const Contents contents = readUnlocked();
     if (!contents.Pending.empty())
         return false;
-    if (!contents.Unreadable.isEmpty()) {
-        QByteArray lines;
-        for (const QByteArray &line : contents.Unreadable) {
-            lines += lineOf(QJsonObject{{QStringLiteral("Unlesbar"), QString::fromUtf8(line)},
-                                        {QStringLiteral("Ausgesondert"), Clock::Now().toString(kMomentFormat)}});
+    return job.Unless([&] {
+        if (!contents.Unreadable.isEmpty()) {
+            QByteArray lines;
+            for (const QByteArray &line : contents.Unreadable) {
+                lines += lineOf(QJsonObject{{QStringLiteral("Unlesbar"), QString::fromUtf8(line)},
+                                            {QStringLiteral("Ausgesondert"), Clock::Now().toString(kMomentFormat)}});
+            }
+            appendLines(SetAsidePath(), lines);
+            StationLog::Write(QStringLiteral("%1 unlesbare Zeile(n) des Journals der Messungen beiseitegelegt (%2).")
+                                  .arg(contents.Unreadable.size())
+                                  .arg(QDir::toNativeSeparators(SetAsidePath())));
         }
-        appendLines(SetAsidePath(), lines);
-    }
-    replaceContent(m_path, QByteArray());
-    return true;
+        replaceContent(m_path, QByteArray());
+    });
 }
 
 std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::ReadSetAside() const
@@ -343,31 +448,47 @@ std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::readSetAsid
     return kept;
 }
 
-int TMeasurementJournal::SetAsideCount() const
+TMeasurementJournal::SetAsideCounts TMeasurementJournal::CountSetAside() const
 {
+    SetAsideCounts counts;
     const QFileInfo info(SetAsidePath());
     if (!info.exists() || info.size() == 0)
-        return 0;
-    return int(ReadSetAside().size());
+        return counts;
+    for (const SetAsideEntry &item : ReadSetAside())
+        ++(item.Readable ? counts.Refused : counts.Damaged);
+    return counts;
 }
 
-int TMeasurementJournal::PutBack(const QList<int> &numbers)
+int TMeasurementJournal::PutBack(const QStringList &keys)
 {
     const JournalLock lock(m_path);
     const std::vector<SetAsideEntry> kept = readSetAsideUnlocked();
-    int lastId = readUnlocked().LastId;
+    QSet<QString> waiting;
+    for (const Entry &entry : readUnlocked().Pending)
+        waiting.insert(entry.Key);
+    QByteArray entries;
     QByteArray staying;
     int putBack = 0;
     for (const SetAsideEntry &item : kept) {
-        if (item.Readable && numbers.contains(item.Number)) {
-            // Journal first: a crash in between leaves the entry in both files, and its
-            // identity keeps the database from taking it twice.
-            lastId = appendUnlocked(item.Kept.Stamped, lastId);
+        if (item.Readable && keys.contains(item.Kept.Key)) {
             ++putBack;
+            if (waiting.contains(item.Kept.Key))
+                continue;  // put back before, and the set-aside file kept it by a crash
+            // An entry of an older version was refused, so it is in no database: it may
+            // take a new identity.
+            StampedVerdict stamped = item.Kept.Stamped;
+            if (stamped.Kennung.isEmpty())
+                stamped.Kennung = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            waiting.insert(item.Kept.Key);
+            entries += lineOf(entryObject(stamped));
         } else {
             staying += item.Line + '\n';
         }
     }
+    // Journal first: a crash in between leaves the entry in both files, and its identity
+    // keeps the database from taking it twice.
+    if (!entries.isEmpty())
+        appendLines(m_path, entries);
     if (putBack > 0)
         replaceContent(SetAsidePath(), staying);
     return putBack;

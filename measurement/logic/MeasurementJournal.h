@@ -6,12 +6,19 @@
 // A line carries its own check sum: a line torn by a power loss, or damaged otherwise,
 // is passed over and does not stop the lines around it.
 //
+// Every entry is named by its verdict's identity (a UUID, "Kennung") in every line that
+// concerns it — written, done, set aside, put back — never by a number: numbers start
+// again once the file is emptied, and a writer that was given up while it waited for the
+// server must never mark a newer verdict done in its place.
+//
 // Lines (JSON, a tab, the check sum):
-//   {"Eintrag":7, "Kennung":"<uuid>", "ZEITSTEMPEL":..., the row's columns ...}
-//                                          a verdict waiting to be written
-//   {"Erledigt":7}                         its row is in the database (or it was set aside)
-// Entries of older station versions carry no "Kennung", and their files may hold
-// {"Abgelehnt":7,...} lines, which are read and no longer matter.
+//   {"Kennung":"<uuid>", "ZEITSTEMPEL":..., the row's columns ...}   a verdict waiting
+//   {"Erledigt":"<uuid>"}     its row is in the database (or it was set aside)
+//   {"Unbekannt":"<uuid>"}    a write whose answer never came: the row may be in the
+//                             database or not; the entry waits until its identity is found
+// A line refers to the entries before it: an entry put back after its done mark waits
+// again. Entries of older station versions carry a number ("Eintrag") and maybe no
+// "Kennung", and are marked done by that number ({"Erledigt":7}); they are still read.
 //
 // Entries that the server refuses for good, and damaged lines, are moved to a second file
 // beside the journal (SetAsidePath), where they wait for an administrator, who can list
@@ -19,27 +26,34 @@
 //
 // All state lives in the files, so any number of journal objects on the same path agree,
 // also after a restart of the station. Every operation holds a lock (threads of this
-// process and other processes, such as the administrator's tool), so writing a line,
-// putting entries back and emptying the journal never cross.
+// process, and other processes such as the administrator's tool, through an advisory
+// lock that ends with its holder), so writing a line, putting entries back and emptying
+// the journal never cross. The writing operations of a job that can be given up take its
+// cancellation: they check it under the lock and do nothing once it is cancelled.
 
 #include "measurement/logic/MeasurementVerdict.h"
+#include "platform/Cancellation.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class TMeasurementJournal {
 public:
     struct Entry {
-        int Id = 0;
+        // The verdict's identity; for an entry of an older version without one, a name
+        // made of its number ("Eintrag 7"), which no new entry can take.
+        QString Key;
         StampedVerdict Stamped;
     };
 
     struct Contents {
         std::vector<Entry> Pending;    // in the order they were recorded
         QList<QByteArray> Unreadable;  // torn or damaged lines
-        int LastId = 0;
+        QSet<QString> Unknown;         // pending entries whose last write went unanswered
     };
 
     // One line of the set-aside file.
@@ -50,6 +64,12 @@ public:
         QString Reason;      // why it was set aside
         QString SetAsideAt;  // when, as written
         QByteArray Line;     // the line as it stands (damaged lines are shown as they are)
+    };
+
+    // What waits for an administrator beside the journal.
+    struct SetAsideCounts {
+        int Refused = 0;  // verdicts the database refused for good
+        int Damaged = 0;  // journal lines that could not be read
     };
 
     // Messungen-Journal.txt in the station's local data folder.
@@ -67,27 +87,31 @@ public:
     Contents Read() const;
 
     // The writing operations return once the line is on the disk; they throw EInOutError.
-    // Append returns the new entry's id.
-    int Append(const StampedVerdict &stamped);
-    void MarkDone(int id);
+    // Append gives a verdict without an identity a new one and returns the entry's key.
+    QString Append(const StampedVerdict &stamped);
+    // False (and nothing written) when the job was cancelled.
+    bool MarkDone(const QString &key, const TCancellation &job = TCancellation::Never());
+    bool MarkUnknown(const QStringList &keys, const TCancellation &job = TCancellation::Never());
     // Copies the entry with the reason into the set-aside file, then marks it done.
-    void SetAside(const Entry &entry, const QString &reason);
+    bool SetAside(const Entry &entry, const QString &reason, const TCancellation &job = TCancellation::Never());
+    // Puts a verdict that never was in the journal into the set-aside file.
+    bool KeepAside(const StampedVerdict &stamped, const QString &reason, const TCancellation &job = TCancellation::Never());
     // Empties the journal when no entry is pending; damaged lines go to the set-aside
     // file first. True when the journal is empty afterwards.
-    bool CompactIfDone();
+    bool CompactIfDone(const TCancellation &job = TCancellation::Never());
 
     // The set-aside file, line by line.
     std::vector<SetAsideEntry> ReadSetAside() const;
-    // Lines in the set-aside file (a quick count for the status line).
-    int SetAsideCount() const;
-    // Puts these set-aside entries (by Number) back into the journal as new entries that
-    // keep their verdict's identity, and removes them from the set-aside file. Damaged
-    // lines cannot go back and stay. Returns how many went back.
-    int PutBack(const QList<int> &numbers);
+    SetAsideCounts CountSetAside() const;
+    // Puts the set-aside entries with these keys back into the journal as new entries
+    // that keep their verdict's identity (one that never had one gets a new one), and
+    // removes them from the set-aside file. An entry already waiting in the journal is not
+    // put in twice; damaged lines cannot go back and stay. Returns how many went back.
+    int PutBack(const QStringList &keys);
 
 private:
     Contents readUnlocked() const;
+    void writeAside(const Entry &entry, const QString &reason);
     std::vector<SetAsideEntry> readSetAsideUnlocked() const;
-    int appendUnlocked(const StampedVerdict &stamped, int lastId);
     QString m_path;
 };

@@ -3,6 +3,7 @@
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "kiosk/logic/FrameColour.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
@@ -30,16 +31,15 @@ const QString kRowExistsStatement = QStringLiteral(
     "AND NAME = :Name AND MESSWERT_SCHUH_L = :Messwert1 AND MESSWERT_SCHUH_R = :Messwert2 "
     "AND MESSWERT_ARMBAND = :Messwert3 AND FEHLERCODE = :Fehlercode AND MESSWERTE_OK = :Messwerte_OK");
 
-// A late entry must not move the date of a later measurement back.
-const QString kUpdateIfNewerStatement = QStringLiteral(
-    "UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = :Zeitstempel WHERE MITARBEITER_ID = :Mitarbeiter_ID "
-    "AND (DATUM_ESD_MESSUNG IS NULL OR DATUM_ESD_MESSUNG < :Zeitstempel)");
+// The date of last measurement follows the newest pass: a verdict that waited in the
+// journal, or one stamped by a clock that was put back a little, never moves a later date
+// back. Only a date further in the future than the colour rule accepts (it turns no frame
+// green) gives way to the pass, so an employee whose date lies in the future turns green.
+const QString kDateGuard =
+    QStringLiteral("AND (DATUM_ESD_MESSUNG IS NULL OR DATUM_ESD_MESSUNG < :Zeitstempel OR DATUM_ESD_MESSUNG > :Spaetestens)");
 
 constexpr int kNoSuchTable = 1146;
 constexpr int kDuplicateEntry = 1062;
-// Pauses before the next try after failures in a row: 1, 2, 4, 8, 16, then 30 s.
-constexpr qint64 kFirstPauseMs = 1000;
-constexpr qint64 kLongestPauseMs = 30000;
 
 // Now, to the whole second, as the column keeps it.
 QDateTime now()
@@ -81,6 +81,7 @@ void bindDate(TMyQuery &query, const StampedVerdict &stamped)
 {
     query.ParamByName(QStringLiteral("ZEITSTEMPEL")).SetAsDateTime(stamped.DatumEsdMessung);
     query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(stamped.Verdict.Mitarbeiter_ID);
+    query.ParamByName(QStringLiteral("SPAETESTENS")).SetAsDateTime(now().addSecs(ValidityRule::ClockAheadSeconds));
 }
 
 bool countIsPositive(TMyQuery &query)
@@ -109,6 +110,10 @@ QString TMeasurementStore::Notice(StoreOutcome outcome)
             return QStringLiteral(
                 "Die Messung wurde lokal gespeichert und wird nachgetragen, sobald die Datenbank wieder "
                 "erreichbar ist.");
+        case StoreOutcome::HeldInMemory:
+            return QStringLiteral(
+                "Die Messung konnte noch nicht gespeichert werden; die Station versucht es weiter. Bitte die "
+                "Station nicht ausschalten und den Fehler melden.");
         case StoreOutcome::SetAside:
             return QStringLiteral(
                 "Die Datenbank hat die Messung abgelehnt. Sie wurde für einen Administrator aufbewahrt; "
@@ -141,9 +146,16 @@ void TMeasurementStore::inTransaction(const std::function<void()> &work)
     m_connection->StartTransaction();
     try {
         work();
-        m_connection->Commit();
     } catch (...) {
         rollBack();
+        throw;
+    }
+    try {
+        m_connection->Commit();
+    } catch (const EMyError &e) {
+        // The COMMIT went out and its answer did not come back: it may have gone through.
+        if (!m_connection->Connected())
+            throw EOutcomeUnknown(e.Message(), e.ErrorCode());
         throw;
     }
 }
@@ -166,7 +178,7 @@ bool TMeasurementStore::rowAlreadyThere(const StampedVerdict &stamped)
     return countIsPositive(*m_idQuery);
 }
 
-void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, bool firstAttempt)
+void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped)
 {
     m_query->SQL.SetText(kInsertStatement);
     bindRowValues(*m_query, stamped);
@@ -177,15 +189,13 @@ void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped, bool fir
         m_idQuery->ExecSQL();
     }
     if (stamped.Verdict.Measurement.bMesswert_OK) {
-        // Written right after the verdict, the date is the newest there is; an entry that
-        // waited must not move a later measurement's date back.
-        m_query->SQL.SetText(firstAttempt ? kUpdateStatement : kUpdateIfNewerStatement);
+        m_query->SQL.SetText(kUpdateStatement + kDateGuard);
         bindDate(*m_query, stamped);
         m_query->ExecSQL();
     }
 }
 
-TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdict &stamped, bool firstAttempt)
+TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdict &stamped)
 {
     EntryResult result = EntryResult::Written;
     try {
@@ -193,8 +203,10 @@ TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdic
             if (rowAlreadyThere(stamped))
                 result = EntryResult::AlreadyThere;
             else
-                insertRowAndDate(stamped, firstAttempt);
+                insertRowAndDate(stamped);
         });
+    } catch (const EOutcomeUnknown &) {
+        throw;
     } catch (const EMyError &e) {
         // Only the identity is unique: a writer that gave up waiting for the server wrote
         // this verdict after all, and its transaction was committed first.
@@ -220,26 +232,15 @@ StampedVerdict TMeasurementStore::Stamp(const MeasurementVerdict &verdict)
 
 void TMeasurementStore::WriteDirect(const StampedVerdict &stamped)
 {
-    writeEntry(stamped, true);
+    writeEntry(stamped);
 }
 
-StampedVerdict TMeasurementStore::Record(const MeasurementVerdict &verdict)
+bool TMeasurementStore::RefusedForGood(const std::exception &e) const
 {
-    const StampedVerdict stamped = Stamp(verdict);
-    m_journal.Append(stamped);
-    m_fresh.insert(stamped.Kennung);
-    return stamped;
+    return refusedForGood(e, *m_connection);
 }
 
-void TMeasurementStore::noteFailure()
-{
-    m_fresh.clear();  // whatever waits now may meet a later verdict of another station
-    ++m_failuresInRow;
-    const qint64 pause = std::min(kLongestPauseMs, kFirstPauseMs << std::min(m_failuresInRow - 1, 15));
-    m_nextTryMs = Clock::MonotonicMs() + pause;
-}
-
-WriteRun TMeasurementStore::WritePending() noexcept
+WriteRun TMeasurementStore::WritePending(const TCancellation &job) noexcept
 {
     WriteRun run;
     try {
@@ -251,98 +252,40 @@ WriteRun TMeasurementStore::WritePending() noexcept
             return run;
         }
         for (const TMeasurementJournal::Entry &entry : m_journal.Read().Pending) {
-            const QString &identity = entry.Stamped.Kennung;
-            const bool firstAttempt = m_fresh.remove(identity);
+            // Given up: whoever took this run's place writes what is left.
+            if (job.IsCanceled()) {
+                run.Drained = false;
+                run.Canceled = true;
+                return run;
+            }
             try {
-                writeEntry(entry.Stamped, firstAttempt);
+                writeEntry(entry.Stamped);
             } catch (const std::exception &e) {
                 run.Error = describe(e);
+                if (dynamic_cast<const EOutcomeUnknown *>(&e))
+                    m_journal.MarkUnknown({entry.Key}, job);
                 if (!refusedForGood(e, *m_connection)) {
                     run.Drained = false;
-                    noteFailure();
                     return run;
                 }
-                m_journal.SetAside(entry, run.Error);
-                run.SetAside << identity;
+                if (m_journal.SetAside(entry, run.Error, job))
+                    run.SetAside << entry.Key;
                 continue;
             }
-            m_journal.MarkDone(entry.Id);
-            run.Written << identity;
+            if (!m_journal.MarkDone(entry.Key, job)) {
+                run.Drained = false;
+                run.Canceled = true;
+                return run;
+            }
+            run.Written << entry.Key;
         }
-        m_journal.CompactIfDone();
-        m_failuresInRow = 0;
-        m_nextTryMs = 0;
+        m_journal.CompactIfDone(job);
     } catch (const std::exception &e) {
         // The journal itself failed; it keeps its entries and the next run tries again.
         run.Drained = false;
         run.Error = describe(e);
-        noteFailure();
     } catch (...) {
         run.Drained = false;
-        noteFailure();
     }
     return run;
-}
-
-int TMeasurementStore::ReplayPending() noexcept
-{
-    if (Clock::MonotonicMs() < m_nextTryMs)
-        return 0;
-    return int(WritePending().Written.size());
-}
-
-int TMeasurementStore::PendingCount() const noexcept
-{
-    try {
-        return m_journal.IsEmpty() ? 0 : int(m_journal.Read().Pending.size());
-    } catch (...) {
-        return 0;
-    }
-}
-
-int TMeasurementStore::SetAsideCount() const noexcept
-{
-    try {
-        return m_journal.SetAsideCount();
-    } catch (...) {
-        return 0;
-    }
-}
-
-StoreResult TMeasurementStore::Store(const MeasurementVerdict &verdict) noexcept
-{
-    StoreResult result;
-    StampedVerdict stamped;
-    try {
-        stamped = Record(verdict);
-    } catch (const std::exception &e) {
-        // The journal cannot take it: straight to the database beats losing the verdict,
-        // even if it overtakes older ones.
-        result.Error = describe(e);
-        try {
-            WriteDirect(Stamp(verdict));
-            result.Outcome = StoreOutcome::Stored;
-        } catch (const std::exception &direct) {
-            result.Outcome = StoreOutcome::NotRecorded;
-            result.Error += QStringLiteral("\r\n") + describe(direct);
-        } catch (...) {
-            result.Outcome = StoreOutcome::NotRecorded;
-        }
-        return result;
-    }
-
-    const WriteRun run = WritePending();
-    if (run.Written.contains(stamped.Kennung)) {
-        result.Outcome = StoreOutcome::Stored;
-        result.Replayed = int(run.Written.size()) - 1;
-    } else if (run.SetAside.contains(stamped.Kennung)) {
-        result.Outcome = StoreOutcome::SetAside;
-        result.Replayed = int(run.Written.size());
-        result.Error = run.Error;
-    } else {
-        result.Outcome = StoreOutcome::RecordedLocally;
-        result.Replayed = int(run.Written.size());
-        result.Error = run.Error;
-    }
-    return result;
 }

@@ -3,13 +3,12 @@
 // and, for a pass, the employee's DATUM_ESD_MESSUNG, as one transaction.
 //
 // Every verdict is recorded in the station's journal first (MeasurementJournal.h), on the
-// disk before the screen shows it, and written from there in the order of recording.
-// Nothing is lost while the server is away, hangs, waits for a lock or loses the answer
-// to a COMMIT: failures that a later try can cure leave the entry waiting, and it is
-// tried again (ReplayPending, with a growing pause) without limit. Only a refusal that
-// stays until somebody mends the cause (the schema or a trigger rejects the data, a grant
-// is missing) sets the entry aside for an administrator, so it cannot hold up the
-// verdicts after it.
+// disk before the screen shows it, and written from there in the order of recording by
+// the database worker (VerdictWriter.h). Nothing is lost while the server is away, hangs,
+// waits for a lock or loses the answer to a COMMIT: failures that a later try can cure
+// leave the entry waiting. Only a refusal that stays until somebody mends the cause (the
+// schema or a trigger rejects the data, a grant is missing) sets the entry aside for an
+// administrator, so it cannot hold up the verdicts after it.
 //
 // Exactly once: every verdict carries a UUID, written in the same transaction as its row
 // into ESD_MESSWERTE_KENNUNG (unique). Before writing, an entry looks for its UUID there
@@ -20,35 +19,42 @@
 
 #include "measurement/logic/MeasurementJournal.h"
 #include "measurement/logic/MeasurementVerdict.h"
+#include "platform/Cancellation.h"
+#include "platform/Exceptions.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 
 class TMyConnection;
 class TMyQuery;
 
+// What became of a verdict, as the measurement screen tells it.
 enum class StoreOutcome {
     Stored,           // in the database
     RecordedLocally,  // in the journal; written to the database later
+    HeldInMemory,     // the journal could not take it: kept by the running station and tried again
     SetAside,         // refused by the database for good; kept for an administrator
-    NotRecorded,      // neither database nor journal could take it
+    NotRecorded,      // neither database, journal nor set-aside file could keep it
 };
 
-struct StoreResult {
-    StoreOutcome Outcome = StoreOutcome::Stored;
-    QString Error;     // why the database (and for NotRecorded the journal) failed
-    int Replayed = 0;  // earlier verdicts from the journal written just before this one
+// A COMMIT whose answer never came: the row may be in the database or not. Only its
+// identity, looked up later, tells.
+class EOutcomeUnknown : public EMyError {
+public:
+    using EMyError::EMyError;
+    QString ClassName() const override { return QStringLiteral("EMyError"); }
 };
 
 // What one pass over the journal achieved.
 struct WriteRun {
-    QStringList Written;   // identities of the verdicts now in the database
-    QStringList SetAside;  // identities of the verdicts refused for good
-    bool Drained = true;   // false: entries still wait (the server is away or busy)
-    QString Error;         // the last failure, for the log and the status line
+    QStringList Written;    // keys of the entries now in the database
+    QStringList SetAside;   // keys of the entries refused for good
+    bool Drained = true;    // false: entries still wait (the server is away or busy)
+    bool Canceled = false;  // the run was given up and left the rest to its successor
+    QString Error;          // the last failure, for the log and the status line
 };
 
 class TMeasurementStore {
@@ -56,37 +62,24 @@ public:
     static const QString kInsertStatement;
     static const QString kUpdateStatement;
 
-    // The station passes FDM->MyCon and FDM->quBuchen. Nothing is read or written here.
+    // The station's database worker passes its own connection and query. Nothing is read
+    // or written here.
     TMeasurementStore(TMyConnection *connection, TMyQuery *query, const QString &journalPath = TMeasurementJournal::DefaultPath());
     ~TMeasurementStore();
 
     // The verdict with its identity and moments, as it is journaled and written.
     static StampedVerdict Stamp(const MeasurementVerdict &verdict);
 
-    // Gives the verdict its identity and moments and puts it into the journal, on the
-    // disk when the call returns. Throws EInOutError when the journal cannot be written.
-    StampedVerdict Record(const MeasurementVerdict &verdict);
-    // A verdict recorded a moment ago by another object on the same journal, not yet
-    // tried: its date of last measurement is the newest there is.
-    void MarkFresh(const QString &identity) { m_fresh.insert(identity); }
-    // Writes one verdict that the journal could not take, straight away. Raises on failure.
+    // Writes one verdict that the journal could not take, exactly once. Raises on
+    // failure; EOutcomeUnknown when the COMMIT's answer was lost.
     void WriteDirect(const StampedVerdict &stamped);
+    // True for a failure that stays until somebody mends its cause.
+    bool RefusedForGood(const std::exception &e) const;
 
     // Writes what waits in the journal, in order, each entry exactly once, until the
-    // journal is empty or the server stops taking entries. Never throws.
-    WriteRun WritePending() noexcept;
-
-    // Record and WritePending for one verdict. When the journal cannot be written, the
-    // verdict goes straight to the database. Never throws.
-    StoreResult Store(const MeasurementVerdict &verdict) noexcept;
-
-    // The periodic retry: WritePending, unless the pause after a failure still runs.
-    // Returns how many entries are now in the database.
-    int ReplayPending() noexcept;
-
-    // Entries waiting in the journal, and set aside beside it (0 when unreadable).
-    int PendingCount() const noexcept;
-    int SetAsideCount() const noexcept;
+    // journal is empty, the server stops taking entries or the job is given up. Touches
+    // the journal only while the job is not cancelled. Never throws.
+    WriteRun WritePending(const TCancellation &job = TCancellation::Never()) noexcept;
 
     // True after a write found no ESD_MESSWERTE_KENNUNG table (a database not yet
     // upgraded): verdicts are then matched by their values, as older versions did.
@@ -100,21 +93,15 @@ public:
 private:
     enum class EntryResult { Written, AlreadyThere };
 
-    EntryResult writeEntry(const StampedVerdict &stamped, bool firstAttempt);
+    EntryResult writeEntry(const StampedVerdict &stamped);
     bool rowAlreadyThere(const StampedVerdict &stamped);
-    void insertRowAndDate(const StampedVerdict &stamped, bool firstAttempt);
+    void insertRowAndDate(const StampedVerdict &stamped);
     void inTransaction(const std::function<void()> &work);
     void rollBack() noexcept;
-    void noteFailure();
 
     TMyConnection *m_connection;
     TMyQuery *m_query;
     std::unique_ptr<TMyQuery> m_idQuery;  // the identity's statements, beside the row's
     TMeasurementJournal m_journal;
-    // Identities recorded here a moment ago and not yet tried: written straight away,
-    // their date of last measurement is the newest there is.
-    QSet<QString> m_fresh;
     bool m_idTableMissing = false;
-    int m_failuresInRow = 0;
-    qint64 m_nextTryMs = 0;
 };

@@ -8,11 +8,21 @@
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
+#include "config/EntranceSettings.h"
+#include "measurement/logic/MeasurementStore.h"
+#include "platform/Dialogs.h"
+#include "tests/support/FreezingProxy.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/Seed.h"
 #include "tests/support/StationGlobals.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +65,56 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     EXPECT_FALSE(FMain->lblStatus->text().isEmpty());  // the outage shows on the screen instead
     DestroyGlobals();
     StationGlobals::ResetBesideGlobals();
+}
+
+namespace {
+bool RunUntil(const std::function<bool()> &done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+}  // namespace
+
+// The station starts while its server is away, with verdicts from before in its journal:
+// nothing waits for a person, the status line says what is wrong, and once the server
+// answers the journal is written without anybody touching the station.
+TEST(Startup, WhileTheServerIsAwayNothingWaitsForAPersonAndTheJournalGoesInOnItsOwn)
+{
+    TestDatabase db(QStringLiteral("startup"));
+    db.Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
+    FreezingProxy server(quint16(TestDatabase::Server().port));
+    server.RefuseNew(true);  // away: every connection is closed at once
+    QTemporaryDir folder;
+    const QString journal = folder.filePath(QStringLiteral("Messungen-Journal.txt"));
+    for (const QString &name : {QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")}) {
+        MeasurementVerdict verdict;
+        verdict.Mitarbeiter_ID = QStringLiteral("12");
+        verdict.Name = name;
+        verdict.Measurement.bMesswert_OK = true;
+        TMeasurementJournal(journal).Append(TMeasurementStore::Stamp(verdict));
+    }
+
+    StationGlobals globals;
+    UseSettingsFor(FDM, db, folder.path(), QString(), EntranceSettings(), server.Port());
+    Services().Verdicts.SetJournalPath(journal);
+    FMain->FormShow();  // as at the first show of the main window
+
+    RunUntil([] { return false; }, 3000);
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(Dialogs::BoxOpen());
+    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("Keine Verbindung zur Datenbank")))
+        << FMain->lblStatus->text().toStdString();
+    EXPECT_EQ(Services().Verdicts.PendingCount(), 3);
+
+    server.RefuseNew(false);
+    EXPECT_TRUE(RunUntil([&] { return db.Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")) == 3; }, 30000));
+    EXPECT_TRUE(RunUntil([] { return Services().Verdicts.PendingCount() == 0; }, 10000));
+    EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
 }

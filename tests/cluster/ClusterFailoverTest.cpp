@@ -3,12 +3,16 @@
 // station goes on with the next node, the crashed node comes back and catches up, and
 // every verdict is then found exactly once on every node.
 
-#include "measurement/logic/MeasurementStore.h"
+#include "measurement/logic/VerdictWriter.h"
 
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "tests/support/QtPrinting.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -122,50 +126,67 @@ protected:
 
 }  // namespace
 
+namespace {
+// Lets the event loop run for this long (the writer and the worker answer through it).
+void RunEvents(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+}  // namespace
+
 TEST_F(ClusterFailover, EveryVerdictIsOnEveryNodeOnceAfterTheNodeInUseCrashed)
 {
     const int total = 60, crashAt = 15, restartAt = 40;
 
-    const auto connection = Connect();
-    TMyQuery query(connection.get());
-    TMeasurementStore store(connection.get(), &query, stationFolder.filePath(QStringLiteral("Messungen-Journal.txt")));
-    query.SQL.SetText(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
-    query.ExecSQL();
+    {
+        const auto connection = Connect();
+        TMyQuery query(connection.get());
+        query.SQL.SetText(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
+        query.ExecSQL();
+    }
+    // The station's way: the writer journals each verdict, the worker writes it.
+    TDatabaseWorker worker;
+    worker.SetSettings(WorkerSettingsOf(*Connect()));
+    TVerdictWriter writer(&worker, stationFolder.filePath(QStringLiteral("Messungen-Journal.txt")));
+    int waited = 0;
+    QObject::connect(&writer, &TVerdictWriter::waiting, &writer, [&] { ++waited; });
 
     ASSERT_EQ(Cluster({QStringLiteral("active"), clusterFolder.path()}), 0);
     const QString nodeInUse = output;
     // The crash and the restart run beside the verdicts, so they land at any moment.
     QProcess fault;
-    QMap<StoreOutcome, int> outcomes;
     QStringList sent;
     for (int i = 0; i < total; ++i) {
         if (i == crashAt)
             fault.start(kClusterScript, {QStringLiteral("kill"), clusterFolder.path(), nodeInUse});
         if (i == restartAt) {
-            ASSERT_TRUE(fault.waitForFinished(60000));
+            // The events run meanwhile, so the kill may be known as finished already.
+            ASSERT_TRUE(fault.state() == QProcess::NotRunning || fault.waitForFinished(60000));
+            ASSERT_EQ(fault.exitCode(), 0) << fault.readAll().toStdString();
             fault.start(kClusterScript, {QStringLiteral("restart"), clusterFolder.path(), nodeInUse});
         }
         const MeasurementVerdict verdict = NumberedVerdict(i);
-        const StoreResult result = store.Store(verdict);
-        ASSERT_TRUE(result.Outcome == StoreOutcome::Stored || result.Outcome == StoreOutcome::RecordedLocally)
-            << int(result.Outcome) << " " << result.Error.toStdString();
-        ++outcomes[result.Outcome];
+        ASSERT_TRUE(writer.Record(verdict).Journaled);
         sent << verdict.Name;
-        QThread::msleep(150);
+        RunEvents(150);
     }
-    ASSERT_TRUE(fault.waitForFinished(300000));
+    ASSERT_TRUE(fault.state() == QProcess::NotRunning || fault.waitForFinished(300000));
     ASSERT_EQ(fault.exitCode(), 0) << fault.readAll().toStdString();
     ASSERT_EQ(Cluster({QStringLiteral("wait"), clusterFolder.path()}), 0) << output.toStdString();
 
     // What waited in the journal goes in now that the cluster is whole again.
-    for (int tries = 0; tries < 60 && store.PendingCount() > 0; ++tries) {
-        store.WritePending();
-        QThread::msleep(500);
-    }
-    RecordProperty("stored_at_once", outcomes.value(StoreOutcome::Stored));
-    RecordProperty("through_the_journal", outcomes.value(StoreOutcome::RecordedLocally));
-    EXPECT_EQ(store.PendingCount(), 0);
-    EXPECT_EQ(store.SetAsideCount(), 0);
+    writer.WriteNow();
+    for (int tries = 0; tries < 60 && writer.PendingCount() > 0; ++tries)
+        RunEvents(500);
+    ASSERT_TRUE(worker.WaitForIdle(30000));
+    RecordProperty("failed_tries", waited);
+    EXPECT_EQ(writer.PendingCount(), 0);
+    EXPECT_EQ(writer.SetAsideCounts().Refused, 0);
 
     for (int node = 1; node <= 3; ++node) {
         EXPECT_EQ(NotExactlyOnce(RowsOnNode(node), sent), QStringList()) << "node " << node;

@@ -8,14 +8,19 @@
 #include "config/EntranceSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
+#include "kiosk/logic/BadgeReader.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/ComPort.h"
+#include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RelayModule.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -165,4 +170,53 @@ TEST_F(EntranceStation, AModuleThatIsAwayNeitherHoldsUpThePassNorTheScreen)
         ASSERT_TRUE(closesByItself());
         EXPECT_FALSE(status().contains(QStringLiteral("Tür"))) << status().toStdString();
     }
+}
+
+// A badge held to the reader while a guest types a name: the reader types into the name
+// field like a keyboard, but none of its keys may reach the name, and its Enter must not
+// confirm it. The guest's own typing goes on and is stored.
+TEST_F(EntranceStation, ABadgeReadDuringAGuestsNameEntryNeverReachesTheName)
+{
+    seed(QStringLiteral("Adler"), QStringLiteral("SMD / AOI"), QStringLiteral("7007"));
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast1"));
+    EntranceSettings reader;
+    reader.Ausweisleser = true;
+    useEntrance(reader);
+    // A tap on the guest's photo, as a person does it.
+    for (int n = 1; n <= TFMain::SlotCount; ++n) {
+        auto *photo = FindControl<TPictureBox>(FMain, QStringLiteral("imgMitarbeiter%1").arg(n));
+        if (photo && photo->Tag == guest)
+            FMain->actMessmodusExecute(photo);
+    }
+    Settle();
+    ASSERT_TRUE(FMessung->isVisible());
+    QApplication::setActiveWindow(FMessung);
+    FMessung->edName->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), FMessung->edName);
+
+    TypeOnKeyboard(QStringLiteral("an"));
+    for (QChar c : QStringLiteral("7007")) {
+        QTest::keyClick(FMessung->edName, c.toLatin1());
+        QTest::qWait(1);
+    }
+    QTest::keyClick(FMessung->edName, Qt::Key_Return);
+    QTest::qWait(int(TBadgeReader::MaxGapMs) * 4);
+    Settle();
+
+    EXPECT_EQ(FMessung->edName->text(), QStringLiteral("an"));
+    EXPECT_FALSE(FMessung->NameConfirmed());
+    EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+    EXPECT_EQ(FMessung->Person()->Id, guest);  // the badge opened nobody else's measurement
+
+    // A person's keys on a keyboard still arrive, a moment later, in their order.
+    QTest::keyClick(FMessung->edName, 'n');
+    QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
+    QTest::keyClick(FMessung->edName, 'a');
+    QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
+    EXPECT_EQ(FMessung->edName->text(), QStringLiteral("anna"));
+    FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
+    ASSERT_TRUE(FMessung->NameConfirmed());
+    pass();
+    EXPECT_EQ(Column(QStringLiteral("NAME")), QStringLiteral("anna"));
+    EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(guest));
 }

@@ -74,6 +74,57 @@ TEST_F(MeasurementSafety, AGuestsVerdictCountsOnlyAfterTheNameIsConfirmedWithEnt
     EXPECT_EQ(Column(QStringLiteral("MITARBEITER_ID")), QString::number(guest));
 }
 
+// Enter freezes the guest's name: what the screen shows after Enter is what is stored,
+// whatever is typed afterwards; a name of blanks is no name.
+TEST_F(MeasurementSafety, AGuestsNameIsFrozenByEnterAndABlankNameIsNoName)
+{
+    struct Case {
+        const char *what;
+        QString typed;   // before the first Enter
+        QString after;   // keys after it: b = backspace, anything else typed; E = Enter
+        QString stored;  // empty: nothing may be measured
+    };
+    const QList<Case> cases = {
+        {"edited after Enter", QStringLiteral("anna"), QStringLiteral("bbbbzorroE"), QStringLiteral("anna")},
+        {"erased after Enter and Enter again", QStringLiteral("anna"), QStringLiteral("bbbbE"), QStringLiteral("anna")},
+        {"blanks only", QStringLiteral("   "), QString(), QString()},
+    };
+    const int guest = SeedPerson(QStringLiteral("Gast"), QStringLiteral("Gast1"));
+    FMain->Lade_MA_Abteilung(QString());
+    Settle();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Exec(QStringLiteral("DELETE FROM ESD_MESSWERTE_KENNUNG"));
+        db->Exec(QStringLiteral("DELETE FROM ESD_MESSWERTE_SCHUHE"));
+        Tap(guest);
+        FMessung->edName->setFocus();
+        QApplication::setActiveWindow(FMessung);
+        TypeOnKeyboard(c.typed);
+        FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
+        for (QChar key : c.after) {
+            if (key == QLatin1Char('b'))
+                FMessung->TouchKeyboard1->Key(QStringLiteral("Backspace"))->click();
+            else if (key == QLatin1Char('E'))
+                FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
+            else
+                TypeOnKeyboard(QString(key));
+            QCoreApplication::processEvents();
+        }
+        Send({QStringLiteral("gut")});
+        if (c.stored.isEmpty()) {
+            EXPECT_FALSE(FMessung->NameConfirmed());
+            EXPECT_FALSE(FMessung->ApdComPort1->IsOpen());
+            EXPECT_TRUE(FMessung->panTastatur->isVisible());
+            EXPECT_EQ(Rows(), 0);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Rows() == 1; }));
+            EXPECT_EQ(FMessung->lblName->text(), c.stored);
+            EXPECT_EQ(Column(QStringLiteral("NAME")), c.stored);
+        }
+        FMessung->actCloseExecute();
+    }
+}
+
 TEST_F(MeasurementSafety, ATesterThatIsUnpluggedAndPluggedInAgainMeasuresWithoutANewTap)
 {
     const QString link = QDir(folder.path()).filePath(QStringLiteral("testgeraet"));

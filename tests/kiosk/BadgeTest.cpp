@@ -278,3 +278,31 @@ TEST_F(Entrance, AnUnusableEntranceSettingIsNamedInTheStatusLine)
         << FMain->lblStatus->text().toStdString();
     EXPECT_EQ(colour(1), QColor(255, 0, 0));
 }
+
+// What a person at the door learns at once: a run longer than any badge number, and a
+// badge of a department never loaded while the server is known to be away.
+TEST_F(Entrance, ATooLongRunAndABadgeTheStationCannotCheckAreToldAtOnce)
+{
+    employee(QStringLiteral("Adler"), kStart, QStringLiteral("1001"));
+    employee(QStringLiteral("Bauer"), QStringLiteral("Lager"), QStringLiteral("2001"));
+    start(withReader());
+
+    typeAsReader(QString(TBadgeReader::MaxLength + 1, QLatin1Char('7')));
+    EXPECT_TRUE(messung->started.empty());
+    EXPECT_TRUE(notice().contains(QStringLiteral("Ausweis nicht gelesen"))) << notice().toStdString();
+
+    ConnectionSettings away = Services().Worker.Settings();
+    away.Port = 1;
+    Services().Worker.SetSettings(away);
+    FMain->Lade_MA_Abteilung(QString());  // the reload fails: the server is known to be away
+    settle();
+    ASSERT_TRUE(FMain->Outage().IsDown());
+    FMain->lblBadge->hide();
+    for (QChar c : QStringLiteral("2001")) {
+        QTest::keyClick(FMain, c.toLatin1());
+        QTest::qWait(1);
+    }
+    QTest::keyClick(FMain, Qt::Key_Return);
+    EXPECT_EQ(Services().Worker.Pending(), 0);  // nobody waits for the server
+    EXPECT_TRUE(notice().contains(QStringLiteral("Ausweis kann nicht geprüft werden"))) << notice().toStdString();
+}

@@ -75,8 +75,10 @@ TEST_F(JournalDisk, ShortWritesStillPutEveryByteDown)
 {
     Disk::bytesPerWrite = 3;
     TMeasurementJournal journal(path(QStringLiteral("journal.txt")));
+    StampedVerdict second = AnyVerdict();
+    second.Kennung = QStringLiteral("a0c1e2f3-0000-4000-8000-000000000002");
     journal.Append(AnyVerdict());
-    journal.Append(AnyVerdict());
+    journal.Append(second);
     EXPECT_EQ(journal.Read().Pending.size(), 2u);
     EXPECT_TRUE(journal.Read().Unreadable.isEmpty());
 }

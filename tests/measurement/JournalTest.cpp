@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ StampedVerdict Verdict(const QString &name, bool ok = true, int second = 0)
     s.Verdict.Measurement.bMesswert_OK = ok;
     s.Zeitstempel = QDateTime(QDate(2025, 3, 4), QTime(7, 15, second));
     s.DatumEsdMessung = QDateTime(QDate(2025, 3, 4), QTime(7, 15, second + 1));
+    s.Kennung = QStringLiteral("kennung-") + name;
     return s;
 }
 
@@ -63,12 +65,12 @@ TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
     s.Kennung = QStringLiteral("7d5c8a52-2f6e-4b1e-8c1a-3a4b5c6d7e8f");
     s.Verdict.Measurement.sWert_Armband = QStringLiteral(" 5.0E7 ");
     TMeasurementJournal journal(path());
-    EXPECT_EQ(journal.Append(s), 1);
+    EXPECT_EQ(journal.Append(s), s.Kennung);
 
     const auto pending = TMeasurementJournal(path()).Read().Pending;
     ASSERT_EQ(pending.size(), 1u);
     const StampedVerdict &back = pending[0].Stamped;
-    EXPECT_EQ(pending[0].Id, 1);
+    EXPECT_EQ(pending[0].Key, s.Kennung);
     EXPECT_EQ(back.Verdict.Mitarbeiter_ID, s.Verdict.Mitarbeiter_ID);
     EXPECT_EQ(back.Verdict.Name, s.Verdict.Name);
     EXPECT_EQ(back.Verdict.Measurement.sWert_Schuh_L, QStringLiteral(" 1.2E6"));
@@ -83,18 +85,18 @@ TEST_F(Journal, KeepsEveryTextAndMomentAsGiven)
     EXPECT_EQ(FileBytes(path()).count('\n'), 1);
 }
 
-TEST_F(Journal, DoneEntriesLeaveTheQueueAndIdsGoOnAfterARestart)
+TEST_F(Journal, DoneEntriesLeaveTheQueueAlsoAfterARestart)
 {
     {
         TMeasurementJournal journal(path());
         journal.Append(Verdict(QStringLiteral("a")));
         journal.Append(Verdict(QStringLiteral("b")));
         journal.Append(Verdict(QStringLiteral("c")));
-        journal.MarkDone(2);
+        journal.MarkDone(QStringLiteral("kennung-b"));
     }
     TMeasurementJournal restarted(path());
     EXPECT_EQ(Names(restarted.Read().Pending), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
-    EXPECT_EQ(restarted.Append(Verdict(QStringLiteral("d"))), 4);
+    restarted.Append(Verdict(QStringLiteral("d")));
     EXPECT_EQ(Names(restarted.Read().Pending), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
 }
 
@@ -104,16 +106,56 @@ TEST_F(Journal, IsEmptiedOnlyWhenEverythingIsDone)
     EXPECT_TRUE(journal.IsEmpty());  // no file yet
     journal.Append(Verdict(QStringLiteral("a")));
     journal.Append(Verdict(QStringLiteral("b")));
-    journal.MarkDone(1);
+    journal.MarkDone(QStringLiteral("kennung-a"));
     EXPECT_FALSE(journal.CompactIfDone());
     EXPECT_FALSE(journal.IsEmpty());
 
-    journal.MarkDone(2);
+    journal.MarkDone(QStringLiteral("kennung-b"));
     EXPECT_TRUE(journal.CompactIfDone());
     EXPECT_TRUE(journal.IsEmpty());
     EXPECT_EQ(QFile(path()).size(), 0);
     EXPECT_FALSE(QFile::exists(journal.SetAsidePath()));  // nothing was damaged
-    EXPECT_EQ(journal.Append(Verdict(QStringLiteral("c"))), 1);
+}
+
+// A writer that was given up while its server hung marks its entry done when the server
+// answers after all, long after the journal was emptied and a new verdict came in.
+TEST_F(Journal, ALateDoneMarkNeverTakesANewerVerdictWithIt)
+{
+    TMeasurementJournal journal(path());
+    journal.Append(Verdict(QStringLiteral("a")));
+    journal.MarkDone(QStringLiteral("kennung-a"));  // its successor wrote it
+    ASSERT_TRUE(journal.CompactIfDone());
+    journal.Append(Verdict(QStringLiteral("b")));
+
+    journal.MarkDone(QStringLiteral("kennung-a"));  // the given-up writer, late
+    EXPECT_EQ(Names(journal.Read().Pending), QStringList{QStringLiteral("b")});
+    EXPECT_FALSE(journal.CompactIfDone());
+
+    // A cancelled writer does not even write its mark.
+    TCancellation givenUp;
+    givenUp.Cancel();
+    const QByteArray before = FileBytes(path());
+    EXPECT_FALSE(journal.MarkDone(QStringLiteral("kennung-b"), givenUp));
+    EXPECT_FALSE(journal.SetAside(journal.Read().Pending.front(), QStringLiteral("x"), givenUp));
+    EXPECT_FALSE(journal.MarkUnknown({QStringLiteral("kennung-b")}, givenUp));
+    EXPECT_EQ(FileBytes(path()), before);
+    EXPECT_FALSE(QFile::exists(journal.SetAsidePath()));
+}
+
+TEST_F(Journal, AnEntryThatWentBackAfterItsDoneMarkWaitsAgainAndOnlyOnce)
+{
+    TMeasurementJournal journal(path());
+    journal.Append(Verdict(QStringLiteral("a")));
+    journal.SetAside(journal.Read().Pending.front(), QStringLiteral("EMyError: gesperrt"));
+    EXPECT_TRUE(journal.Read().Pending.empty());
+    EXPECT_EQ(journal.PutBack({QStringLiteral("kennung-a")}), 1);
+    journal.Append(Verdict(QStringLiteral("a")));  // the same verdict a second time
+    EXPECT_EQ(Names(journal.Read().Pending), QStringList{QStringLiteral("a")});
+    journal.MarkUnknown({QStringLiteral("kennung-a")});
+    EXPECT_EQ(journal.Read().Unknown, QSet<QString>{QStringLiteral("kennung-a")});
+    journal.MarkDone(QStringLiteral("kennung-a"));
+    EXPECT_TRUE(journal.Read().Pending.empty());
+    EXPECT_TRUE(journal.Read().Unknown.isEmpty());
 }
 
 TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
@@ -123,29 +165,24 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
         // Changes the file holding the entries a, b (b marked done) and c.
         std::function<QByteArray(const QList<QByteArray> &lines)> damage;
         QStringList pending;
-        int nextId;  // a torn entry's id is unknown and free again
     };
     const QList<Case> cases = {
         {"a power loss tore the last line",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[2] + '\n' + l[3].left(25); },
-         {QStringLiteral("a")},
-         3},
+         {QStringLiteral("a")}},
         {"a damaged entry in the middle",
          [](const QList<QByteArray> &l) {
              QByteArray bad = l[0];
              bad.replace("\"a\"", "\"x\"");
              return bad + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n';
          },
-         {QStringLiteral("c")},
-         4},
+         {QStringLiteral("c")}},
         {"a torn done mark keeps its entry waiting (the replay finds the row)",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[3] + '\n' + l[2].left(8); },
-         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
-         4},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
         {"garbage bytes",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + QByteArray(40, '\0') + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n'; },
-         {QStringLiteral("a"), QStringLiteral("c")},
-         4},
+         {QStringLiteral("a"), QStringLiteral("c")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +190,7 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
         TMeasurementJournal journal(path());
         journal.Append(Verdict(QStringLiteral("a")));
         journal.Append(Verdict(QStringLiteral("b")));
-        journal.MarkDone(2);
+        journal.MarkDone(QStringLiteral("kennung-b"));
         journal.Append(Verdict(QStringLiteral("c")));
         const QList<QByteArray> lines = FileBytes(path()).split('\n');  // a, b, done b, c
         WriteFile(path(), c.damage(lines));
@@ -163,7 +200,7 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
         EXPECT_EQ(contents.Unreadable.size(), 1);
 
         // A new entry after a torn line starts on a line of its own and reads back whole.
-        EXPECT_EQ(journal.Append(Verdict(QStringLiteral("neu"))), c.nextId);
+        journal.Append(Verdict(QStringLiteral("neu")));
         QStringList expected = c.pending;
         expected << QStringLiteral("neu");
         EXPECT_EQ(Names(journal.Read().Pending), expected);
@@ -181,16 +218,18 @@ TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
 
     journal.SetAside(journal.Read().Pending.front(), QStringLiteral("EMyError: gesperrt"));
     EXPECT_EQ(Names(journal.Read().Pending), QStringList{QStringLiteral("b")});
-    EXPECT_EQ(journal.SetAsideCount(), 1);
+    EXPECT_EQ(journal.CountSetAside().Refused, 1);
 
     // Emptying the journal keeps the set-aside record, and damaged lines join it.
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("{\"Eintr");
     file.close();
-    journal.MarkDone(2);
+    journal.MarkDone(QStringLiteral("kennung-b"));
     EXPECT_TRUE(journal.CompactIfDone());
     EXPECT_TRUE(journal.IsEmpty());
+    EXPECT_EQ(journal.CountSetAside().Refused, 1);
+    EXPECT_EQ(journal.CountSetAside().Damaged, 1);  // told apart from what the database refused
     const auto kept = journal.ReadSetAside();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_TRUE(kept[0].Readable);
@@ -200,7 +239,7 @@ TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
     EXPECT_TRUE(kept[1].Line.contains("Unlesbar")) << kept[1].Line.constData();
 
     // Back into the journal with its identity; the damaged line cannot go and stays.
-    EXPECT_EQ(journal.PutBack({1, 2}), 1);
+    EXPECT_EQ(journal.PutBack({a.Kennung, QStringLiteral("kennung-x")}), 1);
     const auto pending = journal.Read().Pending;
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].Stamped.Kennung, a.Kennung);
@@ -210,24 +249,83 @@ TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
     EXPECT_FALSE(left[0].Readable);
 }
 
-TEST_F(Journal, ReadsTheLinesOfAnOlderVersion)
+TEST_F(Journal, ReadsTheLinesOfOlderVersionsAndOfEditors)
 {
-    // Written by a station without verdict identities, which also counted refusals.
-    const QByteArray older =
-        "{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:15:01\",\"Eintrag\":1,\"FEHLERCODE\":\"\",\"MESSWERTE_OK\":\"J\","
-        "\"MESSWERT_ARMBAND\":\"\",\"MESSWERT_SCHUH_L\":\" 1.2E6\",\"MESSWERT_SCHUH_R\":\" OVR\",\"MITARBEITER_ID\":\"12\","
-        "\"NAME\":\"alt\",\"ZEITSTEMPEL\":\"2025-03-04 07:15:00\"}\t";
-    const QByteArray refused = "{\"Abgelehnt\":1,\"Grund\":\"x\"}\t";
-    const auto withSum = [](const QByteArray &line) {
-        return line + QCryptographicHash::hash(line.chopped(1), QCryptographicHash::Sha256).toHex().left(16) + '\n';
+    const auto withSum = [](const QByteArray &payload) {
+        return payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(16) + '\n';
     };
-    WriteFile(path(), withSum(older) + withSum(refused));
+    const auto entry = [](const QByteArray &numberAndIdentity, const QByteArray &name) {
+        return "{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:15:01\"," + numberAndIdentity +
+               ",\"FEHLERCODE\":\"\",\"MESSWERTE_OK\":\"J\",\"MESSWERT_ARMBAND\":\"\",\"MESSWERT_SCHUH_L\":\" 1.2E6\","
+               "\"MESSWERT_SCHUH_R\":\" OVR\",\"MITARBEITER_ID\":\"12\",\"NAME\":\"" +
+               name + "\",\"ZEITSTEMPEL\":\"2025-03-04 07:15:00\"}";
+    };
+    struct Case {
+        const char *what;
+        QByteArray file;
+        QStringList pending;
+        QStringList keys;
+    };
+    const QList<Case> cases = {
+        {"numbered entries without identity, one done by number, a counted refusal",
+         withSum(entry("\"Eintrag\":1", "alt")) + withSum(entry("\"Eintrag\":2", "fertig")) + withSum("{\"Erledigt\":2}")
+             + withSum("{\"Abgelehnt\":1,\"Grund\":\"x\"}"),
+         {QStringLiteral("alt")},
+         {QStringLiteral("Eintrag 1")}},
+        {"numbered entries with identities, done by number",
+         withSum(entry("\"Eintrag\":1,\"Kennung\":\"k-1\"", "eins")) + withSum(entry("\"Eintrag\":2,\"Kennung\":\"k-2\"", "zwei"))
+             + withSum("{\"Erledigt\":1}"),
+         {QStringLiteral("zwei")},
+         {QStringLiteral("k-2")}},
+        {"saved by an editor with a byte order mark",
+         "\xEF\xBB\xBF" + withSum(entry("\"Kennung\":\"k-3\"", "erste")),
+         {QStringLiteral("erste")},
+         {QStringLiteral("k-3")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path(), c.file);
+        TMeasurementJournal journal(path());
+        const TMeasurementJournal::Contents contents = journal.Read();
+        EXPECT_EQ(Names(contents.Pending), c.pending);
+        QStringList keys;
+        for (const auto &pending : contents.Pending)
+            keys << pending.Key;
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_TRUE(contents.Unreadable.isEmpty());
+        // Done now by its key, as this version marks it.
+        journal.MarkDone(c.keys.front());
+        EXPECT_TRUE(journal.Read().Pending.empty());
+    }
+}
 
-    const TMeasurementJournal::Contents contents = TMeasurementJournal(path()).Read();
-    ASSERT_EQ(contents.Pending.size(), 1u);
-    EXPECT_EQ(contents.Pending[0].Stamped.Verdict.Name, QStringLiteral("alt"));
-    EXPECT_TRUE(contents.Pending[0].Stamped.Kennung.isEmpty());
-    EXPECT_TRUE(contents.Unreadable.isEmpty());
+// A lock file whose holder died (SIGKILL, a power cut) must not hold the journal up, be it
+// empty, left over by an older version, or still held by the dead process.
+TEST_F(Journal, ALeftOverLockFileIsTakenAtOnce)
+{
+    const QString lock = path() + QStringLiteral(".lock");
+    for (const QByteArray &content : {QByteArray(), QByteArray("4711\nSchwellwacht\nstation\n")}) {
+        WriteFile(lock, content);
+        TMeasurementJournal journal(path());
+        EXPECT_NO_THROW(journal.Append(Verdict(QStringLiteral("a"))));
+        QFile::remove(path());
+    }
+
+    // Another program takes the lock and is killed while it holds it.
+    QProcess holder;
+    holder.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                             QStringLiteral("import fcntl, sys, time\n"
+                                                            "f = open(sys.argv[1], 'w')\n"
+                                                            "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                                            "print('gesperrt', flush=True)\n"
+                                                            "time.sleep(60)\n"),
+                                             lock});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished());
+    TMeasurementJournal journal(path());
+    journal.Append(Verdict(QStringLiteral("b")));
+    EXPECT_EQ(Names(journal.Read().Pending), QStringList{QStringLiteral("b")});
 }
 
 TEST_F(Journal, MakesItsFolderAndReportsAFileItCannotWrite)
@@ -235,7 +333,7 @@ TEST_F(Journal, MakesItsFolderAndReportsAFileItCannotWrite)
     TMeasurementJournal nested(dir.filePath(QStringLiteral("Station/Daten/Messungen-Journal.txt")));
     EXPECT_TRUE(nested.IsEmpty());
     EXPECT_TRUE(nested.Read().Pending.empty());
-    EXPECT_EQ(nested.Append(Verdict(QStringLiteral("a"))), 1);
+    EXPECT_EQ(nested.Append(Verdict(QStringLiteral("a"))), QStringLiteral("kennung-a"));
     EXPECT_EQ(nested.Read().Pending.size(), 1u);
 
     // A plain file where the folder should be: no folder can be made there, not even by root.

@@ -1,19 +1,27 @@
-// Verdicts while the database server is down, on a private server that the tests stop
-// and start again with its data.
+// Verdicts while the database server is down or hangs, through the way the station writes
+// them: the verdict writer and the database worker, on a private server that the tests
+// stop, pause and start again with its data.
 
-#include "measurement/logic/MeasurementStore.h"
+#include "measurement/logic/VerdictWriter.h"
 
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
 #include "tests/support/QtPrinting.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,16 +42,28 @@ MeasurementVerdict Verdict(const QString &name, bool ok, const QString &code = Q
     return v;
 }
 
-// A station's connection, its query and its store on one journal.
-struct Station {
-    explicit Station(const QString &journal, void (*configure)(TMyConnection &))
-    {
-        configure(connection);
-        store = std::make_unique<TMeasurementStore>(&connection, &query, journal);
+bool WaitFor(const std::function<bool()> &done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
     }
-    TMyConnection connection;
-    TMyQuery query{&connection};
-    std::unique_ptr<TMeasurementStore> store;
+    return true;
+}
+
+// The station's worker and writer on one journal, as the station makes them.
+struct Station {
+    Station(const ConnectionSettings &settings, const QString &journal)
+    {
+        worker.SetSettings(settings);
+        writer = std::make_unique<TVerdictWriter>(&worker, journal);
+    }
+    TDatabaseWorker worker;
+    std::unique_ptr<TVerdictWriter> writer;
 };
 
 class ServerOutage : public ::testing::Test {
@@ -55,12 +75,14 @@ protected:
         ASSERT_EQ(script({QStringLiteral("start"), server.path()}), 0);
         readConnectionFile();
         Clock::SetFixed(kMoment);
-        Station admin(journal(), &Configure);
-        Exec(admin, QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
+        Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
     }
     void TearDown() override
     {
         Clock::Reset();
+        if (paused)
+            resumeServer();
+        admin.reset();
         script({QStringLiteral("stop"), server.path()});
     }
 
@@ -68,8 +90,28 @@ protected:
     {
         return QProcess::execute(QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/scripts/db-server"), args);
     }
-    void stopServer() { ASSERT_EQ(script({QStringLiteral("stop"), server.path()}), 0); }
+    void stopServer()
+    {
+        admin.reset();
+        ASSERT_EQ(script({QStringLiteral("stop"), server.path()}), 0);
+    }
     void startServerAgain() { ASSERT_EQ(script({QStringLiteral("start"), server.path(), QStringLiteral("--keep-data")}), 0); }
+    // The server hangs: it takes connections and answers nothing.
+    void pauseServer()
+    {
+        ASSERT_EQ(::kill(serverPid(), SIGSTOP), 0);
+        paused = true;
+    }
+    void resumeServer()
+    {
+        ::kill(serverPid(), SIGCONT);
+        paused = false;
+    }
+    pid_t serverPid() const
+    {
+        QFile file(server.filePath(QStringLiteral("mariadb.pid")));
+        return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+    }
 
     void readConnectionFile()
     {
@@ -78,7 +120,13 @@ protected:
         for (const QString &line : QString::fromUtf8(env.readAll()).split(QLatin1Char('\n')))
             address.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
     }
-    static void Configure(TMyConnection &connection)
+    ConnectionSettings settings() const
+    {
+        TMyConnection connection;
+        configure(connection);
+        return WorkerSettingsOf(connection);
+    }
+    void configure(TMyConnection &connection) const
     {
         connection.Server = address.value(QStringLiteral("DB_HOST"));
         connection.Port = address.value(QStringLiteral("DB_PORT")).toInt();
@@ -88,42 +136,60 @@ protected:
     }
     QString journal() const { return stationFolder.filePath(QStringLiteral("Messungen-Journal.txt")); }
 
-    static void Exec(Station &station, const QString &sql)
+    TMyQuery &adminQuery()
     {
-        station.query.SQL.SetText(sql);
-        station.query.ExecSQL();
+        if (!admin) {
+            admin = std::make_unique<TMyConnection>();
+            configure(*admin);
+            adminQueryObject = std::make_unique<TMyQuery>(admin.get());
+        }
+        return *adminQueryObject;
+    }
+    void Exec(const QString &sql)
+    {
+        adminQuery().SQL.SetText(sql);
+        adminQuery().ExecSQL();
     }
     // NAME, FEHLERCODE, MESSWERTE_OK of every row, in the order written.
-    static std::vector<QStringList> Rows(Station &station)
+    std::vector<QStringList> Rows()
     {
-        station.query.SQL.SetText(QStringLiteral("SELECT NAME, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
-        station.query.Open();
+        TMyQuery &query = adminQuery();
+        query.SQL.SetText(QStringLiteral("SELECT NAME, FEHLERCODE, MESSWERTE_OK FROM ESD_MESSWERTE_SCHUHE ORDER BY MESSUNG_ID"));
+        query.Open();
         std::vector<QStringList> rows;
-        for (station.query.First(); !station.query.Eof(); station.query.Next()) {
-            rows.push_back({station.query.Fields(0).AsString(), station.query.FieldByName(QStringLiteral("FEHLERCODE")).AsString(),
-                            station.query.FieldByName(QStringLiteral("MESSWERTE_OK")).AsString()});
+        for (query.First(); !query.Eof(); query.Next()) {
+            rows.push_back({query.Fields(0).AsString(), query.FieldByName(QStringLiteral("FEHLERCODE")).AsString(),
+                            query.FieldByName(QStringLiteral("MESSWERTE_OK")).AsString()});
         }
-        station.query.Close();
+        query.Close();
         return rows;
     }
-    static QString Datum(Station &station)
+    QString Datum()
     {
-        station.query.SQL.SetText(QStringLiteral("SELECT DATUM_ESD_MESSUNG FROM MITARBEITER WHERE MITARBEITER_ID = 12"));
-        station.query.Open();
-        return station.query.Fields(0).AsString();
+        TMyQuery &query = adminQuery();
+        query.SQL.SetText(QStringLiteral("SELECT DATUM_ESD_MESSUNG FROM MITARBEITER WHERE MITARBEITER_ID = 12"));
+        query.Open();
+        const QString datum = query.Fields(0).AsString();
+        query.Close();
+        return datum;
     }
 
     QTemporaryDir server;
     QTemporaryDir stationFolder;
-    static inline QMap<QString, QString> address;
+    QMap<QString, QString> address;
+    std::unique_ptr<TMyConnection> admin;
+    std::unique_ptr<TMyQuery> adminQueryObject;
+    bool paused = false;
 };
 
 }  // namespace
 
 TEST_F(ServerOutage, VerdictsWaitInTheJournalAndArriveOnceInTheirOrder)
 {
-    Station station(journal(), &Configure);
-    station.connection.Open();  // the link was up when the server went away
+    Station station(settings(), journal());
+    // The link is up when the server goes away.
+    station.writer->Record(Verdict(QStringLiteral("null"), false, QStringLiteral(" 2")));
+    ASSERT_TRUE(WaitFor([&] { return station.writer->PendingCount() == 0; }, 10000));
     stopServer();
 
     const std::vector<MeasurementVerdict> verdicts = {Verdict(QStringLiteral("eins"), true),
@@ -131,49 +197,73 @@ TEST_F(ServerOutage, VerdictsWaitInTheJournalAndArriveOnceInTheirOrder)
                                                       Verdict(QStringLiteral("drei"), true)};
     for (size_t i = 0; i < verdicts.size(); ++i) {
         Clock::SetFixed(kMoment.addSecs(int(i) * 10));
-        const StoreResult result = station.store->Store(verdicts[i]);
-        EXPECT_EQ(result.Outcome, StoreOutcome::RecordedLocally) << i;
-        EXPECT_FALSE(station.connection.InTransaction());
+        EXPECT_TRUE(station.writer->Record(verdicts[i]).Journaled);
+        ASSERT_TRUE(station.worker.WaitForIdle(15000));
+        QCoreApplication::processEvents();
     }
-    EXPECT_EQ(station.store->PendingCount(), 3);
-    EXPECT_EQ(station.store->ReplayPending(), 0);  // still away
+    EXPECT_EQ(station.writer->PendingCount(), 3);
+    EXPECT_EQ(station.writer->Passes().WaitingCount(), 2);
 
     startServerAgain();
     Clock::SetFixed(kMoment.addSecs(600));
-    Clock::Advance(60000);  // past the pause after the failed tries
-    EXPECT_EQ(station.store->ReplayPending(), 3);
-    EXPECT_EQ(station.store->ReplayPending(), 0);
-    EXPECT_EQ(station.store->Store(Verdict(QStringLiteral("vier"), false, QStringLiteral(" 2"))).Outcome, StoreOutcome::Stored);
+    station.writer->WriteNow();  // as the next reload that reaches the server does
+    ASSERT_TRUE(WaitFor([&] { return station.writer->PendingCount() == 0; }, 20000));
+    ASSERT_TRUE(station.worker.WaitForIdle(15000));  // and the writer has heard back
 
-    EXPECT_EQ(Rows(station), (std::vector<QStringList>{{QStringLiteral("eins"), QString(), QStringLiteral("J")},
-                                                       {QStringLiteral("zwei"), QStringLiteral(" 32"), QStringLiteral("N")},
-                                                       {QStringLiteral("drei"), QString(), QStringLiteral("J")},
-                                                       {QStringLiteral("vier"), QStringLiteral(" 2"), QStringLiteral("N")}}));
-    EXPECT_EQ(Datum(station), QStringLiteral("04.03.2025 07:15:22"));  // the last pass, at its own moment
-    EXPECT_TRUE(station.store->Journal().IsEmpty());
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{{QStringLiteral("null"), QStringLiteral(" 2"), QStringLiteral("N")},
+                                                {QStringLiteral("eins"), QString(), QStringLiteral("J")},
+                                                {QStringLiteral("zwei"), QStringLiteral(" 32"), QStringLiteral("N")},
+                                                {QStringLiteral("drei"), QString(), QStringLiteral("J")}}));
+    EXPECT_EQ(Datum(), QStringLiteral("04.03.2025 07:15:22"));  // the last pass, at its own moment
+    EXPECT_EQ(station.writer->Passes().WaitingCount(), 0);
 }
 
-TEST_F(ServerOutage, AStationRestartedMeanwhileWritesWhatItsPredecessorKept)
+// Nobody taps, nothing reloads: what the journal kept is written once the server answers.
+TEST_F(ServerOutage, AStationRestartedMeanwhileWritesWhatItsPredecessorKeptByItself)
 {
     stopServer();
     {
-        // Never connected: the transaction cannot even start.
-        Station before(journal(), &Configure);
-        EXPECT_EQ(before.store->Store(Verdict(QStringLiteral("eins"), false, QStringLiteral(" 8"))).Outcome, StoreOutcome::RecordedLocally);
+        Station before(settings(), journal());
+        before.writer->Record(Verdict(QStringLiteral("eins"), false, QStringLiteral(" 8")));
         Clock::SetFixed(kMoment.addSecs(10));
-        EXPECT_EQ(before.store->Store(Verdict(QStringLiteral("zwei"), true)).Outcome, StoreOutcome::RecordedLocally);
+        before.writer->Record(Verdict(QStringLiteral("zwei"), true));
+        ASSERT_TRUE(before.worker.WaitForIdle(15000));
+        EXPECT_EQ(before.writer->PendingCount(), 2);
     }
     startServerAgain();
 
-    Station after(journal(), &Configure);
-    Clock::SetFixed(kMoment.addSecs(20));
-    const StoreResult result = after.store->Store(Verdict(QStringLiteral("drei"), true));
+    Station after(settings(), journal());
+    EXPECT_TRUE(after.writer->Passes().Waiting(12));  // green on the grid meanwhile
+    ASSERT_TRUE(WaitFor([&] { return after.writer->PendingCount() == 0; }, 20000));
+    ASSERT_TRUE(after.worker.WaitForIdle(15000));
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{{QStringLiteral("eins"), QStringLiteral(" 8"), QStringLiteral("N")},
+                                                {QStringLiteral("zwei"), QString(), QStringLiteral("J")}}));
+    EXPECT_EQ(Datum(), QStringLiteral("04.03.2025 07:15:12"));
+    EXPECT_FALSE(after.writer->Passes().Waiting(12));
+}
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
-    EXPECT_EQ(result.Replayed, 2);
-    EXPECT_EQ(Rows(after), (std::vector<QStringList>{{QStringLiteral("eins"), QStringLiteral(" 8"), QStringLiteral("N")},
-                                                     {QStringLiteral("zwei"), QString(), QStringLiteral("J")},
-                                                     {QStringLiteral("drei"), QString(), QStringLiteral("J")}}));
-    EXPECT_EQ(Datum(after), QStringLiteral("04.03.2025 07:15:22"));
-    EXPECT_TRUE(after.store->Journal().IsEmpty());
+// A server that hangs: the worker gives each write up and goes on with a fresh
+// connection, while the given-up ones wait for the server too; when it wakes, every
+// write runs on, and every verdict is in the table once.
+TEST_F(ServerOutage, WritesGivenUpWhileTheServerHungLeaveEveryVerdictOnce)
+{
+    Station station(settings(), journal());
+    station.writer->Record(Verdict(QStringLiteral("null"), false, QStringLiteral(" 2")));
+    ASSERT_TRUE(WaitFor([&] { return station.writer->PendingCount() == 0; }, 10000));
+
+    pauseServer();
+    station.writer->Record(Verdict(QStringLiteral("eins"), true));
+    ASSERT_TRUE(WaitFor([&] { return station.worker.AbandonedThreads() >= 1; }, 10000));
+    Clock::SetFixed(kMoment.addSecs(10));
+    station.writer->Record(Verdict(QStringLiteral("zwei"), false, QStringLiteral(" 36")));
+    ASSERT_TRUE(WaitFor([&] { return station.worker.AbandonedThreads() >= 2; }, 15000));
+    resumeServer();
+    station.writer->WriteNow();
+
+    ASSERT_TRUE(WaitFor([&] { return station.writer->PendingCount() == 0 && station.worker.AbandonedThreads() == 0; }, 30000));
+    ASSERT_TRUE(station.worker.WaitForIdle(15000));
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{{QStringLiteral("null"), QStringLiteral(" 2"), QStringLiteral("N")},
+                                                {QStringLiteral("eins"), QString(), QStringLiteral("J")},
+                                                {QStringLiteral("zwei"), QStringLiteral(" 36"), QStringLiteral("N")}}));
+    EXPECT_EQ(Datum(), QStringLiteral("04.03.2025 07:15:02"));
 }

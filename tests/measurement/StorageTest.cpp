@@ -6,7 +6,10 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/StationGlobals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -50,6 +53,28 @@ public:
 private:
     std::optional<StationGlobals> m_globals;
 };
+
+// An entry as a station without verdict identities journaled it: numbered, no UUID.
+void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
+{
+    const MeasurementVerdict &v = stamped.Verdict;
+    const QByteArray payload = QJsonDocument(QJsonObject{
+                                                 {QStringLiteral("Eintrag"), 1},
+                                                 {QStringLiteral("ZEITSTEMPEL"), stamped.Zeitstempel.toString(kFormat)},
+                                                 {QStringLiteral("DATUM_ESD_MESSUNG"), stamped.DatumEsdMessung.toString(kFormat)},
+                                                 {QStringLiteral("MITARBEITER_ID"), v.Mitarbeiter_ID},
+                                                 {QStringLiteral("NAME"), v.Name},
+                                                 {QStringLiteral("MESSWERT_SCHUH_L"), v.Measurement.sWert_Schuh_L},
+                                                 {QStringLiteral("MESSWERT_SCHUH_R"), v.Measurement.sWert_Schuh_R},
+                                                 {QStringLiteral("MESSWERT_ARMBAND"), v.Measurement.sWert_Armband},
+                                                 {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
+                                                 {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
+                                             })
+                                   .toJson(QJsonDocument::Compact);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(16) + '\n');
+}
 
 [[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new StorageEnvironment);
 
@@ -111,6 +136,17 @@ protected:
     static TestDatabase &Db() { return *g_db; }
     QString JournalPath() const { return dir.filePath(QStringLiteral("Messungen-Journal.txt")); }
     TMeasurementStore NewStore() const { return TMeasurementStore(FDM->MyCon, FDM->quBuchen, JournalPath()); }
+    // What the database worker does with a new verdict: it is journaled, then the journal
+    // is written. Returns whether this verdict went in.
+    static bool Store(TMeasurementStore &store, const MeasurementVerdict &verdict, WriteRun *run = nullptr)
+    {
+        const QString key = store.Journal().Append(TMeasurementStore::Stamp(verdict));
+        const WriteRun done = store.WritePending();
+        if (run)
+            *run = done;
+        return done.Written.contains(key);
+    }
+    static int Replay(TMeasurementStore store) { return int(store.WritePending().Written.size()); }
 
     static void Employee(int id, const QString &login, const QDateTime &datum)
     {
@@ -178,9 +214,8 @@ TEST_P(StoredVerdict, WritesOneRowAndStampsTheDateOnlyOnAPass)
         Employee(c.id, QString::fromUtf8(c.login), kEarlier);
     TMeasurementStore store = NewStore();
 
-    const StoreResult result = store.Store(c.verdict);
-
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
+    WriteRun run;
+    EXPECT_TRUE(Store(store, c.verdict, &run)) << run.Error.toStdString();
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(c.verdict, kMoment)});
     EXPECT_EQ(Datum(c.id), c.verdict.Measurement.bMesswert_OK ? kMoment : kEarlier);
     EXPECT_FALSE(FDM->MyCon->InTransaction());
@@ -202,13 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, StoredVerdict,
 TEST_F(Storage, SendsTheStationsOwnStatements)
 {
     TMeasurementStore store = NewStore();
-    ASSERT_EQ(store.Store(Failure()).Outcome, StoreOutcome::Stored);
+    ASSERT_TRUE(Store(store, Failure()));
     EXPECT_EQ(FDM->quBuchen->SQL.Text(), kInsertAsSent + QStringLiteral("\r\n"));
     EXPECT_EQ(FDM->quBuchen->ParamCount(), 8);
 
-    ASSERT_EQ(store.Store(Pass()).Outcome, StoreOutcome::Stored);
-    EXPECT_EQ(FDM->quBuchen->SQL.Text(), kUpdateAsSent + QStringLiteral("\r\n"));
-    EXPECT_EQ(FDM->quBuchen->ParamCount(), 2);
+    // The station's update, with the guard that keeps a later date (see the date table).
+    ASSERT_TRUE(Store(store, Pass()));
+    EXPECT_TRUE(FDM->quBuchen->SQL.Text().startsWith(kUpdateAsSent + QStringLiteral("AND ("))) << FDM->quBuchen->SQL.Text().toStdString();
+    EXPECT_EQ(FDM->quBuchen->ParamCount(), 3);
 }
 
 TEST_F(Storage, ARefusalThatStaysSetsTheVerdictAsideAndItGoesInOnceWhenPutBack)
@@ -216,27 +252,28 @@ TEST_F(Storage, ARefusalThatStaysSetsTheVerdictAsideAndItGoesInOnceWhenPutBack)
     BlockEmployeeUpdates();
     TMeasurementStore store = NewStore();
 
-    const StoreResult refused = store.Store(Pass(QStringLiteral("zuerst")));
+    WriteRun refused;
+    EXPECT_FALSE(Store(store, Pass(QStringLiteral("zuerst")), &refused));
 
-    EXPECT_EQ(refused.Outcome, StoreOutcome::SetAside);
+    EXPECT_EQ(refused.SetAside.size(), 1);
+    EXPECT_TRUE(refused.Drained);
     EXPECT_TRUE(refused.Error.contains(QStringLiteral("Mitarbeiter gesperrt"))) << refused.Error.toStdString();
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), 0);  // the insert was rolled back
     EXPECT_EQ(Datum(12), kEarlier);
     EXPECT_FALSE(FDM->MyCon->InTransaction());
-    EXPECT_EQ(store.PendingCount(), 0);
-    EXPECT_EQ(store.SetAsideCount(), 1);
-    EXPECT_FALSE(TMeasurementStore::Notice(refused.Outcome).isEmpty());
+    EXPECT_TRUE(store.Journal().Read().Pending.empty());
+    EXPECT_EQ(store.Journal().CountSetAside().Refused, 1);
 
     // It holds up nothing: the failure after it needs no update and goes in.
     Clock::SetFixed(kMoment.addSecs(30));
-    EXPECT_EQ(store.Store(Failure(QStringLiteral("danach"))).Outcome, StoreOutcome::Stored);
+    EXPECT_TRUE(Store(store, Failure(QStringLiteral("danach"))));
 
     // The administrator mends the cause and puts it back: written once, at its own moment.
     Db().Exec(QStringLiteral("DROP TRIGGER MITARBEITER_GESPERRT"));
-    EXPECT_EQ(store.Journal().PutBack({1}), 1);
-    EXPECT_EQ(store.SetAsideCount(), 0);
-    EXPECT_EQ(NewStore().ReplayPending(), 1);
-    EXPECT_EQ(NewStore().ReplayPending(), 0);
+    EXPECT_EQ(store.Journal().PutBack(refused.SetAside), 1);
+    EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
+    EXPECT_EQ(Replay(NewStore()), 1);
+    EXPECT_EQ(Replay(NewStore()), 0);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(QStringLiteral("danach")), kMoment.addSecs(30)),
                                                 RowOf(Pass(QStringLiteral("zuerst")), kMoment)}));
     EXPECT_EQ(Datum(12), kMoment);
@@ -256,24 +293,22 @@ TEST_F(Storage, AVerdictWaitingForARowLockIsWrittenOnceTheLockIsGone)
         ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
 
         TMeasurementStore store = NewStore();
-        const StoreResult waiting = store.Store(Pass());
-        EXPECT_EQ(waiting.Outcome, StoreOutcome::RecordedLocally) << waiting.Error.toStdString();
-        EXPECT_EQ(store.ReplayPending(), 0);  // the pause after a failure still runs
-        Clock::Advance(60000);
-        EXPECT_EQ(store.ReplayPending(), 0);  // still locked
-        EXPECT_EQ(store.PendingCount(), 1);
-        EXPECT_EQ(store.SetAsideCount(), 0);
+        WriteRun waiting;
+        EXPECT_FALSE(Store(store, Pass(), &waiting));
+        EXPECT_FALSE(waiting.Drained) << waiting.Error.toStdString();
+        EXPECT_EQ(Replay(NewStore()), 0);  // still locked
+        EXPECT_EQ(store.Journal().Read().Pending.size(), 1u);
+        EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
         holder.rollback();
     }
     holder.close();
     holder = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
 
-    Clock::Advance(60000);
-    EXPECT_EQ(NewStore().ReplayPending(), 1);
+    EXPECT_EQ(Replay(NewStore()), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
     EXPECT_EQ(Datum(12), kMoment);
-    EXPECT_EQ(NewStore().SetAsideCount(), 0);
+    EXPECT_EQ(NewStore().Journal().CountSetAside().Refused, 0);
 }
 
 TEST_F(Storage, TwoEqualVerdictsInTheSameSecondAreTwoRows)
@@ -282,10 +317,10 @@ TEST_F(Storage, TwoEqualVerdictsInTheSameSecondAreTwoRows)
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);
     TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
-    EXPECT_EQ(away.Store(Failure()).Outcome, StoreOutcome::RecordedLocally);
-    EXPECT_EQ(away.Store(Failure()).Outcome, StoreOutcome::RecordedLocally);
+    EXPECT_FALSE(Store(away, Failure()));
+    EXPECT_FALSE(Store(away, Failure()));
 
-    EXPECT_EQ(NewStore().ReplayPending(), 2);
+    EXPECT_EQ(Replay(NewStore()), 2);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(), kMoment), RowOf(Failure(), kMoment)}));
 }
 
@@ -297,8 +332,10 @@ TEST_F(Storage, APassIsStoredWithoutTheCodeOfAnEarlierFailure)
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);
-    EXPECT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(pass).Outcome, StoreOutcome::RecordedLocally);
-    EXPECT_EQ(NewStore().Store(pass).Outcome, StoreOutcome::Stored);  // the journal's first, then this one
+    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
+    EXPECT_FALSE(Store(away, pass));
+    TMeasurementStore store = NewStore();
+    EXPECT_TRUE(Store(store, pass));  // the journal's first, then this one
 
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Pass(), kMoment), RowOf(Pass(), kMoment)}));
 }
@@ -311,13 +348,14 @@ TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
     TMyConnection unreachable;
     TMyQuery unreachableQuery(&unreachable);
     MakeUnreachable(unreachable);
-    ASSERT_EQ(TMeasurementStore(&unreachable, &unreachableQuery, JournalPath()).Store(Pass()).Outcome, StoreOutcome::RecordedLocally);
+    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
+    ASSERT_FALSE(Store(away, Pass()));
     const QString otherJournal = dir.filePath(QStringLiteral("anderes-Journal.txt"));
     TMeasurementJournal(otherJournal).Append(TMeasurementJournal(JournalPath()).Read().Pending.at(0).Stamped);
-    ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal).ReplayPending(), 1);
+    ASSERT_EQ(Replay(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal)), 1);
 
     TMeasurementStore store = NewStore();
-    EXPECT_EQ(store.ReplayPending(), 1);
+    EXPECT_EQ(Replay(NewStore()), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_KENNUNG")), 1);
     EXPECT_TRUE(store.Journal().IsEmpty());
@@ -327,11 +365,11 @@ TEST_F(Storage, EntriesOfAnOlderVersionAreRecognisedByTheirValues)
 {
     // Journaled before verdicts had an identity, and its row is already there.
     const StampedVerdict legacy{Pass(), kMoment, kMoment, QString()};
-    TMeasurementJournal(dir.filePath(QStringLiteral("vorher.txt"))).Append(legacy);
-    ASSERT_EQ(TMeasurementStore(FDM->MyCon, FDM->quBuchen, dir.filePath(QStringLiteral("vorher.txt"))).ReplayPending(), 1);
-    TMeasurementJournal(JournalPath()).Append(legacy);
+    WriteLegacyEntry(dir.filePath(QStringLiteral("vorher.txt")), legacy);
+    ASSERT_EQ(Replay(TMeasurementStore(FDM->MyCon, FDM->quBuchen, dir.filePath(QStringLiteral("vorher.txt")))), 1);
+    WriteLegacyEntry(JournalPath(), legacy);
 
-    EXPECT_EQ(NewStore().ReplayPending(), 1);
+    EXPECT_EQ(Replay(NewStore()), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
 }
 
@@ -339,37 +377,52 @@ TEST_F(Storage, ADatabaseWithoutTheIdentityTableStillTakesEveryVerdictOnce)
 {
     Db().Exec(QStringLiteral("DROP TABLE ESD_MESSWERTE_KENNUNG"));
     TMeasurementStore store = NewStore();
-    const StoreResult result = store.Store(Pass());
+    WriteRun result;
+    const bool stored = Store(store, Pass(), &result);
     Db().Exec(
         QStringLiteral("CREATE TABLE ESD_MESSWERTE_KENNUNG (MESSUNG_ID INT NOT NULL PRIMARY KEY, "
                        "KENNUNG CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, "
                        "UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG), FOREIGN KEY (MESSUNG_ID) "
                        "REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE) ENGINE=InnoDB"));
 
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored) << result.Error.toStdString();
+    EXPECT_TRUE(stored) << result.Error.toStdString();
     EXPECT_TRUE(store.IdTableMissing());
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
 }
 
-TEST_F(Storage, ALateReplayNeverMovesTheDateBack)
+// The date of last measurement only moves forward, whether the pass is written at once or
+// waited in the journal, and whatever the station's clock did meanwhile; only a date the
+// colour rule would never show green (further ahead than a clock may run) gives way.
+TEST_F(Storage, ThePassDateOnlyMovesForwardUnlessItLiesInTheFuture)
 {
     struct Case {
         const char *what;
-        QDateTime before;
+        QDateTime before;   // DATUM_ESD_MESSUNG as the row has it
+        QDateTime pass;     // the verdict's moment
+        QDateTime writing;  // the station's clock when the row is written
         QDateTime after;
     };
     const QDateTime later = kMoment.addSecs(3600);
-    for (const Case &c : {Case{"a later pass is already stamped", later, later}, Case{"the date is older", kEarlier, kMoment},
-                          Case{"no date yet", QDateTime(), kMoment}}) {
+    const QList<Case> cases = {
+        {"no date yet", QDateTime(), kMoment, kMoment, kMoment},
+        {"an older date", kEarlier, kMoment, kMoment, kMoment},
+        {"a replay after another station's later pass", later, kMoment, later.addSecs(600), later},
+        {"written at once after the clock was put back two minutes", kMoment.addSecs(120), kMoment, kMoment, kMoment.addSecs(120)},
+        {"a date tomorrow, which no frame shows green", kMoment.addDays(1), kMoment, kMoment, kMoment},
+        {"a date an hour ahead of the station's clock", later, kMoment, kMoment, kMoment},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Db().Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
                   {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
         TMeasurementStore store = NewStore();
-        store.Journal().Append(StampedVerdict{Pass(c.what), kMoment, kMoment, QString::fromLatin1(c.what)});
-        EXPECT_EQ(store.ReplayPending(), 1);
+        store.Journal().Append(StampedVerdict{Pass(), c.pass, c.pass, QStringLiteral("datum-%1").arg(++number)});
+        Clock::SetFixed(c.writing);
+        EXPECT_EQ(Replay(NewStore()), 1);
         EXPECT_EQ(Datum(12), c.after);
     }
-    EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), 3);
+    EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), int(cases.size()));
 }
 
 TEST_F(Storage, ATornJournalLineIsSkippedAndTheOthersArriveInOrder)
@@ -385,10 +438,9 @@ TEST_F(Storage, ATornJournalLineIsSkippedAndTheOthersArriveInOrder)
     store.Journal().Append(
         StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
 
-    const StoreResult result = store.Store(Pass(QStringLiteral("vier")));
-
-    EXPECT_EQ(result.Outcome, StoreOutcome::Stored);
-    EXPECT_EQ(result.Replayed, 3);
+    WriteRun run;
+    EXPECT_TRUE(Store(store, Pass(QStringLiteral("vier")), &run));
+    EXPECT_EQ(run.Written.size(), 4);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{
                           RowOf(Failure(QStringLiteral("eins")), kMoment), RowOf(Pass(QStringLiteral("zwei")), kMoment.addSecs(10)),
                           RowOf(Failure(QStringLiteral("drei")), kMoment.addSecs(20)), RowOf(Pass(QStringLiteral("vier")), kMoment)}));
@@ -402,23 +454,16 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
     TMyQuery query(&unreachable);
     TMeasurementStore store(&unreachable, &query, JournalPath());
 
-    const StoreResult first = store.Store(Pass());
-    const StoreResult second = store.Store(Failure());
+    WriteRun first;
+    EXPECT_FALSE(Store(store, Pass(), &first));
+    EXPECT_FALSE(Store(store, Failure()));
 
-    EXPECT_EQ(first.Outcome, StoreOutcome::RecordedLocally);
+    EXPECT_FALSE(first.Drained);
     EXPECT_FALSE(first.Error.isEmpty());
-    EXPECT_EQ(second.Outcome, StoreOutcome::RecordedLocally);
     EXPECT_FALSE(unreachable.InTransaction());
-    EXPECT_EQ(store.PendingCount(), 2);
-    EXPECT_EQ(store.ReplayPending(), 0);
-    EXPECT_EQ(store.PendingCount(), 2);  // the server was away, not refusing: nothing set aside
-
-    // When the journal cannot be written either, the caller learns it.
-    QFile::remove(JournalPath());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Messungen-Journal.txt")));
-    const StoreResult lost = store.Store(Pass());
-    EXPECT_EQ(lost.Outcome, StoreOutcome::NotRecorded);
-    EXPECT_TRUE(lost.Error.contains(QStringLiteral("Journal"))) << lost.Error.toStdString();
-    EXPECT_FALSE(TMeasurementStore::Notice(StoreOutcome::NotRecorded).isEmpty());
+    EXPECT_EQ(store.Journal().Read().Pending.size(), 2u);  // the server was away, not refusing: nothing set aside
+    EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
     EXPECT_TRUE(TMeasurementStore::Notice(StoreOutcome::Stored).isEmpty());
+    for (StoreOutcome told : {StoreOutcome::RecordedLocally, StoreOutcome::HeldInMemory, StoreOutcome::SetAside, StoreOutcome::NotRecorded})
+        EXPECT_FALSE(TMeasurementStore::Notice(told).isEmpty());
 }

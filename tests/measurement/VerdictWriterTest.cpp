@@ -1,19 +1,28 @@
 #include "measurement/logic/VerdictWriter.h"
 
+#include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
+#include "db/MyConnection.h"
+#include "platform/DurableFile.h"
+#include "platform/StationLog.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
-MeasurementVerdict PassOf(int id)
+MeasurementVerdict PassOf(int id, const QString &name = QStringLiteral("mueller"))
 {
     MeasurementVerdict v;
     v.Mitarbeiter_ID = QString::number(id);
-    v.Name = QStringLiteral("mueller");
+    v.Name = name;
     v.Measurement.bMesswert_OK = true;
     return v;
 }
@@ -27,6 +36,24 @@ ConnectionSettings Refused()
     return settings;
 }
 
+void Settle(TDatabaseWorker &worker)
+{
+    ASSERT_TRUE(worker.WaitForIdle(15000));
+    QCoreApplication::processEvents();
+}
+
+// A disk that is full: every write of the journal (and of the set-aside file) fails.
+struct FullDisk {
+    FullDisk() { DurableFile::SetOperations(&operations); }
+    ~FullDisk() { DurableFile::SetOperations(nullptr); }
+    static long long write(int, const char *, std::size_t)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    DurableFile::Operations operations{&FullDisk::write, DurableFile::SystemOperations().sync};
+};
+
 }  // namespace
 
 TEST(VerdictWriter, APassWaitsMarkedUntilTheJournalNoLongerHoldsIt)
@@ -39,19 +66,17 @@ TEST(VerdictWriter, APassWaitsMarkedUntilTheJournalNoLongerHoldsIt)
 
     const TVerdictWriter::Recorded recorded = writer.Record(PassOf(12));
     ASSERT_TRUE(recorded.Journaled);
-    ASSERT_TRUE(worker.WaitForIdle(10000));
-    QCoreApplication::processEvents();
+    Settle(worker);
     EXPECT_TRUE(writer.Passes().Waiting(12));
     EXPECT_EQ(writer.PendingCount(), 1);
     EXPECT_TRUE(writer.Passes().LatestPass(12).isValid());  // green all the same
 
-    // A worker that was given up while writing finished after all: the journal says done,
-    // though the screen never heard back.
+    // A run finished its work but was given up before it could say so: the journal says
+    // done, though the screen never heard back.
     TMeasurementJournal journal(path);
-    journal.MarkDone(journal.Read().Pending.at(0).Id);
+    journal.MarkDone(journal.Read().Pending.at(0).Key);
     writer.WriteNow();
-    ASSERT_TRUE(worker.WaitForIdle(10000));
-    QCoreApplication::processEvents();
+    Settle(worker);
     EXPECT_FALSE(writer.Passes().Waiting(12));
     EXPECT_TRUE(writer.Passes().LatestPass(12).isValid());
 }
@@ -70,4 +95,110 @@ TEST(VerdictWriter, APassTheStationRecordedBeforeARestartStillCounts)
     TVerdictWriter after(&worker, path);
     EXPECT_TRUE(after.Passes().Waiting(7));
     EXPECT_FALSE(after.Passes().Waiting(8));
+}
+
+class HeldVerdicts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("writer")); }
+    static void TearDownTestSuite() { delete db; }
+    void SetUp() override
+    {
+        StationLog::SetPath(dir.filePath(QStringLiteral("Schwellwacht.log")));
+        fresh();
+    }
+    // A station that has just started, with the server away.
+    void fresh()
+    {
+        writer.reset();
+        lost.clear();
+        QFile::remove(dir.filePath(QStringLiteral("journal.txt")));
+        db->ResetData();
+        db->Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
+        worker.SetSettings(Refused());
+        writer = std::make_unique<TVerdictWriter>(&worker, dir.filePath(QStringLiteral("journal.txt")));
+        QObject::connect(writer.get(), &TVerdictWriter::notRecorded, writer.get(), [this](const QString &id) { lost << id; });
+    }
+    void TearDown() override
+    {
+        writer.reset();
+        StationLog::SetPath(QString());
+    }
+    static ConnectionSettings serverBack()
+    {
+        TMyConnection connection;
+        db->Configure(&connection);
+        return WorkerSettingsOf(connection);
+    }
+    QString log() const
+    {
+        QFile file(StationLog::Path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static int rows() { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")); }
+
+    static TestDatabase *db;
+    QTemporaryDir dir;
+    TDatabaseWorker worker;
+    std::unique_ptr<TVerdictWriter> writer;
+    QStringList lost;
+};
+TestDatabase *HeldVerdicts::db = nullptr;
+
+// The journal's disk is full while the server is away: the verdict is held, counted,
+// logged and written once either comes back.
+TEST_F(HeldVerdicts, AVerdictTheFullDiskCannotTakeIsKeptAndStoredLater)
+{
+    for (const bool diskBackFirst : {true, false}) {
+        SCOPED_TRACE(diskBackFirst ? "the disk has room again first" : "the disk stays full");
+        fresh();
+        TVerdictWriter::Recorded recorded;
+        {
+            FullDisk full;
+            recorded = writer->Record(PassOf(12, QStringLiteral("voll")));
+            Settle(worker);
+            EXPECT_FALSE(recorded.Journaled);
+            EXPECT_EQ(writer->HeldCount(), 1);
+            EXPECT_EQ(writer->PendingCount(), 1);
+            EXPECT_TRUE(writer->Passes().LatestPass(12).isValid());  // green meanwhile
+            ASSERT_FALSE(writer->StatusLines().isEmpty());
+            EXPECT_TRUE(writer->StatusLines().front().startsWith(QStringLiteral("1 Messung konnte nicht ins Journal geschrieben werden")));
+            EXPECT_TRUE(log().contains(recorded.Stamped.Kennung + QStringLiteral(" (Mitarbeiter 12"))) << log().toStdString();
+            if (!diskBackFirst) {
+                worker.SetSettings(serverBack());
+                writer->WriteNow();
+                Settle(worker);
+            }
+        }
+        worker.SetSettings(serverBack());
+        writer->WriteNow();
+        Settle(worker);
+        EXPECT_EQ(rows(), 1);
+        EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("KENNUNG = '%1'").arg(recorded.Stamped.Kennung)), 1);
+        EXPECT_EQ(writer->HeldCount(), 0);
+        EXPECT_EQ(writer->PendingCount(), 0);
+        EXPECT_FALSE(writer->Passes().Waiting(12));
+        EXPECT_TRUE(writer->StatusLines().isEmpty());
+        EXPECT_TRUE(lost.isEmpty());
+    }
+}
+
+// Gone only when the database refuses it for good and no file can keep it either.
+TEST_F(HeldVerdicts, AVerdictRefusedForGoodThatNoFileCanKeepIsNamedAsLost)
+{
+    db->Exec(
+        QStringLiteral("CREATE TRIGGER MESSUNG_GESPERRT BEFORE INSERT ON ESD_MESSWERTE_SCHUHE FOR EACH ROW "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Messungen gesperrt'"));
+    {
+        FullDisk full;
+        const QString identity = writer->Record(PassOf(12)).Stamped.Kennung;
+        worker.SetSettings(serverBack());
+        writer->WriteNow();
+        Settle(worker);
+        EXPECT_EQ(lost, QStringList{identity});
+        EXPECT_EQ(writer->HeldCount(), 0);
+        EXPECT_FALSE(writer->Passes().LatestPass(12).isValid());  // no pass to show green
+    }
+    db->Exec(QStringLiteral("DROP TRIGGER MESSUNG_GESPERRT"));
+    EXPECT_TRUE(log().contains(QStringLiteral("nicht gespeichert"))) << log().toStdString();
+    EXPECT_EQ(rows(), 0);
 }

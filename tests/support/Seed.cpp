@@ -68,14 +68,15 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
     UseSettingsFor(fdm, db, folder, device, EntranceSettings());
 }
 
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance)
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance,
+                    int port)
 {
     const ServerAddress server = TestDatabase::Server();
     StationSettings s;
     s.user = server.user;
     s.password = server.password;
     s.host = server.host;
-    s.port = server.port;
+    s.port = port != 0 ? port : server.port;
     s.database = db.Name();
     s.comPort = QStringLiteral("3");
     s.device = device;

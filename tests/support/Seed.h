@@ -35,5 +35,7 @@ class TFDM;
 // that MitDB_Verbinden connects the station to db exactly as in production.
 void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device = QString());
 struct EntranceSettings;
-// The same with the entrance keys (badge reader, validity window, door) written too.
-void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance);
+// The same with the entrance keys (badge reader, validity window, door) written too, and
+// with the server's port replaced when port is not 0 (a proxy in front of it).
+void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance,
+                    int port = 0);

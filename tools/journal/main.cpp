@@ -38,9 +38,12 @@ QString describe(const TMeasurementJournal::SetAsideEntry &item)
 int list(const TMeasurementJournal &journal, QTextStream &out)
 {
     const auto kept = journal.ReadSetAside();
-    const int pending = int(journal.Read().Pending.size());
+    const TMeasurementJournal::Contents contents = journal.Read();
     out << QStringLiteral("Journal: %1\n").arg(QDir::toNativeSeparators(journal.Path()));
-    out << QStringLiteral("Messungen, die auf die Datenbank warten: %1\n").arg(pending);
+    out << QStringLiteral("Messungen, die auf die Datenbank warten: %1\n").arg(int(contents.Pending.size()));
+    if (!contents.Unknown.isEmpty())
+        out << QStringLiteral("davon mit unbekanntem Ausgang (die Station sucht ihre Kennung in der Datenbank): %1\n")
+                   .arg(int(contents.Unknown.size()));
     if (kept.empty()) {
         out << QStringLiteral("Keine ausgesonderten Messungen.\n");
         return 0;
@@ -54,10 +57,14 @@ int list(const TMeasurementJournal &journal, QTextStream &out)
 int putBack(TMeasurementJournal &journal, const QStringList &which, QTextStream &out, QTextStream &err)
 {
     const auto kept = journal.ReadSetAside();
-    QList<int> numbers;
+    // The numbers of the list just read stand for their verdicts' identities: what the
+    // station sets aside meanwhile changes nothing that was chosen.
+    QStringList keys;
     if (which == QStringList{QStringLiteral("alle")}) {
-        for (const auto &item : kept)
-            numbers << item.Number;
+        for (const auto &item : kept) {
+            if (item.Readable)
+                keys << item.Kept.Key;
+        }
     } else {
         for (const QString &text : which) {
             bool ok = false;
@@ -70,10 +77,10 @@ int putBack(TMeasurementJournal &journal, const QStringList &which, QTextStream 
                 err << QStringLiteral("Nummer %1 ist eine beschädigte Zeile und kann nicht zurückgelegt werden.\n").arg(number);
                 return 2;
             }
-            numbers << number;
+            keys << kept[size_t(number - 1)].Kept.Key;
         }
     }
-    const int back = journal.PutBack(numbers);
+    const int back = journal.PutBack(keys);
     out << QStringLiteral(
                "%1 Messung(en) ins Journal zurückgelegt. Die Station schreibt sie beim nächsten Versuch "
                "(spätestens beim nächsten Neuladen des Fotorasters).\n")
