@@ -110,9 +110,10 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
         if (refusal && refusal->ErrorCode() == kStatementTimeout)
             response = PageLayout::Message(
                 QStringLiteral("Abfrage zu lang"),
-                QStringLiteral("Die Datenbank hat die Abfrage nach %1 Sekunden abgebrochen, damit sie andere nicht aufhält. "
+                QStringLiteral("Die Datenbank hat die Abfrage nach %1 abgebrochen, damit sie andere nicht aufhält. "
                                "Bitte den Zeitraum oder die Auswahl verkleinern.")
-                    .arg(m_settings.statementSeconds),
+                    .arg(m_settings.statementSeconds == 1 ? QStringLiteral("einer Sekunde")
+                                                          : QStringLiteral("%1 Sekunden").arg(m_settings.statementSeconds)),
                 503, QString());
         else
             response = PageLayout::Message(QStringLiteral("Datenbank nicht erreichbar"),

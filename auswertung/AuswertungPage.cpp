@@ -111,11 +111,14 @@ WebResponse Render(const PageContext &context)
                 "<span data-summe=\"nicht-bestanden\">%4</span> nicht bestanden.</p>")
                 .arg(DateToStr(von), DateToStr(bis), HtmlParts::Number(verdicts), HtmlParts::Number(failed));
 
-    QJsonArray weeks;
-    for (const QDate &week : f.weeks)
+    QJsonArray weeks, weekLabels;
+    for (const QDate &week : f.weeks) {
         weeks.append(double(QDateTime(week, QTime(0, 0)).toSecsSinceEpoch()));
+        weekLabels.append(WeekLabel(week));
+    }
     QJsonObject data;
     data.insert(QStringLiteral("wochen"), weeks);
+    data.insert(QStringLiteral("kw"), weekLabels);
     data.insert(QStringLiteral("gruende"), series(f.reasons, f.perReason));
     data.insert(QStringLiteral("abteilungen"), series(f.departments, f.failedPerDepartment));
     html += QStringLiteral("<script type=\"application/json\" id=\"auswertung-daten\">%1</script>").arg(JsonForScript(QJsonDocument(data)));

@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // The kiosk grid's rule for who is listed (M: MITARBEITER, A: VORGABEN_ABTEILUNG).
@@ -25,9 +27,16 @@ QDateTime dateTimeOf(const QVariant &value)
     return value.isNull() ? QDateTime() : value.toDateTime();
 }
 
+// "%", "_" (and the escape character itself) in a search text stand for themselves.
+const QString kLike = QStringLiteral("LIKE ? ESCAPE '!'");
+
 QString like(const QString &text)
 {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+    QString literal = text;
+    literal.replace(QLatin1Char('!'), QLatin1String("!!"));
+    literal.replace(QLatin1Char('%'), QLatin1String("!%"));
+    literal.replace(QLatin1Char('_'), QLatin1String("!_"));
+    return QLatin1Char('%') + literal + QLatin1Char('%');
 }
 
 const QString kLogColumns = QStringLiteral(
@@ -140,7 +149,7 @@ void addLogSource(ReadQuery &query, const QString &table, const LogFilter &f, bo
     if (f.mitarbeiterId > 0)
         query.Add(QStringLiteral("AND E.MITARBEITER_ID = ?"), {f.mitarbeiterId});
     if (!f.name.isEmpty())
-        query.Add(QStringLiteral("AND (E.NAME LIKE ? OR K.NACHNAME LIKE ? OR K.VORNAME LIKE ?)"),
+        query.Add(QStringLiteral("AND (E.NAME %1 OR K.NACHNAME %1 OR K.VORNAME %1)").arg(kLike),
                   {like(f.name), like(f.name), like(f.name)});
     if (f.ergebnis == LogFilter::Result::Passed)
         query.Add(QStringLiteral("AND E.MESSWERTE_OK = 'J'"));
@@ -164,27 +173,65 @@ LogTotals AuswertungQueries::Totals(const LogFilter &filter)
     return totals;
 }
 
-QList<LogRow> AuswertungQueries::LogPage(const LogFilter &filter, int offset, int count)
+QList<LogRow> AuswertungQueries::logRows(const LogFilter &filter, const QString &position, const QVariantList &values, bool oldestFirst,
+                                         int count, int offset)
 {
     QList<LogRow> rows;
     ReadQuery query;
     query.Add(QStringLiteral("SELECT ") + kLogColumns);
     addLogSource(query, m_table, filter, true);
-    query.Add(QStringLiteral("ORDER BY E.ZEITSTEMPEL DESC, E.MESSUNG_ID DESC LIMIT ? OFFSET ?"), {count, offset});
+    if (!position.isEmpty())
+        query.Add(position, values);
+    // The time index holds the key too, so this order is read straight from it.
+    query.Add(oldestFirst ? QStringLiteral("ORDER BY E.ZEITSTEMPEL, E.MESSUNG_ID")
+                          : QStringLiteral("ORDER BY E.ZEITSTEMPEL DESC, E.MESSUNG_ID DESC"));
+    if (offset > 0)
+        query.Add(QStringLiteral("LIMIT ? OFFSET ?"), {count, offset});
+    else
+        query.Add(QStringLiteral("LIMIT ?"), {count});
     query.Run(m_connection, [&](const QSqlQuery &q) {
         rows << logRow(q);
         return true;
     });
+    if (oldestFirst)
+        std::reverse(rows.begin(), rows.end());
     return rows;
+}
+
+QList<LogRow> AuswertungQueries::LogPage(const LogFilter &filter, int offset, int count)
+{
+    return logRows(filter, QString(), {}, false, count, offset);
+}
+
+QList<LogRow> AuswertungQueries::LogAfter(const LogFilter &filter, const LogPosition &after, int count)
+{
+    return logRows(filter, QStringLiteral("AND E.ZEITSTEMPEL <= ? AND (E.ZEITSTEMPEL < ? OR E.MESSUNG_ID < ?)"),
+                   {after.zeit, after.zeit, after.id}, false, count);
+}
+
+QList<LogRow> AuswertungQueries::LogBefore(const LogFilter &filter, const LogPosition &before, int count)
+{
+    return logRows(filter, QStringLiteral("AND E.ZEITSTEMPEL >= ? AND (E.ZEITSTEMPEL > ? OR E.MESSUNG_ID > ?)"),
+                   {before.zeit, before.zeit, before.id}, true, count);
+}
+
+QList<LogRow> AuswertungQueries::LogOldest(const LogFilter &filter, int count)
+{
+    return logRows(filter, QString(), {}, true, count);
 }
 
 void AuswertungQueries::LogAll(const LogFilter &filter, const std::function<bool(const LogRow &)> &row)
 {
-    ReadQuery query;
-    query.Add(QStringLiteral("SELECT ") + kLogColumns);
-    addLogSource(query, m_table, filter, true);
-    query.Add(QStringLiteral("ORDER BY E.ZEITSTEMPEL DESC, E.MESSUNG_ID DESC"));
-    query.Run(m_connection, [&](const QSqlQuery &q) { return row(logRow(q)); });
+    std::optional<LogPosition> after;
+    for (;;) {
+        const QList<LogRow> chunk = after ? LogAfter(filter, *after, ChunkRows) : LogPage(filter, 0, ChunkRows);
+        for (const LogRow &r : chunk)
+            if (!row(r))
+                return;
+        if (chunk.size() < ChunkRows)
+            return;
+        after = LogPosition{chunk.last().zeit, chunk.last().messungId};
+    }
 }
 
 QList<EmployeeInfo> AuswertungQueries::FindEmployees(const QString &text, const QString &abteilung, int limit)
@@ -195,8 +242,9 @@ QList<EmployeeInfo> AuswertungQueries::FindEmployees(const QString &text, const 
     query.Add(kEmployeeJoins);
     query.Add(QStringLiteral("WHERE M.MITARBEITER_ID > 1"));
     if (!text.isEmpty())
-        query.Add(QStringLiteral("AND (K.NACHNAME LIKE ? OR K.VORNAME LIKE ? OR M.PERSONALNUMMER LIKE ? "
-                                 "OR CONCAT(K.VORNAME, ' ', K.NACHNAME) LIKE ? OR CONCAT(K.NACHNAME, ' ', K.VORNAME) LIKE ?)"),
+        query.Add(QStringLiteral("AND (K.NACHNAME %1 OR K.VORNAME %1 OR M.PERSONALNUMMER %1 "
+                                 "OR CONCAT(K.VORNAME, ' ', K.NACHNAME) %1 OR CONCAT(K.NACHNAME, ' ', K.VORNAME) %1)")
+                      .arg(kLike),
                   {like(text), like(text), like(text), like(text), like(text)});
     if (!abteilung.isEmpty())
         query.Add(QStringLiteral("AND A.ABTEILUNG = ?"), {abteilung});

@@ -82,8 +82,18 @@ public:
     QList<TodayEmployee> Today(const QDate &day);
 
     LogTotals Totals(const LogFilter &filter);
+    // Rows of the filter, newest first, from the offset: cheap for the first pages only,
+    // as the server counts its way to the offset.
     QList<LogRow> LogPage(const LogFilter &filter, int offset, int count);
-    // All rows of the filter, newest first; row() returns false to stop.
+    // The count rows that follow the position (older ones), newest first: as cheap deep in
+    // the log as on its first page, by the time index.
+    QList<LogRow> LogAfter(const LogFilter &filter, const LogPosition &after, int count);
+    // The count rows just before the position (newer ones), newest first.
+    QList<LogRow> LogBefore(const LogFilter &filter, const LogPosition &before, int count);
+    // The count oldest rows, newest first (the last page).
+    QList<LogRow> LogOldest(const LogFilter &filter, int count);
+    // All rows of the filter, newest first, fetched in chunks so memory stays flat
+    // whatever their number; row() returns false to stop.
     void LogAll(const LogFilter &filter, const std::function<bool(const LogRow &)> &row);
 
     QList<EmployeeInfo> FindEmployees(const QString &text, const QString &abteilung, int limit);
@@ -95,7 +105,15 @@ public:
     // Listed employees whose last pass is before the moment (or who never passed).
     QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung);
 
+    TMyConnection &Connection() { return m_connection; }
+
+    // Rows per statement of LogAll.
+    static constexpr int ChunkRows = 2000;
+
 private:
+    QList<LogRow> logRows(const LogFilter &filter, const QString &position, const QVariantList &values, bool oldestFirst, int count,
+                          int offset = 0);
+
     TMyConnection &m_connection;
     QString m_table;
 };

@@ -41,6 +41,11 @@ void AuswertungService::ConfigureReader(const AuswertungSettings &settings, TMyC
     connection.Password = settings.dbPassword;
     // A server that does not answer holds one worker for seconds, not a quarter of a minute.
     connection.ConnectionTimeout = 5;
+    ReaderSession(settings, connection);
+}
+
+void AuswertungService::ReaderSession(const AuswertungSettings &settings, TMyConnection &connection)
+{
     connection.CommandTimeout = settings.statementSeconds + 10;
     connection.InitStatements << QStringLiteral("SET SESSION TRANSACTION READ ONLY")
                               << QStringLiteral("SET SESSION max_statement_time = %1").arg(settings.statementSeconds);

@@ -28,9 +28,10 @@ public:
     AuswertungApp &App() { return m_app; }
     HttpLimits Limits() const { return m_limits; }
 
-    // The settings' connection values on a reader's connection: read-only, with time-outs
-    // and the statement time-out.
+    // The settings' connection values on a reader's connection, with ReaderSession.
     static void ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection);
+    // What every reader's session gets: read-only, and the statement time-out.
+    static void ReaderSession(const AuswertungSettings &settings, TMyConnection &connection);
 
     qint64 BodyLimit(const WebRequest &request) override;
     void Answer(WebRequest request, Reply reply) override;

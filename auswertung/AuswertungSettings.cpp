@@ -1,8 +1,10 @@
 #include "auswertung/AuswertungSettings.h"
 
+#include "platform/Exceptions.h"
+#include "platform/ReplaceFile.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -191,15 +193,11 @@ void AuswertungSettings::SetUser(const QString &fileName, const QString &name, c
         lines << QStringLiteral("[Benutzer]") << entry;
     }
 
-    const bool existed = QFile::exists(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SettingsError(
-            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit())
-        throw SettingsError(
-            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
+    // Run as root it must not take the file away from the service's user.
+    try {
+        ReplaceFileKeepingOwner(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const Exception &e) {
+        throw SettingsError(e.Message().toStdString());
+    }
 }

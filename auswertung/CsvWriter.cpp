@@ -1,16 +1,33 @@
 #include "auswertung/CsvWriter.h"
 
-CsvWriter::CsvWriter() : m_data("\xEF\xBB\xBF") {}
+CsvWriter::CsvWriter() : m_data(ByteOrderMark()) {}
+
+bool CsvWriter::LooksLikeFormula(const QString &text)
+{
+    // A leading tab or carriage return is dropped by some programs, which then see what follows.
+    if (text.startsWith(QLatin1Char('\t')) || text.startsWith(QLatin1Char('\r')))
+        return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // Blanks of every kind (the ideographic one too), tabs and line breaks: look past them.
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            continue;
+        // Full-width and small forms ("＝", "﹢") fold to their plain character.
+        const QString folded = text.mid(i, c.isHighSurrogate() ? 2 : 1).normalized(QString::NormalizationForm_KC);
+        if (folded.isEmpty())
+            return false;
+        const QChar first = folded.front();
+        return first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
+               || first == QChar(0x2212);  // minus sign
+    }
+    return false;
+}
 
 QString CsvWriter::Cell(const QString &text)
 {
     QString cell = text;
-    if (!cell.isEmpty()) {
-        const QChar first = cell.front();
-        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
-            || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
-            cell.prepend(QLatin1Char('\''));
-    }
+    if (LooksLikeFormula(cell))
+        cell.prepend(QLatin1Char('\''));
     if (cell.contains(QLatin1Char(';')) || cell.contains(QLatin1Char('"')) || cell.contains(QLatin1Char('\n'))
         || cell.contains(QLatin1Char('\r'))) {
         cell.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -19,7 +36,7 @@ QString CsvWriter::Cell(const QString &text)
     return cell;
 }
 
-void CsvWriter::AddRow(const QStringList &cells)
+QByteArray CsvWriter::Row(const QStringList &cells)
 {
     QString line;
     for (int i = 0; i < cells.size(); ++i) {
@@ -27,7 +44,11 @@ void CsvWriter::AddRow(const QStringList &cells)
             line += QLatin1Char(';');
         line += Cell(cells.at(i));
     }
-    m_data += line.toUtf8();
-    m_data += "\r\n";
+    return line.toUtf8() + "\r\n";
+}
+
+void CsvWriter::AddRow(const QStringList &cells)
+{
+    m_data += Row(cells);
     ++m_rows;
 }

@@ -10,11 +10,24 @@ const QString kEarlyRelease = QStringLiteral("Die Taste wurde zuwenig lange gedr
 const QString kNoReason = QStringLiteral("Ohne gemeldeten Grund");
 constexpr int kEarlyReleaseCode = -10;
 
+// The station's texts as a reader of the web pages needs them: the reason the tester
+// leaves open gets a name, and a stray closing bracket goes.
+QString readable(const QString &line)
+{
+    if (line.startsWith(QLatin1String("TBD")))
+        return QStringLiteral("Grund 128 (vom Tester nicht benannt)");
+    if (line.endsWith(QLatin1Char(')')) && !line.contains(QLatin1Char('(')))
+        return line.chopped(1);
+    return line;
+}
+
 QStringList stationLines(int code)
 {
-    QStringList lines = TTesterProtocol::ReasonLines(code);
-    if (!lines.isEmpty())
-        lines.removeFirst();  // the station's empty separator line
+    QStringList lines;
+    const QStringList station = TTesterProtocol::ReasonLines(code);
+    // The first is the station's empty separator line.
+    for (qsizetype i = 1; i < station.size(); ++i)
+        lines << readable(station.at(i));
     return lines;
 }
 

@@ -33,6 +33,15 @@ QString counts(int passed, int failedOnly, int notTested)
         .arg(notTested);
 }
 
+QString verdictsText(const TodayEmployee &e)
+{
+    if (e.verdicts == 0)
+        return QStringLiteral("–");
+    if (e.failed == 0)
+        return QString::number(e.verdicts);
+    return QStringLiteral("%1 (%2 nicht bestanden)").arg(e.verdicts).arg(e.failed);
+}
+
 QString departmentHtml(const DepartmentToday &d)
 {
     const QString name = d.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : d.name;
@@ -43,7 +52,7 @@ QString departmentHtml(const DepartmentToday &d)
                 .arg(counts(d.passed, d.failedOnly, d.notTested), QString::number(d.share(), 'f', 3), HtmlParts::Percent(d.share()),
                      QString::number(d.total()));
     html += QStringLiteral(
-        "<table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
+        "<div class=\"tabelle\"><table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
         "<th>Urteile heute</th></tr></thead><tbody>");
     for (const TodayEntry &entry : d.entries) {
         const TodayEmployee &e = entry.employee;
@@ -52,12 +61,11 @@ QString departmentHtml(const DepartmentToday &d)
             person += QStringLiteral(", ") + e.vorname;
         html += QStringLiteral(
                     "<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
-                    "<td class=\"zustand\">%4</td><td>%5</td><td>%6</td></tr>")
+                    "<td class=\"zustand\">%4</td><td data-titel=\"Letztes Urteil\">%5</td><td data-titel=\"Urteile heute\">%6</td></tr>")
                     .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person), TodayStateText(entry.state),
-                         e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm:ss")) : QStringLiteral("–"),
-                         e.verdicts > 0 ? QStringLiteral("%1 (%2 nicht bestanden)").arg(e.verdicts).arg(e.failed) : QStringLiteral("–"));
+                         e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm")) : QStringLiteral("–"), verdictsText(e));
     }
-    html += QStringLiteral("</tbody></table></section>");
+    html += QStringLiteral("</tbody></table></div></section>");
     return html;
 }
 
@@ -70,10 +78,12 @@ QString ContentHtml(const PageContext &context)
     QString html = QStringLiteral(
                        "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
                        " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span></p></div>")
-                       .arg(DateToStr(context.now.date()), context.now.toString(QStringLiteral("hh:mm:ss")));
-    if (!context.validity.IsCalendarDay())
-        html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1 Stunden.</p>")
-                    .arg(context.validity.ValidHours());
+                       .arg(DateToStr(context.now.date()), DateTimeToStr(context.now));
+    if (!context.validity.IsCalendarDay()) {
+        const int hours = context.validity.ValidHours();
+        html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1.</p>")
+                    .arg(hours == 1 ? QStringLiteral("eine Stunde") : QStringLiteral("%1 Stunden").arg(hours));
+    }
     html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">Alle Abteilungen: %1 · <strong>%2</strong> von %3 bestanden</p>")
                 .arg(counts(overview.passed, overview.failedOnly, overview.notTested), HtmlParts::Percent(share),
                      QString::number(overview.total()));

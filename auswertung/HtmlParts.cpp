@@ -25,8 +25,10 @@ QString DepartmentOptions(const QStringList &departments, const QString &selecte
 
 QString DateInput(const QString &name, const QString &label, const QDate &value)
 {
-    return QStringLiteral("<label>%1 <input type=\"date\" name=\"%2\" value=\"%3\"></label>")
-        .arg(HtmlEscape(label), HtmlEscape(name), value.toString(Qt::ISODate));
+    return QStringLiteral(
+               "<label>%1 <input type=\"text\" class=\"datum\" name=\"%2\" value=\"%3\" inputmode=\"numeric\" "
+               "placeholder=\"TT.MM.JJJJ\" maxlength=\"10\" size=\"10\" autocomplete=\"off\" title=\"Datum als TT.MM.JJJJ\"></label>")
+        .arg(HtmlEscape(label), HtmlEscape(name), DateToStr(value));
 }
 
 QString PersonName(const LogRow &row)
@@ -46,21 +48,27 @@ QString ReasonsText(const LogRow &row)
     return FailureReasons::Texts(row.fehlercode).join(QStringLiteral("; "));
 }
 
-QString LogTableHead(bool withPerson)
+QString LogTableHeadRow(bool withPerson)
 {
-    QString html = QStringLiteral("<thead><tr><th>Zeitpunkt</th>");
+    QString html = QStringLiteral("<tr><th>Zeitpunkt</th>");
     if (withPerson)
         html += QStringLiteral("<th>Name</th><th>Abteilung</th>");
-    html += QStringLiteral("<th>Schuh links</th><th>Schuh rechts</th><th>Armband</th><th>Ergebnis</th><th>Gründe</th></tr></thead>");
-    return html;
+    return html + QStringLiteral("<th>Schuh links</th><th>Schuh rechts</th><th>Armband</th><th>Ergebnis</th><th>Gründe</th></tr>");
 }
 
-QString LogTableRow(const LogRow &row, bool withPerson)
+QString LogTableHead(bool withPerson)
+{
+    return QStringLiteral("<thead>") + LogTableHeadRow(withPerson) + QStringLiteral("</thead>");
+}
+
+QString LogTableRow(const LogRow &row, bool withPerson, bool linked)
 {
     QString html = QStringLiteral("<tr class=\"%1\"><td>%2</td>")
                        .arg(row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht-bestanden"), DateTimeToStr(row.zeit));
     if (withPerson) {
-        QString person = QStringLiteral("<a href=\"/mitarbeiter?id=%1\">%2</a>").arg(row.mitarbeiterId).arg(HtmlEscape(PersonName(row)));
+        QString person =
+            linked ? QStringLiteral("<a href=\"/mitarbeiter?id=%1\">%2</a>").arg(row.mitarbeiterId).arg(HtmlEscape(PersonName(row)))
+                   : HtmlEscape(PersonName(row));
         // The name stored with the verdict: the login name, or the name a guest typed.
         if (!row.name.isEmpty())
             person += QStringLiteral(" <span class=\"gespeichert\">%1</span>").arg(HtmlEscape(row.name));

@@ -2,9 +2,30 @@
 
 #include "platform/Convert.h"
 
+#include <QRegularExpression>
+
+QString LogPosition::ToText() const
+{
+    return zeit.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(id);
+}
+
+std::optional<LogPosition> LogPosition::FromText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{14})-(\\d{1,10})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    LogPosition position;
+    position.zeit = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+    position.id = match.captured(2).toLongLong();
+    if (!position.zeit.isValid())
+        return std::nullopt;
+    return position;
+}
+
 QDate LogFilter::ParseDate(const QString &text, bool &ok)
 {
-    // <input type="date"> sends ISO dates; a date typed by hand comes as dd.MM.yyyy.
+    // The forms send dd.MM.yyyy (also typed as d.M.yyyy); older links carry ISO dates.
     QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         date = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
@@ -73,14 +94,26 @@ LogFilter LogFilter::FromFields(const FormFields &fields, const QDate &today)
         const int value = seite.toInt(&ok);
         f.seite = ok && value > 0 ? value : 1;
     }
+    for (const auto &[field, position] : {std::pair{QStringLiteral("nach"), &f.nach}, std::pair{QStringLiteral("vor"), &f.vor}}) {
+        const QString text = fields.Value(field);
+        if (text.isEmpty())
+            continue;
+        *position = LogPosition::FromText(text);
+        if (!*position) {
+            f.problems << QStringLiteral("Die Seitenangabe „%1“ ist ungültig; es gilt die erste Seite.").arg(text);
+            f.seite = 1;
+        }
+    }
+    if (f.nach && f.vor)
+        f.vor.reset();
     return f;
 }
 
 FormFields LogFilter::ToFields() const
 {
     FormFields fields;
-    fields.Set(QStringLiteral("von"), von.toString(Qt::ISODate));
-    fields.Set(QStringLiteral("bis"), bis.toString(Qt::ISODate));
+    fields.Set(QStringLiteral("von"), DateToStr(von));
+    fields.Set(QStringLiteral("bis"), DateToStr(bis));
     fields.Set(QStringLiteral("abteilung"), abteilung);
     fields.Set(QStringLiteral("mitarbeiter"), mitarbeiterId > 0 ? QString::number(mitarbeiterId) : QString());
     fields.Set(QStringLiteral("name"), name);

@@ -6,8 +6,22 @@
 #include "auswertung/FormFields.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+
+// A row's place in the log's order (newest first): its time and its number. Links to the
+// next and the previous page carry it, so a deep page starts where the last one ended
+// instead of counting its way there.
+struct LogPosition {
+    QDateTime zeit;
+    qint64 id = 0;
+
+    QString ToText() const;  // "20250314101500-4711"
+    static std::optional<LogPosition> FromText(const QString &text);
+};
 
 struct LogFilter {
     enum class Result { All, Passed, Failed };
@@ -19,12 +33,14 @@ struct LogFilter {
     QString name;           // part of the stored name, surname or first name
     Result ergebnis = Result::All;
     int seite = 1;
+    std::optional<LogPosition> nach;  // the page begins after this row ...
+    std::optional<LogPosition> vor;   // ... or ends before this one
     QStringList problems;
 
     static constexpr int DefaultDays = 7;
 
     static LogFilter FromFields(const FormFields &fields, const QDate &today);
-    // The filter as fields for links and forms (without the page).
+    // The filter as fields for links and forms (without the page and its position).
     FormFields ToFields() const;
     // German one-line description, e.g. for the printed evidence.
     QString Describe() const;

@@ -5,6 +5,7 @@
 #include "auswertung/HtmlParts.h"
 #include "auswertung/LogFilter.h"
 #include "auswertung/PageLayout.h"
+#include "auswertung/ReadQuery.h"
 #include "platform/Convert.h"
 
 namespace MessungenExport {
@@ -17,9 +18,27 @@ QStringList Header()
             QStringLiteral("Fehlercode"),  QStringLiteral("Ergebnis"),        QStringLiteral("Gründe")};
 }
 
+QStringList Cells(const LogRow &row)
+{
+    return {DateTimeToStr(row.zeit),
+            QString::number(row.mitarbeiterId),
+            row.name,
+            row.nachname,
+            row.vorname,
+            row.abteilung,
+            row.schuhL.trimmed(),
+            row.schuhR.trimmed(),
+            row.armband.trimmed(),
+            row.fehlercode.trimmed(),
+            row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"),
+            row.passed ? QString() : FailureReasons::Texts(row.fehlercode).join(QStringLiteral("; "))};
+}
+
 WebResponse Csv(const PageContext &context)
 {
     const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    // The count and the rows from one moment: the file has exactly the rows it was checked for.
+    auto view = std::make_shared<ReadView>(context.queries.Connection());
     const LogTotals totals = context.queries.Totals(filter);
     if (totals.all > MaxRows)
         return PageLayout::Message(QStringLiteral("Zu viele Zeilen für Excel"),
@@ -27,20 +46,25 @@ WebResponse Csv(const PageContext &context)
                                                   "Bitte den Zeitraum verkleinern.")
                                        .arg(HtmlParts::Number(totals.all), HtmlParts::Number(MaxRows)),
                                    422, context.user);
-    CsvWriter csv;
-    csv.AddRow(Header());
-    context.queries.LogAll(filter, [&](const LogRow &row) {
-        csv.AddRow({DateTimeToStr(row.zeit), QString::number(row.mitarbeiterId), row.name, row.nachname, row.vorname, row.abteilung,
-                    row.schuhL.trimmed(), row.schuhR.trimmed(), row.armband.trimmed(), row.fehlercode.trimmed(),
-                    row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"),
-                    row.passed ? QString() : FailureReasons::Texts(row.fehlercode).join(QStringLiteral("; "))});
-        return true;
-    });
     WebResponse response;
     response.contentType = "text/csv; charset=utf-8";
-    response.body = csv.Data();
     const QString name = QStringLiteral("messungen_%1_bis_%2.csv").arg(filter.von.toString(Qt::ISODate), filter.bis.toString(Qt::ISODate));
     response.AddHeader("Content-Disposition", QByteArray("attachment; filename=\"") + name.toLatin1() + '"');
+    // Written after the headers have gone out, chunk by chunk of the log, so neither the
+    // service nor the database client holds more than a piece of the file.
+    response.stream = [queries = context.queries, filter, view](BodySink &sink) mutable {
+        QByteArray piece = CsvWriter::ByteOrderMark() + CsvWriter::Row(Header());
+        bool receiverThere = true;
+        queries.LogAll(filter, [&](const LogRow &row) {
+            piece += CsvWriter::Row(Cells(row));
+            if (piece.size() >= PieceBytes) {
+                receiverThere = sink.Write(piece);
+                piece.clear();
+            }
+            return receiverThere;
+        });
+        return receiverThere && sink.Write(piece);
+    };
     return response;
 }
 

@@ -4,6 +4,7 @@
 #include "auswertung/HtmlParts.h"
 #include "auswertung/LogFilter.h"
 #include "auswertung/PageLayout.h"
+#include "auswertung/ReadQuery.h"
 #include "platform/Convert.h"
 
 namespace MessungenPage {
@@ -46,6 +47,44 @@ QString totalsText(const LogTotals &t)
         .arg(HtmlParts::Number(t.all), HtmlParts::Number(t.passed), HtmlParts::Number(t.failed()));
 }
 
+// The rows of the filter's page. The links to the next and the previous page name the row
+// they continue from, so any page costs what the first does; a bare page number (a
+// bookmark, the last page) is counted to.
+QList<LogRow> pageRows(AuswertungQueries &queries, const LogFilter &filter, const LogTotals &totals, int pages)
+{
+    if (filter.nach)
+        return queries.LogAfter(filter, *filter.nach, RowsPerPage);
+    if (filter.vor)
+        return queries.LogBefore(filter, *filter.vor, RowsPerPage);
+    if (filter.seite == pages && pages > 1)
+        return queries.LogOldest(filter, totals.all - (pages - 1) * RowsPerPage);
+    return queries.LogPage(filter, (filter.seite - 1) * RowsPerPage, RowsPerPage);
+}
+
+QString pageLinks(const QString &query, int page, int pages, const QList<LogRow> &rows)
+{
+    const auto link = [&](const QString &extra, int target, const QString &rel, const QString &label) {
+        return QStringLiteral("<a href=\"/messungen?%1%2&amp;seite=%3\" rel=\"%4\">%5</a>")
+            .arg(query, extra, QString::number(target), rel, label);
+    };
+    const auto position = [](const char *field, const LogRow &row) {
+        return QStringLiteral("&amp;%1=%2").arg(QLatin1String(field), LogPosition{row.zeit, row.messungId}.ToText());
+    };
+    QString html = QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten\">");
+    if (page > 1) {
+        html += link(QString(), 1, QStringLiteral("first"), QStringLiteral("« Erste"));
+        if (!rows.isEmpty())
+            html += link(position("vor", rows.first()), page - 1, QStringLiteral("prev"), QStringLiteral("‹ Zurück"));
+    }
+    html += QStringLiteral("<span>Seite %1 von %2</span>").arg(page).arg(pages);
+    if (page < pages) {
+        if (!rows.isEmpty())
+            html += link(position("nach", rows.last()), page + 1, QStringLiteral("next"), QStringLiteral("Weiter ›"));
+        html += link(QString(), pages, QStringLiteral("last"), QStringLiteral("Letzte »"));
+    }
+    return html + QStringLiteral("</nav>");
+}
+
 }  // namespace
 
 WebResponse Render(const PageContext &context)
@@ -53,9 +92,8 @@ WebResponse Render(const PageContext &context)
     LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
     const LogTotals totals = context.queries.Totals(filter);
     const int pages = std::max(1, (totals.all + RowsPerPage - 1) / RowsPerPage);
-    if (filter.seite > pages)
-        filter.seite = pages;
-    const QList<LogRow> rows = context.queries.LogPage(filter, (filter.seite - 1) * RowsPerPage, RowsPerPage);
+    filter.seite = std::min(filter.seite, pages);
+    const QList<LogRow> rows = pageRows(context.queries, filter, totals, pages);
     const QString query = HtmlEscape(QString::fromLatin1(filter.ToFields().Encode()));
 
     QString html = QStringLiteral("<h1>Messungen</h1>");
@@ -76,17 +114,8 @@ WebResponse Render(const PageContext &context)
             html += HtmlParts::LogTableRow(row, true);
         html += QStringLiteral("</tbody></table></div>");
     }
-    if (pages > 1) {
-        html += QStringLiteral("<nav class=\"seiten\" aria-label=\"Seiten\">");
-        if (filter.seite > 1)
-            html += QStringLiteral("<a href=\"/messungen?%1&amp;seite=%2\" rel=\"prev\">« Zurück</a> ")
-                        .arg(query, QString::number(filter.seite - 1));
-        html += QStringLiteral("<span>Seite %1 von %2</span>").arg(filter.seite).arg(pages);
-        if (filter.seite < pages)
-            html += QStringLiteral(" <a href=\"/messungen?%1&amp;seite=%2\" rel=\"next\">Weiter »</a>")
-                        .arg(query, QString::number(filter.seite + 1));
-        html += QStringLiteral("</nav>");
-    }
+    if (pages > 1)
+        html += pageLinks(query, filter.seite, pages, rows);
 
     PageParts parts;
     parts.title = QStringLiteral("Messungen");
@@ -99,18 +128,21 @@ WebResponse Render(const PageContext &context)
 WebResponse Print(const PageContext &context)
 {
     const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    // The totals in the heading and the rows below it come from the same moment.
+    const ReadView view(context.queries.Connection());
     const LogTotals totals = context.queries.Totals(filter);
+    const QString period = QStringLiteral("%1 bis %2").arg(DateToStr(filter.von), DateToStr(filter.bis));
+    const QString created = QStringLiteral("%1 von %2").arg(DateTimeToStr(context.now), HtmlEscape(context.user));
 
     QString html = QStringLiteral(
                        "<div class=\"nur-bildschirm\"><button type=\"button\" id=\"drucken\">Drucken</button> "
                        "<a href=\"/messungen?%1\">Zurück zu den Messungen</a></div>")
                        .arg(HtmlEscape(QString::fromLatin1(filter.ToFields().Encode())));
-    html += QStringLiteral("<h1>Nachweis der ESD-Prüfungen</h1><table class=\"nachweis-kopf\">");
-    html += QStringLiteral("<tr><th>Zeitraum</th><td>%1 bis %2</td></tr>").arg(DateToStr(filter.von), DateToStr(filter.bis));
+    html += QStringLiteral("<div class=\"kopfblock\"><h1>Nachweis der ESD-Prüfungen</h1><table class=\"nachweis-kopf\">");
+    html += QStringLiteral("<tr><th>Zeitraum</th><td>%1</td></tr>").arg(period);
     html += QStringLiteral("<tr><th>Filter</th><td>%1</td></tr>").arg(HtmlEscape(filter.Describe()));
     html += QStringLiteral("<tr><th>Summen</th><td id=\"summen\">%1</td></tr>").arg(totalsText(totals));
-    html +=
-        QStringLiteral("<tr><th>Erstellt am</th><td>%1 von %2</td></tr></table>").arg(DateTimeToStr(context.now), HtmlEscape(context.user));
+    html += QStringLiteral("<tr><th>Erstellt am</th><td>%1</td></tr></table></div>").arg(created);
     html += PageLayout::Notices(filter.problems);
 
     if (totals.all > MaxPrintRows) {
@@ -121,10 +153,14 @@ WebResponse Print(const PageContext &context)
     } else if (totals.all == 0) {
         html += PageLayout::Notices({QStringLiteral("Keine Messungen für diesen Filter.")});
     } else {
-        html += QStringLiteral("<table id=\"messungen\" class=\"messungen nachweis\">") + HtmlParts::LogTableHead(true)
-                + QStringLiteral("<tbody>");
+        // The heading row repeats on every printed page, so a page taken from the stack
+        // still says what it belongs to; the page numbers come from the style sheet.
+        html += QStringLiteral(
+                    "<table id=\"messungen\" class=\"messungen nachweis\"><thead><tr class=\"nachweis-zeile\"><th colspan=\"8\">"
+                    "Nachweis der ESD-Prüfungen · %1 · %2 · erstellt am %3</th></tr>%4</thead><tbody>")
+                    .arg(HtmlEscape(filter.Describe()), totalsText(totals), created, HtmlParts::LogTableHeadRow(true));
         context.queries.LogAll(filter, [&](const LogRow &row) {
-            html += HtmlParts::LogTableRow(row, true);
+            html += HtmlParts::LogTableRow(row, true, false);
             return true;
         });
         html += QStringLiteral("</tbody></table>");

@@ -47,3 +47,17 @@ void ReadQuery::Run(TMyConnection &connection, const std::function<bool(const QS
         connection.Reconnect();
     }
 }
+
+ReadView::ReadView(TMyConnection &connection) : m_connection(connection)
+{
+    m_connection.StartTransaction();
+}
+
+ReadView::~ReadView()
+{
+    try {
+        m_connection.Commit();
+    } catch (const Exception &) {
+        // Nothing was written; a view the server has already dropped needs no ending.
+    }
+}

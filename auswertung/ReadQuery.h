@@ -1,8 +1,9 @@
 #pragma once
 // A read-only statement on the station's connection class: "?" markers, every value bound
-// typed in the order it was added to the text, rows handed over one by one (nothing is
-// copied, so an export of many rows stays small). A link the server dropped is reopened
-// once and the read repeated. Failures raise EMyError.
+// typed in the order it was added to the text, rows handed over one by one. The MySQL
+// driver holds a statement's whole result in memory, so large reads go in chunks
+// (AuswertungQueries::LogAll). A link the server dropped is reopened once and the read
+// repeated. Failures raise EMyError.
 
 #include <QSqlQuery>
 #include <QString>
@@ -25,4 +26,18 @@ public:
 private:
     QString m_text;
     QVariantList m_values;
+};
+
+// One consistent view for several reads (a transaction of the repeatable-read kind): the
+// totals of the printed evidence and its rows, or the chunks of a CSV file, come from the
+// same moment. Ends when destroyed.
+class ReadView {
+public:
+    explicit ReadView(TMyConnection &connection);
+    ~ReadView();
+    ReadView(const ReadView &) = delete;
+    ReadView &operator=(const ReadView &) = delete;
+
+private:
+    TMyConnection &m_connection;
 };

@@ -7,6 +7,7 @@ ConnectionSettings SettingsOf(const TMyConnection &connection)
     ConnectionSettings settings;
     settings.Server = connection.Server;
     settings.Port = connection.Port;
+    settings.UnixSocket = connection.UnixSocket;
     settings.Database = connection.Database;
     settings.Username = connection.Username;
     settings.Password = connection.Password;
@@ -29,6 +30,7 @@ void ApplySettings(TMyConnection &connection, const ConnectionSettings &settings
 {
     connection.Server = settings.Server;
     connection.Port = settings.Port;
+    connection.UnixSocket = settings.UnixSocket;
     connection.Database = settings.Database;
     connection.Username = settings.Username;
     connection.Password = settings.Password;

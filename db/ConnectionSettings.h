@@ -10,6 +10,7 @@ class TMyConnection;
 struct ConnectionSettings {
     QString Server;
     int Port = 3306;
+    QString UnixSocket;
     QString Database;
     QString Username;
     QString Password;

@@ -26,6 +26,8 @@ public:
     QString Password;
     QString Server;
     int Port = 3306;
+    // A local server's socket; when set, Server and Port are not used.
+    QString UnixSocket;
     int ConnectionTimeout = 15;  // seconds
     int CommandTimeout = 30;     // seconds a statement may take to answer
     // Run after every connect (session settings such as lock wait time-outs).

@@ -1,6 +1,7 @@
 // Heute: fetches the content again every 10 seconds and puts it in place, so the page
-// stays current without flickering. When the service is away the old picture stays and
-// a line says since when it is not current; a lost login leads to the login page.
+// stays current without flickering. When the service or its database is away the old
+// picture stays and a line says which of them and from when the numbers are; a lost login
+// leads to the login page.
 (function () {
   'use strict';
   var INTERVAL_MS = 10000;
@@ -21,7 +22,10 @@
           window.location.href = '/anmelden';
           return null;
         }
-        if (!response.ok) throw new Error('HTTP ' + response.status);
+        if (response.status === 503 && response.headers.get('X-Schwellwacht-Fehler') === 'datenbank') {
+          throw new Error('Datenbank nicht erreichbar');
+        }
+        if (!response.ok) throw new Error('der Dienst meldet einen Fehler (HTTP ' + response.status + ')');
         return response.text();
       })
       .then(function (html) {
@@ -29,14 +33,19 @@
         main.innerHTML = html;  // our own server's markup; every database text in it is escaped
         standSeit = null;
       })
-      .catch(function () {
+      .catch(function (error) {
         if (standSeit === null) {
           var stand = document.getElementById('stand');
           standSeit = stand ? stand.textContent : '';
         }
-        showProblem('– keine Verbindung zum Dienst, die Zahlen sind vom ' + standSeit);
+        // A fetch that did not reach the service at all fails with a TypeError.
+        var what = error instanceof TypeError ? 'keine Verbindung zum Dienst' : error.message;
+        showProblem('– ' + what + ', die Zahlen sind vom ' + standSeit);
       });
   }
 
   window.setInterval(refresh, INTERVAL_MS);
+  // Back on the network, or the display woke up: do not wait for the next tick.
+  window.addEventListener('online', refresh);
+  document.addEventListener('visibilitychange', function () { if (!document.hidden) refresh(); });
 })();

@@ -42,8 +42,8 @@
     height: 340,
     scales: { x: { time: true }, y: { distr: 3, range: [bottom / 2, top * 2] } },
     axes: [
-      { space: 90, values: function (u, ticks) { return ticks.map(P.germanDate); } },
-      { size: 70, values: function (u, ticks) { return ticks.map(ohms); } }
+      { label: 'Datum', space: 90, values: function (u, ticks) { return ticks.map(P.germanDate); } },
+      { label: 'Widerstand (Ω)', size: 70, values: function (u, ticks) { return ticks.map(ohms); } }
     ],
     series: [
       { label: 'Zeit', value: function (u, v) { return v === null ? '–' : P.germanDate(v) + ' ' + new Date(v * 1000).toLocaleTimeString('de-DE'); } },

@@ -32,11 +32,30 @@ TEST(CsvWriterTest, CellsThatASpreadsheetWouldCalculateAreNeutralised)
         {QStringLiteral("-1+1"), QStringLiteral("'-1+1")},
         {QStringLiteral("@A1"), QStringLiteral("'@A1")},
         {QStringLiteral("\t=1"), QStringLiteral("'\t=1")},
+        {QStringLiteral("\rx"), QStringLiteral("\"'\rx\"")},
+        // Behind blanks, line breaks and other spaces the formula is still there.
+        {QStringLiteral(" =1+1"), QStringLiteral("' =1+1")},
+        {QStringLiteral(" -10"), QStringLiteral("' -10")},
+        {QStringLiteral("\n=HYPERLINK(\"x\")"), QStringLiteral("\"'\n=HYPERLINK(\"\"x\"\")\"")},
+        {QStringLiteral("\u00A0\u3000@SUMME(A1)"), QStringLiteral("'\u00A0\u3000@SUMME(A1)")},
+        // Full-width and small forms that a spreadsheet reads as the plain sign.
+        {QStringLiteral("\uFF1D1+1"), QStringLiteral("'\uFF1D1+1")},
+        {QStringLiteral("\uFF0B1"), QStringLiteral("'\uFF0B1")},
+        {QStringLiteral("\uFF0D1"), QStringLiteral("'\uFF0D1")},
+        {QStringLiteral("\uFF20A1"), QStringLiteral("'\uFF20A1")},
+        {QStringLiteral("\uFE66"
+                        "1"),
+         QStringLiteral("'\uFE66"
+                        "1")},
+        {QStringLiteral("  \uFF1DA1"), QStringLiteral("'  \uFF1DA1")},
+        {QStringLiteral("\u22121"), QStringLiteral("'\u22121")},
+        // Harmless text stays as it is.
         {QStringLiteral("Müller; Anna"), QStringLiteral("\"Müller; Anna\"")},
         {QStringLiteral("O\"Neill"), QStringLiteral("\"O\"\"Neill\"")},
         {QStringLiteral("=\"x\";1"), QStringLiteral("\"'=\"\"x\"\";1\"")},
-        {QStringLiteral(" -10"), QStringLiteral(" -10")},
         {QStringLiteral("1.2E6"), QStringLiteral("1.2E6")},
+        {QStringLiteral("Anna = Chefin"), QStringLiteral("Anna = Chefin")},
+        {QStringLiteral("   "), QStringLiteral("   ")},
         {QString(), QString()},
     };
     for (const auto &c : cases)
@@ -81,7 +100,9 @@ TEST(ValueTextTest, TesterTextsBecomeOhms)
 TEST(FailureReasonsTest, CodesDecodeToTheStationsTexts)
 {
     EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 5")),
-              QStringList({QStringLiteral("Schuh Links: Widerstand zu tief"), QStringLiteral("Handgelenkband: Widerstand zu tief)")}));
+              QStringList({QStringLiteral("Schuh Links: Widerstand zu tief"), QStringLiteral("Handgelenkband: Widerstand zu tief")}));
+    EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 129")),
+              QStringList({QStringLiteral("Grund 128 (vom Tester nicht benannt)"), QStringLiteral("Handgelenkband: Widerstand zu tief")}));
     EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" 256")).size(), 8);
     EXPECT_EQ(FailureReasons::Texts(QStringLiteral(" -10")), QStringList({QStringLiteral("Die Taste wurde zuwenig lange gedrückt!")}));
     EXPECT_TRUE(FailureReasons::Texts(QStringLiteral(" 0")).isEmpty());

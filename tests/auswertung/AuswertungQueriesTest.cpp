@@ -1,10 +1,15 @@
 // The web overview's statements on the real server: who is listed (the kiosk grid's own
-// rule), the log filters and totals, the counts per day, and the lost link.
+// rule), the log filters and totals, paging by position, the export in chunks, literal
+// search texts, the counts per day, the lost link and the statement time-out.
 
 #include "auswertung/AuswertungApp.h"
 #include "auswertung/AuswertungQueries.h"
+#include "auswertung/AuswertungService.h"
+#include "auswertung/ReadQuery.h"
 #include "db/MyConnection.h"
 #include "tests/support/Seed.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +172,142 @@ TEST_F(AuswertungQueriesTest, ALinkTheServerDroppedIsReopenedForTheNextRead)
     ASSERT_TRUE(id.isValid());
     s_db->Exec(QStringLiteral("KILL ?"), {id});
     EXPECT_EQ(queries.Departments(), QStringList({QStringLiteral("Lager")}));
+}
+
+namespace {
+
+QList<qint64> ids(const QList<LogRow> &rows)
+{
+    QList<qint64> out;
+    for (const LogRow &row : rows)
+        out << row.messungId;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(AuswertungQueriesTest, PagesByPositionMatchPagesByOffsetAlsoWhereTimesAreEqual)
+{
+    const int anna = employee(QStringLiteral("Adler"), QStringLiteral("Lager"));
+    // 23 verdicts on 9 distinct moments: several share their second.
+    for (int i = 0; i < 23; ++i)
+        verdict(anna, at(i % 3, 6 + i % 3), i % 4 != 0);
+    AuswertungQueries queries(m_connection);
+    const LogFilter filter = LogFilter::FromFields(FormFields(), today);
+    constexpr int size = 5;
+
+    QList<QList<qint64>> byOffset;
+    for (int offset = 0; offset < 23; offset += size)
+        byOffset << ids(queries.LogPage(filter, offset, size));
+    ASSERT_EQ(byOffset.size(), 5);
+
+    // Forward with "Weiter": each page starts after the last row of the one before.
+    QList<LogRow> page = queries.LogPage(filter, 0, size);
+    for (int n = 1; n < byOffset.size(); ++n) {
+        page = queries.LogAfter(filter, LogPosition{page.last().zeit, page.last().messungId}, size);
+        EXPECT_EQ(ids(page), byOffset.at(n)) << "Seite " << n + 1;
+    }
+    // Back with "Zurück", from the last page to the first.
+    for (int n = int(byOffset.size()) - 2; n >= 0; --n) {
+        page = queries.LogBefore(filter, LogPosition{page.first().zeit, page.first().messungId}, size);
+        EXPECT_EQ(ids(page), byOffset.at(n)) << "Seite " << n + 1;
+    }
+    EXPECT_EQ(ids(queries.LogOldest(filter, 3)), byOffset.last());
+    // A position round-trips through the link text.
+    const LogPosition position{at(2, 8), 4711};
+    const std::optional<LogPosition> back = LogPosition::FromText(position.ToText());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->zeit, position.zeit);
+    EXPECT_EQ(back->id, position.id);
+    for (const QString &bad : {QStringLiteral("20250618080000"), QStringLiteral("20251318080000-1"), QStringLiteral("x-1"),
+                               QStringLiteral("20250618080000-1 OR 1=1")})
+        EXPECT_FALSE(LogPosition::FromText(bad)) << bad.toStdString();
+}
+
+TEST_F(AuswertungQueriesTest, TheWholeLogComesInChunksWithoutGapsOrTwins)
+{
+    const int anna = employee(QStringLiteral("Adler"), QStringLiteral("Lager"));
+    const int rows = 2 * AuswertungQueries::ChunkRows + 7;
+    // Ten verdicts per second, so chunk borders fall inside a second.
+    s_db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERTE_OK) "
+                              "SELECT TIMESTAMP(?) - INTERVAL (seq DIV 10) SECOND, ?, 'login', 'J' FROM seq_1_to_%1")
+                   .arg(rows),
+               {at(0, 12), anna});
+    AuswertungQueries queries(m_connection);
+    const LogFilter filter = LogFilter::FromFields(FormFields(), today);
+    QSet<qint64> seen;
+    std::optional<LogRow> previous;
+    bool ordered = true;
+    queries.LogAll(filter, [&](const LogRow &row) {
+        seen.insert(row.messungId);
+        if (previous)
+            ordered = ordered && (previous->zeit > row.zeit || (previous->zeit == row.zeit && previous->messungId > row.messungId));
+        previous = row;
+        return true;
+    });
+    EXPECT_EQ(seen.size(), rows);
+    EXPECT_TRUE(ordered);
+    int stoppedAfter = 0;
+    queries.LogAll(filter, [&](const LogRow &) { return ++stoppedAfter < 3; });
+    EXPECT_EQ(stoppedAfter, 3);
+}
+
+TEST_F(AuswertungQueriesTest, PercentUnderscoreAndBackslashInASearchStandForThemselves)
+{
+    // Number 1 is the administrator, whom no search lists.
+    employee(QStringLiteral("Administrator"), QStringLiteral("Lager"));
+    for (const QString &name : {QStringLiteral("Unter_Strich"), QStringLiteral("Prozent%Satz"), QStringLiteral("Back\\Slash"),
+                                QStringLiteral("Ausruf!Zeichen"), QStringLiteral("Normal")})
+        verdict(employee(name, QStringLiteral("Lager")), at(0, 7), true, QStringLiteral(""), name);
+    AuswertungQueries queries(m_connection);
+    const struct {
+        QString text;
+        QStringList found;
+    } cases[] = {
+        {QStringLiteral("_"), {QStringLiteral("Unter_Strich")}},
+        {QStringLiteral("%"), {QStringLiteral("Prozent%Satz")}},
+        {QStringLiteral("\\"), {QStringLiteral("Back\\Slash")}},
+        {QStringLiteral("!"), {QStringLiteral("Ausruf!Zeichen")}},
+        {QStringLiteral("!%"), {}},
+        {QStringLiteral("r_S"), {QStringLiteral("Unter_Strich")}},
+        {QStringLiteral("rm"), {QStringLiteral("Normal")}},
+    };
+    for (const auto &c : cases) {
+        QStringList found;
+        for (const EmployeeInfo &e : queries.FindEmployees(c.text, QString(), 50))
+            found << e.nachname;
+        EXPECT_EQ(found, c.found) << c.text.toStdString();
+        LogFilter filter = LogFilter::FromFields(FormFields(), today);
+        filter.name = c.text;
+        EXPECT_EQ(queries.Totals(filter).all, c.found.size()) << c.text.toStdString();
+    }
+}
+
+TEST_F(AuswertungQueriesTest, AStatementPastItsTimeEndsWithAGermanMessageAndReadersCannotWrite)
+{
+    // The page shows the last days of the real clock.
+    verdict(employee(QStringLiteral("Adler"), QStringLiteral("Lager")), QDateTime::currentDateTime().addSecs(-60), true);
+    // A measurement table that takes far longer to count than the time allowed.
+    s_db->Exec(
+        QStringLiteral("CREATE OR REPLACE VIEW LANGSAM AS SELECT E.* FROM ESD_MESSWERTE_SCHUHE E "
+                       "JOIN (SELECT MAX(seq % 7) AS N FROM seq_1_to_1000000000) S ON S.N >= 0"));
+    AuswertungSettings settings;
+    settings.statementSeconds = 1;
+    AuswertungService::ReaderSession(settings, m_connection);
+    AuswertungApp app(settings, QStringLiteral("LANGSAM"));
+    WebRequest request;
+    request.path = QStringLiteral("/messungen");
+    request.headers.append({"Cookie", QByteArray(AuswertungApp::CookieName) + '=' + app.OpenSession(QStringLiteral("anna"))});
+    const WebResponse response = app.Handle(request, &m_connection);
+    EXPECT_EQ(response.status, 503);
+    EXPECT_TRUE(QString::fromUtf8(response.body).contains(QStringLiteral("nach einer Sekunde abgebrochen"))) << response.body.toStdString();
+    EXPECT_EQ(response.Header("X-Schwellwacht-Fehler"), QByteArray("datenbank"));
+
+    // The same connection still answers, and refuses to write.
+    EXPECT_EQ(AuswertungQueries(m_connection).Departments(), QStringList({QStringLiteral("Lager")}));
+    QSqlQuery write(m_connection.Handle());
+    EXPECT_FALSE(write.exec(QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES ('X', 'N')")));
+    s_db->Exec(QStringLiteral("DROP VIEW LANGSAM"));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 """The web overview in a real browser: headless Chromium against the service on the
 private test database with known data (service.py)."""
 
+import base64
 import datetime
 import glob
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -154,6 +157,102 @@ class PagesTest(unittest.TestCase):
                 DRIVER.get(SERVICE.base + path)
                 self.assertTrue(no_alert())
                 self.assertIn(name, DRIVER.find_element(By.TAG_NAME, "main").text)
+
+
+def german(day):
+    return day.strftime("%d.%m.%Y")
+
+
+class EvidenceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Five months of one verdict a day, a year ago: enough rows for several printed pages.
+        cls.von = SERVICE.today - datetime.timedelta(days=400)
+        cls.bis = cls.von + datetime.timedelta(days=149)
+        SERVICE.sql("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "
+                    "MESSWERT_ARMBAND, FEHLERCODE, MESSWERTE_OK) "
+                    f"SELECT TIMESTAMP('{cls.von}', '07:30:00') + INTERVAL seq DAY, 8, 'login8', ' 1.0E6', ' 1.0E6', ' 1.0E6', "
+                    "IF(seq % 5 = 0, ' 8', ''), IF(seq % 5 = 0, 'N', 'J') FROM seq_0_to_149", SERVICE.db)
+        logged_in()
+
+    def pdf_pages(self, path):
+        DRIVER.get(SERVICE.base + path)
+        # What chromium --print-to-pdf does, with the page's own paper size and margins.
+        pdf = base64.b64decode(DRIVER.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})["data"])
+        folder = tempfile.mkdtemp(prefix="schwellwacht-nachweis-")
+        try:
+            name = os.path.join(folder, "nachweis.pdf")
+            with open(name, "wb") as f:
+                f.write(pdf)
+            count = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", name], capture_output=True, text=True,
+                                                                   check=True).stdout).group(1))
+            return [subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), "-layout", name, "-"], capture_output=True,
+                                   text=True, check=True).stdout for n in range(1, count + 1)]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_every_printed_page_carries_the_heading_and_its_number(self):
+        pages = self.pdf_pages(f"/messungen/druck?von={self.von}&bis={self.bis}")
+        self.assertGreaterEqual(len(pages), 3)
+        for number, text in enumerate(pages, start=1):
+            with self.subTest(page=number):
+                flat = " ".join(text.split())
+                self.assertIn(f"Seite {number} von {len(pages)}", flat)
+                self.assertIn("Nachweis der ESD-Prüfungen", flat)
+                self.assertIn(f"Zeitraum {german(self.von)} bis {german(self.bis)}", flat)
+                self.assertIn("150 Messungen · 120 bestanden · 30 nicht bestanden", flat)
+                self.assertIn("erstellt am", flat)
+                self.assertIn("koordinator", flat)
+        # Names are plain text on paper, not links.
+        self.assertEqual(DRIVER.find_elements(By.CSS_SELECTOR, "#messungen tbody a"), [])
+        self.assertIn("Dorn, Dieter", DRIVER.find_element(By.CSS_SELECTOR, "#messungen tbody td.person").text)
+
+
+class WallDisplayTest(unittest.TestCase):
+    def test_a_database_outage_is_named_with_the_date_and_time_of_the_numbers(self):
+        logged_in()
+        DRIVER.get(SERVICE.base + "/")
+        stand = DRIVER.find_element(By.ID, "stand").text
+        self.assertRegex(stand, r"^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$")
+        SERVICE.cut_off_reader()
+        try:
+            # As when the network comes back: the page asks at once instead of in ten seconds.
+            DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
+            line = wait(EC.visibility_of_element_located((By.ID, "verbindung")))
+            wait(lambda _: "Datenbank" in line.text)
+            self.assertEqual(line.text, f"– Datenbank nicht erreichbar, die Zahlen sind vom {stand}")
+            # The old picture stays.
+            self.assertEqual(self_counts("Montage"), (1, 1, 1))
+        finally:
+            SERVICE.grant_reader()
+        DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
+        # Back with fresh numbers, the line is gone.
+        wait(lambda _: DRIVER.execute_script("var e = document.getElementById('verbindung'); return e !== null && e.hidden;"))
+
+
+def self_counts(department):
+    section = DRIVER.find_element(By.CSS_SELECTOR, f'section.abteilung[data-abteilung="{department}"]')
+    return tuple(int(section.find_element(By.CSS_SELECTOR, f'.zahlen [data-zustand="{state}"]').text)
+                 for state in ("bestanden", "nicht-bestanden", "nicht-getestet"))
+
+
+class PhoneTest(unittest.TestCase):
+    def test_no_page_is_wider_than_a_phone_also_with_a_long_name(self):
+        logged_in()
+        long_name = "Oberfeldwebelstellvertreterin-Schwarzenberg-Hohenlohe-Langenburg"
+        old = SERVICE.scalar("SELECT NACHNAME FROM KONTAKTDATEN WHERE KONTAKTDATEN_ID = 8")
+        SERVICE.sql(f"UPDATE KONTAKTDATEN SET NACHNAME = '{long_name}' WHERE KONTAKTDATEN_ID = 8", SERVICE.db)
+        DRIVER.set_window_size(390, 844)
+        try:
+            for path in ("/", f"/messungen?von={SERVICE.today - datetime.timedelta(days=10)}", "/mitarbeiter", "/mitarbeiter?id=3",
+                         "/mitarbeiter?id=8", "/auswertung"):
+                with self.subTest(path=path):
+                    DRIVER.get(SERVICE.base + path)
+                    wide = DRIVER.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+                    self.assertLessEqual(wide[0], wide[1])
+        finally:
+            DRIVER.set_window_size(1400, 1000)
+            SERVICE.sql(f"UPDATE KONTAKTDATEN SET NACHNAME = '{old}' WHERE KONTAKTDATEN_ID = 8", SERVICE.db)
 
 
 if __name__ == "__main__":

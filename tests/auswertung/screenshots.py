@@ -1,11 +1,17 @@
 #!/usr/bin/python3
-"""Screenshots of the four pages of schwellwacht-auswertung (used by scripts/demo).
+"""Screenshots of schwellwacht-auswertung (used by scripts/demo): the login and the four
+pages on an office screen (1400 px) and on a phone (390 px), and the first two pages of
+the printed evidence as the browser prints them (PDF, turned into PNG by pdftoppm).
 
     screenshots.py BASE_URL USER OUTPUT_DIR      (the password comes on standard input)
 """
 
+import base64
+import datetime
 import os
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -14,15 +20,42 @@ from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
+WIDTHS = (1400, 390)
 
-def full_page(driver, path):
+
+def full_page(driver, path, width):
     # The window grows to the page's height, so the picture shows all of it.
-    height = driver.execute_script("return Math.min(document.documentElement.scrollHeight, 4000)")
-    driver.set_window_size(1400, max(900, height))
-    time.sleep(0.3)
+    driver.set_window_size(width, 900)
+    time.sleep(0.2)
+    height = driver.execute_script("return Math.min(document.documentElement.scrollHeight, 5000)")
+    driver.set_window_size(width, max(900, height))
+    time.sleep(0.4)
     driver.save_screenshot(path)
-    driver.set_window_size(1400, 1000)
     print("  " + path)
+
+
+def page(driver, base, out, name, path, ready=None):
+    for width in WIDTHS:
+        driver.set_window_size(width, 900)
+        driver.get(base + path)
+        if ready:
+            WebDriverWait(driver, 10).until(EC.presence_of_element_located(ready))
+        suffix = "" if width == WIDTHS[0] else f"-{width}"
+        full_page(driver, os.path.join(out, f"{name}{suffix}.png"), width)
+
+
+def evidence(driver, base, out, path):
+    driver.get(base + path)
+    pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {"preferCSSPageSize": True})["data"])
+    with tempfile.TemporaryDirectory(prefix="schwellwacht-nachweis-") as folder:
+        name = os.path.join(folder, "nachweis.pdf")
+        with open(name, "wb") as f:
+            f.write(pdf)
+        subprocess.run(["pdftoppm", "-png", "-r", "80", "-f", "1", "-l", "2", name, os.path.join(folder, "seite")], check=True)
+        for number, png in enumerate(sorted(p for p in os.listdir(folder) if p.endswith(".png")), start=1):
+            target = os.path.join(out, f"15-auswertung-nachweis-seite{number}.png")
+            os.replace(os.path.join(folder, png), target)
+            print("  " + target)
 
 
 def main():
@@ -31,21 +64,20 @@ def main():
     os.makedirs(out, exist_ok=True)
     driver = browser.start()
     try:
-        driver.get(base + "/anmelden")
-        full_page(driver, os.path.join(out, "10-auswertung-anmelden.png"))
+        page(driver, base, out, "10-auswertung-anmelden", "/anmelden")
         browser.login(driver, base, user, password)
         WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "gesamt")))
-        full_page(driver, os.path.join(out, "11-auswertung-heute.png"))
-        driver.get(base + "/messungen?ergebnis=alle")
-        full_page(driver, os.path.join(out, "12-auswertung-messungen.png"))
+        page(driver, base, out, "11-auswertung-heute", "/", (By.ID, "gesamt"))
+        page(driver, base, out, "12-auswertung-messungen", "/messungen?ergebnis=alle")
         # Someone who passed today has a history to show.
+        driver.set_window_size(1400, 900)
         driver.get(base + "/")
-        driver.find_element(By.CSS_SELECTOR, "table.heute tr.bestanden a").click()
-        WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.CSS_SELECTOR, "#verlauf canvas")))
-        full_page(driver, os.path.join(out, "13-auswertung-mitarbeiter.png"))
-        driver.get(base + "/auswertung")
-        WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.CSS_SELECTOR, "#plot-gruende canvas")))
-        full_page(driver, os.path.join(out, "14-auswertung-auswertung.png"))
+        person = driver.find_element(By.CSS_SELECTOR, "table.heute tr.bestanden a").get_attribute("href")
+        page(driver, base, out, "13-auswertung-mitarbeiter", person[len(base):], (By.CSS_SELECTOR, "#verlauf canvas"))
+        page(driver, base, out, "13-auswertung-mitarbeitersuche", "/mitarbeiter")
+        page(driver, base, out, "14-auswertung-auswertung", "/auswertung", (By.CSS_SELECTOR, "#plot-gruende canvas"))
+        today = datetime.date.today()
+        evidence(driver, base, out, f"/messungen/druck?von={today - datetime.timedelta(days=13)}&bis={today}")
     finally:
         browser.stop(driver)
 

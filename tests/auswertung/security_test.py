@@ -215,6 +215,16 @@ class InputTest(unittest.TestCase):
         self.assertGreater(self.total(everything), self.total(failed))
         self.assertEqual(self.total(berg), 7)  # today and the six days before
 
+    def test_percent_and_underscore_in_a_search_are_plain_characters(self):
+        _, body = self.page("/mitarbeiter", suche="_")
+        names = [part.split("<")[0] for part in body.split('<a href="/mitarbeiter?id=')[1:]]
+        self.assertEqual([n.split('">')[1] for n in names], ["Unter_Strich, Ulla"])
+        self.assertIn("Niemand gefunden", self.page("/mitarbeiter", suche="%")[1])
+        for text in ("_", "%", "\\"):
+            with self.subTest(text=text):
+                status, body = self.page("/messungen", name=text, von=str(SERVICE.today - datetime.timedelta(days=30)))
+                self.assertEqual((status, self.total(body)), (200, 0))
+
     def test_csv_is_utf8_with_bom_and_neutralises_formula_cells(self):
         status, headers, raw = request("/messungen.csv?" + urllib.parse.urlencode(
             {"von": str(SERVICE.today - datetime.timedelta(days=1)), "bis": str(SERVICE.today),

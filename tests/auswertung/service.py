@@ -69,6 +69,14 @@ class Service:
             raise RuntimeError(f"SQL fehlgeschlagen: {result.stderr}\n{text[:400]}")
         return result.stdout
 
+    def schema_tool(self, *args):
+        command = [os.path.join(self.bin, "schwellwacht-datenbank"), "--socket", self.env["DB_SOCKET"], "--benutzer", "root",
+                   "--datenbank", self.db, *args]
+        result = subprocess.run(command, capture_output=True, text=True, check=False)
+        if result.returncode != 0:
+            raise RuntimeError(f"schwellwacht-datenbank {' '.join(args)} fehlgeschlagen: {result.stderr}")
+        return result.stdout
+
     def scalar(self, text):
         return self.sql(text, self.db).strip()
 
@@ -78,8 +86,7 @@ class Service:
         yesterday = today - datetime.timedelta(days=1)
         self.today = today
         self.sql(f"CREATE DATABASE `{self.db}` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;")
-        with open(os.path.join(ROOT, "db", "schema.sql"), encoding="utf-8") as f:
-            self.sql(f.read(), self.db)
+        self.schema_tool("create")
         rows = ["INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) VALUES "
                 "(2, 'Montage', 'N'), (3, 'Prüffeld', 'N'), (4, 'Alt', 'J');"]
         # (id, surname, first name, department, inactive, takes the test, last pass)
@@ -93,6 +100,7 @@ class Service:
             (7, "Cramer", "Carla", 3, "N", "J", f"{today} 00:01:00"),
             (8, "Dorn", "Dieter", 3, "N", "J", None),
             (9, "Gestern", "Gerd", 4, "N", "J", f"{today} 08:00:00"),
+            (10, "Unter_Strich", "Ulla", 4, "N", "J", None),
         ]
         for (eid, surname, first, dept, inactive, esd, last) in employees:
             rows.append(f"INSERT INTO KONTAKTDATEN (KONTAKTDATEN_ID, NACHNAME, VORNAME, MITARBEITER) "
@@ -129,16 +137,20 @@ class Service:
             verdict(f"{yesterday} 10:0{i}:00", 8, typed, " 1.0E6", " 1.0E6", " 1.0E6", " 1", "N")
         self.sql("\n".join(rows), self.db)
 
-        host = "127.0.0.1"
         self.reader_password = "lese-" + os.urandom(8).hex()
-        self.sql(f"""
-CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';
-GRANT SELECT ON `{self.db}`.ESD_MESSWERTE_SCHUHE TO '{self.reader}'@'{host}';
-GRANT SELECT ON `{self.db}`.VORGABEN_ABTEILUNG TO '{self.reader}'@'{host}';
-GRANT SELECT (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, INAKTIV, ESD_MESSUNG,
-              DATUM_ESD_MESSUNG) ON `{self.db}`.MITARBEITER TO '{self.reader}'@'{host}';
-GRANT SELECT (KONTAKTDATEN_ID, NACHNAME, VORNAME) ON `{self.db}`.KONTAKTDATEN TO '{self.reader}'@'{host}';
-""")
+        self.grant_reader()
+
+    def grant_reader(self):
+        """The read-only user with the grants of the guide: from schwellwacht-datenbank."""
+        host = "127.0.0.1"
+        self.sql(f"CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';")
+        self.sql(self.schema_tool("grants", "auswertung", host, self.reader))
+
+    def cut_off_reader(self):
+        """The database turns the service away: its user is gone, its open links are killed."""
+        self.sql(f"DROP USER '{self.reader}'@'127.0.0.1';")
+        for link in self.sql(f"SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '{self.reader}'").split():
+            self.sql(f"KILL CONNECTION {link};")
 
     # -- service ----------------------------------------------------------------
     def start(self):
