@@ -21,7 +21,7 @@
 
 class TMyConnection;
 
-class AuswertungApp {
+class AuswertungApp : public RouteServices {
 public:
     static constexpr auto CookieName = "schwellwacht_sitzung";
 
@@ -42,10 +42,10 @@ public:
     WebResponse Refusal(int status, const WebRequest &request) const;
 
     // The routes' own work (AuswertungRoutes).
-    WebResponse Login(const WebRequest &request);
-    WebResponse Logout(const WebRequest &request);
-    const AuswertungSettings &Settings() const { return m_settings; }
-    const QString &MeasurementTable() const { return m_table; }
+    WebResponse Login(const WebRequest &request) override;
+    WebResponse Logout(const WebRequest &request) override;
+    const AuswertungSettings &Settings() const override { return m_settings; }
+    const QString &MeasurementTable() const override { return m_table; }
 
     // For tests and the benchmark: monotonic milliseconds (login throttle, sessions).
     void SetMonotonicClock(std::function<qint64()> clock) { m_monotonic = std::move(clock); }

@@ -5,7 +5,7 @@
 #include "auswertung/AuswertungQueries.h"
 #include "auswertung/FormFields.h"
 #include "auswertung/WebTypes.h"
-#include "kiosk/logic/FrameColour.h"
+#include "employees/ValidityRule.h"
 
 #include <QDateTime>
 #include <QString>

@@ -7,12 +7,12 @@
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
-#include "kiosk/logic/EmployeeQueries.h"
+#include "employees/EmployeeQueries.h"
 #include "kiosk/logic/FrameColour.h"
-#include "kiosk/logic/PhotoCache.h"
-#include "kiosk/logic/PhotoFetch.h"
-#include "kiosk/logic/Roster.h"
-#include "measurement/logic/VerdictWriter.h"
+#include "employees/PhotoCache.h"
+#include "employees/PhotoFetch.h"
+#include "employees/LocalPasses.h"
+#include "employees/Roster.h"
 #include "platform/widgets/Application.h"
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
@@ -306,12 +306,12 @@ void TFMain::ShowMainWindow()
 
 // ------------------------------------------------------------------ services
 
-void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts)
+void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes)
 {
     m_worker = worker;
     m_roster = roster;
     m_photos = photos;
-    m_verdicts = verdicts;
+    m_passes = passes;
     connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
         m_stalled = true;
         StationLog::Write(
@@ -322,11 +322,18 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
         m_stalled = false;
         showStatus();
     });
-    connect(m_verdicts, &TVerdictWriter::changed, this, [this] {
-        m_verdictStatus = m_verdicts->StatusLines();
-        refreshFrames();
-        showStatus();
-    });
+}
+
+void TFMain::VerdictsChanged(const QStringList &statusLines)
+{
+    m_verdictStatus = statusLines;
+    refreshFrames();
+    showStatus();
+}
+
+void TFMain::SetVerdictStatus(const QStringList &statusLines)
+{
+    m_verdictStatus = statusLines;
 }
 
 // ------------------------------------------------------------------ department bar
@@ -507,10 +514,7 @@ void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &row
     if (!m_departmentsLoaded)
         Lade_Abteilungen();  // the bar could not be loaded while the server was away
     // The server answers: verdicts waiting in the journal go in now.
-    if (m_verdicts) {
-        m_verdicts->WriteNow();
-        m_verdictStatus = m_verdicts->StatusLines();
-    }
+    emit serverAnswered();
     showStatus();
     if (m_gridAgain) {
         const bool urgent = m_gridAgainUrgent;
@@ -618,12 +622,12 @@ void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
 
     // Green also for a pass that the station knows and the server does not show yet.
     const QDateTime now = Clock::Now();
-    const QDateTime localPass = m_verdicts ? m_verdicts->Passes().LatestPass(row.Id) : QDateTime();
+    const QDateTime localPass = m_passes ? m_passes->LatestPass(row.Id) : QDateTime();
     const bool tested = m_validity.Valid(row.DatumEsdMessung, now) || m_validity.Valid(localPass, now);
     const QColor colour = FrameColour(tested);
     if (panel->property("colour").value<QColor>() != colour)
         setBackground(panel, colour);
-    waiting->setVisible(m_verdicts && m_verdicts->Passes().Waiting(row.Id));
+    waiting->setVisible(m_passes && m_passes->Waiting(row.Id));
     waiting->raise();
 
     if (!samePerson)
@@ -914,8 +918,7 @@ void TFMain::FormShow()
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
     m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
     // What the journal kept from before the start goes in as soon as the server answers.
-    if (m_verdicts)
-        m_verdicts->WriteNow();
+    emit connectionConfigured();
     if (bStart) {
         sglobAktive_Abteilung = kStartDepartment;
         actLade_MitarbeiterExecute(this);

@@ -5,7 +5,7 @@
 
 #include "kiosk/logic/BadgeKeyFilter.h"
 #include "kiosk/logic/DepartmentTable.h"
-#include "kiosk/logic/EmployeeRow.h"
+#include "employees/EmployeeRow.h"
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
 #include "kiosk/logic/OutageMonitor.h"
@@ -27,7 +27,9 @@ class TDatabaseWorker;
 class TPhotoCache;
 class TPictureBox;
 class TRoster;
-class TVerdictWriter;
+namespace Employees {
+class LocalPasses;
+}
 struct BadgeMatch;
 struct EntranceSettings;
 struct FetchedPhotoImage;
@@ -56,8 +58,9 @@ public:
     void ShowMainWindow();
 
     // The objects the screen works with: the database worker that runs every statement,
-    // the employees as last loaded, their photos, and the verdicts on their way.
-    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, TVerdictWriter *verdicts);
+    // the employees as last loaded, their photos, and the passes known before the
+    // database lists them.
+    void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes);
 
     // Department bar
     void Lade_Abteilungen();
@@ -134,10 +137,19 @@ public:
 signals:
     // A photo was tapped or a badge read: the measurement of this employee begins.
     void measurementRequested(int Mitarbeiter_ID);
+    // The server has just answered a load: what waits to be written may go in now.
+    void serverAnswered();
+    // The worker has its connection settings (start-up): what waits may be tried.
+    void connectionConfigured();
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.
     void MeasurementClosed();
+    // The verdicts on their way changed: the frames follow the passes, the status line
+    // tells statusLines (verdicts that wait for somebody).
+    void VerdictsChanged(const QStringList &statusLines);
+    // The status line's part about the verdicts, without redrawing the frames.
+    void SetVerdictStatus(const QStringList &statusLines);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -180,7 +192,7 @@ private:
     TDatabaseWorker *m_worker = nullptr;
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
-    TVerdictWriter *m_verdicts = nullptr;
+    const Employees::LocalPasses *m_passes = nullptr;
     TGridPages m_pages;
     QList<EmployeeRow> m_rows;  // the active department as last loaded, in grid order
     TOutageMonitor m_outage;

@@ -1,7 +1,7 @@
 #include "db/MyConnection.h"
-#include "kiosk/logic/EmployeeQueries.h"
-#include "kiosk/logic/PhotoCache.h"
-#include "kiosk/logic/PhotoFetch.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoCache.h"
+#include "employees/PhotoFetch.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 

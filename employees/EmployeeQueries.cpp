@@ -1,4 +1,4 @@
-#include "kiosk/logic/EmployeeQueries.h"
+#include "employees/EmployeeQueries.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
