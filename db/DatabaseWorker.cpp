@@ -28,7 +28,7 @@ public:
     {
         if (!m_connection) {
             m_connection = std::make_unique<TMyConnection>();
-            ApplySettings(*m_connection, m_settings);
+            m_connection->UseSettings(m_settings);
         }
         return *m_connection;
     }
