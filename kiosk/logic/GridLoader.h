@@ -20,8 +20,6 @@
 #include <QString>
 #include <QStringList>
 
-
-
 class TDatabaseWorker;
 class TPhotoCache;
 class TRoster;
