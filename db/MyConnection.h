@@ -16,6 +16,11 @@
 #include "db/ConnectionSettings.h"
 #include "platform/Exceptions.h"
 
+// Makes an open connection speak utf8mb4 both ways, so that a four-byte character (an
+// emoji in a guest's name) is neither refused nor turned into "?", whatever character
+// set the client library chose. False when the server refused it.
+bool SpeakUtf8mb4(QSqlDatabase &db);
+
 // The settings are the connection's own fields (Server, Port, Username, ...), taken for
 // the next connect.
 class TMyConnection : public QObject, public ConnectionSettings {
