@@ -17,7 +17,15 @@ bool isLostCode(const QString &code)
     return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031");
 }
 
+const QString kUtf8mb4 = QStringLiteral("SET NAMES utf8mb4");
+
 }  // namespace
+
+bool SpeakUtf8mb4(QSqlDatabase &db)
+{
+    QSqlQuery names(db);
+    return names.exec(kUtf8mb4);
+}
 
 TMyConnection::TMyConnection(QObject *parent) : QObject(parent)
 {
@@ -82,7 +90,9 @@ void TMyConnection::SetConnected(bool connected)
         m_db.close();
         throw Failure(error);
     }
-    for (const QString &statement : InitStatements) {
+    QStringList statements = InitStatements;
+    statements.prepend(kUtf8mb4);
+    for (const QString &statement : std::as_const(statements)) {
         QSqlQuery init(m_db);
         if (!init.exec(statement)) {
             const QSqlError error = init.lastError();

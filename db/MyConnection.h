@@ -15,6 +15,11 @@
 
 #include "platform/Exceptions.h"
 
+// Makes an open connection speak utf8mb4 both ways, so that a four-byte character (an
+// emoji in a guest's name) is neither refused nor turned into "?", whatever character
+// set the client library chose. False when the server refused it.
+bool SpeakUtf8mb4(QSqlDatabase &db);
+
 class TMyConnection : public QObject {
     Q_OBJECT
 public:

@@ -326,14 +326,14 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
 
 void TFMain::VerdictsChanged(const QStringList &statusLines)
 {
-    m_verdictStatus = statusLines;
+    noteVerdictStatus(statusLines);
     refreshFrames();
     showStatus();
 }
 
 void TFMain::SetVerdictStatus(const QStringList &statusLines)
 {
-    m_verdictStatus = statusLines;
+    noteVerdictStatus(statusLines);
 }
 
 // ------------------------------------------------------------------ department bar
@@ -835,6 +835,17 @@ void TFMain::showBadgeNotice(const BadgeMatch &match)
     lblBadge->raise();
     m_badgeNoticeTimer->start();
     iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
+}
+
+// What the status line says about the verdicts goes to the log as well, whenever it
+// changes: what the screen counted can be read afterwards.
+void TFMain::noteVerdictStatus(const QStringList &lines)
+{
+    if (lines == m_verdictStatus)
+        return;
+    m_verdictStatus = lines;
+    StationLog::Write(QStringLiteral("Statuszeile, Messungen: %1")
+                          .arg(lines.isEmpty() ? QStringLiteral("nichts offen") : lines.join(QStringLiteral(" | "))));
 }
 
 void TFMain::SetDoorMessage(const QString &Text)

@@ -180,6 +180,7 @@ private:
     void refreshFrames();
     void noteGridComplete();
     void showStatus();
+    void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
     QSize photoPixelSize() const;
     void stopForMeasurement();

@@ -467,3 +467,22 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
     for (StoreOutcome told : {StoreOutcome::RecordedLocally, StoreOutcome::HeldInMemory, StoreOutcome::SetAside, StoreOutcome::NotRecorded})
         EXPECT_FALSE(TMeasurementStore::Notice(told).isEmpty());
 }
+
+// A guest types an emoji: the journal keeps it and the row gets it, not a "?".
+TEST_F(Storage, AFourByteCharacterInANameArrivesIntact)
+{
+    const QString name = QStringLiteral("Zoë \U0001F600");
+    TMeasurementStore store = NewStore();
+    store.Journal().Append(TMeasurementStore::Stamp(Verdict(QStringLiteral("7"), name, QString(), QString(), QString(), QString(), false)));
+    ASSERT_EQ(store.Journal().Read().Pending.at(0).Stamped.Verdict.Name, name);
+    ASSERT_EQ(store.WritePending().Written.size(), 1);
+    // Compared as bytes: the test's own connection may not speak utf8mb4.
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT HEX(NAME) FROM ESD_MESSWERTE_SCHUHE")).toString(),
+              QString::fromLatin1(name.toUtf8().toHex().toUpper()));
+    // Whatever the driver chose: the station's connections speak utf8mb4 both ways.
+    QSqlQuery session(FDM->MyCon->Handle());
+    ASSERT_TRUE(session.exec(QStringLiteral("SELECT @@character_set_client, @@character_set_connection, @@character_set_results")));
+    ASSERT_TRUE(session.next());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(session.value(i).toString(), QStringLiteral("utf8mb4")) << i;
+}
