@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,37 @@ TEST_F(Backup, ATakenWhileAStationWritesIsOnePictureAndRestoresEqual)
     // The triggers came back and keep working.
     restored.Exec(QStringLiteral("UPDATE MITARBEITER SET FOTO = ? WHERE MITARBEITER_ID = ?"), {MakeJpeg(8, 8), data.Listed().first()});
     EXPECT_EQ(restored.Count(QStringLiteral("MITARBEITER"), QStringLiteral("CONVERT(FOTO_MD5 USING utf8mb4) <> MD5(FOTO)")), 0);
+}
+
+// An account that could not see the triggers would make a backup without them: refused,
+// with the grant that allows it, and no file is written.
+TEST_F(Backup, AnAccountWithoutTriggerRightsIsRefusedAndWritesNoFile)
+{
+    TestDatabase source(QStringLiteral("nurlesen"));
+    SeedStationData(source, 3);
+    const Account reader{QStringLiteral("nurlesen_%1").arg(::getpid()), QStringLiteral("lesen")};
+    source.Exec(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY 'lesen'").arg(reader.User));
+    source.Exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'127.0.0.1'").arg(source.Name(), reader.User));
+    TMyConnection connection;
+    source.Configure(&connection);
+    connection.Username = reader.User;
+    connection.Password = reader.Password;
+    const QString file = folder.filePath(QStringLiteral("ohne-trigger.sql"));
+    try {
+        DatabaseBackup::Save(connection, source.Name(), file, &ignore);
+        ADD_FAILURE() << "a backup without the triggers was written";
+    } catch (const EBackupRefused &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("GRANT TRIGGER ON `%1`.*").arg(source.Name()))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+
+    source.Exec(QStringLiteral("GRANT TRIGGER ON `%1`.* TO '%2'@'127.0.0.1'").arg(source.Name(), reader.User));
+    TMyConnection granted;
+    source.Configure(&granted);
+    granted.Username = reader.User;
+    granted.Password = reader.Password;
+    DatabaseBackup::Save(granted, source.Name(), file, &ignore);
+    EXPECT_EQ(DatabaseBackup::ReadInfo(file).Triggers.size(), 2);
 }
 
 // What a restore refuses, through the program as a person runs it; nothing is changed.

@@ -274,6 +274,17 @@ QString afterKey(const QString &line, const QString &key)
 
 void Save(TMyConnection &connection, const QString &database, const QString &path, const Report &report)
 {
+    // Every row needs SELECT; the triggers are listed only to an account that holds TRIGGER,
+    // and a backup without them would bring back a database whose photo versions stand still.
+    const UserRights rights = UserRights::Read(connection, database);
+    RightsGap gap;
+    for (const char *privilege : {"SELECT", "TRIGGER"}) {
+        if (!rights.Has(QString::fromLatin1(privilege)))
+            gap.Missing.append(NeededPrivilege{QString::fromLatin1(privilege), QString()});
+    }
+    if (!gap.Empty())
+        throw EBackupRefused(Refusal({{QStringLiteral("die Sicherung"), gap}}, rights, database));
+
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(
