@@ -409,7 +409,7 @@ void logPage(benchmark::State &state, const QByteArray &query, const QByteArray 
 
 void BM_LogPage1(benchmark::State &state)
 {
-    logPage(state, {}, "<span>Seite 1 von 20.000</span>");
+    logPage(state, {}, "<span>Seite 1 von 20000</span>");
 }
 
 void BM_LogPage20000_ByPosition(benchmark::State &state)
