@@ -11,6 +11,7 @@
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"

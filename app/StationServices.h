@@ -6,8 +6,8 @@
 
 #include "db/DatabaseWorker.h"
 #include "door/DoorRelay.h"
-#include "kiosk/logic/PhotoCache.h"
-#include "kiosk/logic/Roster.h"
+#include "employees/PhotoCache.h"
+#include "employees/Roster.h"
 #include "measurement/logic/VerdictWriter.h"
 
 struct StationServices {

@@ -11,8 +11,21 @@
 
 void WireStation(StationServices &s)
 {
-    FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+    FMain->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts.Passes());
     FMessung->UseServices(&s.Worker, &s.Roster, &s.Photos, &s.Verdicts);
+
+    // The main screen shows the passes on their way and what waits for somebody; when
+    // the server answers it, what waits in the journal is written at once.
+    QObject::connect(&s.Verdicts, &TVerdictWriter::changed, FMain, [&verdicts = s.Verdicts] {
+        if (FMain)
+            FMain->VerdictsChanged(verdicts.StatusLines());
+    });
+    QObject::connect(FMain, &TFMain::connectionConfigured, &s.Verdicts, &TVerdictWriter::WriteNow);
+    QObject::connect(FMain, &TFMain::serverAnswered, &s.Verdicts, [&verdicts = s.Verdicts] {
+        verdicts.WriteNow();
+        if (FMain)
+            FMain->SetVerdictStatus(verdicts.StatusLines());
+    });
 
     // A tap or a badge: the measurement screen begins; when it closes, the main screen's
     // timers run again; at the end of a measurement the grid is reloaded first.

@@ -22,7 +22,7 @@
 
 class TMyConnection;
 
-class AuswertungApp {
+class AuswertungApp : public RouteServices {
 public:
     static constexpr auto CookieName = "schwellwacht_sitzung";
 
@@ -43,12 +43,12 @@ public:
     WebResponse Refusal(int status, const WebRequest &request) const;
 
     // The routes' own work (AuswertungRoutes).
-    WebResponse Login(const WebRequest &request);
-    WebResponse Logout(const WebRequest &request);
-    const AuswertungSettings &Settings() const { return m_settings; }
-    const QString &MeasurementTable() const { return m_table; }
-    RecentResult &RecentHeute() { return m_recentHeute; }
-    qint64 MonotonicMs() const { return m_monotonic(); }
+    WebResponse Login(const WebRequest &request) override;
+    WebResponse Logout(const WebRequest &request) override;
+    const AuswertungSettings &Settings() const override { return m_settings; }
+    const QString &MeasurementTable() const override { return m_table; }
+    RecentResult &RecentHeute() override { return m_recentHeute; }
+    qint64 MonotonicMs() const override { return m_monotonic(); }
 
     // Heute is made at most this often; everyone within it shares the same picture.
     static constexpr qint64 HeuteShareMs = 2000;

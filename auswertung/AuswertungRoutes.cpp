@@ -1,7 +1,7 @@
 #include "auswertung/AuswertungRoutes.h"
 
-#include "auswertung/AuswertungApp.h"
 #include "auswertung/AuswertungPage.h"
+#include "auswertung/AuswertungSettings.h"
 #include "auswertung/FormFields.h"
 #include "auswertung/HeutePage.h"
 #include "auswertung/LoginPage.h"

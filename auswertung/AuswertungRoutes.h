@@ -13,8 +13,9 @@
 #include <QByteArray>
 #include <QString>
 
-class AuswertungApp;
+class RecentResult;
 class TMyConnection;
+struct AuswertungSettings;
 
 enum class Lane { Direct, Login, Pages, Reports };
 
@@ -22,8 +23,23 @@ enum class Lane { Direct, Login, Pages, Reports };
 // ([Dienst] HochladenMB), only on the routes that take them.
 enum class BodyLimit { Form, Upload };
 
+// What the routes need of the service (AuswertungApp); the routes know nothing more of it.
+class RouteServices {
+public:
+    virtual WebResponse Login(const WebRequest &request) = 0;
+    virtual WebResponse Logout(const WebRequest &request) = 0;
+    virtual const AuswertungSettings &Settings() const = 0;
+    virtual const QString &MeasurementTable() const = 0;
+    // The day's picture shared for a moment (HeutePage), and the clock it is timed by.
+    virtual RecentResult &RecentHeute() = 0;
+    virtual qint64 MonotonicMs() const = 0;
+
+protected:
+    ~RouteServices() = default;
+};
+
 struct RouteCall {
-    AuswertungApp &app;
+    RouteServices &app;
     const WebRequest &request;
     QString user;             // empty on public routes
     TMyConnection *database;  // the lane's connection; null on lanes without one

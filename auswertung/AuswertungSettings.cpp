@@ -1,8 +1,10 @@
 #include "auswertung/AuswertungSettings.h"
 
+#include "platform/Exceptions.h"
+#include "platform/ReplaceFile.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -114,15 +116,15 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
             if (k == QLatin1String("server"))
-                s.dbServer = value;
+                s.database.Server = value;
             else if (k == QLatin1String("port"))
-                s.dbPort = portValue(value, QStringLiteral("[Datenbank]"));
+                s.database.Port = portValue(value, QStringLiteral("[Datenbank]"));
             else if (k == QLatin1String("datenbank"))
-                s.dbName = value;
+                s.database.Database = value;
             else if (k == QLatin1String("benutzer"))
-                s.dbUser = value;
+                s.database.Username = value;
             else if (k == QLatin1String("passwort"))
-                s.dbPassword = value;
+                s.database.Password = value;
             else if (k == QLatin1String("abfragesekunden"))
                 s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
         } else if (section == QLatin1String("personenerdung")) {
@@ -141,7 +143,7 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             }
         }
     }
-    if (s.dbUser.isEmpty())
+    if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
     return s;
 }
@@ -191,15 +193,11 @@ void AuswertungSettings::SetUser(const QString &fileName, const QString &name, c
         lines << QStringLiteral("[Benutzer]") << entry;
     }
 
-    const bool existed = QFile::exists(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SettingsError(
-            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit())
-        throw SettingsError(
-            QStringLiteral("Die Einstellungsdatei %1 kann nicht geschrieben werden: %2").arg(fileName, file.errorString()).toStdString());
+    // Run as root it must not take the file away from the service's user.
+    try {
+        ReplaceFileKeepingOwner(fileName, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const Exception &e) {
+        throw SettingsError(e.Message().toStdString());
+    }
 }

@@ -6,7 +6,7 @@
 #include "auswertung/FormFields.h"
 #include "auswertung/RecentResult.h"
 #include "auswertung/WebTypes.h"
-#include "kiosk/logic/FrameColour.h"
+#include "employees/ValidityRule.h"
 
 #include <QDateTime>
 #include <QString>

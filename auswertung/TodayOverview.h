@@ -6,7 +6,7 @@
 // valid pass; everyone else is "not tested".
 
 #include "auswertung/AuswertungQueries.h"
-#include "kiosk/logic/FrameColour.h"
+#include "employees/ValidityRule.h"
 
 #include <QDateTime>
 #include <QList>

@@ -20,6 +20,8 @@
 #include <QHostAddress>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int MinPasswordLength = 8;
@@ -50,12 +52,15 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin)
     return 0;
 }
 
+// The group may read it when it is the service's own group (as the package sets it up:
+// root:schwellwacht-auswertung 0640).
 void warnIfReadableByOthers(const QString &settingsFile)
 {
     const QFileInfo info(settingsFile);
-    if (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+    const bool foreignGroup = info.groupId() != uint(::getegid());
+    if ((info.permissions() & QFileDevice::ReadOther) || (foreignGroup && (info.permissions() & QFileDevice::ReadGroup)))
         QTextStream(stderr) << "Warnung: " << settingsFile << " enthält das Datenbankpasswort und ist für andere lesbar. "
-                            << "Abhilfe: chmod 600 " << settingsFile << "\n";
+                            << "Abhilfe: chmod 600 " << settingsFile << " (oder 640 mit der Gruppe des Dienstes)\n";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Server time of the web overview's pages with 1000 employees and 10^6 measurement rows
 // (about 1000 verdicts a day over almost three years): the Heute page and one page of a
-// month's log, each on the measurement table with the indexes of db/schema.sql and on a
+// month's log, each on the measurement table with the indexes of the station's database and on a
 // copy without any index but its key (the naive way). The time is the service's whole
 // answer: statements and HTML, without the socket.
 

@@ -177,19 +177,20 @@ AuswertungSettings settings()
 {
     const ServerAddress server = TestDatabase::Server();
     AuswertungSettings s;
-    s.dbServer = server.host;
-    s.dbPort = server.port;
-    s.dbName = g_db->Name();
-    s.dbUser = QStringLiteral("ausw_last_leser");
-    s.dbPassword = QStringLiteral("lesen-") + QString::number(getpid());
+    s.database.Server = server.host;
+    s.database.Port = server.port;
+    s.database.Database = g_db->Name();
+    s.database.Username = QStringLiteral("ausw_last_leser");
+    s.database.Password = QStringLiteral("lesen-") + QString::number(getpid());
     return s;
 }
 
 bool startService()
 {
     const AuswertungSettings s = settings();
-    g_db->Exec(QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(s.dbUser, s.dbPassword));
-    g_db->Exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'127.0.0.1'").arg(s.dbName, s.dbUser));
+    g_db->Exec(
+        QStringLiteral("CREATE USER IF NOT EXISTS '%1'@'127.0.0.1' IDENTIFIED BY '%2'").arg(s.database.Username, s.database.Password));
+    g_db->Exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'127.0.0.1'").arg(s.database.Database, s.database.Username));
     g_folder = new QTemporaryDir;
     const QString file = g_folder->filePath(QStringLiteral("Auswertung.ini"));
     {
@@ -209,9 +210,9 @@ bool startService()
     ini.write(QStringLiteral("[Dienst]\nAdresse=127.0.0.1\nPort=%1\nVerbindungenJeAdresse=0\n[Datenbank]\nServer=%2\nPort=%3\n"
                              "Datenbank=%4\nBenutzer=%5\nPasswort=%6\n[Benutzer]\nbench=%7\n")
                   .arg(g_port)
-                  .arg(s.dbServer)
-                  .arg(s.dbPort)
-                  .arg(s.dbName, s.dbUser, s.dbPassword, QString::fromLatin1(PasswordHash::Hash(Password)))
+                  .arg(s.database.Server)
+                  .arg(s.database.Port)
+                  .arg(s.database.Database, s.database.Username, s.database.Password, QString::fromLatin1(PasswordHash::Hash(Password)))
                   .toUtf8());
     ini.close();
     ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

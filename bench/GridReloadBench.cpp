@@ -28,6 +28,7 @@
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"

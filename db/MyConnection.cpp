@@ -17,7 +17,15 @@ bool isLostCode(const QString &code)
     return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031");
 }
 
+const QString kUtf8mb4 = QStringLiteral("SET NAMES utf8mb4");
+
 }  // namespace
+
+bool SpeakUtf8mb4(QSqlDatabase &db)
+{
+    QSqlQuery names(db);
+    return names.exec(kUtf8mb4);
+}
 
 TMyConnection::TMyConnection(QObject *parent) : QObject(parent)
 {
@@ -64,21 +72,27 @@ void TMyConnection::SetConnected(bool connected)
         return;
     if (!m_db.isValid())
         throw EMyError(QStringLiteral("Der MySQL-Treiber (QMYSQL) ist nicht installiert."));
-    m_db.setHostName(Server);
+    // The client takes the socket only for the host "localhost".
+    m_db.setHostName(UnixSocket.isEmpty() ? Server : QStringLiteral("localhost"));
     m_db.setPort(Port);
     m_db.setDatabaseName(Database);
     m_db.setUserName(Username);
     m_db.setPassword(Password);
     // Without the time-outs an unreachable server blocks the screen for minutes.
-    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
-                               .arg(ConnectionTimeout)
-                               .arg(CommandTimeout));
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                          .arg(ConnectionTimeout)
+                          .arg(CommandTimeout);
+    if (!UnixSocket.isEmpty())
+        options += QStringLiteral(";UNIX_SOCKET=") + UnixSocket;
+    m_db.setConnectOptions(options);
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db.close();
         throw Failure(error);
     }
-    for (const QString &statement : InitStatements) {
+    QStringList statements = InitStatements;
+    statements.prepend(kUtf8mb4);
+    for (const QString &statement : std::as_const(statements)) {
         QSqlQuery init(m_db);
         if (!init.exec(statement)) {
             const QSqlError error = init.lastError();

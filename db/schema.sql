@@ -1,41 +1,42 @@
--- Tables of the Schwellwacht test station (MySQL 8 / MariaDB 10.6 or later).
--- Load it into an empty database whose name is written in capitals, e.g.
---   CREATE DATABASE SCHWELLWACHT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
---   mysql SCHWELLWACHT < db/schema.sql
--- The station never creates, alters or deletes anything here. Records are flagged
--- inactive ("J" in INAKTIV), never deleted. Flag columns compare case-sensitively,
--- so only a capital "J" or "N" counts.
+-- Step 1 of the station's database: the tables as the station first knew them, with the
+-- rows that its inner joins need. schwellwacht-datenbank applies it and every step after it
+-- (db/steps.txt); on its own it does not make a database the station can use today:
+--   schwellwacht-datenbank create
+-- A step that has been released is never changed; a change is a new step in upgrade/.
+-- Every statement may run again (an interrupted run is simply repeated).
+-- Records are flagged inactive ("J" in INAKTIV), never deleted. Flag columns compare
+-- case-sensitively, so only a capital "J" or "N" counts.
 
 SET NAMES utf8mb4;
 
-CREATE TABLE VORGABEN_ABTEILUNG (
+CREATE TABLE IF NOT EXISTS VORGABEN_ABTEILUNG (
   ABTEILUNG_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   ABTEILUNG    VARCHAR(100) NOT NULL DEFAULT '',
   INAKTIV      CHAR(1) COLLATE utf8mb4_bin NOT NULL DEFAULT 'N',
   KEY IX_ABTEILUNG_NAME (ABTEILUNG)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE VORGABEN_ANREDE (
+CREATE TABLE IF NOT EXISTS VORGABEN_ANREDE (
   ANREDE_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   ANREDE    VARCHAR(50) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE VORGABEN_TITEL (
+CREATE TABLE IF NOT EXISTS VORGABEN_TITEL (
   TITEL_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   TITEL    VARCHAR(50) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE VORGABEN_MA_ANG_STATUS (
+CREATE TABLE IF NOT EXISTS VORGABEN_MA_ANG_STATUS (
   MA_ANG_STATUS_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   MA_ANG_STATUS    VARCHAR(50) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE LAENDER (
+CREATE TABLE IF NOT EXISTS LAENDER (
   LAND_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   LAND    VARCHAR(100) NOT NULL DEFAULT ''
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE PLZ (
+CREATE TABLE IF NOT EXISTS PLZ (
   PLZ_ID     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   PLZ        VARCHAR(20)  NOT NULL DEFAULT '',
   ORT        VARCHAR(100) NOT NULL DEFAULT '',
@@ -46,7 +47,7 @@ CREATE TABLE PLZ (
 
 -- Master data of a person or firm, shared by its roles. PLZ_ID and ZIVILSTAND_ID are
 -- written as the record holds them, which may be empty text.
-CREATE TABLE KONTAKTDATEN (
+CREATE TABLE IF NOT EXISTS KONTAKTDATEN (
   KONTAKTDATEN_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   INAKTIV       CHAR(1) COLLATE utf8mb4_bin NOT NULL DEFAULT 'N',
   ANREDE_ID     INT NOT NULL DEFAULT 1,
@@ -92,12 +93,8 @@ CREATE TABLE KONTAKTDATEN (
   KEY IX_KONTAKTDATEN_FIRMA (FIRMA)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- Employee role. FOTO holds the photo as JPEG bytes; FOTO_MD5 is its version (the MD5 of
--- the bytes), kept by the server with the two triggers below, so that a station fetches a
--- photo only when it has changed. A plain column, not a generated one: the server reads a
--- generated column's photo whenever it reads the column, and every list of a department
--- would read every photo of it (100 MB for 24 camera photos, every five seconds).
-CREATE TABLE MITARBEITER (
+-- Employee role. FOTO holds the photo as JPEG bytes.
+CREATE TABLE IF NOT EXISTS MITARBEITER (
   MITARBEITER_ID    INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   KONTAKTDATEN_ID   INT NOT NULL,
   ABTEILUNG_ID      INT NOT NULL DEFAULT 1,
@@ -112,7 +109,6 @@ CREATE TABLE MITARBEITER (
   DATUM_ESD_MESSUNG DATETIME NULL,
   ANMERKUNGEN       TEXT NULL,
   FOTO              LONGBLOB NULL,
-  FOTO_MD5          CHAR(32) CHARACTER SET ascii NULL,
   KEY IX_MITARBEITER_KONTAKT (KONTAKTDATEN_ID),
   KEY IX_MITARBEITER_ABTEILUNG (ABTEILUNG_ID, INAKTIV, ESD_MESSUNG),
   KEY IX_MITARBEITER_STATUS (MA_ANG_STATUS_ID),
@@ -120,12 +116,7 @@ CREATE TABLE MITARBEITER (
   KEY IX_MITARBEITER_PERSNR (PERSONALNUMMER)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TRIGGER MITARBEITER_FOTO_VERSION_NEU BEFORE INSERT ON MITARBEITER
-  FOR EACH ROW SET NEW.FOTO_MD5 = MD5(NEW.FOTO);
-CREATE TRIGGER MITARBEITER_FOTO_VERSION_AENDERUNG BEFORE UPDATE ON MITARBEITER
-  FOR EACH ROW SET NEW.FOTO_MD5 = MD5(NEW.FOTO);
-
-CREATE TABLE DEBITOREN (
+CREATE TABLE IF NOT EXISTS DEBITOREN (
   DEBITOR_ID          INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   KONTAKTDATEN_ID     INT NOT NULL,
   DEBITOR_SEIT        DATE NULL,
@@ -153,7 +144,7 @@ CREATE TABLE DEBITOREN (
   KEY IX_DEBITOREN_NR (DEBITORNR)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE KREDITOREN (
+CREATE TABLE IF NOT EXISTS KREDITOREN (
   KREDITOR_ID     INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   KONTAKTDATEN_ID INT NOT NULL,
   NAE_FREIE_ARTNR VARCHAR(20) NOT NULL DEFAULT '',
@@ -175,7 +166,7 @@ CREATE TABLE KREDITOREN (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 -- One row per verdict of the ESD tester; rows are only ever inserted.
-CREATE TABLE ESD_MESSWERTE_SCHUHE (
+CREATE TABLE IF NOT EXISTS ESD_MESSWERTE_SCHUHE (
   MESSUNG_ID       INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   ZEITSTEMPEL      DATETIME NOT NULL,
   MITARBEITER_ID   INT NOT NULL,
@@ -189,20 +180,8 @@ CREATE TABLE ESD_MESSWERTE_SCHUHE (
   KEY IX_MESSWERTE_ZEIT (ZEITSTEMPEL)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- The identity of each verdict: a UUID that the station gives the verdict when it
--- arrives, written in the same transaction as its row. A verdict that a station writes
--- again (the answer to its COMMIT was lost) finds its identity here and is not written
--- twice. ESD_MESSWERTE_SCHUHE stays as other programs know it.
-CREATE TABLE ESD_MESSWERTE_KENNUNG (
-  MESSUNG_ID INT NOT NULL PRIMARY KEY,
-  KENNUNG    CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,
-  UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG),
-  CONSTRAINT FK_MESSWERTE_KENNUNG_MESSUNG FOREIGN KEY (MESSUNG_ID)
-    REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE
-) ENGINE=InnoDB DEFAULT CHARSET=ascii COLLATE=ascii_bin;
-
 -- Key store: per-station values and the master defaults they are cloned from.
-CREATE TABLE EINSTELLUNGEN (
+CREATE TABLE IF NOT EXISTS EINSTELLUNGEN (
   EINSTELLUNG_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   MODUL          VARCHAR(100) NOT NULL DEFAULT '',
   PC_NAME        VARCHAR(100) NOT NULL DEFAULT '',
@@ -213,7 +192,7 @@ CREATE TABLE EINSTELLUNGEN (
   KEY IX_EINSTELLUNGEN_KEY (MODUL, KEY1, PC_NAME, MITARBEITER_ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
-CREATE TABLE EINSTELLUNGEN_MASTER (
+CREATE TABLE IF NOT EXISTS EINSTELLUNGEN_MASTER (
   EINSTELLUNG_MASTER_ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   MODUL        VARCHAR(100) NOT NULL DEFAULT '',
   KEY1         VARCHAR(100) NOT NULL DEFAULT '',
@@ -225,14 +204,9 @@ CREATE TABLE EINSTELLUNGEN_MASTER (
 
 -- The station writes "1" where a contact has no salutation, title, department, status
 -- or postal code; inner joins need these rows.
-INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) VALUES (1, '', 'N');
-INSERT INTO VORGABEN_ANREDE (ANREDE_ID, ANREDE) VALUES (1, '');
-INSERT INTO VORGABEN_TITEL (TITEL_ID, TITEL) VALUES (1, '');
-INSERT INTO VORGABEN_MA_ANG_STATUS (MA_ANG_STATUS_ID, MA_ANG_STATUS) VALUES (1, '');
-INSERT INTO LAENDER (LAND_ID, LAND) VALUES (1, '');
-INSERT INTO PLZ (PLZ_ID, PLZ, ORT, LAENDER_ID) VALUES (1, '', '', 1);
-
--- Web overview (schwellwacht-auswertung): the day's and a period's counts read the time,
--- the result and the employee from this index alone, without touching the rows.
--- Existing databases get it with db/upgrade/2026-12-auswertung-index.sql.
-CREATE INDEX IX_MESSWERTE_ZEIT_ERGEBNIS ON ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MESSWERTE_OK, MITARBEITER_ID);
+INSERT IGNORE INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) VALUES (1, '', 'N');
+INSERT IGNORE INTO VORGABEN_ANREDE (ANREDE_ID, ANREDE) VALUES (1, '');
+INSERT IGNORE INTO VORGABEN_TITEL (TITEL_ID, TITEL) VALUES (1, '');
+INSERT IGNORE INTO VORGABEN_MA_ANG_STATUS (MA_ANG_STATUS_ID, MA_ANG_STATUS) VALUES (1, '');
+INSERT IGNORE INTO LAENDER (LAND_ID, LAND) VALUES (1, '');
+INSERT IGNORE INTO PLZ (PLZ_ID, PLZ, ORT, LAENDER_ID) VALUES (1, '', '', 1);

@@ -1,5 +1,6 @@
 #include "door/DoorRelay.h"
 
+#include "platform/Clock.h"
 #include "platform/StationLog.h"
 
 #include <QModbusDataUnit>
@@ -8,14 +9,14 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+
 TDoorRelay::TDoorRelay(QObject *parent)
     : QObject(parent), m_pulse(new QTimer(this)), m_connectTimer(new QTimer(this)), m_retry(new QTimer(this))
 {
     m_pulse->setSingleShot(true);
-    connect(m_pulse, &QTimer::timeout, this, [this] {
-        m_wantOn = false;
-        sync();
-    });
+    m_pulse->setTimerType(Qt::PreciseTimer);
+    connect(m_pulse, &QTimer::timeout, this, &TDoorRelay::pulseEnds);
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(ConnectTimeoutMs);
     connect(m_connectTimer, &QTimer::timeout, this,
@@ -47,15 +48,47 @@ void TDoorRelay::Open()
     if (!m_settings.Enabled())
         return;
     m_wantOn = true;
-    m_retry->stop();
-    if (m_coil == Coil::On)
-        m_pulse->start(m_settings.ImpulsMs);  // a pass during the pulse: open longer
+    if (m_coil == Coil::On) {
+        // A pass during the pulse: open longer, counted from this pass.
+        m_pulseEndsAtMs = std::max(m_pulseEndsAtMs, Clock::MonotonicMs() + m_settings.ImpulsMs);
+        m_pulse->start(int(m_pulseEndsAtMs - Clock::MonotonicMs()));
+    }
     sync();
+}
+
+void TDoorRelay::pulseEnds()
+{
+    // A timer may fire a little early; the door stays released for the whole pulse.
+    const qint64 left = m_pulseEndsAtMs - Clock::MonotonicMs();
+    if (left > 0) {
+        m_pulse->start(int(left));
+        return;
+    }
+    m_wantOn = false;
+    sync();
+}
+
+// The coil may be on: "off" again after a pause, until the module confirms it.
+void TDoorRelay::retryOffLater()
+{
+    if (m_coil != Coil::Off && !m_wantOn && !m_retry->isActive())
+        m_retry->start();
+}
+
+// What the status line says while the coil may still be on.
+QString TDoorRelay::possiblyOpen() const
+{
+    return QStringLiteral(
+               "Die Tür ist möglicherweise noch offen: Das Relaismodul %1 hat das Ausschalten von Spule %2 nicht "
+               "bestätigt. Die Station versucht es weiter.")
+        .arg(module())
+        .arg(m_settings.Spule);
 }
 
 // Brings the coil to what is wanted, one step at a time; each answer calls it again.
 void TDoorRelay::sync()
 {
+    m_retry->stop();
     if (m_connecting || m_writing)
         return;
     if (m_wantOn && m_coil == Coil::On)
@@ -105,7 +138,8 @@ void TDoorRelay::connectFailed(const QString &reason)
         return;
     m_connecting = false;
     m_connectTimer->stop();
-    StationLog::Write(QStringLiteral("Relaismodul der Tür %1 nicht erreichbar: %2").arg(module(), reason));
+    StationLog::Write(QStringLiteral("Relaismodul der Tür %1 nicht erreichbar: %2")
+                          .arg(module(), reason.isEmpty() ? QStringLiteral("Verbindung abgelehnt oder getrennt") : reason));
     // Deferred: this may run inside the client's own signal.
     if (QModbusTcpClient *client = m_client) {
         m_client = nullptr;
@@ -118,16 +152,16 @@ void TDoorRelay::connectFailed(const QString &reason)
     if (m_wantOn) {
         m_wantOn = false;
         m_pulse->stop();
+    }
+    // A coil that may be on is the first thing to tell, and "off" is tried again whatever
+    // the reason for this connect was.
+    if (m_coil != Coil::Off)
+        setProblem(possiblyOpen());
+    else
         setProblem(QStringLiteral("Die Tür konnte nicht geöffnet werden: Das Relaismodul %1 ist nicht erreichbar. "
                                   "Der nächste bestandene Test versucht es wieder.")
                        .arg(module()));
-    } else if (m_coil != Coil::Off) {
-        setProblem(QStringLiteral("Das Relaismodul %1 ist nicht erreichbar und hat Spule %2 nicht wieder ausgeschaltet; "
-                                  "die Tür ist womöglich noch offen. Die Station versucht es weiter.")
-                       .arg(module())
-                       .arg(m_settings.Spule));
-        m_retry->start();
-    }
+    retryOffLater();
 }
 
 void TDoorRelay::write(bool on)
@@ -158,13 +192,17 @@ void TDoorRelay::written(QModbusReply *reply, bool on)
     const bool ok = reply && reply->error() == QModbusDevice::NoError;
     // A module that refused the write answered: the coil is as it was.
     const bool refused = reply && reply->error() == QModbusDevice::ProtocolError;
-    const QString reason = reply ? reply->errorString() : (m_client ? m_client->errorString() : QString());
+    QString reason = reply ? reply->errorString() : (m_client ? m_client->errorString() : QString());
+    if (reason.isEmpty())
+        reason = QStringLiteral("keine Antwort");
     if (reply)
         reply->deleteLater();
     if (ok) {
         m_coil = on ? Coil::On : Coil::Off;
         setProblem(QString());
         if (on) {
+            // From the confirmation: the module switched before it answered.
+            m_pulseEndsAtMs = Clock::MonotonicMs() + m_settings.ImpulsMs;
             m_pulse->start(m_settings.ImpulsMs);
             emit opened();
         } else {
@@ -183,21 +221,19 @@ void TDoorRelay::written(QModbusReply *reply, bool on)
     if (on) {
         m_wantOn = false;
         m_pulse->stop();
+    }
+    if (m_coil != Coil::Off)
+        setProblem(possiblyOpen());
+    else
         setProblem(QStringLiteral("Die Tür konnte nicht geöffnet werden: Das Relaismodul %1 hat Spule %2 nicht eingeschaltet. "
                                   "Der nächste bestandene Test versucht es wieder.")
                        .arg(module())
                        .arg(m_settings.Spule));
-    } else {
-        setProblem(QStringLiteral("Das Relaismodul %1 hat Spule %2 nicht wieder ausgeschaltet; die Tür ist womöglich noch "
-                                  "offen. Die Station versucht es weiter.")
-                       .arg(module())
-                       .arg(m_settings.Spule));
-    }
     if (m_coil != Coil::Off) {
         // A fresh connection for the next try: this one may be what failed.
         if (QModbusTcpClient *client = m_client)
             QTimer::singleShot(0, client, [client] { client->disconnectDevice(); });
-        m_retry->start();
+        retryOffLater();
     }
 }
 

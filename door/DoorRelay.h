@@ -4,9 +4,15 @@
 // short time-outs, so a module that is away never holds up a verdict or a screen; the
 // next pass simply tries again.
 //
-// A coil that may still be on (its switch-off failed or went unanswered) is switched
-// off again every RetryOffMs until the module confirms it, so a door never stays open
-// because of one lost packet.
+// The pulse counts on the monotonic clock from the module's confirmation of "on" and
+// lasts at least ImpulsMs (a pass during the pulse starts it anew), so the door is never
+// released for less than the setting, whatever the timers or the wall clock do.
+//
+// After any command the module did not confirm, the coil may be on: its state is
+// "unknown", and "off" is sent again every RetryOffMs until the module confirms it —
+// whatever happens meanwhile, a pass while the module is away included — so a door never
+// stays open because of a lost packet or a module that was away for a while. The status
+// line says so meanwhile.
 
 #include "config/EntranceSettings.h"
 
@@ -48,11 +54,14 @@ signals:
 
 private:
     void sync();
+    void pulseEnds();
+    void retryOffLater();
     void startConnect();
     void connectFailed(const QString &reason);
     void write(bool on);
     void written(QModbusReply *reply, bool on);
     void setProblem(const QString &text);
+    QString possiblyOpen() const;
     QString module() const;
     void dropClient();
 
@@ -62,6 +71,7 @@ private:
     QTimer *m_connectTimer;
     QTimer *m_retry;
     bool m_wantOn = false;
+    qint64 m_pulseEndsAtMs = 0;  // monotonic: the coil may go off from here on
     bool m_connecting = false;
     bool m_writing = false;
     Coil m_coil = Coil::Off;

@@ -2,9 +2,9 @@
 
 #include "config/uFDM.h"
 #include "db/DatabaseWorker.h"
-#include "kiosk/logic/EmployeeQueries.h"
-#include "kiosk/logic/PhotoCache.h"
-#include "kiosk/logic/Roster.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoCache.h"
+#include "employees/Roster.h"
 #include "measurement/logic/CloseTimer.h"
 #include "measurement/logic/MeasurementStore.h"
 #include "measurement/logic/VerdictWriter.h"

@@ -4,7 +4,7 @@
 // verdict as the lines arrive, has every verdict stored, and closes itself a few seconds
 // after the verdict. A guest first types a name on the on-screen keyboard.
 
-#include "kiosk/logic/EmployeeRow.h"
+#include "employees/EmployeeRow.h"
 #include "measurement/logic/TesterLine.h"
 #include "measurement/logic/TesterProtocol.h"
 #include "platform/widgets/DesignScaler.h"

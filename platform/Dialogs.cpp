@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 
-#include "platform/Guard.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/StationLog.h"
 
 #include <QCoreApplication>

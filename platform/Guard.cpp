@@ -3,19 +3,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
-namespace {
-QString g_title;
-}
-
-QString Application_Title()
-{
-    return g_title;
-}
-void Set_Application_Title(const QString &title)
-{
-    g_title = title;
-}
-
 void ShowTopLevelError(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const Exception *>(&e))

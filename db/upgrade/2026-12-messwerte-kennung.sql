@@ -1,7 +1,8 @@
--- Upgrade of an existing station database: the identity table of the verdicts.
--- Safe to run more than once. Afterwards give the stations' user the rights on it:
---   GRANT SELECT, INSERT ON SCHWELLWACHT.ESD_MESSWERTE_KENNUNG TO 'station'@'10.20.30.%';
--- (user and host as in the other grants of the stations).
+-- The identity of each verdict: a UUID that the station gives the verdict when it
+-- arrives, written in the same transaction as its row. A verdict that a station writes
+-- again (the answer to its COMMIT was lost) finds its identity here and is not written
+-- twice. ESD_MESSWERTE_SCHUHE stays as other programs know it.
+-- Until this step has run, stations match a verdict they write again by its values.
 CREATE TABLE IF NOT EXISTS ESD_MESSWERTE_KENNUNG (
   MESSUNG_ID INT NOT NULL PRIMARY KEY,
   KENNUNG    CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,

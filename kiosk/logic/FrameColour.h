@@ -1,38 +1,10 @@
 #pragma once
-// The frame of an employee's photo is green while the last passed ESD test is valid and
-// red otherwise, also when the date is empty or cannot be read. By default a pass is
-// valid for the calendar day it was taken on; a station may instead give it a number of
-// hours (Gueltigkeit_Stunden). The kiosk's grid and the coordinator's web overview both
-// ask this rule.
+// The frame of an employee's photo is green while the last passed ESD test is valid (the
+// ValidityRule) and red otherwise, also when the date is empty or cannot be read.
+
+#include "employees/ValidityRule.h"
 
 #include <QColor>
-#include <QDateTime>
-#include <QString>
-
-class ValidityRule {
-public:
-    // The calendar day: any time today is valid; yesterday and any later day are not.
-    ValidityRule() = default;
-    // Valid while less than hours old (1 to 168); any other number gives the calendar day.
-    static ValidityRule Hours(int hours);
-
-    // 0 for the calendar day.
-    int ValidHours() const { return m_hours; }
-    bool IsCalendarDay() const { return m_hours == 0; }
-
-    bool Valid(const QDateTime &lastPass, const QDateTime &now) const;
-    // The date of last measurement as text in the station's regional format.
-    bool Valid(const QString &lastMeasured, const QDateTime &now) const;
-
-    // A pass stamped by a station whose clock runs this far ahead still counts.
-    static constexpr qint64 ClockAheadSeconds = 5 * 60;
-
-private:
-    int m_hours = 0;
-};
-
-// The calendar-day rule on the date as text.
-bool TestedToday(const QString &lastMeasured, const QDateTime &now);
 
 inline QColor FrameColour(bool testedToday)
 {

@@ -4,6 +4,7 @@
 // date of its last load. The frame of such an employee is green at once; while the pass
 // waits to be written, the grid marks it.
 
+#include "employees/LocalPasses.h"
 #include "measurement/logic/MeasurementVerdict.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-class TKnownPasses {
+class TKnownPasses : public Employees::LocalPasses {
 public:
     // A verdict was recorded under this key (failures change nothing here).
     void Recorded(const QString &key, const StampedVerdict &stamped);
@@ -21,9 +22,9 @@ public:
     void Dropped(const QString &identity);
 
     // The newest pass of the employee known here; invalid when none.
-    QDateTime LatestPass(int employeeId) const;
+    QDateTime LatestPass(int employeeId) const override;
     // True while a pass of the employee waits to be written.
-    bool Waiting(int employeeId) const;
+    bool Waiting(int employeeId) const override;
     // Passes in the journal now.
     int WaitingCount() const;
     // The identities of the passes still marked as waiting.

@@ -3,7 +3,7 @@
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
-#include "kiosk/logic/FrameColour.h"
+#include "employees/ValidityRule.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 

@@ -69,6 +69,14 @@ class Service:
             raise RuntimeError(f"SQL fehlgeschlagen: {result.stderr}\n{text[:400]}")
         return result.stdout
 
+    def schema_tool(self, *args):
+        command = [os.path.join(self.bin, "schwellwacht-datenbank"), "--socket", self.env["DB_SOCKET"], "--benutzer", "root",
+                   "--datenbank", self.db, *args]
+        result = subprocess.run(command, capture_output=True, text=True, check=False)
+        if result.returncode != 0:
+            raise RuntimeError(f"schwellwacht-datenbank {' '.join(args)} fehlgeschlagen: {result.stderr}")
+        return result.stdout
+
     def scalar(self, text):
         return self.sql(text, self.db).strip()
 
@@ -78,8 +86,7 @@ class Service:
         yesterday = today - datetime.timedelta(days=1)
         self.today = today
         self.sql(f"CREATE DATABASE `{self.db}` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;")
-        with open(os.path.join(ROOT, "db", "schema.sql"), encoding="utf-8") as f:
-            self.sql(f.read(), self.db)
+        self.schema_tool("create")
         rows = ["INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG_ID, ABTEILUNG, INAKTIV) VALUES "
                 "(2, 'Montage', 'N'), (3, 'Prüffeld', 'N'), (4, 'Alt', 'J');"]
         # (id, surname, first name, department, inactive, takes the test, last pass)
@@ -134,16 +141,10 @@ class Service:
         self.grant_reader()
 
     def grant_reader(self):
-        """The read-only user with the grants of the guide."""
+        """The read-only user with the grants of the guide: from schwellwacht-datenbank."""
         host = "127.0.0.1"
-        self.sql(f"""
-CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';
-GRANT SELECT ON `{self.db}`.ESD_MESSWERTE_SCHUHE TO '{self.reader}'@'{host}';
-GRANT SELECT ON `{self.db}`.VORGABEN_ABTEILUNG TO '{self.reader}'@'{host}';
-GRANT SELECT (MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, INAKTIV, ESD_MESSUNG,
-              DATUM_ESD_MESSUNG) ON `{self.db}`.MITARBEITER TO '{self.reader}'@'{host}';
-GRANT SELECT (KONTAKTDATEN_ID, NACHNAME, VORNAME) ON `{self.db}`.KONTAKTDATEN TO '{self.reader}'@'{host}';
-""")
+        self.sql(f"CREATE USER '{self.reader}'@'{host}' IDENTIFIED BY '{self.reader_password}';")
+        self.sql(self.schema_tool("grants", "auswertung", host, self.reader))
 
     def cut_off_reader(self):
         """The database turns the service away: its user is gone, its open links are killed."""

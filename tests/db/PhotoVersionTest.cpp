@@ -1,5 +1,7 @@
 #include "db/MyConnection.h"
-#include "kiosk/logic/EmployeeQueries.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoCache.h"
+#include "employees/PhotoFetch.h"
 #include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 
@@ -79,7 +81,10 @@ TEST_F(PhotoVersion, FollowsThePhotoThroughEveryWrite)
     EXPECT_TRUE(version(without).isNull());
 }
 
-TEST_F(PhotoVersion, TheDepartmentListTellsWhoHasAPhotoAndItsVersion)
+// The list gives each photo its version. An employee without a photo has no version,
+// like one whose version is unknown: the list cannot tell them apart without reading the
+// photo, so both may have one, and the fetch tells.
+TEST_F(PhotoVersion, TheDepartmentListGivesEachPhotoItsVersion)
 {
     const QByteArray photo = MakeJpeg(64, 48, Qt::green);
     const int with = employee(QStringLiteral("Adler"), photo);
@@ -90,8 +95,49 @@ TEST_F(PhotoVersion, TheDepartmentListTellsWhoHasAPhotoAndItsVersion)
     EXPECT_TRUE(rows.at(0).HasPhoto);
     EXPECT_EQ(rows.at(0).PhotoVersion, md5(photo));
     EXPECT_EQ(rows.at(1).Id, without);
-    EXPECT_FALSE(rows.at(1).HasPhoto);
+    EXPECT_TRUE(rows.at(1).HasPhoto);
     EXPECT_TRUE(rows.at(1).PhotoVersion.isEmpty());
+
+    const QList<FetchedPhotoImage> fetched = FetchAndDecodePhotos(con, {without}, QSize(16, 20));
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_TRUE(fetched.first().Image.isNull());
+    EXPECT_TRUE(fetched.first().Error.isEmpty());
+}
+
+// A photo whose version is empty although the photo is there – an upgrade that stopped
+// before it filled the versions, or triggers that are missing – is shown, and fetched again
+// every five minutes; it is never taken for "no photo".
+TEST(PhotoVersionUnknown, APhotoWithoutVersionIsShownAndFetchedAgainLater)
+{
+    TestDatabase db(QStringLiteral("versionleer"));
+    db.Exec(QStringLiteral("DROP TRIGGER MITARBEITER_FOTO_VERSION_NEU"));
+    db.Exec(QStringLiteral("DROP TRIGGER MITARBEITER_FOTO_VERSION_AENDERUNG"));
+    db.Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
+    EmployeeSeed e;
+    e.nachname = QStringLiteral("Adler");
+    e.abteilung = QStringLiteral("SMD / AOI");
+    e.foto = MakeJpeg(64, 48, Qt::green);
+    const int id = SeedEmployee(db, e);
+    ASSERT_TRUE(db.Scalar(QStringLiteral("SELECT FOTO_MD5 FROM MITARBEITER WHERE MITARBEITER_ID = ?"), {id}).isNull());
+
+    TMyConnection connection;
+    db.Configure(&connection);
+    const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, QStringLiteral("SMD / AOI"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().HasPhoto);
+    EXPECT_TRUE(rows.first().PhotoVersion.isEmpty());
+
+    const QSize size(16, 20);
+    const QList<FetchedPhotoImage> fetched = FetchAndDecodePhotos(connection, {id}, size);
+    ASSERT_EQ(fetched.size(), 1);
+    ASSERT_FALSE(fetched.first().Image.isNull());
+    EXPECT_GT(fetched.first().Image.pixelColor(8, 10).green(), 200);
+
+    TPhotoCache cache(1 << 20);
+    const qint64 now = 1000000;
+    cache.Put(id, fetched.first().Version, size, fetched.first().Image, fetched.first().Error, now);
+    EXPECT_FALSE(cache.NeedsFetch(id, rows.first().PhotoVersion, size, now + TPhotoCache::RefetchWithoutVersionMs - 1));
+    EXPECT_TRUE(cache.NeedsFetch(id, rows.first().PhotoVersion, size, now + TPhotoCache::RefetchWithoutVersionMs));
 }
 
 // Another column the server does not know (a schema changed under a running station) is

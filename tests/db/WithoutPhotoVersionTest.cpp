@@ -2,8 +2,8 @@
 // per run, so this runs in a program of its own.
 
 #include "db/MyConnection.h"
-#include "kiosk/logic/EmployeeQueries.h"
-#include "kiosk/logic/PhotoFetch.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoFetch.h"
 #include "tests/support/Seed.h"
 
 #include <gtest/gtest.h>

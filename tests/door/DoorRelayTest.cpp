@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 DoorSettings door(int port, int coil = 3, int impulsMs = 300)
@@ -42,6 +44,8 @@ TEST(DoorRelay, APassSwitchesTheCoilOnAndOffAgainAfterThePulse)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, kWaitMs));
     EXPECT_FALSE(module.CoilOn(3));
     EXPECT_EQ(module.writes, (QStringList{QStringLiteral("3=1"), QStringLiteral("3=0")}));
+    // The door was released for the whole pulse, as the module saw it.
+    EXPECT_GE(module.writtenAtMs.at(1) - module.writtenAtMs.at(0), 300);
     EXPECT_EQ(relay.Problem(), QString());
 
     // The next pass does the same again.
@@ -61,10 +65,13 @@ TEST(DoorRelay, APassDuringThePulseKeepsTheDoorOpenLonger)
     relay.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs));
     QTest::qWait(300);
+    const qint64 secondPassAt = module.clock.elapsed();
     relay.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, kWaitMs));
-    // One opening, one closing: the second pass only lengthened the pulse.
+    // One opening, one closing: the second pass only lengthened the pulse, to a whole
+    // pulse from the second pass.
     EXPECT_EQ(module.writes, (QStringList{QStringLiteral("0=1"), QStringLiteral("0=0")}));
+    EXPECT_GE(module.writtenAtMs.at(1) - secondPassAt, 600);
 }
 
 TEST(DoorRelay, AnUnreachableModuleIsReportedAndTheNextPassTriesAgain)
@@ -102,7 +109,7 @@ TEST(DoorRelay, ASwitchOffTheModuleRefusesIsRepeatedUntilItHolds)
     relay.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return module.refused == 1; }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !relay.Problem().isEmpty(); }, kWaitMs));
-    EXPECT_TRUE(relay.Problem().contains(QStringLiteral("nicht wieder ausgeschaltet"))) << relay.Problem().toStdString();
+    EXPECT_TRUE(relay.Problem().startsWith(QStringLiteral("Die Tür ist möglicherweise noch offen"))) << relay.Problem().toStdString();
     EXPECT_TRUE(module.CoilOn(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, TDoorRelay::RetryOffMs + kWaitMs));
     EXPECT_FALSE(module.CoilOn(3));
@@ -118,8 +125,9 @@ TEST(DoorRelay, AModuleThatNeverAnswersLeavesTheCoilToBeSwitchedOff)
     relay.Configure(door(port));
     relay.Open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !relay.Problem().isEmpty(); }, kWaitMs));
-    EXPECT_TRUE(relay.Problem().startsWith(QStringLiteral("Die Tür konnte nicht geöffnet werden"))) << relay.Problem().toStdString();
-    // The switch-on may have arrived without its answer: the station switches off to be sure.
+    // The switch-on may have arrived without its answer: the station says so and switches
+    // off to be sure.
+    EXPECT_TRUE(relay.Problem().startsWith(QStringLiteral("Die Tür ist möglicherweise noch offen"))) << relay.Problem().toStdString();
     EXPECT_EQ(relay.CoilState(), TDoorRelay::Coil::Unknown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Connections() >= 2; }, TDoorRelay::RetryOffMs + kWaitMs));
 }
@@ -134,4 +142,38 @@ TEST(DoorRelay, WithoutAHostNothingHappens)
     QTest::qWait(50);
     EXPECT_EQ(problems.size(), 0);
     EXPECT_EQ(opened.size(), 0);
+}
+
+// The module goes away while the door is released, a pass comes while it is away, and it
+// comes back: the station keeps switching off until the module confirms it, and says
+// meanwhile that the door may still be open.
+TEST(DoorRelay, AModuleThatGoesAwayAndReturnsIsSwitchedOffWithinSeconds)
+{
+    const int port = FreeLoopbackPort();
+    auto module = std::make_unique<TestRelayModule>(port);
+    TDoorRelay relay;
+    relay.Configure(door(port, 3, 600));
+    QSignalSpy opened(&relay, &TDoorRelay::opened);
+    QSignalSpy closed(&relay, &TDoorRelay::closed);
+    relay.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, kWaitMs));
+    module.reset();  // away with the coil on
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !relay.Problem().isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(relay.Problem().startsWith(QStringLiteral("Die Tür ist möglicherweise noch offen"))) << relay.Problem().toStdString();
+    relay.Open();  // a pass while the module is away
+    QTest::qWait(TDoorRelay::ConnectTimeoutMs + 200);
+    EXPECT_TRUE(relay.Problem().startsWith(QStringLiteral("Die Tür ist möglicherweise noch offen"))) << relay.Problem().toStdString();
+    EXPECT_NE(relay.CoilState(), TDoorRelay::Coil::Off);
+
+    // Back, with its relay still on.
+    module = std::make_unique<TestRelayModule>(port);
+    ASSERT_TRUE(module->listening);
+    module->setData(QModbusDataUnit::Coils, 3, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, TDoorRelay::RetryOffMs + kWaitMs));
+    EXPECT_FALSE(module->CoilOn(3));
+    ASSERT_FALSE(module->writes.isEmpty());
+    EXPECT_EQ(module->writes.last(), QStringLiteral("3=0"));
+    EXPECT_EQ(relay.CoilState(), TDoorRelay::Coil::Off);
+    EXPECT_EQ(relay.Problem(), QString());
 }

@@ -136,8 +136,11 @@ TEST_F(EntranceStation, AModuleThatIsAwayNeitherHoldsUpThePassNorTheScreen)
     struct Case {
         const char *what;
         bool silent;  // takes the connection and never answers; otherwise nothing listens
+        const char *status;
     };
-    for (const Case c : {Case{"nothing listens", false}, Case{"a module that never answers", true}}) {
+    // A switch-on that got no answer may have switched: the status line says so.
+    for (const Case c : {Case{"nothing listens", false, "Die Tür konnte nicht geöffnet werden"},
+                         Case{"a module that never answers", true, "Die Tür ist möglicherweise noch offen"}}) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
@@ -153,7 +156,7 @@ TEST_F(EntranceStation, AModuleThatIsAwayNeitherHoldsUpThePassNorTheScreen)
         EXPECT_TRUE(FMessung->imgGut->isVisible());
         EXPECT_EQ(FMessung->Timer1->interval(), 2000);  // closes as after any pass
         ASSERT_TRUE(closesByItself());
-        ASSERT_TRUE(WaitFor([] { return status().contains(QStringLiteral("Die Tür konnte nicht geöffnet werden")); }));
+        ASSERT_TRUE(WaitFor([&] { return status().contains(QString::fromUtf8(c.status)); })) << status().toStdString();
         EXPECT_EQ(
             db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER WHERE MITARBEITER_ID = ? AND DATUM_ESD_MESSUNG IS NOT NULL"), {id})
                 .toInt(),

@@ -2,7 +2,7 @@
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
 #include "kiosk/logic/OutageMonitor.h"
-#include "kiosk/logic/PhotoCache.h"
+#include "employees/PhotoCache.h"
 #include "tests/support/Seed.h"
 
 #include <gtest/gtest.h>

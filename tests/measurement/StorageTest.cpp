@@ -4,7 +4,7 @@
 #include "config/uFDM.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/StationGlobals.h"
+#include "tests/support/StationDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,27 +33,6 @@ const QDateTime kMoment(QDate(2025, 3, 4), QTime(7, 15, 2));
 const QDateTime kEarlier(QDate(2025, 3, 3), QTime(6, 0, 0));
 const QString kFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-TestDatabase *g_db = nullptr;
-
-class StorageEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_db = new TestDatabase(QStringLiteral("storage"));
-        m_globals.emplace();
-        g_db->Configure(FDM->MyCon);
-    }
-    void TearDown() override
-    {
-        m_globals.reset();
-        delete g_db;
-        g_db = nullptr;
-    }
-
-private:
-    std::optional<StationGlobals> m_globals;
-};
-
 // An entry as a station without verdict identities journaled it: numbered, no UUID.
 void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
 {
@@ -76,7 +55,7 @@ void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
     file.write(payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(16) + '\n');
 }
 
-[[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new StorageEnvironment);
+[[maybe_unused]] const bool g_database = UseStationDatabase(QStringLiteral("storage"));
 
 MeasurementVerdict Verdict(const QString &id, const QString &name, const QString &l, const QString &r, const QString &a,
                            const QString &code, bool ok)
@@ -133,7 +112,7 @@ protected:
         Clock::Reset();
     }
 
-    static TestDatabase &Db() { return *g_db; }
+    static TestDatabase &Db() { return StationDatabase(QStringLiteral("storage")); }
     QString JournalPath() const { return dir.filePath(QStringLiteral("Messungen-Journal.txt")); }
     TMeasurementStore NewStore() const { return TMeasurementStore(FDM->MyCon, FDM->quBuchen, JournalPath()); }
     // What the database worker does with a new verdict: it is journaled, then the journal
@@ -466,4 +445,23 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
     EXPECT_TRUE(TMeasurementStore::Notice(StoreOutcome::Stored).isEmpty());
     for (StoreOutcome told : {StoreOutcome::RecordedLocally, StoreOutcome::HeldInMemory, StoreOutcome::SetAside, StoreOutcome::NotRecorded})
         EXPECT_FALSE(TMeasurementStore::Notice(told).isEmpty());
+}
+
+// A guest types an emoji: the journal keeps it and the row gets it, not a "?".
+TEST_F(Storage, AFourByteCharacterInANameArrivesIntact)
+{
+    const QString name = QStringLiteral("Zoë \U0001F600");
+    TMeasurementStore store = NewStore();
+    store.Journal().Append(TMeasurementStore::Stamp(Verdict(QStringLiteral("7"), name, QString(), QString(), QString(), QString(), false)));
+    ASSERT_EQ(store.Journal().Read().Pending.at(0).Stamped.Verdict.Name, name);
+    ASSERT_EQ(store.WritePending().Written.size(), 1);
+    // Compared as bytes: the test's own connection may not speak utf8mb4.
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT HEX(NAME) FROM ESD_MESSWERTE_SCHUHE")).toString(),
+              QString::fromLatin1(name.toUtf8().toHex().toUpper()));
+    // Whatever the driver chose: the station's connections speak utf8mb4 both ways.
+    QSqlQuery session(FDM->MyCon->Handle());
+    ASSERT_TRUE(session.exec(QStringLiteral("SELECT @@character_set_client, @@character_set_connection, @@character_set_results")));
+    ASSERT_TRUE(session.next());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(session.value(i).toString(), QStringLiteral("utf8mb4")) << i;
 }

@@ -2,6 +2,7 @@
 // A Modbus TCP relay module for tests: a real QModbusTcpServer on a free loopback port
 // that records every coil write as "address=value", and can refuse writes on demand.
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QModbusDataUnit>
 #include <QModbusPdu>
@@ -40,8 +41,10 @@ public:
                 quint16 value = 0;
                 data(QModbusDataUnit::Coils, quint16(address + i), &value);
                 writes << QStringLiteral("%1=%2").arg(address + i).arg(value != 0 ? 1 : 0);  // a coil keeps 0xFF00 for on
+                writtenAtMs << clock.elapsed();
             }
         });
+        clock.start();
         listening = connectDevice();
     }
     ~TestRelayModule() override { disconnectDevice(); }
@@ -56,6 +59,9 @@ public:
 
     bool listening = false;
     QStringList writes;
+    // When each write arrived, in milliseconds on the module's own steady clock.
+    QList<qint64> writtenAtMs;
+    QElapsedTimer clock;
     // This many switch-off requests are refused (exception response) before one holds.
     int refuseSwitchOff = 0;
     int refused = 0;

@@ -1,10 +1,10 @@
 #include "tests/support/TestDatabase.h"
 
 #include "db/MyConnection.h"
+#include "tools/datenbank/SchemaSteps.h"
+#include "tools/datenbank/SchemaUpgrade.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -31,20 +31,15 @@ const QStringList kTables = {
     QStringLiteral("VORGABEN_MA_ANG_STATUS"),
 };
 
-QStringList schemaStatements()
+// The start rows of the steps (lookup rows with id 1).
+QStringList startRows()
 {
-    QFile file(TestDatabase::SchemaPath());
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("db/schema.sql not readable");
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
-    }
     QStringList statements;
-    for (const QString &s : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
+    for (const SchemaStep &step : SchemaSteps::Shipped()) {
+        for (const SqlScript::Statement &statement : step.Statements) {
+            if (statement.Text.startsWith(QLatin1String("INSERT")))
+                statements << statement.Text;
+        }
     }
     return statements;
 }
@@ -65,11 +60,6 @@ void run(QSqlDatabase db, const QString &sql, const QVariantList &values, QSqlQu
 
 }  // namespace
 
-QString TestDatabase::SchemaPath()
-{
-    return QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/db/schema.sql");
-}
-
 ServerAddress TestDatabase::Server()
 {
     const std::optional<ServerAddress> address = ReadServerAddressFile(qEnvironmentVariable("SCHWELLWACHT_TEST_DB"));
@@ -80,11 +70,10 @@ ServerAddress TestDatabase::Server()
     return *address;
 }
 
-TestDatabase::TestDatabase(const QString &tag)
+TestDatabase::TestDatabase(const QString &tag, Contents contents, const ServerAddress &server) : m_server(server)
 {
     m_name = QStringLiteral("TEST_%1_%2").arg(tag.toUpper()).arg(::getpid());
-    m_connectionName = QStringLiteral("test-admin-") + m_name;
-    const ServerAddress server = Server();
+    m_connectionName = QStringLiteral("test-admin-%1-%2").arg(m_name).arg(server.port);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
         db.setHostName(server.host);
@@ -96,8 +85,11 @@ TestDatabase::TestDatabase(const QString &tag)
         run(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name), {});
         run(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_name), {});
         run(db, QStringLiteral("USE `%1`").arg(m_name), {});
-        for (const QString &statement : schemaStatements())
-            run(db, statement, {});
+    }
+    if (contents == Contents::Newest) {
+        TMyConnection connection;
+        Configure(&connection);
+        SchemaUpgrade(connection, m_name).Create([](const QString &) {});
     }
 }
 
@@ -116,7 +108,7 @@ TestDatabase::~TestDatabase()
 
 void TestDatabase::Configure(TMyConnection *connection) const
 {
-    const ServerAddress server = Server();
+    const ServerAddress &server = m_server;
     connection->Server = server.host;
     connection->Port = server.port;
     connection->Username = server.user;
@@ -153,8 +145,6 @@ void TestDatabase::ResetData() const
         Exec(QStringLiteral("DELETE FROM %1").arg(table));
     for (const QString &table : kTables)
         Exec(QStringLiteral("ALTER TABLE %1 AUTO_INCREMENT = 1").arg(table));
-    for (const QString &statement : schemaStatements()) {
-        if (statement.startsWith(QLatin1String("INSERT")))
-            Exec(statement);
-    }
+    for (const QString &statement : startRows())
+        Exec(statement);
 }

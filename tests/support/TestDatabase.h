@@ -1,6 +1,7 @@
 #pragma once
 // A database of its own for one test program, on the private server that the CTest
-// fixture started (scripts/db-server). The schema is loaded from db/schema.sql.
+// fixture started (scripts/db-server). schwellwacht-datenbank's create makes it the newest
+// one, with every step of db/steps.txt.
 
 #include "db/ServerAddressFile.h"
 #include "tests/support/QtPrinting.h"
@@ -16,13 +17,15 @@ class TestDatabase {
 public:
     // Reads the connection file named by SCHWELLWACHT_TEST_DB.
     static ServerAddress Server();
-    static QString SchemaPath();
 
-    // Creates database TEST_<TAG>_<pid> with the schema.
-    explicit TestDatabase(const QString &tag);
+    enum class Contents { Newest, Empty };
+    // Creates database TEST_<TAG>_<pid>, at the newest step or without any table, on the
+    // test server or on another private one.
+    explicit TestDatabase(const QString &tag, Contents contents = Contents::Newest, const ServerAddress &server = Server());
     ~TestDatabase();
 
     const QString &Name() const { return m_name; }
+    const ServerAddress &Address() const { return m_server; }
     // Points a station connection at this database (TCP, like a station).
     void Configure(TMyConnection *connection) const;
 
@@ -36,6 +39,7 @@ public:
     void ResetData() const;
 
 private:
+    ServerAddress m_server;
     QString m_name;
     QString m_connectionName;
 };

@@ -2,6 +2,7 @@
 // and every modal box recorded instead of shown.
 
 #include "app/Schwellwacht.h"
+#include "platform/ApplicationTitle.h"
 #include "platform/widgets/Application.h"
 #include "tests/support/RecordingPresenter.h"
 

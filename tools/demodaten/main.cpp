@@ -5,6 +5,7 @@
 
 #include "tools/demodaten/DemoData.h"
 #include "tools/demodaten/DemoMeasurements.h"
+#include "db/MyConnection.h"
 #include "db/ServerAddressFile.h"
 
 #include <QCommandLineParser>
@@ -33,7 +34,7 @@ int main(int argc, char **argv)
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
     UseServerAddress(db, *address);
-    if (!db.open()) {
+    if (!db.open() || !SpeakUtf8mb4(db)) {
         err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
         return 1;
     }

@@ -2,12 +2,12 @@
 
 #include "platform/Convert.h"
 #include "platform/IniFile.h"
+#include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString Bytes_verschluesseln(const QByteArray &plain, std::uint16_t key, CipherConstants constants)
 {
@@ -138,22 +138,10 @@ void WriteSettingsFile(const QString &path, const StationSettings &settings)
     if (!refusals.isEmpty())
         throw ESettingsRefused(refusals.join(QLatin1Char('\n')));
 
-    // QSaveFile writes beside the target and renames only after everything is on disk:
-    // a failure leaves an existing file as it was.
-    QSaveFile file(path);
-    const auto fail = [&] {
-        throw EInOutError(
-            QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    // The file holds enciphered credentials: readable by its owner only, from the start.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray text = SettingsText(settings);
-    if (file.write(text) != text.size())
-        fail();
-    if (!file.commit())
-        fail();
+    // Written beside the target and renamed over it: a failure leaves an existing file as
+    // it was. The file holds enciphered credentials: a new one is readable by its owner only,
+    // an existing one keeps its owner, group and mode (the station's user must still read it).
+    ReplaceFileKeepingOwner(path, SettingsText(settings), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 QList<SettingsFile::Problem> CheckSettingsFile(const QString &path)

@@ -44,8 +44,8 @@ QStringList Refusals(const StationSettings &settings);
 QByteArray SettingsText(const StationSettings &settings);
 
 // Writes the file: refused settings raise ESettingsRefused and write nothing; an
-// existing file is replaced as a whole or not at all (written beside it, then renamed).
-// Throws EInOutError when it cannot be written.
+// existing file is replaced as a whole or not at all (written beside it, then renamed)
+// and keeps its owner, group and mode. Throws EInOutError when it cannot be written.
 void WriteSettingsFile(const QString &path, const StationSettings &settings);
 
 // Every problem the station would meet with the file at path.

@@ -15,57 +15,13 @@
 #include "tools/einstellungen/SettingsWriter.h"
 
 #include "platform/Exceptions.h"
+#include "platform/TerminalPassword.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
-
-#include <cstdio>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-#endif
-
-namespace {
-
-QString readPasswordFromTerminal()
-{
-    // Echo goes off before the prompt appears, so nothing typed after it shows.
-#ifdef Q_OS_WIN
-    HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    const bool console = ::GetConsoleMode(input, &mode);
-    if (console)
-        ::SetConsoleMode(input, mode & ~DWORD(ENABLE_ECHO_INPUT));
-#else
-    termios old{};
-    const bool console = ::tcgetattr(STDIN_FILENO, &old) == 0;
-    if (console) {
-        termios silent = old;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    }
-#endif
-    std::fputs("Passwort: ", stderr);
-    std::fflush(stderr);
-    QTextStream in(stdin);
-    const QString line = in.readLine();
-    if (console) {
-#ifdef Q_OS_WIN
-        ::SetConsoleMode(input, mode);
-#else
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
-#endif
-        std::fputs("\n", stderr);
-    }
-    return line;
-}
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -152,7 +108,7 @@ int main(int argc, char **argv)
         } else if (parser.isSet(passwordStdin)) {
             settings.password = QTextStream(stdin).readLine();
         } else {
-            settings.password = readPasswordFromTerminal();
+            settings.password = ReadPasswordFromTerminal();
         }
         refusals = entranceRefusals + Refusals(settings);
     }

@@ -1,4 +1,4 @@
-#include "kiosk/logic/EmployeeQueries.h"
+#include "employees/EmployeeQueries.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -23,18 +23,19 @@ const QString kContactMatches = QStringLiteral(
     "AND K.MITARBEITER = \"J\" AND PLZ.LAENDER_ID = LAENDER.LAND_ID) AS KONTAKT_TREFFER");
 
 // What the list selects of an employee. Whether the contact search finds the employee
-// exactly once follows from the same joins and conditions as that search. Whether there
-// is a photo is read from its version: any mention of FOTO makes the server read the
-// photo's bytes, even when it sends none of them (a department of camera photos took
-// seconds). Without versions every employee may have a photo, and the fetch tells.
+// exactly once follows from the same joins and conditions as that search. The photo is
+// known only by its version: any mention of FOTO makes the server read the photo's bytes,
+// even when it sends none of them (a department of camera photos took seconds). An empty
+// version says nothing – there is no photo, or its version is unknown (a database not yet
+// upgraded, or one whose upgrade stopped before it filled the versions) – so every
+// employee may have a photo, and the fetch tells.
 QString columns(bool withPhotoVersion)
 {
     return QStringLiteral(
                "SELECT MITARBEITER.MITARBEITER_ID, KONTAKTDATEN.NACHNAME, KONTAKTDATEN.VORNAME, MITARBEITER.LOGINNAME, "
-               "MITARBEITER.DATUM_ESD_MESSUNG, %3 AS HAT_FOTO, %1 AS FOTO_VERSION, %2, "
+               "MITARBEITER.DATUM_ESD_MESSUNG, 1 AS HAT_FOTO, %1 AS FOTO_VERSION, %2, "
                "MITARBEITER.PERSONALNUMMER ")
-        .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""), kContactMatches,
-             withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5 IS NOT NULL") : QStringLiteral("1"));
+        .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""), kContactMatches);
 }
 
 EmployeeRow rowOf(const TMyQuery &q)

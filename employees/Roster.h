@@ -3,7 +3,7 @@
 // switches departments from here while the server is away, and a tap takes the person's
 // name and login from here at once, without waiting for the server.
 
-#include "kiosk/logic/EmployeeRow.h"
+#include "employees/EmployeeRow.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "kiosk/logic/PhotoCache.h"
+#include "employees/PhotoCache.h"
 
 #include <QBuffer>
 #include <QImageReader>

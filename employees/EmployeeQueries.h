@@ -8,7 +8,7 @@
 // search would find an employee exactly once is part of the list, so no search per slot
 // is needed.
 
-#include "kiosk/logic/EmployeeRow.h"
+#include "employees/EmployeeRow.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "kiosk/logic/Roster.h"
+#include "employees/Roster.h"
 
 #include <QSet>
 

@@ -10,9 +10,10 @@ struct EmployeeRow {
     QString Vorname;
     QString Loginname;
     QString DatumEsdMessung;  // "dd.MM.yyyy hh:mm:ss", empty when none
+    // May have a photo: the list cannot tell without reading the photo, the fetch does.
     bool HasPhoto = false;
-    // The server's version of the photo (MD5 of its bytes); empty for a database that
-    // keeps none, or when there is no photo.
+    // The server's version of the photo (MD5 of its bytes); empty when unknown – no photo,
+    // or a database that keeps no versions (yet) – and then fetched again every few minutes.
     QString PhotoVersion;
     // Rows that the contact search of this employee finds; the grid shows only
     // employees it finds exactly once.

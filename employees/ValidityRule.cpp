@@ -1,4 +1,4 @@
-#include "kiosk/logic/FrameColour.h"
+#include "employees/ValidityRule.h"
 
 #include "config/EntranceSettings.h"
 #include "platform/Convert.h"

@@ -1,7 +1,7 @@
-#include "kiosk/logic/PhotoFetch.h"
+#include "employees/PhotoFetch.h"
 
-#include "kiosk/logic/EmployeeQueries.h"
-#include "kiosk/logic/PhotoCache.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoCache.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 

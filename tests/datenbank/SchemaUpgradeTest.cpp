@@ -1,0 +1,262 @@
+// schwellwacht-datenbank on databases of every form: create, status, upgrade (also of the
+// first schema of this station's history), a changed or unknown step, two runs at once,
+// and the program itself.
+
+#include "tests/datenbank/SchemaFixture.h"
+
+#include "db/MyConnection.h"
+#include "tools/datenbank/SchemaUpgrade.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ignore(const QString &) {}
+
+QStringList photoVersions(const TestDatabase &db)
+{
+    QStringList versions;
+    QSqlQuery query(db.Admin());
+    query.exec(QStringLiteral("SELECT MITARBEITER_ID, FOTO, FOTO_MD5 FROM MITARBEITER WHERE FOTO IS NOT NULL ORDER BY MITARBEITER_ID"));
+    while (query.next()) {
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(query.value(1).toByteArray(), QCryptographicHash::Md5).toHex());
+        versions << QStringLiteral("%1 %2 %3").arg(query.value(0).toString(), query.value(2).toString(), md5);
+    }
+    return versions;
+}
+
+// Every photo's version is the MD5 of its bytes.
+void expectVersionsRight(const TestDatabase &db, const SeededData &data)
+{
+    const QStringList versions = photoVersions(db);
+    EXPECT_EQ(versions.size(), data.Photos.size());
+    for (const QString &line : versions)
+        EXPECT_EQ(line.section(QLatin1Char(' '), 1, 1), line.section(QLatin1Char(' '), 2, 2)) << line.toStdString();
+}
+
+struct Tool {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Tool runTool(const TestDatabase &db, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-datenbank"),
+                  QStringList{QStringLiteral("--server"), db.Address().host, QStringLiteral("--port"), QString::number(db.Address().port),
+                              QStringLiteral("--benutzer"), db.Address().user, QStringLiteral("--passwort-stdin"),
+                              QStringLiteral("--datenbank"), db.Name()}
+                      + arguments);
+    process.write(db.Address().password.toUtf8() + '\n');
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return Tool{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(SchemaUpgrade, CreateMakesTheNewestDatabaseAndASecondRunChangesNothing)
+{
+    TestDatabase db(QStringLiteral("neu"), TestDatabase::Contents::Empty);
+    TMyConnection connection;
+    db.Configure(&connection);
+    SchemaUpgrade upgrade(connection, db.Name());
+    EXPECT_EQ(upgrade.Status().State, SchemaStatus::Kind::Empty);
+    QStringList lines;
+    EXPECT_EQ(upgrade.Create([&](const QString &line) { lines << line; }), SchemaSteps::Shipped().size());
+
+    const SchemaStatus status = upgrade.Status();
+    EXPECT_TRUE(status.Current());
+    ASSERT_EQ(status.Applied.size(), SchemaSteps::Shipped().size());
+    for (int i = 0; i < status.Applied.size(); ++i) {
+        EXPECT_EQ(status.Applied.at(i).File, SchemaSteps::Shipped().at(i).File);
+        EXPECT_EQ(status.Applied.at(i).Checksum, SchemaSteps::Shipped().at(i).Checksum);
+        EXPECT_FALSE(status.Applied.at(i).By.isEmpty());
+    }
+    // The start rows the station's inner joins need.
+    for (const char *table : {"VORGABEN_ABTEILUNG", "VORGABEN_ANREDE", "VORGABEN_TITEL", "VORGABEN_MA_ANG_STATUS", "LAENDER", "PLZ"})
+        EXPECT_EQ(db.Count(QString::fromLatin1(table)), 1) << table;
+
+    const QStringList structure = Structure(db);
+    const QMap<QString, QString> contents = Contents(db);
+    EXPECT_EQ(upgrade.Upgrade(&ignore), 0);
+    EXPECT_EQ(upgrade.Create(&ignore), 0);
+    EXPECT_EQ(Structure(db), structure);
+    EXPECT_EQ(Contents(db), contents);
+}
+
+// Every earlier form of the schema, with data, is recognised and brought up: the photos
+// keep their versions, a station stores a verdict with its identity under the rights
+// schwellwacht-datenbank grants prints, the web overview reads it, and a second upgrade
+// changes nothing.
+TEST(SchemaUpgrade, EveryEarlierSchemaWithDataIsBroughtUp)
+{
+    TestDatabase reference(QStringLiteral("referenz"), TestDatabase::Contents::Newest);
+    const QStringList newest = Structure(reference);
+    ASSERT_GE(HistoricForms().size(), 9);
+    for (const HistoricForm &form : HistoricForms()) {
+        SCOPED_TRACE(form.Name.toStdString());
+        TestDatabase db(QStringLiteral("alt"), TestDatabase::Contents::Empty);
+        LoadHistoricSchema(db, form);
+        const SeededData data = SeedStationData(db);
+        LoadHistoricPartsAfterData(db, form);
+        const QStringList versionsBefore = photoVersions(db);
+
+        TMyConnection connection;
+        db.Configure(&connection);
+        SchemaUpgrade upgrade(connection, db.Name());
+        const SchemaStatus before = upgrade.Status();
+        EXPECT_EQ(before.State, SchemaStatus::Kind::Unversioned) << before.Found.Describe().toStdString();
+        EXPECT_EQ(before.Pending.size(), SchemaSteps::Shipped().size());
+        QStringList lines;
+        upgrade.Upgrade([&](const QString &line) { lines << line; });
+        EXPECT_TRUE(lines.first().contains(QStringLiteral("ohne Versionstabelle"))) << lines.first().toStdString();
+        EXPECT_TRUE(upgrade.Status().Current());
+        EXPECT_EQ(Structure(db).join(QLatin1Char('\n')).replace(db.Name(), QStringLiteral("DB")),
+                  newest.join(QLatin1Char('\n')).replace(reference.Name(), QStringLiteral("DB")));
+
+        expectVersionsRight(db, data);
+        // A version that was there stays as it was (a generated column is turned, not refilled).
+        for (const QString &line : versionsBefore) {
+            if (line.section(QLatin1Char(' '), 1, 1) == line.section(QLatin1Char(' '), 2, 2)) {
+                EXPECT_TRUE(photoVersions(db).contains(line)) << line.toStdString();
+            }
+        }
+
+        const StationRun station = RunStation(db, data, CreateAccount(db, QStringLiteral("station")));
+        EXPECT_EQ(station.Listed, data.Listed().size());
+        EXPECT_EQ(station.PhotosShown, data.Photos.size());
+        EXPECT_TRUE(station.PhotoErrors.isEmpty()) << station.PhotoErrors.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(station.Stored, StoreOutcome::Stored) << station.StoreError.toStdString();
+        EXPECT_EQ(db.Count(QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("KENNUNG = '%1'").arg(station.Kennung)), 1);
+        EXPECT_GE(OverviewVerdictsToday(db, CreateAccount(db, QStringLiteral("auswertung")), data.Listed().first()), 1);
+
+        const QStringList structure = Structure(db);
+        const QMap<QString, QString> contents = Contents(db);
+        QStringList again;
+        EXPECT_EQ(upgrade.Upgrade([&](const QString &line) { again << line; }), 0);
+        EXPECT_TRUE(again.join(QLatin1Char(' ')).contains(QStringLiteral("nichts zu tun")));
+        EXPECT_EQ(Structure(db), structure);
+        EXPECT_EQ(Contents(db), contents);
+    }
+}
+
+TEST(SchemaUpgrade, AStepThatRanWithOtherStatementsIsRefusedAndNothingChanges)
+{
+    TestDatabase db(QStringLiteral("geaendert"), TestDatabase::Contents::Empty);
+    TMyConnection connection;
+    db.Configure(&connection);
+    QList<SchemaStep> steps = SchemaSteps::Shipped().mid(0, 2);
+    SchemaUpgrade(connection, db.Name(), steps).Create(&ignore);
+
+    QList<SchemaStep> changed = SchemaSteps::Shipped();
+    changed[1] = SchemaSteps::Make(2, changed.at(1).File, QStringLiteral("CREATE TABLE IF NOT EXISTS ANDERS (X INT);"));
+    const QStringList structure = Structure(db);
+    SchemaUpgrade upgrade(connection, db.Name(), changed);
+    const SchemaStatus status = upgrade.Status();
+    ASSERT_EQ(status.Problems.size(), 1);
+    EXPECT_TRUE(status.Problems.first().contains(QStringLiteral("Schritt 2 (upgrade/2026-12-messwerte-kennung.sql) lief am")))
+        << status.Problems.first().toStdString();
+    try {
+        upgrade.Upgrade(&ignore);
+        ADD_FAILURE() << "a changed step was accepted";
+    } catch (const ESchemaRefused &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("nichts geändert"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Structure(db), structure);
+}
+
+TEST(SchemaUpgrade, ADatabaseNewerThanTheProgramIsRefused)
+{
+    TestDatabase db(QStringLiteral("neuer"), TestDatabase::Contents::Newest);
+    db.Exec(
+        QStringLiteral("INSERT INTO SCHEMA_VERSION (SCHRITT, DATEI, PRUEFSUMME, AUSGEFUEHRT_AM, AUSGEFUEHRT_VON) "
+                       "VALUES (99, 'upgrade/2099-01-zukunft.sql', REPEAT('a', 64), NOW(), 'x')"));
+    TMyConnection connection;
+    db.Configure(&connection);
+    SchemaUpgrade upgrade(connection, db.Name());
+    EXPECT_THROW(upgrade.Upgrade(&ignore), ESchemaRefused);
+    const SchemaStatus status = upgrade.Status();
+    ASSERT_EQ(status.Problems.size(), 1);
+    EXPECT_TRUE(status.Problems.first().contains(QStringLiteral("neuer als dieses Programm"))) << status.Problems.first().toStdString();
+}
+
+TEST(SchemaUpgrade, ASecondRunAtTheSameTimeIsRefused)
+{
+    TestDatabase db(QStringLiteral("zweiter"), TestDatabase::Contents::Empty);
+    LoadHistoricSchema(db, HistoricForms().first());
+    TMyConnection first, second;
+    db.Configure(&first);
+    db.Configure(&second);
+    SchemaUpgrade running(first, db.Name()), other(second, db.Name());
+    bool refused = false;
+    running.BeforeStatement = [&](const SchemaStep &, int index) {
+        if (index != 0 || refused)
+            return;
+        try {
+            other.Upgrade(&ignore);
+        } catch (const ESchemaRefused &e) {
+            refused = e.Message().contains(QStringLiteral("arbeitet gerade ein anderes"));
+        }
+    };
+    running.Upgrade(&ignore);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(running.Status().Current());
+}
+
+TEST(SchemaUpgrade, CreateRefusesADatabaseWithTablesAndUpgradeAnEmptyOne)
+{
+    TestDatabase empty(QStringLiteral("leer"), TestDatabase::Contents::Empty);
+    TMyConnection connection;
+    empty.Configure(&connection);
+    EXPECT_THROW(SchemaUpgrade(connection, empty.Name()).Upgrade(&ignore), ESchemaRefused);
+
+    TestDatabase old(QStringLiteral("alt"), TestDatabase::Contents::Empty);
+    LoadHistoricSchema(old, HistoricForms().first());
+    TMyConnection oldConnection;
+    old.Configure(&oldConnection);
+    EXPECT_THROW(SchemaUpgrade(oldConnection, old.Name()).Create(&ignore), ESchemaRefused);
+
+    TestDatabase foreign(QStringLiteral("fremd"), TestDatabase::Contents::Empty);
+    foreign.Exec(QStringLiteral("CREATE TABLE KUNDEN (ID INT)"));
+    TMyConnection foreignConnection;
+    foreign.Configure(&foreignConnection);
+    SchemaUpgrade upgrade(foreignConnection, foreign.Name());
+    EXPECT_EQ(upgrade.Status().State, SchemaStatus::Kind::Foreign);
+    EXPECT_THROW(upgrade.Upgrade(&ignore), ESchemaRefused);
+    EXPECT_EQ(foreign.Count(QStringLiteral("information_schema.TABLES"), QStringLiteral("TABLE_SCHEMA = '%1'").arg(foreign.Name())), 1);
+}
+
+// The program as an administrator runs it: status tells what is pending and what the
+// account may do, upgrade brings it up, status then says it is current.
+TEST(SchemaTool, StatusUpgradeStatusThroughTheProgram)
+{
+    TestDatabase db(QStringLiteral("programm"), TestDatabase::Contents::Empty);
+    LoadHistoricSchema(db, HistoricForms().first());
+
+    Tool status = runTool(db, {QStringLiteral("status")});
+    EXPECT_EQ(status.exitCode, 3) << status.out.toStdString() << status.err.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("ohne Versionstabelle"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("upgrade/2026-12-foto-version.sql"))) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("darf die ausstehenden Schritte ausführen"))) << status.out.toStdString();
+
+    const Tool upgrade = runTool(db, {QStringLiteral("upgrade")});
+    EXPECT_EQ(upgrade.exitCode, 0) << upgrade.out.toStdString() << upgrade.err.toStdString();
+    status = runTool(db, {QStringLiteral("status")});
+    EXPECT_EQ(status.exitCode, 0) << status.out.toStdString();
+    EXPECT_TRUE(status.out.contains(QStringLiteral("aktuell"))) << status.out.toStdString();
+
+    const Tool grants = runTool(db, {QStringLiteral("grants"), QStringLiteral("station"), QStringLiteral("10.20.30.%")});
+    EXPECT_EQ(grants.exitCode, 0);
+    EXPECT_TRUE(
+        grants.out.contains(QStringLiteral("GRANT INSERT ON `%1`.`ESD_MESSWERTE_KENNUNG` TO 'station'@'10.20.30.%';").arg(db.Name())))
+        << grants.out.toStdString();
+    const Tool unknownRole = runTool(db, {QStringLiteral("grants"), QStringLiteral("chef"), QStringLiteral("%")});
+    EXPECT_EQ(unknownRole.exitCode, 2);
+    EXPECT_TRUE(unknownRole.err.contains(QStringLiteral("station, auswertung, stammdaten"))) << unknownRole.err.toStdString();
+}

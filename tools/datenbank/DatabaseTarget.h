@@ -1,0 +1,45 @@
+#pragma once
+// Which server, database and account schwellwacht-datenbank works on: the station's
+// Einstellungen.ini read with the station's own code (server, port, database, and its
+// user unless another one is named), then the options of the command line.
+
+#include "db/ConnectionSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TMyConnection;
+
+struct DatabaseOptions {
+    QString SettingsFile;           // empty: Einstellungen.ini beside the program
+    std::optional<QString> Server;  // host name or address (TCP)
+    std::optional<int> Port;
+    std::optional<QString> Socket;  // a local server's socket
+    std::optional<QString> Database;
+    std::optional<QString> User;
+    std::optional<QString> Password;
+};
+
+// The connection's values, then what the person is told about them.
+struct DatabaseTarget : ConnectionSettings {
+    DatabaseTarget()
+    {
+        Server = QStringLiteral("localhost");
+        Database = QStringLiteral("SCHWELLWACHT");
+    }
+    // Where the values came from, and what is wrong with the settings file, for the person.
+    QStringList Notes;
+
+    // "SCHWELLWACHT auf db.werk.local:3306 als station".
+    QString Describe() const;
+};
+
+// Throws Exception when a settings file named by the options cannot be used.
+DatabaseTarget ResolveTarget(const DatabaseOptions &options);
+// The connection for the tool's work: long statements allowed, short waits for locks so
+// that a step never queues the stations behind it for long.
+void Configure(TMyConnection &connection, const DatabaseTarget &target, bool withDatabase = true);
+// The station's settings file beside this program.
+QString DefaultSettingsFile();

@@ -1,0 +1,272 @@
+// schwellwacht-datenbank: the station's database, from one tool.
+//
+//   schwellwacht-datenbank [Verbindung] status
+//   schwellwacht-datenbank [Verbindung] upgrade
+//   schwellwacht-datenbank [Verbindung] create
+//   schwellwacht-datenbank [--datenbank NAME] grants ROLLE HOST [BENUTZER]
+//   schwellwacht-datenbank [Verbindung] sichern DATEI
+//   schwellwacht-datenbank [Verbindung] wiederherstellen DATEI
+//
+// The connection is the station's (Einstellungen.ini beside the program, read with the
+// station's code), changed by the options; schema work needs an account with more rights
+// than a station's, named with --benutzer, or root on the server's own socket.
+
+#include "tools/datenbank/DatabaseBackup.h"
+#include "tools/datenbank/DatabaseTarget.h"
+#include "tools/datenbank/Grants.h"
+#include "tools/datenbank/SchemaUpgrade.h"
+
+#include "db/MyConnection.h"
+#include "db/MyQuery.h"
+#include "platform/Exceptions.h"
+#include "platform/TerminalPassword.h"
+#include "tools/datenbank/SqlScript.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kUnknownDatabase = 1049;
+
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2, Pending = 3 };
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void say(const QString &line)
+{
+    out() << line << '\n' << Qt::flush;
+}
+
+int status(TMyConnection &connection, const DatabaseTarget &target)
+{
+    SchemaUpgrade upgrade(connection, target.Database);
+    const SchemaStatus status = upgrade.Status();
+    const UserRights rights = UserRights::Read(connection, target.Database);
+    say(QStringLiteral("Datenbank %1").arg(target.Describe()));
+    switch (status.State) {
+        case SchemaStatus::Kind::Empty:
+            say(QStringLiteral("Stand: leer – eine neue Datenbank legt \"schwellwacht-datenbank create\" an."));
+            break;
+        case SchemaStatus::Kind::Foreign:
+            break;
+        case SchemaStatus::Kind::Unversioned:
+            say(QStringLiteral("Stand: ohne Versionstabelle (vor schwellwacht-datenbank eingerichtet), gefunden: %1.")
+                    .arg(status.Found.Describe()));
+            say(QStringLiteral("  \"schwellwacht-datenbank upgrade\" führt alle Schritte aus und trägt sie ein."));
+            break;
+        case SchemaStatus::Kind::Versioned:
+            say(QStringLiteral("Stand: Schritt %1 von %2%3")
+                    .arg(status.Version())
+                    .arg(status.StepCount)
+                    .arg(status.Current() ? QStringLiteral(" – aktuell.") : QStringLiteral(".")));
+            for (const AppliedStep &applied : status.Applied) {
+                say(QStringLiteral("  %1  %2  %3  %4")
+                        .arg(applied.Number, 2)
+                        .arg(applied.File, -40)
+                        .arg(applied.At.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), applied.By));
+            }
+            break;
+    }
+    for (const QString &problem : status.Problems)
+        say(QStringLiteral("PROBLEM: ") + problem);
+    if (status.State != SchemaStatus::Kind::Foreign && status.State != SchemaStatus::Kind::Empty) {
+        if (status.Pending.isEmpty()) {
+            say(QStringLiteral("Ausstehend: nichts."));
+        } else {
+            say(QStringLiteral("Ausstehend:"));
+            for (const SchemaStep &step : status.Pending)
+                say(QStringLiteral("  %1  %2").arg(step.Number, 2).arg(step.File));
+        }
+    }
+    say(QStringLiteral("Rechte von %1:").arg(rights.Grantee));
+    for (const QString &line : rights.Describe(target.Database))
+        say(QStringLiteral("  ") + line);
+    if (!status.Pending.isEmpty() && status.Problems.isEmpty() && status.State != SchemaStatus::Kind::Foreign) {
+        const QString refusal = upgrade.RightsRefusal(status);
+        say(refusal.isEmpty() ? QStringLiteral("Dieser Benutzer darf die ausstehenden Schritte ausführen.")
+                              : QStringLiteral("upgrade mit diesem Benutzer:\n") + refusal);
+    }
+    if (!status.Problems.isEmpty() || status.State == SchemaStatus::Kind::Foreign)
+        return Failed;
+    return status.Current() ? Ok : Pending;
+}
+
+// Connects to the database; create makes it first when the server does not have it.
+void connect(TMyConnection &connection, const DatabaseTarget &target, bool mayCreate)
+{
+    Configure(connection, target);
+    try {
+        connection.Open();
+        return;
+    } catch (const EMyError &e) {
+        if (!mayCreate || e.ErrorCode() != kUnknownDatabase)
+            throw;
+    }
+    TMyConnection server;
+    Configure(server, target, false);
+    server.Open();
+    QSqlQuery query(server.Handle());
+    if (!query.exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci")
+                        .arg(SqlScript::Identifier(target.Database))))
+        throw TMyConnection::Failure(query.lastError());
+    say(QStringLiteral("Datenbank %1 angelegt.").arg(target.Database));
+    connection.Open();
+}
+
+int grants(const DatabaseTarget &target, const QStringList &args)
+{
+    const QList<GrantLine> &lines = Grants::Shipped();
+    const QStringList roles = Grants::Roles(lines);
+    if (args.size() < 3 || args.size() > 4 || !roles.contains(args.at(1))) {
+        err() << QStringLiteral("Aufruf: schwellwacht-datenbank grants ROLLE HOST [BENUTZER]\nRollen: %1\n")
+                     .arg(roles.join(QStringLiteral(", ")));
+        return Usage;
+    }
+    const QString role = args.at(1), host = args.at(2), user = args.value(3, role);
+    const QString account = SqlScript::Literal(user) + QLatin1Char('@') + SqlScript::Literal(host);
+    say(QStringLiteral("-- Rechte der Rolle %1 für %2 auf %3, Schemastand %4 (nach \"schwellwacht-datenbank upgrade\").")
+            .arg(role, account, target.Database)
+            .arg(SchemaSteps::Shipped().size()));
+    say(QStringLiteral("-- Den Benutzer vorher anlegen: CREATE USER %1 IDENTIFIED BY '…';").arg(account));
+    for (const QString &statement : Grants::Statements(lines, role, target.Database, user, host))
+        say(statement);
+    return Ok;
+}
+
+std::optional<QString> password(const QCommandLineParser &parser, const QCommandLineOption &file, const QCommandLineOption &stdinOption,
+                                const QCommandLineOption &ask)
+{
+    if (parser.isSet(file)) {
+        QFile f(parser.value(file));
+        if (!f.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Die Passwortdatei %1 kann nicht gelesen werden.").arg(parser.value(file)));
+        return QString::fromUtf8(f.readAll()).section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+    }
+    if (parser.isSet(stdinOption))
+        return QTextStream(stdin).readLine();
+    if (parser.isSet(ask))
+        return ReadPasswordFromTerminal();
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-datenbank"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Legt die Datenbank der Teststation an, bringt sie auf den neuesten Stand, nennt die Rechte der Programme und sichert sie.\n\n"
+        "  status                       Stand, ausstehende Schritte, Rechte des Benutzers\n"
+        "  upgrade                      ausstehende Schritte ausführen (wiederholbar)\n"
+        "  create                       leere Datenbank auf den neuesten Stand bringen\n"
+        "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station, auswertung oder stammdaten\n"
+        "  sichern DATEI                ganze Datenbank mit Fotos in eine Datei sichern\n"
+        "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n\n"
+        "Ohne Optionen gilt die Verbindung aus der Einstellungen.ini der Station (neben dem Programm)."));
+    parser.addHelpOption();
+    const QCommandLineOption settingsOption(QStringLiteral("einstellungen"),
+                                            QStringLiteral("Einstellungsdatei der Station (Vorgabe: %1)").arg(DefaultSettingsFile()),
+                                            QStringLiteral("datei"));
+    const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Datenbankserver (TCP)"), QStringLiteral("host"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port des Servers"), QStringLiteral("port"));
+    const QCommandLineOption socketOption(QStringLiteral("socket"), QStringLiteral("Socket eines Servers auf diesem Rechner"),
+                                          QStringLiteral("pfad"));
+    const QCommandLineOption databaseOption(QStringLiteral("datenbank"),
+                                            QStringLiteral("Datenbankname (Vorgabe: aus den Einstellungen, sonst SCHWELLWACHT)"),
+                                            QStringLiteral("name"));
+    const QCommandLineOption userOption(QStringLiteral("benutzer"),
+                                        QStringLiteral("Datenbankbenutzer (Vorgabe: der der Station, sonst der angemeldete)"),
+                                        QStringLiteral("name"));
+    const QCommandLineOption passwordOption(QStringLiteral("passwort"), QStringLiteral("Passwort am Terminal abfragen"));
+    const QCommandLineOption passwordFileOption(QStringLiteral("passwort-datei"), QStringLiteral("Passwort aus der ersten Zeile der Datei"),
+                                                QStringLiteral("datei"));
+    const QCommandLineOption passwordStdinOption(QStringLiteral("passwort-stdin"),
+                                                 QStringLiteral("Passwort als eine Zeile von der Standardeingabe"));
+    parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
+                       passwordFileOption, passwordStdinOption});
+    parser.addPositionalArgument(QStringLiteral("befehl"),
+                                 QStringLiteral("status, upgrade, create, grants, sichern oder wiederherstellen"));
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    static const QStringList withoutArgument{QStringLiteral("status"), QStringLiteral("upgrade"), QStringLiteral("create")};
+    static const QStringList withFile{QStringLiteral("sichern"), QStringLiteral("wiederherstellen")};
+    const bool known = (withoutArgument.contains(command) && args.size() == 1) || (withFile.contains(command) && args.size() == 2)
+                       || command == QLatin1String("grants");
+    if (!known) {
+        err() << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | grants ROLLE HOST [BENUTZER] | sichern DATEI | "
+                 "wiederherstellen DATEI\n(--help nennt die Optionen)\n";
+        return Usage;
+    }
+
+    try {
+        DatabaseOptions options;
+        options.SettingsFile = parser.value(settingsOption);
+        if (parser.isSet(serverOption))
+            options.Server = parser.value(serverOption);
+        if (parser.isSet(portOption)) {
+            bool ok = false;
+            const int port = parser.value(portOption).toInt(&ok);
+            if (!ok || port < 1 || port > 65535) {
+                err() << "--port muss eine Zahl von 1 bis 65535 sein.\n";
+                return Usage;
+            }
+            options.Port = port;
+        }
+        if (parser.isSet(socketOption))
+            options.Socket = parser.value(socketOption);
+        if (parser.isSet(databaseOption))
+            options.Database = parser.value(databaseOption);
+        if (parser.isSet(userOption))
+            options.User = parser.value(userOption);
+        if (command != QLatin1String("grants"))
+            options.Password = password(parser, passwordFileOption, passwordStdinOption, passwordOption);
+        const DatabaseTarget target = ResolveTarget(options);
+        if (command == QLatin1String("grants"))
+            return grants(target, args);
+        for (const QString &note : target.Notes)
+            err() << note << '\n' << Qt::flush;
+
+        TMyConnection connection;
+        const bool creates = command == QLatin1String("create") || command == QLatin1String("wiederherstellen");
+        connect(connection, target, creates);
+        if (command == QLatin1String("status"))
+            return status(connection, target);
+        SchemaUpgrade upgrade(connection, target.Database);
+        if (command == QLatin1String("upgrade")) {
+            upgrade.Upgrade(&say);
+            return Ok;
+        }
+        if (command == QLatin1String("create")) {
+            upgrade.Create(&say);
+            return Ok;
+        }
+        if (command == QLatin1String("sichern")) {
+            DatabaseBackup::Save(connection, target.Database, args.at(1), &say);
+            return Ok;
+        }
+        DatabaseBackup::Restore(connection, target.Database, args.at(1), &say);
+        return Ok;
+    } catch (const Exception &e) {
+        out() << Qt::flush;
+        err() << e.Message() << '\n' << Qt::flush;
+        return Failed;
+    }
+}
