@@ -1,13 +1,15 @@
 #pragma once
 // What the two screens share besides the globals: the database worker that runs every
-// statement, the employees as last loaded, their photos, the writer of the verdicts, and
-// the door that a pass opens. Made before the screens and handed to them; freed after
-// them.
+// statement, the employees as last loaded, their photos, the writer of the verdicts, the
+// door that a pass opens, and the station's heartbeat with a worker of its own (so that
+// nothing the screens ask of the database waits behind it). Made before the screens and
+// handed to them; freed after them.
 
 #include "db/DatabaseWorker.h"
 #include "door/DoorRelay.h"
 #include "employees/PhotoCache.h"
 #include "employees/Roster.h"
+#include "health/StationHeartbeat.h"
 #include "measurement/logic/VerdictWriter.h"
 
 struct StationServices {
@@ -16,6 +18,8 @@ struct StationServices {
     TPhotoCache Photos;
     TVerdictWriter Verdicts{&Worker, TMeasurementJournal::DefaultPath()};
     TDoorRelay Door;
+    TDatabaseWorker HealthWorker;
+    TStationHeartbeat Heartbeat{&HealthWorker};
 };
 
 // Those of the running station; valid between CreateGlobals and DestroyGlobals.

@@ -1,5 +1,6 @@
 #include "app/StationWiring.h"
 
+#include "app/StationHealth.h"
 #include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
@@ -70,6 +71,9 @@ void WireStation(StationServices &s)
         door.Open();
     });
     QObject::connect(&s.Door, &TDoorRelay::problemChanged, FMain, &TFMain::SetDoorMessage);
+
+    // The station's own state goes into the database beside the screens, never in their way.
+    WireHeartbeat(s);
 }
 
 void UnwireStation()

@@ -42,6 +42,8 @@ public:
     QString COM_Port;
     // Optional device path of the tester's port (USB adapters, the simulator).
     QString COM_Geraet;
+    // Optional name of the station in the web overview (its host name otherwise).
+    QString Station_Name;
     // Badge reader, validity window and door; all off unless the file switches them on.
     EntranceSettings Entrance;
 

@@ -122,6 +122,7 @@ TVerdictWriter::Recorded TVerdictWriter::Record(const MeasurementVerdict &verdic
                               .arg(recorded.Stamped.Kennung, verdict.Mitarbeiter_ID, moment(recorded.Stamped), recorded.Error));
     }
     m_passes.Recorded(recorded.Stamped.Kennung, recorded.Stamped);
+    emit verdictRecorded(recorded.Stamped.Zeitstempel);
     emit changed();
     post();
     return recorded;

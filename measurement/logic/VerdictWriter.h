@@ -23,6 +23,7 @@
 #include "measurement/logic/KnownPasses.h"
 #include "measurement/logic/MeasurementJournal.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
@@ -67,6 +68,8 @@ public:
     const QString &JournalPath() const { return m_journal.Path(); }
 
 signals:
+    // A verdict of the tester was recorded (journaled or held), stamped with this moment.
+    void verdictRecorded(const QDateTime &zeitstempel);
     // These verdicts are in the database now (their identities).
     void written(const QStringList &identities);
     // The database refused these for good; they wait for an administrator.

@@ -57,6 +57,8 @@ QList<PlainValue> plainValues(const StationSettings &s)
     };
     if (!s.device.isEmpty())
         values.append({"--device", kSectionTester, QStringLiteral("Geraet"), s.device});
+    if (!s.station.isEmpty())
+        values.append({"--station", kSectionTester, QStringLiteral("Station"), s.station});
     return values;
 }
 
@@ -119,6 +121,8 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("COM=%1\r\n").arg(s.comPort);
     if (!s.device.isEmpty())
         text += QStringLiteral("Geraet=%1\r\n").arg(s.device);
+    if (!s.station.isEmpty())
+        text += QStringLiteral("Station=%1\r\n").arg(s.station);
     text += EntranceTesterLines(s.entrance);
     text += QStringLiteral("\r\n[DB_Server]\r\n");
     text += QStringLiteral("Username=%1\r\n").arg(userHex);

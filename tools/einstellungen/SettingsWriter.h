@@ -30,6 +30,7 @@ struct StationSettings {
     QString protocol = QStringLiteral("TCP");
     QString comPort = QStringLiteral("1");
     QString device;             // optional "Geraet": device path of the tester's port
+    QString station;            // optional "Station": the station's name in the overview (else its host name)
     EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
 };
 

@@ -1,7 +1,7 @@
 // schwellwacht-einstellungen: writes Einstellungen.ini for a station, or checks one.
 //
 //   schwellwacht-einstellungen --user U --host H --database DB [--port 3306] [--com 1]
-//       [--device /dev/ttyUSB0] [--output PATH] [--password-file F | --password-stdin]
+//       [--device /dev/ttyUSB0] [--station NAME] [--output PATH] [--password-file F | --password-stdin]
 //       [--ausweisleser J] [--gueltigkeit-stunden N]
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //   schwellwacht-einstellungen --check PATH
@@ -46,7 +46,10 @@ int main(int argc, char **argv)
                                           QStringLiteral("file"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Passwort von der Standardeingabe lesen"));
     const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("vorhandene Datei prüfen"), QStringLiteral("path"));
-    parser.addOptions({user, host, port, database, protocol, com, device, output, passwordFile, passwordStdin, check});
+    const QCommandLineOption station(QStringLiteral("station"),
+                                     QStringLiteral("Name der Station in der Auswertung (optional, sonst der Rechnername)"),
+                                     QStringLiteral("NAME"));
+    parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
     parser.process(app);
 
@@ -91,6 +94,7 @@ int main(int argc, char **argv)
     settings.protocol = parser.value(protocol);
     settings.comPort = parser.value(com);
     settings.device = parser.value(device);
+    settings.station = parser.value(station);
 
     settings.entrance = entrance;
 

@@ -1,0 +1,140 @@
+// The heartbeat while its server is away: what changes meanwhile is kept, with the moment
+// it happened, and written in its order once the server answers again. On a private server
+// of its own that the test stops and starts again with its data.
+
+#include "health/StationHeartbeat.h"
+
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
+#include "db/MyConnection.h"
+#include "db/MyQuery.h"
+#include "platform/Clock.h"
+#include "tests/support/EventWait.h"
+
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class HeartbeatOutage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isValid());
+        ASSERT_EQ(script({QStringLiteral("start"), server.path()}), 0);
+        QFile env(server.filePath(QStringLiteral("connection.env")));
+        ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(env.readAll()).split(QLatin1Char('\n')))
+            address.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    }
+    void TearDown() override { script({QStringLiteral("stop"), server.path()}); }
+
+    static int script(const QStringList &args)
+    {
+        return QProcess::execute(QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/scripts/db-server"), args);
+    }
+    void configure(TMyConnection &connection) const
+    {
+        connection.Server = address.value(QStringLiteral("DB_HOST"));
+        connection.Port = address.value(QStringLiteral("DB_PORT")).toInt();
+        connection.Username = address.value(QStringLiteral("DB_USER"));
+        connection.Password = address.value(QStringLiteral("DB_PASSWORD"));
+        connection.Database = address.value(QStringLiteral("DB_NAME"));
+    }
+    ConnectionSettings settings() const
+    {
+        TMyConnection connection;
+        configure(connection);
+        return WorkerSettingsOf(connection);
+    }
+    QStringList history()
+    {
+        TMyConnection connection;
+        configure(connection);
+        TMyQuery query(&connection);
+        query.SQL.SetText(QStringLiteral("SELECT MERKMAL, IN_ORDNUNG, TEXT FROM ESD_STATIONEN_VERLAUF ORDER BY VERLAUF_ID"));
+        query.Open();
+        QStringList lines;
+        for (query.First(); !query.Eof(); query.Next())
+            lines << QStringLiteral("%1 %2 %3").arg(query.Fields(0).AsString(), query.Fields(1).AsString(), query.Fields(2).AsString());
+        return lines;
+    }
+    QVariant scalar(const QString &sql)
+    {
+        TMyConnection connection;
+        configure(connection);
+        TMyQuery query(&connection);
+        query.SQL.SetText(sql);
+        query.Open();
+        return query.Fields(0).AsVariant();
+    }
+
+    QTemporaryDir server;
+    QMap<QString, QString> address;
+};
+
+}  // namespace
+
+TEST_F(HeartbeatOutage, ChangesWhileTheServerIsAwayArriveInTheirOrderWithTheirMoments)
+{
+    QMutex mutex;
+    LocalLook seen;
+    seen.TesterConnected = true;
+    TDatabaseWorker worker;
+    worker.SetSettings(settings());
+    TStationHeartbeat heartbeat(&worker);
+    int writes = 0, failures = 0;
+    QObject::connect(&heartbeat, &TStationHeartbeat::written, [&] { ++writes; });
+    QObject::connect(&heartbeat, &TStationHeartbeat::writeFailed, [&](const QString &r) { ++failures, qWarning("%s", qPrintable(r)); });
+    heartbeat.Start(QStringLiteral("Tor 1"), QStringLiteral("1.0"), [&] {
+        QMutexLocker locker(&mutex);
+        return seen;
+    });
+    ASSERT_TRUE(WaitFor([&] { return writes == 1; }, 10000));
+
+    ASSERT_EQ(script({QStringLiteral("stop"), server.path()}), 0);
+    const QDateTime pulledAt = QDateTime::currentDateTime();
+    {
+        QMutexLocker locker(&mutex);
+        seen.TesterConnected = false;
+        seen.Waiting = 3;
+        seen.OldestWaiting = pulledAt;
+    }
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return failures == 1; }, 15000));
+    EXPECT_TRUE(heartbeat.LastWriteFailed());
+    EXPECT_EQ(heartbeat.KeptLines(), 3);  // tester, waiting, database away
+    EXPECT_FALSE(heartbeat.Written().Waiting);
+
+    // Looks go on while the server is away; they do not try again before RetryMs.
+    heartbeat.LookNow();
+    ASSERT_TRUE(worker.WaitForIdle(15000));
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(failures, 1);
+
+    ASSERT_EQ(script({QStringLiteral("start"), server.path(), QStringLiteral("--keep-data")}), 0);
+    Clock::Advance(TStationHeartbeat::RetryMs);
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 15000));
+    EXPECT_EQ(heartbeat.KeptLines(), 0);
+    EXPECT_FALSE(heartbeat.LastWriteFailed());
+
+    EXPECT_EQ(history(), (QStringList{QStringLiteral("Start J Station gestartet (Version 1.0)"),
+                                      QStringLiteral("Testgeraet N Testgerät nicht verbunden"),
+                                      QStringLiteral("Warten N 3 Messungen warten auf die Datenbank"),
+                                      QStringLiteral("Datenbank N Datenbank nicht erreichbar"),
+                                      QStringLiteral("Datenbank J Datenbank wieder erreichbar")}));
+    // The pulled tester keeps the moment it was seen, not the moment it was written.
+    const QDateTime told =
+        scalar(QStringLiteral("SELECT ZEITPUNKT FROM ESD_STATIONEN_VERLAUF WHERE MERKMAL = 'Testgeraet'")).toDateTime();
+    EXPECT_LE(qAbs(told.secsTo(pulledAt)), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_MESSUNGEN FROM ESD_STATIONEN")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TESTGERAET_VERBUNDEN FROM ESD_STATIONEN")).toString(), QStringLiteral("N"));
+}
