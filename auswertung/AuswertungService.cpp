@@ -34,11 +34,7 @@ HttpLimits limitsOf(const AuswertungSettings &s)
 
 void AuswertungService::ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection)
 {
-    connection.Database = settings.dbName;
-    connection.Server = settings.dbServer;
-    connection.Port = settings.dbPort;
-    connection.Username = settings.dbUser;
-    connection.Password = settings.dbPassword;
+    connection.UseSettings(settings.database);
     // A server that does not answer holds one worker for seconds, not a quarter of a minute.
     connection.ConnectionTimeout = 5;
     ReaderSession(settings, connection);

@@ -116,15 +116,15 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
             if (k == QLatin1String("server"))
-                s.dbServer = value;
+                s.database.Server = value;
             else if (k == QLatin1String("port"))
-                s.dbPort = portValue(value, QStringLiteral("[Datenbank]"));
+                s.database.Port = portValue(value, QStringLiteral("[Datenbank]"));
             else if (k == QLatin1String("datenbank"))
-                s.dbName = value;
+                s.database.Database = value;
             else if (k == QLatin1String("benutzer"))
-                s.dbUser = value;
+                s.database.Username = value;
             else if (k == QLatin1String("passwort"))
-                s.dbPassword = value;
+                s.database.Password = value;
             else if (k == QLatin1String("abfragesekunden"))
                 s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
         } else if (section == QLatin1String("personenerdung")) {
@@ -143,7 +143,7 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             }
         }
     }
-    if (s.dbUser.isEmpty())
+    if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
     return s;
 }

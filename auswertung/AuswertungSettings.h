@@ -14,6 +14,8 @@
 //
 // Section and key names ignore case; ";" and "#" begin comment lines.
 
+#include "db/ConnectionSettings.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -41,11 +43,13 @@ struct AuswertungSettings {
     int formKilobytes = 16;    // body of a form (the login needs a few hundred bytes)
     int uploadMegabytes = 20;  // body of a route that takes files
 
-    QString dbServer = QStringLiteral("127.0.0.1");
-    int dbPort = 3306;
-    QString dbName = QStringLiteral("SCHWELLWACHT");
-    QString dbUser;
-    QString dbPassword;
+    // [Datenbank]: Server, Port, Datenbank, Benutzer, Passwort.
+    ConnectionSettings database = [] {
+        ConnectionSettings d;
+        d.Server = QStringLiteral("127.0.0.1");
+        d.Database = QStringLiteral("SCHWELLWACHT");
+        return d;
+    }();
     int statementSeconds = 30;  // max_statement_time: a runaway statement ends with a message
 
     int validityHours = 0;  // 0: a pass counts for the calendar day

@@ -1,16 +1,15 @@
 #pragma once
-// What a connection to the station's database needs, as plain values that can be handed
-// to another thread.
+// What a connection to a database needs, as one plain value: the connection is made of it
+// (TMyConnection), the worker thread is handed it, the web overview and the tools read
+// theirs into it.
 
 #include <QString>
 #include <QStringList>
 
-class TMyConnection;
-
 struct ConnectionSettings {
     QString Server;
     int Port = 3306;
-    QString UnixSocket;
+    QString UnixSocket;  // a local server's socket; when set, Server and Port are not used
     QString Database;
     QString Username;
     QString Password;
@@ -20,10 +19,6 @@ struct ConnectionSettings {
     QStringList InitStatements;
 };
 
-// The values of an existing connection.
-ConnectionSettings SettingsOf(const TMyConnection &connection);
-// The values of a connection as the database worker uses them: short time-outs, and a
-// lock wait that ends before the screens would give the worker up.
-ConnectionSettings WorkerSettingsOf(const TMyConnection &connection);
-// Sets them on a connection, for its next connect.
-void ApplySettings(TMyConnection &connection, const ConnectionSettings &settings);
+// The values as the database worker uses them: short time-outs, and a lock wait that ends
+// before the screens would give the worker up.
+ConnectionSettings WorkerSettingsOf(const ConnectionSettings &settings);

@@ -28,7 +28,7 @@ public:
     {
         if (!m_connection) {
             m_connection = std::make_unique<TMyConnection>();
-            ApplySettings(*m_connection, m_settings);
+            m_connection->UseSettings(m_settings);
         }
         return *m_connection;
     }
@@ -121,17 +121,19 @@ int TDatabaseWorker::AbandonedThreads() const
     return alive;
 }
 
-void TDatabaseWorker::Post(QObject *context, Work work, std::function<void()> onAbandoned)
+TCancellation TDatabaseWorker::Post(QObject *context, Work work, std::function<void()> onAbandoned)
 {
-    Post(
+    return Post(
         context, [work = std::move(work)](TMyConnection &connection, const TCancellation &) { return work(connection); },
         std::move(onAbandoned));
 }
 
-void TDatabaseWorker::Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned)
+TCancellation TDatabaseWorker::Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned)
 {
-    m_queue.push_back(Job{m_nextId++, context, std::move(work), std::move(onAbandoned), TCancellation()});
+    const TCancellation cancellation;
+    m_queue.push_back(Job{m_nextId++, context, std::move(work), std::move(onAbandoned), cancellation});
     startNext();
+    return cancellation;
 }
 
 void TDatabaseWorker::startNext()
@@ -160,7 +162,9 @@ void TDatabaseWorker::startNext()
     thread->Post([thread, id, work, job, owner] {
         std::function<void()> continuation;
         try {
-            continuation = work(thread->Connection(), job);
+            // Called off while it waited: it sends nothing to the server.
+            if (!job.IsCanceled())
+                continuation = work(thread->Connection(), job);
         } catch (...) {
             // A job reports its own failures; one that throws gives nothing back.
         }
@@ -179,13 +183,14 @@ void TDatabaseWorker::finished(quint64 id, const std::function<void()> &continua
     if (!m_running || m_running->id != id)
         return;  // a job given up earlier has answered after all: too late
     const QPointer<QObject> context = m_running->context;
+    const bool canceled = m_running->cancellation.IsCanceled();
     m_running.reset();
     m_watchdog->stop();
     if (m_stalled) {
         m_stalled = false;
         emit recovered();
     }
-    if (context && continuation) {
+    if (context && continuation && !canceled) {
         try {
             continuation();
         } catch (...) {
@@ -221,9 +226,10 @@ void TDatabaseWorker::checkStall()
 
     const std::unique_ptr<Job> givenUp = std::move(m_running);
     m_watchdog->stop();
+    const bool calledOff = givenUp->cancellation.IsCanceled();  // by its owner, before
     // From here on the hanging job changes nothing that its successors see.
     givenUp->cancellation.Cancel();
-    if (givenUp->context && givenUp->onAbandoned) {
+    if (givenUp->context && givenUp->onAbandoned && !calledOff) {
         try {
             givenUp->onAbandoned();
         } catch (...) {

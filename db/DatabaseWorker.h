@@ -16,7 +16,10 @@
 // A given-up job may still be running on its old thread when its server answers after
 // all. Every job carries a cancellation (platform/Cancellation.h), cancelled before the
 // next job starts: a job with side effects beyond its statements (the journal, shared
-// state) takes it and checks it before each of them.
+// state) takes it and checks it before each of them. The worker checks it too, before the
+// job starts and before its continuation runs, so the job's owner may call it off as well
+// (Post hands the cancellation back): a cancelled job delivers nothing, and its onAbandoned
+// does not run either.
 
 #include "db/ConnectionSettings.h"
 #include "platform/Cancellation.h"
@@ -51,10 +54,11 @@ public:
     void SetSettings(const ConnectionSettings &settings);
     const ConnectionSettings &Settings() const { return m_settings; }
 
-    // Queues a job. Its continuation runs only while context lives; onAbandoned runs
-    // (on this thread) when the job was given up because the server did not answer.
-    void Post(QObject *context, Work work, std::function<void()> onAbandoned = {});
-    void Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned = {});
+    // Queues a job. Its continuation runs only while context lives and nobody cancelled
+    // the job; onAbandoned runs (on this thread) when the job was given up because the
+    // server did not answer. Returns the job's cancellation, for its owner to call it off.
+    TCancellation Post(QObject *context, Work work, std::function<void()> onAbandoned = {});
+    TCancellation Post(QObject *context, CancellableWork work, std::function<void()> onAbandoned = {});
 
     // Jobs waiting or running.
     int Pending() const { return int(m_queue.size()) + (m_running ? 1 : 0); }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/ConnectionSettings.h"
 #include "platform/Exceptions.h"
 
 // Makes an open connection speak utf8mb4 both ways, so that a four-byte character (an
@@ -20,23 +21,17 @@
 // set the client library chose. False when the server refused it.
 bool SpeakUtf8mb4(QSqlDatabase &db);
 
-class TMyConnection : public QObject {
+// The settings are the connection's own fields (Server, Port, Username, ...), taken for
+// the next connect.
+class TMyConnection : public QObject, public ConnectionSettings {
     Q_OBJECT
 public:
     explicit TMyConnection(QObject *parent = nullptr);
     ~TMyConnection() override;
 
-    QString Database;
-    QString Username;
-    QString Password;
-    QString Server;
-    int Port = 3306;
-    // A local server's socket; when set, Server and Port are not used.
-    QString UnixSocket;
-    int ConnectionTimeout = 15;  // seconds
-    int CommandTimeout = 30;     // seconds a statement may take to answer
-    // Run after every connect (session settings such as lock wait time-outs).
-    QStringList InitStatements;
+    const ConnectionSettings &Settings() const { return *this; }
+    // For the next connect.
+    void UseSettings(const ConnectionSettings &settings) { static_cast<ConnectionSettings &>(*this) = settings; }
 
     bool Connected() const;
     void SetConnected(bool connected);

@@ -4,13 +4,10 @@
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
-#include "db/FailureKind.h"
-#include "db/MyConnection.h"
 #include "kiosk/logic/BadgeMatch.h"
-#include "employees/EmployeeQueries.h"
 #include "kiosk/logic/FrameColour.h"
+#include "kiosk/logic/MainStatus.h"
 #include "employees/PhotoCache.h"
-#include "employees/PhotoFetch.h"
 #include "employees/LocalPasses.h"
 #include "employees/Roster.h"
 #include "platform/widgets/Application.h"
@@ -41,16 +38,8 @@ TFMain *FMain = nullptr;
 namespace {
 
 const QString kStartDepartment = QStringLiteral("SMD / AOI");
-const QString kPhotoFailed = QStringLiteral(
-    "Fehler beim laden Bildes aus der Datenbank!\r\n\r\n"
-    "Sollte der Fehler weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\n");
-const QString kStalled = QStringLiteral("Die Datenbank antwortet nicht.");
-const QString kWorkingOn = QStringLiteral("Die Station arbeitet mit den zuletzt geladenen Daten weiter.");
 // A badge notice stays this long: long enough to read two lines at the door.
 constexpr int kBadgeNoticeMs = 5000;
-// Photos fetched and decoded per job: the grid fills in steps, and a verdict never waits
-// behind a whole department's photos.
-constexpr int kPhotosPerJob = 4;
 
 // Slot N (1-based) sits in row (N-1)/8 and column (N-1)%8.
 const int kPanelLeft[8] = {20, 255, 490, 725, 960, 1195, 1430, 1664};
@@ -59,14 +48,6 @@ const int kLabelLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1666};
 const int kPanelTop[3] = {11, 296, 581};
 const int kImageTop[3] = {20, 306, 591};
 const int kLabelTop[3] = {260, 545, 829};
-
-LoadFailure failureOf(const Exception &e)
-{
-    const auto *server = dynamic_cast<const EMyError *>(&e);
-    // The query layer's own failures (a field the result lacks) are refusals too.
-    const bool refused = server ? KindOfFailure(server->ErrorCode()) == FailureKind::Permanent : true;
-    return LoadFailure{e.ClassName(), e.Message(), refused, ErrorCodeOf(e)};
-}
 
 void setBackground(QWidget *widget, const QColor &colour)
 {
@@ -118,6 +99,17 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
     connect(Timer2, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer2Timer(); }); });
     Timer2->start();
+
+    // The grid's data arrives from the loader; the screen shows it.
+    connect(&m_loader, &TGridLoader::departmentsLoaded, this,
+            [this](const QStringList &names, int rowCount) { RunGuarded([&] { departmentsLoaded(names, rowCount); }); });
+    connect(&m_loader, &TGridLoader::gridLoaded, this, [this](const QString &department) { RunGuarded([&] { gridLoaded(department); }); });
+    connect(&m_loader, &TGridLoader::photosFetched, this, [this] { RunGuarded([this] { photosFetched(); }); });
+    connect(&m_loader, &TGridLoader::badgeAnswered, this, [this](quint64 serial, const QList<int> &found, bool fromServer) {
+        RunGuarded([&] { badgeAnswered(serial, found, fromServer); });
+    });
+    connect(&m_loader, &TGridLoader::serverAnswered, this, &TFMain::serverAnswered);
+    connect(&m_loader, &TGridLoader::statusChanged, this, [this] { showStatus(); });
 
     // Keys are previewed by the form before any control sees them; the badge reader's
     // filter, installed after, sees them before the form, at every window.
@@ -312,16 +304,7 @@ void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *
     m_roster = roster;
     m_photos = photos;
     m_passes = passes;
-    connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
-        m_stalled = true;
-        StationLog::Write(
-            QStringLiteral("Die Datenbank antwortet seit %1 ms nicht; der Auftrag wird aufgegeben.").arg(TDatabaseWorker::StallMs));
-        showStatus();
-    });
-    connect(m_worker, &TDatabaseWorker::recovered, this, [this] {
-        m_stalled = false;
-        showStatus();
-    });
+    m_loader.UseServices(worker, roster, photos);
 }
 
 void TFMain::VerdictsChanged(const QStringList &statusLines)
@@ -340,31 +323,11 @@ void TFMain::SetVerdictStatus(const QStringList &statusLines)
 
 void TFMain::Lade_Abteilungen()
 {
-    if (m_departmentsInFlight)
-        return;
-    m_departmentsInFlight = true;
-    m_worker->Post(
-        this,
-        // The screen is only touched in what runs back on its own thread.
-        [self = this](TMyConnection &connection) -> std::function<void()> {
-            try {
-                const DepartmentLoad load = EmployeeQueries::LoadDepartments(connection);
-                return [=] { self->departmentsLoaded(load.Names, load.RowCount); };
-            } catch (const Exception &e) {
-                const LoadFailure failure = failureOf(e);
-                return [=] {
-                    self->m_departmentsInFlight = false;
-                    self->loadFailed(QString(), failure);
-                };
-            }
-        },
-        [this] { m_departmentsInFlight = false; });
+    m_loader.LoadDepartments();
 }
 
 void TFMain::departmentsLoaded(const QStringList &names, int rowCount)
 {
-    m_departmentsInFlight = false;
-    m_departmentsRefused.clear();
     Abteilungen.Load(names);
     // The first entry is read even from an empty result: button 1 then shows nothing.
     const int labelled = names.isEmpty() ? 1 : std::min<int>(int(names.size()), TDepartmentTable::ButtonCount);
@@ -373,7 +336,6 @@ void TFMain::departmentsLoaded(const QStringList &names, int rowCount)
             button->setText(Abteilungen.Entry(i));
     }
     iglob_Anzahl_Abteilungen = rowCount;
-    m_departmentsLoaded = true;
 }
 
 void TFMain::Zeige_Abteilungen()
@@ -465,97 +427,13 @@ void TFMain::Lade_MA_Abteilung(const QString &)
 
 void TFMain::requestGrid(bool userAction)
 {
-    if (!m_worker)
-        return;
-    // Scheduled reloads wait for the next try while the server is away; a person's
-    // press tries at once.
-    if (!userAction && !m_outage.MayTry(Clock::Now())) {
-        showStatus();
-        return;
-    }
-    if (m_gridInFlight) {
-        m_gridAgain = true;
-        m_gridAgainUrgent = m_gridAgainUrgent || userAction;
-        return;
-    }
-    m_gridInFlight = true;
-    const QString department = sglobAktive_Abteilung;
-    m_worker->Post(
-        this,
-        [self = this, department](TMyConnection &connection) -> std::function<void()> {
-            try {
-                const QList<EmployeeRow> rows = EmployeeQueries::LoadDepartment(connection, department);
-                return [=] { self->gridLoaded(department, rows); };
-            } catch (const Exception &e) {
-                const LoadFailure failure = failureOf(e);
-                return [=] {
-                    self->m_gridInFlight = false;
-                    self->loadFailed(QStringLiteral("Keine Verbindung zur Datenbank"), failure);
-                };
-            }
-        },
-        [this] {
-            m_gridInFlight = false;
-            loadFailed(kStalled, LoadFailure{QStringLiteral("EMyError"), kStalled});
-        });
+    m_loader.LoadGrid(sglobAktive_Abteilung, userAction);
 }
 
-void TFMain::gridLoaded(const QString &department, const QList<EmployeeRow> &rows)
+void TFMain::gridLoaded(const QString &department)
 {
-    m_gridInFlight = false;
-    if (m_outage.IsDown())
-        StationLog::Write(QStringLiteral("Die Datenbank antwortet wieder."));
-    m_outage.Succeeded();
-    m_gridRefused.clear();
-    for (int gone : m_roster->SetDepartment(department, rows))
-        m_photos->Forget(gone);
     if (department == sglobAktive_Abteilung)
         showDepartment(department);
-    if (!m_departmentsLoaded)
-        Lade_Abteilungen();  // the bar could not be loaded while the server was away
-    // The server answers: verdicts waiting in the journal go in now.
-    emit serverAnswered();
-    showStatus();
-    if (m_gridAgain) {
-        const bool urgent = m_gridAgainUrgent;
-        m_gridAgain = m_gridAgainUrgent = false;
-        requestGrid(urgent);
-    }
-}
-
-void TFMain::loadFailed(const QString &reason, const LoadFailure &failure)
-{
-    const QString logLine = QStringLiteral("Laden vom Datenbankserver fehlgeschlagen: %1: %2").arg(failure.ClassName, failure.Message);
-    if (failure.Refused) {
-        // The server is there and refuses the statement: the top-level error report with
-        // its text, once (in the log too), not on every reload until somebody mends the
-        // database.
-        QString &reported = reason.isEmpty() ? m_departmentsRefused : m_gridRefused;
-        if (reported != failure.Message) {
-            reported = failure.Message;
-            StationLog::Write(logLine);
-            Dialogs::Queue(Dialogs::Kind::Error, failure.Message);
-        }
-    } else {
-        StationLog::Write(logLine);
-        if (!reason.isEmpty())
-            m_outage.Failed(reason, Clock::Now());
-        // A server that is away shows in the status line and is tried again by itself;
-        // only a login the server refuses needs a person, and gets the box (once).
-        if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {
-            m_loginRefusedShown = true;
-            Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + failure.ClassName
-                                                       + QLatin1Char(':') + failure.Message);
-        }
-    }
-    showStatus();
-    if (m_gridAgain) {
-        m_gridAgain = false;
-        if (m_gridAgainUrgent) {
-            m_gridAgainUrgent = false;
-            requestGrid(true);
-        }
-    }
 }
 
 void TFMain::showDepartment(const QString &department)
@@ -655,64 +533,20 @@ void TFMain::showSlotPhoto(const EmployeeRow &row, int APlatz)
 
 void TFMain::fetchVisiblePhotos()
 {
-    if (!m_worker || !m_photos)
-        return;
-    const QSize size = photoPixelSize();
-    const qint64 now = Clock::MonotonicMs();
-    QList<int> wanted;
-    const int first = m_pages.Page() * TGridPages::SlotCount;
-    for (int i = 0; i < m_pages.Visible().size(); ++i) {
-        const EmployeeRow &row = m_rows.at(first + i);
-        if (row.FoundOnce() && row.HasPhoto && !m_photosInFlight.contains(row.Id)
-            && m_photos->NeedsFetch(row.Id, row.PhotoVersion, size, now))
-            wanted << row.Id;
-    }
-    for (int start = 0; start < wanted.size(); start += kPhotosPerJob) {
-        const QList<int> ids = wanted.mid(start, kPhotosPerJob);
-        for (int id : ids)
-            m_photosInFlight.insert(id);
-        m_worker->Post(
-            this,
-            [self = this, ids, size](TMyConnection &connection) -> std::function<void()> {
-                try {
-                    const QList<FetchedPhotoImage> photos = FetchAndDecodePhotos(connection, ids, size);
-                    return [=] {
-                        for (int id : ids)
-                            self->m_photosInFlight.remove(id);
-                        self->photosFetched(photos);
-                    };
-                } catch (const Exception &e) {
-                    const QString details = DescribeException(e);
-                    return [=] {
-                        for (int id : ids)
-                            self->m_photosInFlight.remove(id);
-                        StationLog::Write(QStringLiteral("Fotos nicht geladen: %1").arg(details));
-                    };
-                }
-            },
-            [this, ids] {
-                for (int id : ids)
-                    m_photosInFlight.remove(id);
-            });
-    }
+    m_loader.FetchPhotos(visibleRows(), photoPixelSize());
 }
 
-void TFMain::photosFetched(const QList<FetchedPhotoImage> &photos)
+QList<EmployeeRow> TFMain::visibleRows() const
 {
-    const QSize size = photoPixelSize();
-    const qint64 now = Clock::MonotonicMs();
-    for (const FetchedPhotoImage &photo : photos) {
-        m_photos->Put(photo.Id, photo.Version, size, photo.Image, photo.Error, now);
-        if (!photo.Error.isEmpty()) {
-            // Once per version of the photo: the cache remembers the failure.
-            Dialogs::Queue(Dialogs::Kind::Warning, kPhotoFailed + QStringLiteral("EJPEG: ") + photo.Error);
-        }
-    }
-    const int first = m_pages.Page() * TGridPages::SlotCount;
-    for (int n = 1; n <= m_pages.Visible().size(); ++n) {
-        const EmployeeRow &row = m_rows.at(first + n - 1);
-        if (row.FoundOnce())
-            showSlotPhoto(row, n);
+    return m_rows.mid(m_pages.Page() * TGridPages::SlotCount, m_pages.Visible().size());
+}
+
+void TFMain::photosFetched()
+{
+    const QList<EmployeeRow> visible = visibleRows();
+    for (int n = 1; n <= visible.size(); ++n) {
+        if (visible.at(n - 1).FoundOnce())
+            showSlotPhoto(visible.at(n - 1), n);
     }
     noteGridComplete();
 }
@@ -721,7 +555,7 @@ void TFMain::photosFetched(const QList<FetchedPhotoImage> &photos)
 // the start took).
 void TFMain::noteGridComplete()
 {
-    if (m_gridCompleteNoted || m_rows.isEmpty() || !m_photosInFlight.isEmpty())
+    if (m_gridCompleteNoted || m_rows.isEmpty() || m_loader.PhotosInFlight())
         return;
     const int first = m_pages.Page() * TGridPages::SlotCount;
     for (int i = 0; i < m_pages.Visible().size(); ++i) {
@@ -786,30 +620,7 @@ void TFMain::BadgeRead(const QString &Nummer)
         StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
         return;
     }
-    const quint64 serial = ++m_badgeSerial;
-    // While the server is known to be away the last load answers at once, whatever it
-    // knows: a person at the door does not wait for a server that is not there.
-    if (m_roster && (m_stalled || m_outage.IsDown())) {
-        badgeAnswered(serial, m_roster->EmployeesWithBadge(Nummer), false);
-        return;
-    }
-    if (!m_worker)
-        return;
-    m_worker->Post(
-        this,
-        [self = this, serial, Nummer](TMyConnection &connection) -> std::function<void()> {
-            try {
-                const QList<int> found = EmployeeQueries::FindBadge(connection, Nummer);
-                return [=] { self->badgeAnswered(serial, found, true); };
-            } catch (const Exception &e) {
-                const QString details = DescribeException(e);
-                return [=] {
-                    StationLog::Write(QStringLiteral("Ausweis nicht geprüft: %1").arg(details));
-                    self->badgeAnswered(serial, self->m_roster ? self->m_roster->EmployeesWithBadge(Nummer) : QList<int>(), false);
-                };
-            }
-        },
-        [this, serial, Nummer] { badgeAnswered(serial, m_roster ? m_roster->EmployeesWithBadge(Nummer) : QList<int>(), false); });
+    m_loader.FindBadge(++m_badgeSerial, Nummer);
 }
 
 void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer)
@@ -880,18 +691,8 @@ void TFMain::PreviousPage()
 
 void TFMain::showStatus()
 {
-    QStringList lines;
-    const QDateTime now = Clock::Now();
-    if (m_stalled)
-        lines << kStalled + QLatin1Char(' ') + kWorkingOn;
-    else if (m_outage.IsDown())
-        lines << m_outage.StatusText(now) + QLatin1Char(' ') + kWorkingOn;
-    lines << m_notices;
-    lines << m_settingsProblems;
-    if (!m_doorNotice.isEmpty())
-        lines << m_doorNotice;
-    lines << m_verdictStatus;
-    const QString text = lines.join(QLatin1Char('\n'));
+    const QString text = MainStatusText(
+        MainStatus{m_loader.Stalled(), &m_loader.Outage(), m_notices, m_settingsProblems, m_doorNotice, m_verdictStatus}, Clock::Now());
     if (lblStatus->text() == text)
         return;
     lblStatus->setText(text);
@@ -924,7 +725,7 @@ void TFMain::FormShow()
     const bool ready = FDM->PrepareConnection(&problem);
     applyEntranceSettings(FDM->Entrance);
     // Settings that could not be read have had their box; a second one would say less.
-    m_loginRefusedShown = !ready;
+    m_loader.SetLoginRefusedShown(!ready);
     if (!problem.isEmpty())
         Dialogs::Queue(Dialogs::Kind::Message, QStringLiteral("Fehler beim verbinden mit der Datenbank!\r\n\r\n") + problem);
     m_worker->SetSettings(WorkerSettingsOf(*FDM->MyCon));
@@ -958,7 +759,7 @@ void TFMain::Timer1Timer()
     }
     if (hour > 2)
         bSperre_MA_autoladen = false;
-    if (m_outage.IsDown())
+    if (m_loader.Outage().IsDown())
         showStatus();  // the countdown to the next try
 }
 

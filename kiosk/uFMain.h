@@ -7,8 +7,8 @@
 #include "kiosk/logic/DepartmentTable.h"
 #include "employees/EmployeeRow.h"
 #include "kiosk/logic/FrameColour.h"
+#include "kiosk/logic/GridLoader.h"
 #include "kiosk/logic/GridPages.h"
-#include "kiosk/logic/OutageMonitor.h"
 #include "platform/widgets/DesignScaler.h"
 
 #include <QImage>
@@ -32,17 +32,6 @@ class LocalPasses;
 }
 struct BadgeMatch;
 struct EntranceSettings;
-struct FetchedPhotoImage;
-
-// Why a load failed, as the worker's exception told it.
-struct LoadFailure {
-    QString ClassName;
-    QString Message;
-    // The server answered and refused the statement (a table, a column or a right is
-    // missing), rather than being away: trying again later changes nothing by itself.
-    bool Refused = false;
-    int ErrorCode = 0;  // the server's or client's number, 0 when none
-};
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -128,9 +117,9 @@ public:
     QImage imglWorstCase[3];
 
     const TGridPages &GridPages() const { return m_pages; }
-    const TOutageMonitor &Outage() const { return m_outage; }
+    const TOutageMonitor &Outage() const { return m_loader.Outage(); }
     // True while a load of the grid waits for the server.
-    bool GridLoading() const { return m_gridInFlight; }
+    bool GridLoading() const { return m_loader.GridLoading(); }
     const ValidityRule &Gueltigkeit() const { return m_validity; }
     bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
@@ -167,8 +156,7 @@ private:
 
     void departmentButtonPressed(QPushButton *button);
     void requestGrid(bool userAction);
-    void gridLoaded(const QString &department, const QList<EmployeeRow> &rows);
-    void loadFailed(const QString &reason, const LoadFailure &failure);
+    void gridLoaded(const QString &department);
     void departmentsLoaded(const QStringList &names, int rowCount);
     void showDepartment(const QString &department);
     void fillGrid();
@@ -176,7 +164,8 @@ private:
     void showSlotPhoto(const EmployeeRow &row, int APlatz);
     void emptySlot(int APlatz);
     void fetchVisiblePhotos();
-    void photosFetched(const QList<FetchedPhotoImage> &photos);
+    QList<EmployeeRow> visibleRows() const;
+    void photosFetched();
     void refreshFrames();
     void noteGridComplete();
     void showStatus();
@@ -194,27 +183,17 @@ private:
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
     const Employees::LocalPasses *m_passes = nullptr;
+    TGridLoader m_loader;  // the grid's database jobs
     TGridPages m_pages;
-    QList<EmployeeRow> m_rows;  // the active department as last loaded, in grid order
-    TOutageMonitor m_outage;
+    QList<EmployeeRow> m_rows;             // the active department as last loaded, in grid order
     QObject *m_actionComponent = nullptr;  // the button that fired the shared action
     bool m_shown = false;
-    bool m_measurementOpen = false;  // from a tap or badge until the measurement screen closes
-    bool m_departmentsLoaded = false;
-    bool m_departmentsInFlight = false;
-    QString m_departmentsRefused;  // the refusal reported for the department list, until it loads
-    QString m_gridRefused;         // the refusal reported for the grid, until it loads
-    bool m_gridInFlight = false;
-    bool m_gridAgain = false;  // another load was asked for while one ran
-    bool m_gridAgainUrgent = false;
-    bool m_loginRefusedShown = false;  // a refused login is shown in a box, once
-    bool m_stalled = false;            // the worker's last job went unanswered
+    bool m_measurementOpen = false;    // from a tap or badge until the measurement screen closes
     bool m_painted = false;            // the first paint is in the log
     bool m_gridCompleteNoted = false;  // the first full grid is in the log
-    QSet<int> m_photosInFlight;
-    QStringList m_notices;        // employees of the last load whose search found no unique row
-    QStringList m_verdictStatus;  // verdicts held, refused or damaged, waiting for somebody
-    ValidityRule m_validity;      // how long a pass keeps the frame green
+    QStringList m_notices;             // employees of the last load whose search found no unique row
+    QStringList m_verdictStatus;       // verdicts held, refused or damaged, waiting for somebody
+    ValidityRule m_validity;           // how long a pass keeps the frame green
     bool m_badgeReaderOn = false;
     TBadgeKeyFilter *m_badgeKeys = nullptr;  // the reader, at every window of the station
     quint64 m_badgeSerial = 0;               // tells the answer to the latest badge from older ones

@@ -15,6 +15,7 @@
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 #include "tests/support/StationGlobals.h"
+#include "tests/support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,21 +68,6 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     StationGlobals::ResetBesideGlobals();
 }
 
-namespace {
-bool RunUntil(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-}  // namespace
-
 // The station starts while its server is away, with verdicts from before in its journal:
 // nothing waits for a person, the status line says what is wrong, and once the server
 // answers the journal is written without anybody touching the station.
@@ -106,7 +92,7 @@ TEST(Startup, WhileTheServerIsAwayNothingWaitsForAPersonAndTheJournalGoesInOnIts
     Services().Verdicts.SetJournalPath(journal);
     FMain->FormShow();  // as at the first show of the main window
 
-    RunUntil([] { return false; }, 3000);
+    WaitFor([] { return false; }, 3000);
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Dialogs::BoxOpen());
     EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("Keine Verbindung zur Datenbank")))
@@ -114,7 +100,7 @@ TEST(Startup, WhileTheServerIsAwayNothingWaitsForAPersonAndTheJournalGoesInOnIts
     EXPECT_EQ(Services().Verdicts.PendingCount(), 3);
 
     server.RefuseNew(false);
-    EXPECT_TRUE(RunUntil([&] { return db.Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")) == 3; }, 30000));
-    EXPECT_TRUE(RunUntil([] { return Services().Verdicts.PendingCount() == 0; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return db.Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")) == 3; }, 30000));
+    EXPECT_TRUE(WaitFor([] { return Services().Verdicts.PendingCount() == 0; }, 10000));
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
 }

@@ -283,8 +283,8 @@ TEST(AuswertungSettingsTest, AddingUsersKeepsTheRestOfTheFile)
     const AuswertungSettings s = AuswertungSettings::Load(path);
     EXPECT_EQ(s.listenPort, 9090);
     EXPECT_EQ(s.listenAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(s.dbUser, QStringLiteral("leser"));
-    EXPECT_EQ(s.dbPassword, QStringLiteral("p=q"));
+    EXPECT_EQ(s.database.Username, QStringLiteral("leser"));
+    EXPECT_EQ(s.database.Password, QStringLiteral("p=q"));
     EXPECT_EQ(s.users.value(QStringLiteral("anna")), QByteArray("$argon2id$neu-a"));
     EXPECT_EQ(s.users.value(QStringLiteral("bernd")), QByteArray("$argon2id$neu-b"));
     EXPECT_EQ(s.users.size(), 2);

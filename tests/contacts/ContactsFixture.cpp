@@ -7,42 +7,19 @@
 #include "notices/uFKurzmeldung.h"
 #include "platform/Clock.h"
 #include "tests/support/RecordingPresenter.h"
-#include <optional>
-#include "tests/support/StationGlobals.h"
+#include "tests/support/StationDatabase.h"
 
 #include <QStringList>
 
 namespace {
 
-TestDatabase *g_db = nullptr;
-
-// One database and one set of globals for the whole program.
-class ContactsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_db = new TestDatabase(QStringLiteral("contacts"));
-        m_globals.emplace();
-        g_db->Configure(FDM->MyCon);
-    }
-    void TearDown() override
-    {
-        m_globals.reset();
-        delete g_db;
-        g_db = nullptr;
-    }
-
-private:
-    std::optional<StationGlobals> m_globals;
-};
-
-[[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new ContactsEnvironment);
+[[maybe_unused]] const bool g_database = UseStationDatabase(QStringLiteral("contacts"));
 
 }  // namespace
 
 TestDatabase &ContactsTest::Db()
 {
-    return *g_db;
+    return StationDatabase(QStringLiteral("contacts"));
 }
 
 void ContactsTest::SetUp()

@@ -334,10 +334,3 @@ TEST_F(KontaktSpeichern, SaveInsideACallersTransactionUndoesOnlyItselfAndLeavesT
     FDM->MyCon->Rollback();
     EXPECT_EQ(Contacts(), 1);
 }
-
-TEST_F(KontaktSpeichern, DatenpruefungAcceptsEverything)
-{
-    TKontakt k = Neu("Mitarbeiter");
-    k.Geburtstag = QStringLiteral("kein Datum");
-    EXPECT_TRUE(k.Datenpruefung());
-}

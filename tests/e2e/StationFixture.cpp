@@ -88,19 +88,6 @@ void StationTest::TearDown()
     pty.reset();
 }
 
-bool StationTest::WaitFor(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qSleep(5);
-    }
-    return true;
-}
-
 void StationTest::Send(const QStringList &commands)
 {
     for (const QString &command : commands) {

@@ -7,6 +7,7 @@
 #include "tests/support/StationGlobals.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 #include "tools/testgeraet/TesterSimulator.h"
+#include "tests/support/EventWait.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,7 +33,6 @@ protected:
     void TearDown() override;
 
     // Lets the event loop run until done() holds or the time is up.
-    static bool WaitFor(const std::function<bool()> &done, int milliseconds = 5000);
     // Sends tester lines and lets the station read them.
     void Send(const QStringList &commands);
     // A tap on the employee's photo: the measurement starts, and the server's answer to

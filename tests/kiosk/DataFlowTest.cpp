@@ -139,12 +139,11 @@ TEST_F(DataFlow, WhileTheServerIsStoppedADepartmentPressIsAnsweredAtOnce)
     ASSERT_EQ(shown(), QStringList{QStringLiteral("Aoi V")});
 
     stopServer();
-    // A generous bound: the press only has to show what the last load knew.
-    QElapsedTimer clock;
-    clock.start();
+    // Answered from what the last load knew, before the worker could answer anything:
+    // one pass of the event loop, no waiting for the server (how fast is for bench/).
     lager->click();
     QCoreApplication::processEvents();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(FMain->GridLoading());
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lager V")});
 
     // The worker's load hangs; after a few seconds the screen says so, still answering.

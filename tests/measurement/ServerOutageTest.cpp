@@ -10,6 +10,7 @@
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
 #include "tests/support/QtPrinting.h"
+#include "tests/support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,19 +41,6 @@ MeasurementVerdict Verdict(const QString &name, bool ok, const QString &code = Q
     v.Measurement.sMessung_Fehlercode = code;
     v.Measurement.bMesswert_OK = ok;
     return v;
-}
-
-bool WaitFor(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // The station's worker and writer on one journal, as the station makes them.

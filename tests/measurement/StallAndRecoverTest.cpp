@@ -11,6 +11,7 @@
 #include "tests/support/FreezingProxy.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,19 +37,6 @@ MeasurementVerdict PassNamed(const QString &name)
     v.Measurement.sWert_Schuh_L = QStringLiteral(" 1.0E6");
     v.Measurement.bMesswert_OK = true;
     return v;
-}
-
-bool WaitFor(const std::function<bool()> &done, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 class StallAndRecover : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include "config/uFDM.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/StationGlobals.h"
+#include "tests/support/StationDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,27 +33,6 @@ const QDateTime kMoment(QDate(2025, 3, 4), QTime(7, 15, 2));
 const QDateTime kEarlier(QDate(2025, 3, 3), QTime(6, 0, 0));
 const QString kFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-TestDatabase *g_db = nullptr;
-
-class StorageEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_db = new TestDatabase(QStringLiteral("storage"));
-        m_globals.emplace();
-        g_db->Configure(FDM->MyCon);
-    }
-    void TearDown() override
-    {
-        m_globals.reset();
-        delete g_db;
-        g_db = nullptr;
-    }
-
-private:
-    std::optional<StationGlobals> m_globals;
-};
-
 // An entry as a station without verdict identities journaled it: numbered, no UUID.
 void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
 {
@@ -76,7 +55,7 @@ void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
     file.write(payload + '\t' + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(16) + '\n');
 }
 
-[[maybe_unused]] ::testing::Environment *const g_environment = ::testing::AddGlobalTestEnvironment(new StorageEnvironment);
+[[maybe_unused]] const bool g_database = UseStationDatabase(QStringLiteral("storage"));
 
 MeasurementVerdict Verdict(const QString &id, const QString &name, const QString &l, const QString &r, const QString &a,
                            const QString &code, bool ok)
@@ -133,7 +112,7 @@ protected:
         Clock::Reset();
     }
 
-    static TestDatabase &Db() { return *g_db; }
+    static TestDatabase &Db() { return StationDatabase(QStringLiteral("storage")); }
     QString JournalPath() const { return dir.filePath(QStringLiteral("Messungen-Journal.txt")); }
     TMeasurementStore NewStore() const { return TMeasurementStore(FDM->MyCon, FDM->quBuchen, JournalPath()); }
     // What the database worker does with a new verdict: it is journaled, then the journal

@@ -58,7 +58,7 @@ void readSettings(const QString &path, bool named, DatabaseTarget &target)
     target.Server = Text_entschluesseln(values.Server_Hostname, ConfigurationKey());
     target.Port = values.Server_Port;
     target.Database = UpperCaseAscii(values.Server_DB);
-    target.User = Text_entschluesseln(values.Server_User, ConfigurationKey());
+    target.Username = Text_entschluesseln(values.Server_User, ConfigurationKey());
     target.Password = Text_entschluesseln(values.Server_Passwort, ConfigurationKey());
     target.Notes << QStringLiteral("Verbindung aus %1.").arg(QDir::toNativeSeparators(path));
 }
@@ -72,8 +72,9 @@ QString DefaultSettingsFile()
 
 QString DatabaseTarget::Describe() const
 {
-    const QString where = Socket.isEmpty() ? QStringLiteral("%1:%2").arg(Server).arg(Port) : QStringLiteral("Socket %1").arg(Socket);
-    return QStringLiteral("%1 auf %2 als %3").arg(Database, where, User);
+    const QString where =
+        UnixSocket.isEmpty() ? QStringLiteral("%1:%2").arg(Server).arg(Port) : QStringLiteral("Socket %1").arg(UnixSocket);
+    return QStringLiteral("%1 auf %2 als %3").arg(Database, where, Username);
 }
 
 DatabaseTarget ResolveTarget(const DatabaseOptions &options)
@@ -81,24 +82,24 @@ DatabaseTarget ResolveTarget(const DatabaseOptions &options)
     DatabaseTarget target;
     const bool named = !options.SettingsFile.isEmpty();
     readSettings(named ? options.SettingsFile : DefaultSettingsFile(), named, target);
-    const QString settingsUser = target.User;
+    const QString settingsUser = target.Username;
     if (options.Server) {
         target.Server = *options.Server;
-        target.Socket.clear();
+        target.UnixSocket.clear();
     }
     if (options.Port)
         target.Port = *options.Port;
     if (options.Socket)
-        target.Socket = *options.Socket;
+        target.UnixSocket = *options.Socket;
     if (options.Database)
         target.Database = UpperCaseAscii(*options.Database);
     if (options.User && *options.User != settingsUser) {
         // Another account: the station's password is not its password.
-        target.User = *options.User;
+        target.Username = *options.User;
         target.Password.clear();
     }
-    if (target.User.isEmpty())
-        target.User = systemUser();
+    if (target.Username.isEmpty())
+        target.Username = systemUser();
     if (options.Password)
         target.Password = *options.Password;
     return target;
@@ -106,12 +107,9 @@ DatabaseTarget ResolveTarget(const DatabaseOptions &options)
 
 void Configure(TMyConnection &connection, const DatabaseTarget &target, bool withDatabase)
 {
-    connection.Server = target.Server;
-    connection.Port = target.Port;
-    connection.UnixSocket = target.Socket;
-    connection.Database = withDatabase ? target.Database : QString();
-    connection.Username = target.User;
-    connection.Password = target.Password;
+    connection.UseSettings(target);
+    if (!withDatabase)
+        connection.Database.clear();
     connection.ConnectionTimeout = 15;
     // An index on a million readings or a table with photos takes a while.
     connection.CommandTimeout = 3600;

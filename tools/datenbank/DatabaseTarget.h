@@ -3,6 +3,8 @@
 // Einstellungen.ini read with the station's own code (server, port, database, and its
 // user unless another one is named), then the options of the command line.
 
+#include "db/ConnectionSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,13 +22,13 @@ struct DatabaseOptions {
     std::optional<QString> Password;
 };
 
-struct DatabaseTarget {
-    QString Server = QStringLiteral("localhost");
-    int Port = 3306;
-    QString Socket;
-    QString Database = QStringLiteral("SCHWELLWACHT");
-    QString User;
-    QString Password;
+// The connection's values, then what the person is told about them.
+struct DatabaseTarget : ConnectionSettings {
+    DatabaseTarget()
+    {
+        Server = QStringLiteral("localhost");
+        Database = QStringLiteral("SCHWELLWACHT");
+    }
     // Where the values came from, and what is wrong with the settings file, for the person.
     QStringList Notes;
 

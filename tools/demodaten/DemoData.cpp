@@ -1,5 +1,7 @@
 #include "tools/demodaten/DemoData.h"
 
+#include "tools/common/DirectSql.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -49,25 +50,6 @@ const QStringList kFirstNames = {
     QStringLiteral("Felix"),  QStringLiteral("Lea"),   QStringLiteral("Günter"), QStringLiteral("Käthe"), QStringLiteral("Max"),
     QStringLiteral("Sophie"), QStringLiteral("Jonas"), QStringLiteral("Marie"),  QStringLiteral("Özgür"), QStringLiteral("Lena"),
 };
-
-void exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery query(db);
-    bool ok = query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    ok = ok && query.exec();
-    if (!ok)
-        throw std::runtime_error((sql.left(80) + QStringLiteral(": ") + query.lastError().text()).toStdString());
-}
-
-QVariant lastId(QSqlDatabase db)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT LAST_INSERT_ID()")) || !query.next())
-        throw std::runtime_error("LAST_INSERT_ID failed");
-    return query.value(0);
-}
 
 QString asciiLogin(const QString &first, const QString &last)
 {
@@ -153,24 +135,24 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
 
     QList<int> departmentIds;
     for (const QString &name : kActiveDepartments) {
-        exec(db, QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (?, 'N')"), {name});
-        departmentIds << lastId(db).toInt();
+        ExecDirect(db, QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (?, 'N')"), {name});
+        departmentIds << LastInsertId(db).toInt();
     }
     for (const QString &name : kInactiveDepartments)
-        exec(db, QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (?, 'J')"), {name});
+        ExecDirect(db, QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (?, 'J')"), {name});
     summary.departments = int(kActiveDepartments.size() + kInactiveDepartments.size());
 
-    exec(db, QStringLiteral("INSERT INTO VORGABEN_ANREDE (ANREDE) VALUES ('Herr'), ('Frau')"));
-    exec(db, QStringLiteral("INSERT INTO LAENDER (LAND) VALUES ('Deutschland')"));
-    const QVariant germany = lastId(db);
-    exec(db, QStringLiteral("INSERT INTO PLZ (PLZ, ORT, LAENDER_ID) VALUES ('78467', 'Konstanz', ?)"), {germany});
-    const QVariant plz = lastId(db);
+    ExecDirect(db, QStringLiteral("INSERT INTO VORGABEN_ANREDE (ANREDE) VALUES ('Herr'), ('Frau')"));
+    ExecDirect(db, QStringLiteral("INSERT INTO LAENDER (LAND) VALUES ('Deutschland')"));
+    const QVariant germany = LastInsertId(db);
+    ExecDirect(db, QStringLiteral("INSERT INTO PLZ (PLZ, ORT, LAENDER_ID) VALUES ('78467', 'Konstanz', ?)"), {germany});
+    const QVariant plz = LastInsertId(db);
     // Ids 0 and 1 never appear on the kiosk: an administrator entry takes id 1.
-    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Administrator', '', 'J', ?)"),
-         {plz});
-    exec(db,
-         QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME, ESD_MESSUNG) VALUES (1, ?, 'admin', 'N')"),
-         {lastId(db)});
+    ExecDirect(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Administrator', '', 'J', ?)"),
+               {plz});
+    ExecDirect(
+        db, QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME, ESD_MESSUNG) VALUES (1, ?, 'admin', 'N')"),
+        {LastInsertId(db)});
 
     // Department index for each employee: 28 in "SMD / AOI" so its grid has two pages.
     QList<int> plan;
@@ -183,11 +165,11 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
     for (int i = 0; i < plan.size(); ++i) {
         const QString last = kSurnames.at((i * 7) % kSurnames.size());
         const QString first = kFirstNames.at((i * 3) % kFirstNames.size());
-        exec(db,
-             QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, ANREDE_ID, PLZ_ID, ABTEILUNG) "
-                            "VALUES (?, ?, 'J', 1, ?, ?)"),
-             {last, first, plz, kActiveDepartments.at(plan[i])});
-        const QVariant contact = lastId(db);
+        ExecDirect(db,
+                   QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, ANREDE_ID, PLZ_ID, ABTEILUNG) "
+                                  "VALUES (?, ?, 'J', 1, ?, ?)"),
+                   {last, first, plz, kActiveDepartments.at(plan[i])});
+        const QVariant contact = LastInsertId(db);
 
         QVariant tested(QMetaType::fromType<QDateTime>());
         switch (i % 3) {
@@ -210,23 +192,24 @@ DemoDataSummary FillDemoData(QSqlDatabase db, const DemoDataOptions &options)
             }
             ++summary.photos;
         }
-        exec(db,
-             QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, "
-                            "ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO) VALUES (?, ?, ?, ?, 'J', ?, ?)"),
-             {contact, departmentIds.at(plan[i]), QStringLiteral("%1").arg(1000 + i), asciiLogin(first, last), tested, photo});
+        ExecDirect(db,
+                   QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, PERSONALNUMMER, LOGINNAME, "
+                                  "ESD_MESSUNG, DATUM_ESD_MESSUNG, FOTO) VALUES (?, ?, ?, ?, 'J', ?, ?)"),
+                   {contact, departmentIds.at(plan[i]), QStringLiteral("%1").arg(1000 + i), asciiLogin(first, last), tested, photo});
         ++summary.employees;
     }
 
     // The guest entry: its login name begins with "Gast".
-    exec(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Gast', 'Besucher', 'J', ?)"),
-         {plz});
-    exec(db, QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, ESD_MESSUNG) VALUES (?, ?, 'Gast', 'J')"),
-         {lastId(db), departmentIds.at(0)});
+    ExecDirect(db, QStringLiteral("INSERT INTO KONTAKTDATEN (NACHNAME, VORNAME, MITARBEITER, PLZ_ID) VALUES ('Gast', 'Besucher', 'J', ?)"),
+               {plz});
+    ExecDirect(db,
+               QStringLiteral("INSERT INTO MITARBEITER (KONTAKTDATEN_ID, ABTEILUNG_ID, LOGINNAME, ESD_MESSUNG) VALUES (?, ?, 'Gast', 'J')"),
+               {LastInsertId(db), departmentIds.at(0)});
     ++summary.employees;
 
-    exec(db, QStringLiteral("INSERT INTO EINSTELLUNGEN_MASTER (MODUL, KEY1, WERT, BESCHREIBUNG, KLONEN) VALUES "
-                            "('DEBITOR', 'STARTNUMMER', '10000', 'Erste Kundennummer', 'Ja'), "
-                            "('KREDITOR', 'STARTNUMMER', '70000', 'Erste Lieferantennummer', 'Ja'), "
-                            "('MITARBEITER', 'STANDARDPASSWORT', 'Willkommen1', 'Passwort neuer Mitarbeiter', 'Nein')"));
+    ExecDirect(db, QStringLiteral("INSERT INTO EINSTELLUNGEN_MASTER (MODUL, KEY1, WERT, BESCHREIBUNG, KLONEN) VALUES "
+                                  "('DEBITOR', 'STARTNUMMER', '10000', 'Erste Kundennummer', 'Ja'), "
+                                  "('KREDITOR', 'STARTNUMMER', '70000', 'Erste Lieferantennummer', 'Ja'), "
+                                  "('MITARBEITER', 'STANDARDPASSWORT', 'Willkommen1', 'Passwort neuer Mitarbeiter', 'Nein')"));
     return summary;
 }

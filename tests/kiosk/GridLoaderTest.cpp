@@ -1,0 +1,286 @@
+// The grid's data flow without a window: the loader with the station's database worker,
+// roster and photo cache on the real server, and a proxy that can make the server hang.
+
+#include "kiosk/logic/GridLoader.h"
+
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
+#include "db/MyConnection.h"
+#include "employees/PhotoCache.h"
+#include "employees/Roster.h"
+#include "platform/Clock.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/FreezingProxy.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/Seed.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kSmd = QStringLiteral("SMD / AOI");
+const QSize kSlot(180, 225);
+
+EmployeeSeed person(const QString &nachname, const QString &vorname, const QString &abteilung)
+{
+    EmployeeSeed seed;
+    seed.nachname = nachname;
+    seed.vorname = vorname;
+    seed.abteilung = abteilung;
+    return seed;
+}
+
+class GridLoaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = new TestDatabase(QStringLiteral("loader")); }
+    static void TearDownTestSuite() { delete db; }
+
+    void SetUp() override
+    {
+        Boxes().Clear();
+        db->ResetData();
+        db->Exec(QStringLiteral("ALTER TABLE MITARBEITER AUTO_INCREMENT = 100"));
+        EmployeeSeed withPhoto = person(QStringLiteral("Müller"), QStringLiteral("Eva"), kSmd);
+        withPhoto.foto = MakeJpeg(40, 50);
+        withPhoto.personalnummer = QStringLiteral("4711");
+        mueller = SeedEmployee(*db, withPhoto);
+        SeedEmployee(*db, person(QStringLiteral("Schmidt"), QStringLiteral("Jan"), kSmd));
+        SeedEmployee(*db, person(QStringLiteral("Weber"), QStringLiteral("Ida"), QStringLiteral("Lager")));
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        worker.reset();
+        proxy.reset();
+        Boxes().Clear();
+    }
+
+    // The loader on a worker; through a proxy that can freeze the connection when asked.
+    void start(bool throughProxy = false)
+    {
+        TMyConnection station;
+        db->Configure(&station);
+        if (throughProxy) {
+            proxy = std::make_unique<FreezingProxy>(quint16(TestDatabase::Server().port));
+            station.Server = QStringLiteral("127.0.0.1");
+            station.Port = proxy->Port();
+        }
+        worker = std::make_unique<TDatabaseWorker>();
+        worker->SetSettings(WorkerSettingsOf(station));
+        loader = std::make_unique<TGridLoader>();
+        loader->UseServices(worker.get(), &roster, &photos);
+    }
+    bool idle() { return worker->WaitForIdle(20000); }
+    static QStringList names(const QList<EmployeeRow> &rows)
+    {
+        QStringList list;
+        for (const EmployeeRow &row : rows)
+            list << row.Caption();
+        return list;
+    }
+
+    static TestDatabase *db;
+    int mueller = 0;
+    TRoster roster;
+    TPhotoCache photos;
+    std::unique_ptr<FreezingProxy> proxy;
+    std::unique_ptr<TDatabaseWorker> worker;
+    std::unique_ptr<TGridLoader> loader;
+};
+TestDatabase *GridLoaderTest::db = nullptr;
+
+// The four jobs, each answered with its signal and what it put into the roster or cache.
+TEST_F(GridLoaderTest, TheFourJobsAnswerWithTheirSignals)
+{
+    start();
+    QSignalSpy departments(loader.get(), &TGridLoader::departmentsLoaded);
+    QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+    QSignalSpy answered(loader.get(), &TGridLoader::serverAnswered);
+    QSignalSpy fetched(loader.get(), &TGridLoader::photosFetched);
+    QSignalSpy badge(loader.get(), &TGridLoader::badgeAnswered);
+
+    loader->LoadDepartments();
+    loader->LoadGrid(kSmd, false);
+    EXPECT_TRUE(loader->GridLoading());
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(departments.size(), 1);
+    EXPECT_TRUE(departments.at(0).at(0).toStringList().contains(kSmd));
+    EXPECT_TRUE(loader->DepartmentsLoaded());
+    ASSERT_EQ(grid.size(), 1);
+    EXPECT_EQ(grid.at(0).at(0).toString(), kSmd);
+    EXPECT_EQ(answered.size(), 1);
+    EXPECT_FALSE(loader->GridLoading());
+    EXPECT_EQ(names(roster.Department(kSmd)), (QStringList{QStringLiteral("Müller Eva"), QStringLiteral("Schmidt Jan")}));
+
+    loader->FetchPhotos(roster.Department(kSmd), kSlot);
+    EXPECT_TRUE(loader->PhotosInFlight());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(fetched.size(), 1);
+    EXPECT_FALSE(loader->PhotosInFlight());
+    ASSERT_NE(photos.Find(mueller), nullptr);
+    EXPECT_EQ(photos.Find(mueller)->Image.size(), kSlot);
+    // Known at this size and version: nothing is fetched again.
+    loader->FetchPhotos(roster.Department(kSmd), kSlot);
+    EXPECT_FALSE(loader->PhotosInFlight());
+
+    loader->FindBadge(7, QStringLiteral("4711"));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(badge.size(), 1);
+    EXPECT_EQ(badge.at(0).at(0).toULongLong(), 7u);
+    EXPECT_EQ(badge.at(0).at(1).value<QList<int>>(), QList<int>{mueller});
+    EXPECT_TRUE(badge.at(0).at(2).toBool());
+    EXPECT_TRUE(Boxes().boxes.empty());
+}
+
+// A load asked for while one runs follows it, for the department asked last.
+TEST_F(GridLoaderTest, ALoadAskedForWhileOneRunsFollowsIt)
+{
+    start();
+    QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+    loader->LoadGrid(kSmd, true);
+    loader->LoadGrid(QStringLiteral("Lager"), false);
+    loader->LoadGrid(QStringLiteral("Lager"), false);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(grid.size(), 2);
+    EXPECT_EQ(grid.at(0).at(0).toString(), kSmd);
+    EXPECT_EQ(grid.at(1).at(0).toString(), QStringLiteral("Lager"));
+    EXPECT_EQ(names(roster.Department(QStringLiteral("Lager"))), QStringList{QStringLiteral("Weber Ida")});
+}
+
+// A statement the server refuses: the error report once per text, no outage; the same
+// refusal on the next reload says nothing more.
+TEST_F(GridLoaderTest, ARefusedStatementIsReportedOnceAndIsNoOutage)
+{
+    start();
+    db->Exec(QStringLiteral("RENAME TABLE VORGABEN_ABTEILUNG TO VORGABEN_ABTEILUNG_WEG"));
+    for (int i = 0; i < 3; ++i) {
+        loader->LoadDepartments();
+        loader->LoadGrid(kSmd, false);
+        ASSERT_TRUE(idle());
+    }
+    db->Exec(QStringLiteral("RENAME TABLE VORGABEN_ABTEILUNG_WEG TO VORGABEN_ABTEILUNG"));
+    EXPECT_EQ(Boxes().boxes.size(), 2u) << Boxes().Texts().join(QLatin1Char('|')).toStdString();  // the bar's and the grid's
+    EXPECT_FALSE(loader->Outage().IsDown());
+    EXPECT_FALSE(loader->DepartmentsLoaded());
+}
+
+// A server that is away: scheduled reloads wait for the next try, a press tries at once,
+// and a badge is answered from the last lists without asking the server.
+TEST_F(GridLoaderTest, WhileTheServerIsAwayOnlyAPressTriesAndBadgesUseTheLastLists)
+{
+    start(true);
+    loader->LoadGrid(kSmd, false);
+    ASSERT_TRUE(idle());
+    proxy->RefuseNew(true);
+    proxy->Cut(proxy->FreezeOpen());
+
+    QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+    loader->LoadGrid(kSmd, false);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(loader->Outage().IsDown());
+    EXPECT_FALSE(loader->Outage().StatusText(Clock::Now()).isEmpty());
+    loader->LoadGrid(kSmd, false);  // before the next try: not even posted
+    EXPECT_EQ(worker->Pending(), 0);
+    EXPECT_FALSE(loader->GridLoading());
+
+    QSignalSpy badge(loader.get(), &TGridLoader::badgeAnswered);
+    loader->FindBadge(3, QStringLiteral("4711"));
+    ASSERT_EQ(badge.size(), 1);  // at once
+    EXPECT_EQ(badge.at(0).at(1).value<QList<int>>(), QList<int>{mueller});
+    EXPECT_FALSE(badge.at(0).at(2).toBool());
+
+    proxy->RefuseNew(false);
+    loader->LoadGrid(kSmd, true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(grid.size(), 1);
+    EXPECT_FALSE(loader->Outage().IsDown());
+}
+
+// A job the worker gave up (its server hung) changes nothing when its answer comes late:
+// the roster keeps what the successor loaded, and no signal of the old job arrives.
+TEST_F(GridLoaderTest, AGivenUpLoadChangesNothingWhenItAnswersLate)
+{
+    start(true);
+    loader->LoadGrid(kSmd, false);
+    ASSERT_TRUE(idle());
+    QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+    QSignalSpy status(loader.get(), &TGridLoader::statusChanged);
+
+    const QList<int> frozen = proxy->FreezeOpen();
+    loader->LoadGrid(kSmd, true);
+    ASSERT_TRUE(WaitFor([&] { return loader->Stalled(); }, 10000));
+    EXPECT_FALSE(loader->GridLoading());
+    EXPECT_TRUE(loader->Outage().IsDown());
+    EXPECT_GE(status.size(), 1);
+
+    // Meanwhile somebody joins; the successor's load on a fresh connection lists them.
+    SeedEmployee(*db, person(QStringLiteral("Adler"), QStringLiteral("Tom"), kSmd));
+    loader->LoadGrid(kSmd, true);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(grid.size(), 1);
+    const QStringList fresh = names(roster.Department(kSmd));
+    EXPECT_EQ(fresh.size(), 3);
+
+    // The hung job's answer arrives now, with the list from before: it is dropped.
+    db->Exec(QStringLiteral("DELETE FROM MITARBEITER WHERE LOGINNAME = 'login' AND MITARBEITER_ID <> %1").arg(mueller));
+    proxy->Release(frozen);
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(grid.size(), 1);
+    EXPECT_EQ(names(roster.Department(kSmd)), fresh);
+    EXPECT_FALSE(loader->Stalled());
+}
+
+// The loader's owner calls its jobs off: nothing of them arrives, and a loader that goes
+// away with jobs on the worker leaves the worker going.
+TEST_F(GridLoaderTest, CancelledJobsDeliverNothing)
+{
+    start();
+    QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+    QSignalSpy departments(loader.get(), &TGridLoader::departmentsLoaded);
+    loader->LoadDepartments();
+    loader->LoadGrid(kSmd, true);
+    loader->CancelAll();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(grid.size(), 0);
+    EXPECT_EQ(departments.size(), 0);
+    EXPECT_FALSE(roster.HasDepartment(kSmd));
+
+    loader->LoadGrid(kSmd, true);
+    loader.reset();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(roster.HasDepartment(kSmd));
+
+    // The worker takes the next owner's jobs as before.
+    loader = std::make_unique<TGridLoader>();
+    loader->UseServices(worker.get(), &roster, &photos);
+    loader->LoadGrid(kSmd, true);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(roster.HasDepartment(kSmd));
+}
+
+// A job called off while it still waits in the worker's queue never reaches the server.
+TEST_F(GridLoaderTest, AJobCalledOffWhileQueuedNeverRuns)
+{
+    start();
+    QObject context;
+    bool ran = false, delivered = false, abandoned = false;
+    worker->Post(&context, [](TMyConnection &) -> std::function<void()> { return {}; });  // keeps the queue busy
+    TCancellation job = worker->Post(
+        &context,
+        [&ran, &delivered](TMyConnection &) -> std::function<void()> {
+            ran = true;
+            return [&delivered] { delivered = true; };
+        },
+        [&abandoned] { abandoned = true; });
+    job.Cancel();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(abandoned);
+}
+
+}  // namespace
