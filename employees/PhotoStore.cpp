@@ -35,7 +35,7 @@ QByteArray checksum(const QByteArray &bytes)
 QByteArray header(int id, const QSize &size, const QString &version, const QByteArray &picture)
 {
     return kMagic + QByteArray::number(id) + ' ' + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) + ' '
-        + version.toLatin1() + ' ' + QByteArray::number(picture.size()) + ' ' + checksum(picture) + '\n';
+           + version.toLatin1() + ' ' + QByteArray::number(picture.size()) + ' ' + checksum(picture) + '\n';
 }
 
 // The picture of a file, when the file is whole and holds exactly this key.
@@ -124,8 +124,8 @@ bool TPhotoStore::Open()
     auto lock = std::make_unique<TFileLock>(QDir(m_folder).filePath(QStringLiteral("Sperre")));
     if (!lock->TryLock(0)) {
         m_error = lock->Error().isEmpty()
-            ? QStringLiteral("Der Fotospeicher %1 wird schon von einer anderen Station benutzt.").arg(m_folder)
-            : QStringLiteral("Der Fotospeicher %1 kann nicht gesperrt werden: %2").arg(m_folder, lock->Error());
+                      ? QStringLiteral("Der Fotospeicher %1 wird schon von einer anderen Station benutzt.").arg(m_folder)
+                      : QStringLiteral("Der Fotospeicher %1 kann nicht gesperrt werden: %2").arg(m_folder, lock->Error());
         return false;
     }
 

@@ -225,7 +225,8 @@ TEST(PhotoStore, TwoStationsNeverShareOneStore)
     ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
     TPhotoStore theirs(foreign, TPhotoStore::DefaultLimitBytes);
     EXPECT_FALSE(theirs.Open());
-    EXPECT_EQ(theirs.Error(), QStringLiteral("Der Ordner %1 gehört einem anderen Benutzer; die Station speichert dort keine Fotos.").arg(foreign));
+    EXPECT_EQ(theirs.Error(),
+              QStringLiteral("Der Ordner %1 gehört einem anderen Benutzer; die Station speichert dort keine Fotos.").arg(foreign));
     EXPECT_TRUE(QDir(foreign).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
