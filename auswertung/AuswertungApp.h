@@ -10,6 +10,7 @@
 #include "auswertung/AuswertungRoutes.h"
 #include "auswertung/AuswertungSettings.h"
 #include "auswertung/LoginThrottle.h"
+#include "auswertung/RecentResult.h"
 #include "auswertung/SessionStore.h"
 #include "auswertung/WebTypes.h"
 
@@ -46,6 +47,11 @@ public:
     WebResponse Logout(const WebRequest &request) override;
     const AuswertungSettings &Settings() const override { return m_settings; }
     const QString &MeasurementTable() const override { return m_table; }
+    RecentResult &RecentHeute() override { return m_recentHeute; }
+    qint64 MonotonicMs() const override { return m_monotonic(); }
+
+    // Heute is made at most this often; everyone within it shares the same picture.
+    static constexpr qint64 HeuteShareMs = 2000;
 
     // For tests and the benchmark: monotonic milliseconds (login throttle, sessions).
     void SetMonotonicClock(std::function<qint64()> clock) { m_monotonic = std::move(clock); }
@@ -63,6 +69,7 @@ private:
     mutable std::mutex m_mutex;  // sessions and throttle
     mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
+    RecentResult m_recentHeute{HeuteShareMs};
     QElapsedTimer m_started;
     std::function<qint64()> m_monotonic;
 };

@@ -51,9 +51,11 @@ WebResponse databasePage(const RouteCall &call)
     if (!call.database)
         throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
     AuswertungQueries queries(*call.database, call.app.MeasurementTable());
-    const PageContext context{call.request, FormFields::Parse(call.request.query),
-                              call.user,    queries,
-                              Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
+    PageContext context{call.request, FormFields::Parse(call.request.query),
+                        call.user,    queries,
+                        Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
+    context.recentHeute = &call.app.RecentHeute();
+    context.monotonicMs = call.app.MonotonicMs();
     return page(context);
 }
 

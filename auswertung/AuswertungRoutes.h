@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+class RecentResult;
 class TMyConnection;
 struct AuswertungSettings;
 
@@ -29,6 +30,9 @@ public:
     virtual WebResponse Logout(const WebRequest &request) = 0;
     virtual const AuswertungSettings &Settings() const = 0;
     virtual const QString &MeasurementTable() const = 0;
+    // The day's picture shared for a moment (HeutePage), and the clock it is timed by.
+    virtual RecentResult &RecentHeute() = 0;
+    virtual qint64 MonotonicMs() const = 0;
 
 protected:
     ~RouteServices() = default;

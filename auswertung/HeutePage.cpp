@@ -71,7 +71,9 @@ QString departmentHtml(const DepartmentToday &d)
 
 }  // namespace
 
-QString ContentHtml(const PageContext &context)
+namespace {
+
+QString makeContentHtml(const PageContext &context)
 {
     const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now, context.validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
@@ -94,6 +96,17 @@ QString ContentHtml(const PageContext &context)
         html += departmentHtml(department);
     html += QStringLiteral("</div>");
     return html;
+}
+
+}  // namespace
+
+QString ContentHtml(const PageContext &context)
+{
+    if (!context.recentHeute)
+        return makeContentHtml(context);
+    // The same for every user: the wall displays of a factory share one.
+    return context.recentHeute->Get(context.now.date().toString(Qt::ISODate), context.monotonicMs,
+                                    [&] { return makeContentHtml(context); });
 }
 
 WebResponse Content(const PageContext &context)

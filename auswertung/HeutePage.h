@@ -10,6 +10,7 @@ namespace HeutePage {
 WebResponse Render(const PageContext &context);
 // The content of <main> alone, for the refresh.
 WebResponse Content(const PageContext &context);
+// Shared for a moment between all who ask when the context offers a RecentResult.
 QString ContentHtml(const PageContext &context);
 
 }  // namespace HeutePage

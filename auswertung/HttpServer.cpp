@@ -294,12 +294,20 @@ bool HttpServer::Listen(const QHostAddress &address, quint16 port)
     // The library's memory per connection holds the request line and headers and its
     // buffers for reading and writing; half of it is left for the headers.
     const size_t memory = size_t(std::max(8 * 1024, limits.headerBytes) * 2);
-    d->daemon = MHD_start_daemon(
-        flags, port, nullptr, nullptr, &Private::access, d.get(), MHD_OPTION_SOCK_ADDR, &storage, MHD_OPTION_CONNECTION_LIMIT,
-        unsigned(limits.maxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(std::max(0, limits.maxConnectionsPerAddress)),
-        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory,
-        MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(), MHD_OPTION_NOTIFY_CONNECTION, &Private::notifyConnection, d.get(),
-        MHD_OPTION_URI_LOG_CALLBACK, &Private::logTarget, d.get(), MHD_OPTION_EXTERNAL_LOGGER, &Private::log, d.get(), MHD_OPTION_END);
+    // clang-format off
+    d->daemon = MHD_start_daemon(flags, port, nullptr, nullptr, &Private::access, d.get(),
+        // The logger first, so that the library's messages about the other options reach it too.
+        MHD_OPTION_EXTERNAL_LOGGER, &Private::log, d.get(),
+        MHD_OPTION_SOCK_ADDR, &storage,
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(limits.maxConnections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(std::max(0, limits.maxConnectionsPerAddress)),
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(limits.idleSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, memory,
+        MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, &Private::notifyConnection, d.get(),
+        MHD_OPTION_URI_LOG_CALLBACK, &Private::logTarget, d.get(),
+        MHD_OPTION_END);
+    // clang-format on
     if (!d->daemon) {
         m_error = QStringLiteral("Port belegt, Adresse nicht vorhanden oder keine Berechtigung");
         return false;

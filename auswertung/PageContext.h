@@ -4,6 +4,7 @@
 
 #include "auswertung/AuswertungQueries.h"
 #include "auswertung/FormFields.h"
+#include "auswertung/RecentResult.h"
 #include "auswertung/WebTypes.h"
 #include "employees/ValidityRule.h"
 
@@ -18,4 +19,7 @@ struct PageContext {
     QDateTime now;
     // How long a pass counts, as the stations' green frame.
     ValidityRule validity;
+    // The day's picture shared by all who ask for it within a moment; null: made each time.
+    RecentResult *recentHeute = nullptr;
+    qint64 monotonicMs = 0;
 };

@@ -10,6 +10,7 @@
 #include "auswertung/LogFilter.h"
 #include "auswertung/LoginThrottle.h"
 #include "auswertung/PasswordHash.h"
+#include "auswertung/RecentResult.h"
 #include "auswertung/SessionStore.h"
 #include "auswertung/TodayOverview.h"
 #include "auswertung/ValueText.h"
@@ -21,6 +22,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 TEST(CsvWriterTest, CellsThatASpreadsheetWouldCalculateAreNeutralised)
 {
@@ -451,4 +456,36 @@ TEST(WeekStatsTest, FailuresCountPerReasonDepartmentAndWeek)
     EXPECT_EQ(f.failedPerDepartment.at(0), QList<int>({2, 3}));
     EXPECT_EQ(f.verdictsPerDepartment.at(0), QList<int>({12, 3}));
     EXPECT_EQ(f.failedPerWeek, QList<int>({2, 4}));
+}
+
+TEST(RecentResultTest, AskersAtTheSameTimeShareOneMakingAndLaterOnesGetAFreshOne)
+{
+    RecentResult recent(2000);
+    std::atomic<int> made{0};
+    const auto slow = [&] {
+        ++made;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return QStringLiteral("Bild %1").arg(made.load());
+    };
+    std::vector<std::thread> askers;
+    std::vector<QString> got(20);
+    for (int i = 0; i < 20; ++i)
+        askers.emplace_back([&, i] { got[size_t(i)] = recent.Get(QStringLiteral("2025-03-14"), 1000, slow); });
+    for (std::thread &t : askers)
+        t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const QString &g : got)
+        EXPECT_EQ(g, QStringLiteral("Bild 1"));
+
+    EXPECT_EQ(recent.Get(QStringLiteral("2025-03-14"), 3000, slow), QStringLiteral("Bild 1"));
+    EXPECT_EQ(recent.Get(QStringLiteral("2025-03-14"), 3001, slow), QStringLiteral("Bild 2"));
+    // Another day is another picture.
+    EXPECT_EQ(recent.Get(QStringLiteral("2025-03-15"), 3002, slow), QStringLiteral("Bild 3"));
+}
+
+TEST(RecentResultTest, AFailureReachesOnlyItsCallerAndTheNextOneTriesAgain)
+{
+    RecentResult recent(2000);
+    EXPECT_THROW(recent.Get(QStringLiteral("k"), 0, []() -> QString { throw std::runtime_error("Datenbank weg"); }), std::runtime_error);
+    EXPECT_EQ(recent.Get(QStringLiteral("k"), 1, [] { return QStringLiteral("wieder da"); }), QStringLiteral("wieder da"));
 }

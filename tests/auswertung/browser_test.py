@@ -216,18 +216,22 @@ class WallDisplayTest(unittest.TestCase):
         self.assertRegex(stand, r"^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d$")
         SERVICE.cut_off_reader()
         try:
-            # As when the network comes back: the page asks at once instead of in ten seconds.
-            DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
-            line = wait(EC.visibility_of_element_located((By.ID, "verbindung")))
-            wait(lambda _: "Datenbank" in line.text)
-            self.assertEqual(line.text, f"– Datenbank nicht erreichbar, die Zahlen sind vom {stand}")
+            # As when the network comes back: the page asks at once instead of in ten seconds
+            # (the service shares one picture for two seconds, so it may take a few asks).
+            def outage_shown(_):
+                DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
+                return DRIVER.execute_script("var e = document.getElementById('verbindung'); return e && !e.hidden ? e.textContent : '';")
+            text = WebDriverWait(DRIVER, 15, poll_frequency=0.5).until(outage_shown)
+            self.assertEqual(text, f"– Datenbank nicht erreichbar, die Zahlen sind vom {stand}")
             # The old picture stays.
             self.assertEqual(self_counts("Montage"), (1, 1, 1))
         finally:
             SERVICE.grant_reader()
-        DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
         # Back with fresh numbers, the line is gone.
-        wait(lambda _: DRIVER.execute_script("var e = document.getElementById('verbindung'); return e !== null && e.hidden;"))
+        def recovered(_):
+            DRIVER.execute_script("window.dispatchEvent(new Event('online'))")
+            return DRIVER.execute_script("var e = document.getElementById('verbindung'); return e !== null && e.hidden;")
+        WebDriverWait(DRIVER, 15, poll_frequency=0.5).until(recovered)
 
 
 def self_counts(department):

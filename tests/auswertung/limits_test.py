@@ -213,6 +213,8 @@ class SlowClientTest(unittest.TestCase):
 
 class ConnectionLimitTest(unittest.TestCase):
     def test_2000_idle_connections_neither_keep_a_user_out_nor_stay_open(self):
+        if resource.getrlimit(resource.RLIMIT_NOFILE)[0] < 4500:
+            self.skipTest("Dieser Rechner erlaubt zu wenige offene Dateien für 2000 Verbindungen (ulimit -Hn).")
         cookie = session_cookie()
         descriptors = SERVICE.open_descriptors()
         idle = []
