@@ -9,8 +9,9 @@ GridSettings GridSettings::Read(const TIniFile &ini)
     using namespace IniValues;
     GridSettings s;
     if (const std::optional<QString> value = ValueOf(ini, Personenerdung, Aktualisierung); value && !value->isEmpty()) {
-        if (const std::optional<int> ms = Number(*value, ShortestAktualisierungMs, LongestAktualisierungMs, Where(Personenerdung, Aktualisierung),
-                                                 QStringLiteral("das Raster wird alle 5 s neu geladen."), s.Problems))
+        if (const std::optional<int> ms =
+                Number(*value, ShortestAktualisierungMs, LongestAktualisierungMs, Where(Personenerdung, Aktualisierung),
+                       QStringLiteral("das Raster wird alle 5 s neu geladen."), s.Problems))
             s.AktualisierungMs = *ms;
     }
     if (const std::optional<QString> value = ValueOf(ini, Fotos, Speicher); value && !value->isEmpty()) {

@@ -141,8 +141,9 @@ void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)
                 continue;
             }
             if (photo.Result == TPhotoStore::ReadResult::Damaged)
-                StationLog::Write(QStringLiteral("Fotospeicher: das gespeicherte Foto von Mitarbeiter %1 war beschädigt; es wird neu geladen.")
-                                      .arg(photo.Id));
+                StationLog::Write(
+                    QStringLiteral("Fotospeicher: das gespeicherte Foto von Mitarbeiter %1 war beschädigt; es wird neu geladen.")
+                        .arg(photo.Id));
             missing << photo.Id;
         }
         if (!missing.isEmpty()) {
