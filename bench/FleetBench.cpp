@@ -191,7 +191,9 @@ class Station : public QObject {
 public:
     Station(int number, const ConnectionSettings &settings, const BenchDepartment &department, const QString &journalFolder,
             Latencies *latencies)
-        : m_department(department), m_latencies(latencies), m_random(quint32(number) * 7919u + 17u),
+        : m_department(department),
+          m_latencies(latencies),
+          m_random(quint32(number) * 7919u + 17u),
           m_verdicts(&m_worker, QDir(journalFolder).filePath(QStringLiteral("journal-%1.txt").arg(number)))
     {
         m_worker.SetSettings(settings);
@@ -335,24 +337,25 @@ private:
         QElapsedTimer started;
         started.start();
         const bool measuring = m_measuring;
-        m_worker.Post(this, [self = this, department = m_department.Name, started, measuring](TMyConnection &connection) -> std::function<void()> {
-            TMyQuery q(&connection);
-            q.SQL.SetText(QStringLiteral(
-                "SELECT * FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON MITARBEITER.KONTAKTDATEN_ID = "
-                "KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND MITARBEITER.INAKTIV = "
-                "\"N\" AND MITARBEITER.ESD_MESSUNG = \"J\" AND VORGABEN_ABTEILUNG.ABTEILUNG = :Abteilung AND MITARBEITER_ID > \"1\" "
-                "ORDER BY NACHNAME"));
-            q.ParamByName(QStringLiteral("Abteilung")).SetAsString(department);
-            q.Open();
-            int rows = 0;
-            for (q.First(); !q.Eof(); q.Next())
-                rows += q.FieldByName(QStringLiteral("FOTO")).AsBytes().isEmpty() ? 0 : 1;
-            return [self, started, measuring, rows] {
-                if (measuring && rows > 0)
-                    self->m_latencies->ReloadMs.push_back(double(started.nsecsElapsed()) / 1e6);
-                ++self->m_reloads;
-            };
-        });
+        m_worker.Post(
+            this, [self = this, department = m_department.Name, started, measuring](TMyConnection &connection) -> std::function<void()> {
+                TMyQuery q(&connection);
+                q.SQL.SetText(QStringLiteral(
+                    "SELECT * FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON MITARBEITER.KONTAKTDATEN_ID = "
+                    "KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID = VORGABEN_ABTEILUNG.ABTEILUNG_ID AND MITARBEITER.INAKTIV = "
+                    "\"N\" AND MITARBEITER.ESD_MESSUNG = \"J\" AND VORGABEN_ABTEILUNG.ABTEILUNG = :Abteilung AND MITARBEITER_ID > \"1\" "
+                    "ORDER BY NACHNAME"));
+                q.ParamByName(QStringLiteral("Abteilung")).SetAsString(department);
+                q.Open();
+                int rows = 0;
+                for (q.First(); !q.Eof(); q.Next())
+                    rows += q.FieldByName(QStringLiteral("FOTO")).AsBytes().isEmpty() ? 0 : 1;
+                return [self, started, measuring, rows] {
+                    if (measuring && rows > 0)
+                        self->m_latencies->ReloadMs.push_back(double(started.nsecsElapsed()) / 1e6);
+                    ++self->m_reloads;
+                };
+            });
     }
 
     BenchDepartment m_department;
@@ -413,7 +416,8 @@ public:
         ExecDirect(admin, QStringLiteral("DROP TABLE IF EXISTS FLOTTE_FOTOS"));
         ExecDirect(admin, QStringLiteral("CREATE TABLE FLOTTE_FOTOS (NR INT PRIMARY KEY, FOTO LONGBLOB NOT NULL) ENGINE=InnoDB"));
         for (int i = 0; i < 2; ++i)
-            ExecDirect(admin, QStringLiteral("INSERT INTO FLOTTE_FOTOS (NR, FOTO) VALUES (?, ?)"), {i, CameraPhoto(CameraPhotoSize(0.3), 101 + i)});
+            ExecDirect(admin, QStringLiteral("INSERT INTO FLOTTE_FOTOS (NR, FOTO) VALUES (?, ?)"),
+                       {i, CameraPhoto(CameraPhotoSize(0.3), 101 + i)});
     }
     void Start() { m_timer.start(); }
     void Stop()
@@ -430,8 +434,9 @@ private:
         const int nr = m_changed++ % 2;
         m_worker.Post(this, [id, nr](TMyConnection &connection) -> std::function<void()> {
             TMyQuery q(&connection);
-            q.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET FOTO = (SELECT FOTO FROM FLOTTE_FOTOS WHERE NR = :Nr) "
-                                         "WHERE MITARBEITER_ID = :Id"));
+            q.SQL.SetText(
+                QStringLiteral("UPDATE MITARBEITER SET FOTO = (SELECT FOTO FROM FLOTTE_FOTOS WHERE NR = :Nr) "
+                               "WHERE MITARBEITER_ID = :Id"));
             q.ParamByName(QStringLiteral("Nr")).SetAsString(QString::number(nr));
             q.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
             q.ExecSQL();
@@ -511,8 +516,8 @@ RunResult runFleet(const QString &kind, int count, int seconds, const Cluster &c
     // Every station reloaded about every five seconds.
     const double expected = count * result.Seconds * 1000.0 / kReloadMs;
     if (result.Reloads < expected * 0.8)
-        std::fprintf(stderr, "WARNUNG: %s x %d: %d Neuladungen statt etwa %.0f – die Stationen kommen nicht nach\n", qPrintable(kind), count,
-                     result.Reloads, expected);
+        std::fprintf(stderr, "WARNUNG: %s x %d: %d Neuladungen statt etwa %.0f – die Stationen kommen nicht nach\n", qPrintable(kind),
+                     count, result.Reloads, expected);
     stations.clear();
     runEvents([] { return false; }, 1000);
     return result;
@@ -529,12 +534,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption envOption(QStringLiteral("env"), QStringLiteral("connection.env des Clusters (scripts/cluster)"),
                                        QStringLiteral("datei"));
-    const QCommandLineOption stationsOption(QStringLiteral("stations"), QStringLiteral("Stationszahlen, z. B. 10,50,200"), QStringLiteral("liste"),
-                                            QStringLiteral("10,50,200"));
+    const QCommandLineOption stationsOption(QStringLiteral("stations"), QStringLiteral("Stationszahlen, z. B. 10,50,200"),
+                                            QStringLiteral("liste"), QStringLiteral("10,50,200"));
     const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Messdauer je Stationszahl"), QStringLiteral("s"),
                                            QStringLiteral("120"));
-    const QCommandLineOption naiveOption(QStringLiteral("naive"), QStringLiteral("naive Stationen zum Vergleich (0: keine)"), QStringLiteral("n"),
-                                         QStringLiteral("10"));
+    const QCommandLineOption naiveOption(QStringLiteral("naive"), QStringLiteral("naive Stationen zum Vergleich (0: keine)"),
+                                         QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption departmentsOption(QStringLiteral("departments"), QStringLiteral("Abteilungen zu je 24 Mitarbeitern"),
                                                QStringLiteral("n"), QStringLiteral("20"));
     parser.addOptions({envOption, stationsOption, secondsOption, naiveOption, departmentsOption});
@@ -556,7 +561,8 @@ int main(int argc, char **argv)
             ExecDirect(cluster.Admin(n), QStringLiteral("SET GLOBAL max_connections = 1000"));
         std::vector<BenchDepartment> departments;
         const int departmentCount = parser.value(departmentsOption).toInt();
-        std::fprintf(stderr, "Testdaten: %d Abteilungen zu %d Mitarbeitern mit 0,3-MP-Fotos ...\n", departmentCount, kEmployeesPerDepartment);
+        std::fprintf(stderr, "Testdaten: %d Abteilungen zu %d Mitarbeitern mit 0,3-MP-Fotos ...\n", departmentCount,
+                     kEmployeesPerDepartment);
         for (int d = 0; d < departmentCount; ++d)
             departments.push_back(SeedBenchDepartment(admin, QStringLiteral("Flotte %1").arg(d + 1, 2, 10, QLatin1Char('0')),
                                                       kEmployeesPerDepartment, CameraPhotoSize(0.3), 4));
@@ -573,18 +579,21 @@ int main(int argc, char **argv)
         for (const QString &n : parser.value(stationsOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
             results.push_back(runFleet<Station>(QStringLiteral("Station"), n.toInt(), seconds, cluster, departments));
 
-        std::printf("\nFleet against three Galera nodes and HAProxy on this machine (%d cores; load average %s), %d s per run, "
-                    "%d departments of %d employees (0.3 MP photos), a reload every 5 s, a verdict every 10 s and a badge every "
-                    "30 s per station on average, a photo changed every 3 s\n\n",
-                    QThread::idealThreadCount(), [] {
-                        QFile f(QStringLiteral("/proc/loadavg"));
-                        static QByteArray text;
-                        text = f.open(QIODevice::ReadOnly) ? f.readAll().left(14) : QByteArray("?");
-                        return text.constData();
-                    }(),
-                    seconds, departmentCount, kEmployeesPerDepartment);
-        std::printf("| stations | reloads/s | reload p50 / p99 ms | verdicts | commit p50 / p99 ms | cluster CPU per station | "
-                    "KB per station and minute (sent / received) | station's own CPU |\n");
+        std::printf(
+            "\nFleet against three Galera nodes and HAProxy on this machine (%d cores; load average %s), %d s per run, "
+            "%d departments of %d employees (0.3 MP photos), a reload every 5 s, a verdict every 10 s and a badge every "
+            "30 s per station on average, a photo changed every 3 s\n\n",
+            QThread::idealThreadCount(),
+            [] {
+                QFile f(QStringLiteral("/proc/loadavg"));
+                static QByteArray text;
+                text = f.open(QIODevice::ReadOnly) ? f.readAll().left(14) : QByteArray("?");
+                return text.constData();
+            }(),
+            seconds, departmentCount, kEmployeesPerDepartment);
+        std::printf(
+            "| stations | reloads/s | reload p50 / p99 ms | verdicts | commit p50 / p99 ms | cluster CPU per station | "
+            "KB per station and minute (sent / received) | station's own CPU |\n");
         std::printf("|---|---|---|---|---|---|---|---|\n");
         for (const RunResult &r : results) {
             std::printf("| %d %s | %.1f | %.1f / %.1f | %zu | %s | %.2f %% of a core | %.1f / %.1f | %.2f %% of a core |\n", r.Stations,
@@ -594,7 +603,8 @@ int main(int argc, char **argv)
                                                     : qPrintable(QStringLiteral("%1 / %2")
                                                                      .arg(percentile(r.Measured.CommitMs, 0.5), 0, 'f', 1)
                                                                      .arg(percentile(r.Measured.CommitMs, 0.99), 0, 'f', 1)),
-                        100.0 * r.ClusterCpuPerStation, r.SentKBPerStationMinute, r.ReceivedKBPerStationMinute, 100.0 * r.ClientCpuPerStation);
+                        100.0 * r.ClusterCpuPerStation, r.SentKBPerStationMinute, r.ReceivedKBPerStationMinute,
+                        100.0 * r.ClientCpuPerStation);
         }
         std::fflush(stdout);
     } catch (const std::exception &e) {
