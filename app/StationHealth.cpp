@@ -53,8 +53,8 @@ void WireHeartbeat(StationServices &s)
 {
     QObject::connect(FMain, &TFMain::connectionConfigured, &s.Heartbeat, [&s] {
         s.HealthWorker.SetSettings(s.Worker.Settings());
-        s.Heartbeat.Start(TStationHeartbeat::StationName(FDM ? FDM->Station_Name : QString()),
-                          QStringLiteral(SCHWELLWACHT_STATION_VERSION), lookAt(s.Verdicts.JournalPath(), testerDevice()));
+        s.Heartbeat.Start(TStationHeartbeat::StationName(FDM ? FDM->Station_Name : QString()), QStringLiteral(SCHWELLWACHT_STATION_VERSION),
+                          lookAt(s.Verdicts.JournalPath(), testerDevice()));
     });
     QObject::connect(&s.Verdicts, &TVerdictWriter::changed, &s.Heartbeat, [&s] {
         s.Heartbeat.SetHeld(s.Verdicts.HeldCount());

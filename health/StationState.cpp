@@ -32,14 +32,15 @@ QList<StateChange> Changes(const StationState &previous, const StationState &cur
         changes << line(at, "Testgeraet", current.TesterConnected,
                         current.TesterConnected ? QStringLiteral("Testgerät verbunden") : QStringLiteral("Testgerät nicht verbunden"));
     if (before.DatabaseReachable != current.DatabaseReachable)
-        changes << line(at, "Datenbank", current.DatabaseReachable,
-                        current.DatabaseReachable ? QStringLiteral("Datenbank wieder erreichbar")
-                                                  : QStringLiteral("Datenbank nicht erreichbar"));
+        changes << line(
+            at, "Datenbank", current.DatabaseReachable,
+            current.DatabaseReachable ? QStringLiteral("Datenbank wieder erreichbar") : QStringLiteral("Datenbank nicht erreichbar"));
     if ((before.Waiting > 0) != (current.Waiting > 0)) {
         if (current.Waiting > 0)
-            changes << line(at, "Warten", false,
-                            QStringLiteral("%1 %2 auf die Datenbank")
-                                .arg(Measurements(current.Waiting), current.Waiting == 1 ? QStringLiteral("wartet") : QStringLiteral("warten")));
+            changes << line(
+                at, "Warten", false,
+                QStringLiteral("%1 %2 auf die Datenbank")
+                    .arg(Measurements(current.Waiting), current.Waiting == 1 ? QStringLiteral("wartet") : QStringLiteral("warten")));
         else
             changes << line(at, "Warten", true, QStringLiteral("Alle wartenden Messungen sind gespeichert"));
     }
@@ -61,7 +62,9 @@ StateChange ClockChange(int offsetSeconds, const QDateTime &at)
     if (!ClockOff(offsetSeconds))
         return line(at, "Uhr", true, QStringLiteral("Uhr der Station wieder genau"));
     return line(at, "Uhr", false,
-                QStringLiteral("Uhr der Station geht %1 s %2").arg(qAbs(offsetSeconds)).arg(offsetSeconds > 0 ? QStringLiteral("vor") : QStringLiteral("nach")));
+                QStringLiteral("Uhr der Station geht %1 s %2")
+                    .arg(qAbs(offsetSeconds))
+                    .arg(offsetSeconds > 0 ? QStringLiteral("vor") : QStringLiteral("nach")));
 }
 
 }  // namespace StationStates

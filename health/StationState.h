@@ -13,11 +13,11 @@ struct StationState {
     QDateTime GestartetAm;  // the station's clock
     bool TesterConnected = false;
     bool DatabaseReachable = true;
-    int Waiting = 0;           // verdicts not in the database yet (journal and memory)
-    QDateTime OldestWaiting;   // the station's clock; invalid when none waits
-    int SetAside = 0;          // refused for good or damaged, waiting for an administrator
-    QString DoorProblem;       // empty while the door module is well (or there is none)
-    QDateTime LastVerdictAt;   // the station's clock; invalid before the first verdict
+    int Waiting = 0;          // verdicts not in the database yet (journal and memory)
+    QDateTime OldestWaiting;  // the station's clock; invalid when none waits
+    int SetAside = 0;         // refused for good or damaged, waiting for an administrator
+    QString DoorProblem;      // empty while the door module is well (or there is none)
+    QDateTime LastVerdictAt;  // the station's clock; invalid before the first verdict
 
     // The values of the row differ (the ages of what waits aside).
     bool operator==(const StationState &) const = default;

@@ -6,6 +6,7 @@
 #include "tests/datenbank/SchemaFixture.h"
 
 #include "db/MyConnection.h"
+#include "tools/datenbank/SchemaSteps.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 
 #include <QCryptographicHash>
@@ -132,7 +133,8 @@ TEST(InterruptedUpgrade, AKilledConnectionIsResumedByTheNextRun)
     TMyConnection again;
     db.Configure(&again);
     SchemaUpgrade second(again, db.Name());
-    EXPECT_EQ(second.Upgrade(&ignore), 1);
+    // The interrupted step and every step after it.
+    EXPECT_EQ(second.Upgrade(&ignore), SchemaSteps::Shipped().size() - 3);
     EXPECT_TRUE(second.Status().Current());
     EXPECT_EQ(wrongVersions(db), 0);
     EXPECT_EQ(db.Count(QStringLiteral("MITARBEITER"), QStringLiteral("FOTO IS NOT NULL AND FOTO_MD5 IS NULL")), 0);

@@ -126,14 +126,13 @@ TEST_F(HeartbeatOutage, ChangesWhileTheServerIsAwayArriveInTheirOrderWithTheirMo
     EXPECT_EQ(heartbeat.KeptLines(), 0);
     EXPECT_FALSE(heartbeat.LastWriteFailed());
 
-    EXPECT_EQ(history(), (QStringList{QStringLiteral("Start J Station gestartet (Version 1.0)"),
-                                      QStringLiteral("Testgeraet N Testgerät nicht verbunden"),
-                                      QStringLiteral("Warten N 3 Messungen warten auf die Datenbank"),
-                                      QStringLiteral("Datenbank N Datenbank nicht erreichbar"),
-                                      QStringLiteral("Datenbank J Datenbank wieder erreichbar")}));
+    EXPECT_EQ(
+        history(),
+        (QStringList{QStringLiteral("Start J Station gestartet (Version 1.0)"), QStringLiteral("Testgeraet N Testgerät nicht verbunden"),
+                     QStringLiteral("Warten N 3 Messungen warten auf die Datenbank"),
+                     QStringLiteral("Datenbank N Datenbank nicht erreichbar"), QStringLiteral("Datenbank J Datenbank wieder erreichbar")}));
     // The pulled tester keeps the moment it was seen, not the moment it was written.
-    const QDateTime told =
-        scalar(QStringLiteral("SELECT ZEITPUNKT FROM ESD_STATIONEN_VERLAUF WHERE MERKMAL = 'Testgeraet'")).toDateTime();
+    const QDateTime told = scalar(QStringLiteral("SELECT ZEITPUNKT FROM ESD_STATIONEN_VERLAUF WHERE MERKMAL = 'Testgeraet'")).toDateTime();
     EXPECT_LE(qAbs(told.secsTo(pulledAt)), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_MESSUNGEN FROM ESD_STATIONEN")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT TESTGERAET_VERBUNDEN FROM ESD_STATIONEN")).toString(), QStringLiteral("N"));

@@ -164,9 +164,9 @@ TEST_F(Heartbeat, ATesterPulledAndPluggedInAgainIsWrittenAtOnceWithOneLineEach)
     again->MakeLink(link());
     ASSERT_TRUE(lookAndWrite(heartbeat));
     EXPECT_EQ(column(QStringLiteral("TESTGERAET_VERBUNDEN")).toString(), QStringLiteral("J"));
-    EXPECT_EQ(history(), (QStringList{QStringLiteral("Start J Station gestartet (Version 1.0)"),
-                                      QStringLiteral("Testgeraet N Testgerät nicht verbunden"),
-                                      QStringLiteral("Testgeraet J Testgerät verbunden")}));
+    EXPECT_EQ(history(),
+              (QStringList{QStringLiteral("Start J Station gestartet (Version 1.0)"),
+                           QStringLiteral("Testgeraet N Testgerät nicht verbunden"), QStringLiteral("Testgeraet J Testgerät verbunden")}));
 }
 
 TEST_F(Heartbeat, ItsLooksFollowEachOtherEveryFewSecondsWithoutBeingAsked)
@@ -187,8 +187,7 @@ TEST_F(Heartbeat, AClockMoreThanAMinuteOffIsMeasuredAndToldOnce)
     EXPECT_NEAR(column(QStringLiteral("UHR_ABWEICHUNG_S")).toInt(), 125, 2);
     EXPECT_NEAR(heartbeat.ClockOffsetSeconds(), 125, 2);
     // The history stands on the server's clock, not the station's.
-    EXPECT_NEAR(db.Scalar(QStringLiteral("SELECT TIMESTAMPDIFF(SECOND, MIN(ZEITPUNKT), NOW()) FROM ESD_STATIONEN_VERLAUF")).toInt(), 0,
-                3);
+    EXPECT_NEAR(db.Scalar(QStringLiteral("SELECT TIMESTAMPDIFF(SECOND, MIN(ZEITPUNKT), NOW()) FROM ESD_STATIONEN_VERLAUF")).toInt(), 0, 3);
 
     // The clock is measured at every write (a verdict changes the row and has it written).
     Clock::SetFixed(QDateTime::currentDateTime().addSecs(130));
