@@ -11,6 +11,7 @@
 #include "auswertung/PageContext.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/StaticFiles.h"
+#include "auswertung/StationenPage.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
@@ -56,6 +57,7 @@ WebResponse databasePage(const RouteCall &call)
                         Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
     context.recentHeute = &call.app.RecentHeute();
     context.monotonicMs = call.app.MonotonicMs();
+    context.settings = &call.app.Settings();
     return page(context);
 }
 
@@ -75,6 +77,7 @@ const Route kRoutes[] = {
     {"GET",  "/messungen/druck",        true,  Lane::Reports, BodyLimit::Form, &databasePage<MessungenPage::Print>},
     {"GET",  "/mitarbeiter",            true,  Lane::Pages,   BodyLimit::Form, &databasePage<MitarbeiterPage::Render>},
     {"GET",  "/auswertung",             true,  Lane::Reports, BodyLimit::Form, &databasePage<AuswertungPage::Render>},
+    {"GET",  "/stationen",              true,  Lane::Pages,   BodyLimit::Form, &databasePage<StationenPage::Render>},
 };
 // clang-format on
 

@@ -136,6 +136,19 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                                             .arg(value)
                                             .toStdString());
             }
+        } else if (section == QLatin1String("stationen")) {
+            if (k == QLatin1String("stillminuten"))
+                s.stations.silentMinutes = boundedValue(value, key, QStringLiteral("Stationen"), 2, 1440);
+            else if (k == QLatin1String("testgeraetminuten"))
+                s.stations.testerMinutes = boundedValue(value, key, QStringLiteral("Stationen"), 0, 1440);
+            else if (k == QLatin1String("wartenminuten"))
+                s.stations.waitingMinutes = boundedValue(value, key, QStringLiteral("Stationen"), 0, 1440);
+        } else if (section == QLatin1String("meldungen")) {
+            try {
+                s.mail.Read(key, value);
+            } catch (const std::invalid_argument &e) {
+                throw SettingsError(e.what());
+            }
         } else if (section == QLatin1String("benutzer")) {
             if (ValidUserName(key) && !s.users.contains(k)) {
                 s.users.insert(k, value.toLatin1());

@@ -11,9 +11,14 @@
 //   [Benutzer]    name=$argon2id$...
 //   [Personenerdung]  Gueltigkeit_Stunden=N   as in the stations' Einstellungen.ini:
 //                 "bestanden" for N hours after a pass instead of the calendar day
+//   [Stationen]   StillMinuten=3  TestgeraetMinuten=5  WartenMinuten=10   when a station's
+//                 problem turns red on the Stationen page and alerts
+//   [Meldungen]   the alert mails: see MailSettings.h
 //
 // Section and key names ignore case; ";" and "#" begin comment lines.
 
+#include "auswertung/MailSettings.h"
+#include "auswertung/StationStatus.h"
 #include "db/ConnectionSettings.h"
 
 #include <QByteArray>
@@ -53,6 +58,9 @@ struct AuswertungSettings {
     int statementSeconds = 30;  // max_statement_time: a runaway statement ends with a message
 
     int validityHours = 0;  // 0: a pass counts for the calendar day
+
+    StationThresholds stations;
+    MailSettings mail;
 
     QMap<QString, QByteArray> users;   // lower-case name -> hash
     QMap<QString, QString> userNames;  // lower-case name -> name as written

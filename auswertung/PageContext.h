@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+struct AuswertungSettings;
+
 struct PageContext {
     const WebRequest &request;
     FormFields fields;
@@ -22,4 +24,6 @@ struct PageContext {
     // The day's picture shared by all who ask for it within a moment; null: made each time.
     RecentResult *recentHeute = nullptr;
     qint64 monotonicMs = 0;
+    // The service's settings (the Stationen page's thresholds); null: the defaults.
+    const AuswertungSettings *settings = nullptr;
 };

@@ -29,7 +29,8 @@ QString Render(const PageParts &parts)
         static const Entry entries[] = {{"heute", "/", "Heute"},
                                         {"messungen", "/messungen", "Messungen"},
                                         {"mitarbeiter", "/mitarbeiter", "Mitarbeiter"},
-                                        {"auswertung", "/auswertung", "Auswertung"}};
+                                        {"auswertung", "/auswertung", "Auswertung"},
+                                        {"stationen", "/stationen", "Stationen"}};
         page += QStringLiteral("<header class=\"kopf\"><span class=\"marke\">Schwellwacht</span><nav>");
         for (const Entry &e : entries) {
             const bool active = parts.active == QLatin1String(e.key);

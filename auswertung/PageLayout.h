@@ -10,7 +10,7 @@
 
 struct PageParts {
     QString title;        // plain text
-    QString active;       // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung"
+    QString active;       // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung", "stationen"
     QString user;         // plain text; empty: no navigation (login page)
     QString html;         // the content of <main>
     QStringList scripts;  // paths under /static/

@@ -7,6 +7,7 @@
 //       without echo, or read as one line from standard input
 
 #include "auswertung/AuswertungService.h"
+#include "auswertung/StationAlerts.h"
 #include "auswertung/AuswertungSettings.h"
 #include "auswertung/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
@@ -122,6 +123,10 @@ int main(int argc, char **argv)
             << " lauschen (Port belegt oder keine Berechtigung).\n";
         return 1;
     }
+    // The stations' alert mails, when [Meldungen] names a mail server.
+    StationAlerts alerts(settings);
+    if (settings.mail.Enabled())
+        alerts.Start();
     if (settings.users.isEmpty())
         err << "Hinweis: Es ist noch kein Benutzer eingerichtet (schwellwacht-auswertung --benutzer NAME).\n";
     QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf http://" << settings.listenAddress << ":" << settings.listenPort << "/\n"

@@ -1,0 +1,105 @@
+#include "auswertung/AlertBook.h"
+
+#include "platform/Convert.h"
+
+#include <QSet>
+
+namespace {
+
+// The kinds that alert; the database as the station sees it and the door only show.
+bool alerting(StationProblemKind kind)
+{
+    return kind != StationProblemKind::Datenbank && kind != StationProblemKind::Tuer;
+}
+
+QString seenText(const QDateTime &at)
+{
+    return at.isValid() ? DateTimeToStr(at) : QStringLiteral("–");
+}
+
+}  // namespace
+
+void AlertBook::open(QList<AlertMail> &mails, const StationInfo &s, const StationProblem &p)
+{
+    const QString kind = StationStatus::KindKey(p.kind);
+    m_open.insert({s.station, kind}, Open{p.text});
+    AlertMail mail;
+    mail.station = s.station;
+    mail.kind = kind;
+    mail.subject = QStringLiteral("Schwellwacht: %1 – %2").arg(s.station, p.text);
+    mail.body = QStringLiteral(
+                    "Station: %1\nMeldung: %2\nZuletzt gemeldet: %3\n\nDiese Meldung kommt einmal; ist es behoben, folgt "
+                    "„wieder in Ordnung“.\nAlle Stationen: Seite „Stationen“ der Auswertung.\n")
+                    .arg(s.station, p.text, seenText(s.lastSeen));
+    mails << mail;
+}
+
+void AlertBook::clear(QList<AlertMail> &mails, const QString &station, const QString &kind, const QString &text)
+{
+    m_open.remove({station, kind});
+    AlertMail mail;
+    mail.station = station;
+    mail.kind = kind;
+    mail.cleared = true;
+    mail.subject = QStringLiteral("Schwellwacht: %1 – wieder in Ordnung").arg(station);
+    mail.body = QStringLiteral("Station: %1\nWieder in Ordnung: %2\n").arg(station, text);
+    mails << mail;
+}
+
+QList<AlertMail> AlertBook::Look(const QList<StationInfo> &stations, const QList<StationEvent> &newLines, const StationThresholds &t)
+{
+    QList<AlertMail> mails;
+    QSet<QPair<QString, QString>> current;
+    QSet<QString> silent;
+    for (const StationInfo &s : stations) {
+        const QList<StationProblem> problems = StationStatus::Problems(s, t);
+        bool isSilent = false;
+        for (const StationProblem &p : problems)
+            isSilent = isSilent || p.kind == StationProblemKind::Still;
+        if (isSilent)
+            silent << s.station;
+        for (const StationProblem &p : problems) {
+            if (!p.alerts || !alerting(p.kind))
+                continue;
+            const QPair<QString, QString> key{s.station, StationStatus::KindKey(p.kind)};
+            // A silent station's last word neither opens nor clears anything but the silence.
+            if (isSilent && p.kind != StationProblemKind::Still)
+                continue;
+            current << key;
+            if (!m_open.contains(key))
+                open(mails, s, p);
+        }
+    }
+    const QList<QPair<QString, QString>> opened = m_open.keys();
+    for (const auto &key : opened) {
+        if (current.contains(key))
+            continue;
+        if (silent.contains(key.first) && key.second != QLatin1String("Still"))
+            continue;
+        clear(mails, key.first, key.second, m_open.value(key).text);
+    }
+
+    // Waits that began and ended between two looks.
+    for (const StationEvent &line : newLines) {
+        if (line.merkmal != QLatin1String("Warten"))
+            continue;
+        if (!line.ok) {
+            m_waitingSince.insert(line.station, line);
+            continue;
+        }
+        const StationEvent began = m_waitingSince.take(line.station);
+        if (!began.at.isValid() || m_open.contains({line.station, QStringLiteral("Warten")}))
+            continue;
+        const int seconds = int(began.at.secsTo(line.at));
+        if (seconds < t.waitingMinutes * 60)
+            continue;
+        StationInfo s;
+        s.station = line.station;
+        s.lastSeen = line.at;
+        const QString text = QStringLiteral("Messungen warteten %1 auf die Datenbank (%2 bis %3; %4)")
+                                 .arg(StationStatus::Since(seconds), DateTimeToStr(began.at), DateTimeToStr(line.at), began.text);
+        open(mails, s, StationProblem{StationProblemKind::Warten, true, text});
+        clear(mails, line.station, QStringLiteral("Warten"), text);
+    }
+    return mails;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Which alert mails a look at the stations calls for: one when a problem has gone on long
+// enough (StationStatus), one "wieder in Ordnung" when it has gone, and nothing in between,
+// however often the stations are looked at. While a station is silent, what it said last
+// stands as it was: nothing of it opens or clears.
+//
+// Verdicts that waited while the database was away are often written within seconds of
+// its return, before anybody could look at the row: the history tells how long they
+// waited, and a wait past the threshold that nobody saw open still gets its alert and its
+// "wieder in Ordnung".
+
+#include "auswertung/StationQueries.h"
+#include "auswertung/StationStatus.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+struct AlertMail {
+    QString station;
+    QString kind;  // StationStatus::KindKey
+    bool cleared = false;
+    QString subject;
+    QString body;
+};
+
+class AlertBook {
+public:
+    // stations: as they stand now; newLines: history lines written since the last look,
+    // in the order they were written.
+    QList<AlertMail> Look(const QList<StationInfo> &stations, const QList<StationEvent> &newLines, const StationThresholds &thresholds);
+
+    int OpenCount() const { return int(m_open.size()); }
+
+private:
+    struct Open {
+        QString text;
+    };
+    void open(QList<AlertMail> &mails, const StationInfo &station, const StationProblem &problem);
+    void clear(QList<AlertMail> &mails, const QString &station, const QString &kind, const QString &text);
+
+    QMap<QPair<QString, QString>, Open> m_open;  // (station, kind)
+    QMap<QString, StationEvent> m_waitingSince;  // station -> its last "Warten" line that began a wait
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The alert mails of the stations, on a thread of their own with a database connection of
+// their own: every PruefenSekunden the stations are looked at (AlertBook), and what the
+// look calls for goes into an outbox that is sent in order. A mail server that is away or
+// refuses keeps the outbox as it is; it is tried again at the next look and the failure is
+// logged once, not at every try. Nothing of it runs on the threads that answer pages.
+
+#include "auswertung/AlertBook.h"
+#include "auswertung/AuswertungSettings.h"
+#include "auswertung/MailMessage.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class TMyConnection;
+
+class StationAlerts {
+public:
+    using Sender = std::function<QString(const MailSettings &, const MailMessage &)>;
+    // Mails kept while the server is away; the oldest go beyond this.
+    static constexpr int MostWaitingMails = 1000;
+
+    explicit StationAlerts(const AuswertungSettings &settings, Sender sender = {});
+    ~StationAlerts();
+    StationAlerts(const StationAlerts &) = delete;
+    StationAlerts &operator=(const StationAlerts &) = delete;
+
+    // The thread: looks at once, then every checkSeconds, until Stop.
+    void Start();
+    void Stop();
+
+    // One look and one try of the outbox, on the calling thread (the thread's own work; tests).
+    void RunOnce(TMyConnection &connection);
+    int WaitingMails() const;
+    int SentMails() const;
+
+private:
+    void run();
+    void look(TMyConnection &connection);
+    void sendWaiting();
+
+    AuswertungSettings m_settings;
+    Sender m_sender;
+    AlertBook m_book;
+    qint64 m_lastLine = -1;
+    bool m_failing = false;
+    bool m_lookFailing = false;
+    quint64 m_sequence = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::deque<MailMessage> m_outbox;
+    int m_sent = 0;
+    std::thread m_thread;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// What is wrong with a station, in the words of the Stationen page and the alert mails,
+// and which of it has gone on long enough to alert somebody.
+
+#include "auswertung/StationQueries.h"
+
+#include <QList>
+#include <QString>
+
+// When a problem alerts ([Stationen] in Auswertung.ini).
+struct StationThresholds {
+    int silentMinutes = 3;   // no heartbeat for so long (the stations write every minute)
+    int testerMinutes = 5;   // the tester unplugged for so long
+    int waitingMinutes = 10; // the oldest verdict waiting for so long
+};
+
+enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer };
+
+struct StationProblem {
+    StationProblemKind kind;
+    bool alerts = false;  // past its threshold: the page shows it red, a mail goes out
+    QString text;
+};
+
+namespace StationStatus {
+
+// In the order the page shows them; empty when all is well.
+QList<StationProblem> Problems(const StationInfo &station, const StationThresholds &thresholds);
+
+enum class Level { Ok, Warning, Fault };
+Level LevelOf(const QList<StationProblem> &problems);
+
+// "12 min", "2 h 5 min", "3 Tagen" (after "seit").
+QString Since(int seconds);
+
+// The key of the alert kind in settings and logs: "Still", "Testgeraet", ...
+QString KindKey(StationProblemKind kind);
+
+}  // namespace StationStatus

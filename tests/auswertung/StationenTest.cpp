@@ -1,0 +1,155 @@
+// The Stationen page: what the stations wrote about themselves, told in words and colour,
+// every age against the server's clock; and the words for each problem and when it alerts.
+
+#include "auswertung/AuswertungQueries.h"
+#include "auswertung/AuswertungSettings.h"
+#include "auswertung/StationStatus.h"
+#include "auswertung/StationenPage.h"
+#include "db/MyConnection.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StationInfo Healthy()
+{
+    StationInfo s;
+    s.station = QStringLiteral("Tor 1");
+    s.silentSeconds = 20;
+    s.testerConnected = true;
+    return s;
+}
+
+QStringList Words(const QList<StationProblem> &problems)
+{
+    QStringList words;
+    for (const StationProblem &p : problems)
+        words << (p.alerts ? QStringLiteral("! ") : QStringLiteral("  ")) + p.text;
+    return words;
+}
+
+}  // namespace
+
+TEST(StationStatus, EachProblemInItsWordsAndWhenItAlerts)
+{
+    struct Case {
+        const char *what;
+        std::function<void(StationInfo &)> change;
+        QStringList words;
+    };
+    const std::vector<Case> cases = {
+        {"all well", [](StationInfo &) {}, {}},
+        {"silent, not yet long", [](StationInfo &s) { s.silentSeconds = 170; }, {}},
+        {"silent for 12 min", [](StationInfo &s) { s.silentSeconds = 12 * 60 + 5; }, {QStringLiteral("! seit 12 min kein Lebenszeichen")}},
+        {"silent for hours", [](StationInfo &s) { s.silentSeconds = 2 * 3600 + 5 * 60; }, {QStringLiteral("! seit 2 h 5 min kein Lebenszeichen")}},
+        {"silent for days", [](StationInfo &s) { s.silentSeconds = 3 * 86400; }, {QStringLiteral("! seit 3 Tagen kein Lebenszeichen")}},
+        {"tester just pulled", [](StationInfo &s) { s.testerConnected = false, s.testerSinceSeconds = 30; },
+         {QStringLiteral("  Testgerät nicht verbunden")}},
+        {"tester pulled long ago", [](StationInfo &s) { s.testerConnected = false, s.testerSinceSeconds = 301; },
+         {QStringLiteral("! Testgerät nicht verbunden")}},
+        {"three waiting", [](StationInfo &s) { s.waiting = 3, s.waitingSeconds = 14 * 60; },
+         {QStringLiteral("! 3 Messungen warten seit 14 min")}},
+        {"one waiting a moment", [](StationInfo &s) { s.waiting = 1, s.waitingSeconds = 40; }, {QStringLiteral("  1 Messung wartet seit 0 min")}},
+        {"set aside", [](StationInfo &s) { s.setAside = 2; }, {QStringLiteral("! 2 Messungen ausgesondert")}},
+        {"clock ahead", [](StationInfo &s) { s.clockOffsetSeconds = 75; }, {QStringLiteral("! Uhr geht 75 s vor")}},
+        {"clock within the minute", [](StationInfo &s) { s.clockOffsetSeconds = -60; }, {}},
+        {"door", [](StationInfo &s) { s.doorProblem = QStringLiteral("Tür: Modul antwortet nicht"); },
+         {QStringLiteral("  Tür: Modul antwortet nicht")}},
+    };
+    for (const Case &c : cases) {
+        StationInfo s = Healthy();
+        c.change(s);
+        EXPECT_EQ(Words(StationStatus::Problems(s, StationThresholds{})), c.words) << c.what;
+    }
+    EXPECT_EQ(StationStatus::LevelOf({}), StationStatus::Level::Ok);
+}
+
+namespace {
+
+class StationenPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_db = new TestDatabase(QStringLiteral("stationen")); }
+    static void TearDownTestSuite()
+    {
+        delete s_db;
+        s_db = nullptr;
+    }
+    void SetUp() override
+    {
+        s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN"));
+        s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN_VERLAUF"));
+        s_db->Configure(&m_connection);
+    }
+    // A station as its heartbeat writes it, seconds before the server's now.
+    void station(const QString &name, int silentSeconds, const QString &tester = QStringLiteral("J"), int waiting = 0,
+                 int waitingSeconds = 0)
+    {
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN (STATION, VERSION, GESTARTET_AM, LETZTES_LEBENSZEICHEN, "
+                                  "TESTGERAET_VERBUNDEN, WARTENDE_MESSUNGEN, AELTESTE_WARTENDE) VALUES (?, '1.0', NOW() - INTERVAL 1 DAY, "
+                                  "NOW() - INTERVAL ? SECOND, ?, ?, IF(? > 0, NOW() - INTERVAL ? SECOND, NULL))"),
+                   {name, silentSeconds, tester, waiting, waiting, waitingSeconds});
+    }
+    void line(const QString &name, int secondsAgo, const QString &merkmal, const QString &ok, const QString &text)
+    {
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) "
+                                  "VALUES (?, NOW() - INTERVAL ? SECOND, ?, ?, ?)"),
+                   {name, secondsAgo, merkmal, ok, text});
+    }
+    QString render()
+    {
+        AuswertungQueries queries(m_connection);
+        WebRequest request;
+        PageContext context{request, FormFields(), QStringLiteral("koordinator"), queries, QDateTime::currentDateTime(), ValidityRule()};
+        AuswertungSettings settings;
+        context.settings = &settings;
+        return QString::fromUtf8(StationenPage::Render(context).body);
+    }
+    // The row of the station as the page shows it.
+    QString rowOf(const QString &html, const QString &name)
+    {
+        const qsizetype start = html.indexOf(QStringLiteral("data-station=\"%1\"").arg(name));
+        if (start < 0)
+            return QString();
+        return html.mid(start, html.indexOf(QStringLiteral("</tr>"), start) - start);
+    }
+
+    static TestDatabase *s_db;
+    TMyConnection m_connection;
+};
+
+TestDatabase *StationenPageTest::s_db = nullptr;
+
+}  // namespace
+
+TEST_F(StationenPageTest, AHealthyASilentAndAWaitingStationEachInTheirColourAndWords)
+{
+    station(QStringLiteral("Tor 1"), 20);
+    station(QStringLiteral("Tor 2"), 12 * 60 + 10);
+    station(QStringLiteral("Tor 3"), 30, QStringLiteral("N"), 3, 14 * 60 + 3);
+    line(QStringLiteral("Tor 3"), 600, QStringLiteral("Testgeraet"), QStringLiteral("N"), QStringLiteral("Testgerät nicht verbunden"));
+    line(QStringLiteral("Tor 1"), 40 * 86400, QStringLiteral("Start"), QStringLiteral("J"), QStringLiteral("vor langer Zeit"));
+    line(QStringLiteral("Tor <b>"), 60, QStringLiteral("Start"), QStringLiteral("J"), QStringLiteral("<script>x</script>"));
+
+    const QString html = render();
+    const QString healthy = rowOf(html, QStringLiteral("Tor 1"));
+    EXPECT_TRUE(healthy.contains(QStringLiteral("in Ordnung")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"station gut\" data-station=\"Tor 1\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"station stoerung\" data-station=\"Tor 2\"")));
+    EXPECT_TRUE(rowOf(html, QStringLiteral("Tor 2")).contains(QStringLiteral("seit 12 min kein Lebenszeichen")));
+    const QString waiting = rowOf(html, QStringLiteral("Tor 3"));
+    EXPECT_TRUE(waiting.contains(QStringLiteral("Testgerät nicht verbunden")));
+    EXPECT_TRUE(waiting.contains(QStringLiteral("3 Messungen warten seit 14 min")));
+
+    // The history: the last 30 days only, newest first, every text escaped.
+    EXPECT_TRUE(html.contains(QStringLiteral("Verlauf der letzten 30 Tage")));
+    EXPECT_FALSE(html.contains(QStringLiteral("vor langer Zeit")));
+    EXPECT_LT(html.indexOf(QStringLiteral("&lt;script&gt;")), html.indexOf(QStringLiteral("Testgerät nicht verbunden</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>x")));
+    EXPECT_FALSE(html.contains(QStringLiteral("Tor <b>")));
+}
+
+TEST_F(StationenPageTest, NoStationYet)
+{
+    EXPECT_TRUE(render().contains(QStringLiteral("Noch keine Station hat sich gemeldet.")));
+}
