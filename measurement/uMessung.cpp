@@ -102,11 +102,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     // the journal and the welcome page do not stand still for ever.
     m_idleCheck = new QTimer(this);
     m_idleCheck->setInterval(5000);
-    connect(m_idleCheck, &QTimer::timeout, this, [this] {
-        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
-            && !m_problemClose->isActive())
-            RunGuarded([this] { actCloseExecute(); });
-    });
+    connect(m_idleCheck, &QTimer::timeout, this, [this] { RunGuarded([this] { IdleCheck(); }); });
     m_idleCheck->start();
 
     // A measurement that may store nothing ends by itself, on a timer of its own: the
@@ -741,6 +737,13 @@ void TFMessung::Timer1Timer()
     actResetExecute();
     emit gridReloadRequested();
     close();
+}
+
+void TFMessung::IdleCheck()
+{
+    if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
+        && !m_problemClose->isActive())
+        actCloseExecute();
 }
 
 void TFMessung::actCloseExecute()

@@ -54,6 +54,9 @@ public:
     void actResetExecute();
     void actCloseExecute();
     void Timer1Timer();
+    // The check of a screen left alone, every five seconds: closes it after two minutes
+    // without a line, a key or a tap.
+    void IdleCheck();
     // The port rule of every repaint: closed while a guest has not confirmed a name;
     // otherwise a port that is not open is tried again (at most once a second), and a
     // failure shows the overlay again as Port_oeffnen does.
