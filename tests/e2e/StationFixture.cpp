@@ -58,8 +58,7 @@ void StationTest::Tap(int id)
 
 void StationTest::Settle()
 {
-    EXPECT_TRUE(Services().Worker.WaitForIdle(10000)) << "the database worker still has jobs after 10 s";
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(SettleStation(10000)) << "the database worker or the grid's photos still busy after 10 s";
 }
 
 void StationTest::ServerAway()
