@@ -13,7 +13,8 @@ QStringList addresses(const QString &value, const QString &key)
     QStringList list;
     for (const QString &part : value.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
         if (!plain.match(part).hasMatch())
-            throw std::invalid_argument(QStringLiteral("Ungültige Adresse „%1“ bei %2 in [Meldungen].").arg(part.left(100), key).toStdString());
+            throw std::invalid_argument(
+                QStringLiteral("Ungültige Adresse „%1“ bei %2 in [Meldungen].").arg(part.left(100), key).toStdString());
         list << part;
     }
     return list;

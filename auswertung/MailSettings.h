@@ -22,16 +22,13 @@ struct MailSettings {
     QString user;
     QString password;
     QString sender;
-    QStringList recipients;                  // for every kind without a list of its own
-    QMap<QString, QStringList> perKind;      // kind key (StationStatus::KindKey) -> recipients
+    QStringList recipients;              // for every kind without a list of its own
+    QMap<QString, QStringList> perKind;  // kind key (StationStatus::KindKey) -> recipients
     QString caFile;
     int checkSeconds = 30;
 
     bool Enabled() const { return !server.isEmpty(); }
-    QStringList RecipientsFor(const QString &kind) const
-    {
-        return perKind.contains(kind) ? perKind.value(kind) : recipients;
-    }
+    QStringList RecipientsFor(const QString &kind) const { return perKind.contains(kind) ? perKind.value(kind) : recipients; }
 
     // Reads one key of [Meldungen]; false for a key it does not know. Throws
     // std::invalid_argument with the German message for a value it cannot use.

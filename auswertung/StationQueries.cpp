@@ -117,10 +117,12 @@ QList<StationEvent> LinesAfter(TMyConnection &connection, qint64 afterId, int li
 qint64 NewestId(TMyConnection &connection)
 {
     qint64 id = 0;
-    ReadQuery().Add(QStringLiteral("SELECT COALESCE(MAX(VERLAUF_ID), 0) FROM ESD_STATIONEN_VERLAUF")).Run(connection, [&](const QSqlQuery &q) {
-        id = q.value(0).toLongLong();
-        return false;
-    });
+    ReadQuery()
+        .Add(QStringLiteral("SELECT COALESCE(MAX(VERLAUF_ID), 0) FROM ESD_STATIONEN_VERLAUF"))
+        .Run(connection, [&](const QSqlQuery &q) {
+            id = q.value(0).toLongLong();
+            return false;
+        });
     return id;
 }
 

@@ -10,7 +10,8 @@ QString Since(int seconds)
     if (minutes < 60)
         return QStringLiteral("%1 min").arg(minutes);
     if (minutes < 48 * 60)
-        return minutes % 60 == 0 ? QStringLiteral("%1 h").arg(minutes / 60) : QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+        return minutes % 60 == 0 ? QStringLiteral("%1 h").arg(minutes / 60)
+                                 : QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
     return QStringLiteral("%1 Tagen").arg(minutes / (24 * 60));
 }
 
@@ -18,7 +19,8 @@ QList<StationProblem> Problems(const StationInfo &s, const StationThresholds &t)
 {
     QList<StationProblem> problems;
     if (s.silentSeconds >= t.silentMinutes * 60)
-        problems << StationProblem{StationProblemKind::Still, true, QStringLiteral("seit %1 kein Lebenszeichen").arg(Since(s.silentSeconds))};
+        problems << StationProblem{StationProblemKind::Still, true,
+                                   QStringLiteral("seit %1 kein Lebenszeichen").arg(Since(s.silentSeconds))};
     if (!s.testerConnected) {
         // A tester that was never seen connected counts as unplugged since the start.
         const bool long_enough = s.testerSinceSeconds < 0 || s.testerSinceSeconds >= t.testerMinutes * 60;
@@ -27,12 +29,13 @@ QList<StationProblem> Problems(const StationInfo &s, const StationThresholds &t)
     if (s.waiting > 0) {
         const QString what = s.waiting == 1 ? QStringLiteral("1 Messung wartet") : QStringLiteral("%1 Messungen warten").arg(s.waiting);
         const int age = qMax(0, s.waitingSeconds);
-        problems << StationProblem{StationProblemKind::Warten, age >= t.waitingMinutes * 60, QStringLiteral("%1 seit %2").arg(what, Since(age))};
+        problems << StationProblem{StationProblemKind::Warten, age >= t.waitingMinutes * 60,
+                                   QStringLiteral("%1 seit %2").arg(what, Since(age))};
     }
     if (s.setAside > 0)
-        problems << StationProblem{StationProblemKind::Ausgesondert, true,
-                                   s.setAside == 1 ? QStringLiteral("1 Messung ausgesondert")
-                                                   : QStringLiteral("%1 Messungen ausgesondert").arg(s.setAside)};
+        problems << StationProblem{
+            StationProblemKind::Ausgesondert, true,
+            s.setAside == 1 ? QStringLiteral("1 Messung ausgesondert") : QStringLiteral("%1 Messungen ausgesondert").arg(s.setAside)};
     if (StationStates::ClockOff(s.clockOffsetSeconds))
         problems << StationProblem{StationProblemKind::Uhr, true,
                                    QStringLiteral("Uhr geht %1 s %2")

@@ -9,9 +9,9 @@
 
 // When a problem alerts ([Stationen] in Auswertung.ini).
 struct StationThresholds {
-    int silentMinutes = 3;   // no heartbeat for so long (the stations write every minute)
-    int testerMinutes = 5;   // the tester unplugged for so long
-    int waitingMinutes = 10; // the oldest verdict waiting for so long
+    int silentMinutes = 3;    // no heartbeat for so long (the stations write every minute)
+    int testerMinutes = 5;    // the tester unplugged for so long
+    int waitingMinutes = 10;  // the oldest verdict waiting for so long
 };
 
 enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer };

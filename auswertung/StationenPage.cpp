@@ -65,9 +65,9 @@ QString historyHtml(const QList<StationEvent> &events)
         "<div class=\"tabelle\"><table class=\"stationen-verlauf\"><thead><tr><th>Zeit</th><th>Station</th><th>Meldung</th>"
         "</tr></thead><tbody>");
     for (const StationEvent &e : events) {
-        html += QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td class=\"meldung\">%4</td></tr>")
-                    .arg(e.ok ? QStringLiteral("gut") : QStringLiteral("stoerung"), moment(e.at), HtmlEscape(e.station),
-                         HtmlEscape(e.text));
+        html +=
+            QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td class=\"meldung\">%4</td></tr>")
+                .arg(e.ok ? QStringLiteral("gut") : QStringLiteral("stoerung"), moment(e.at), HtmlEscape(e.station), HtmlEscape(e.text));
     }
     html += QStringLiteral("</tbody></table></div>");
     if (events.size() >= kHistoryLines)
@@ -89,9 +89,9 @@ WebResponse Render(const PageContext &context)
                        "Sekunden</p></div>")
                        .arg(HtmlEscape(DateTimeToStr(context.now)));
     if (noTable) {
-        html += PageLayout::Notices({QStringLiteral(
-            "Die Datenbank kennt die Tabelle der Stationen noch nicht: bitte mit „schwellwacht-datenbank upgrade“ auf den "
-            "neuesten Stand bringen.")});
+        html += PageLayout::Notices(
+            {QStringLiteral("Die Datenbank kennt die Tabelle der Stationen noch nicht: bitte mit „schwellwacht-datenbank upgrade“ auf den "
+                            "neuesten Stand bringen.")});
     } else if (stations.isEmpty()) {
         html += PageLayout::Notices({QStringLiteral("Noch keine Station hat sich gemeldet.")});
     } else {

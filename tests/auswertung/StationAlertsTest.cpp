@@ -96,8 +96,8 @@ TEST(AlertBook, ASilentStationsLastWordNeitherOpensNorClears)
     // Back: the silence clears, and so does what was mended meanwhile.
     tor1.silentSeconds = 5;
     tor1.clockOffsetSeconds = 0;
-    EXPECT_EQ(Subjects(book.Look({tor1}, {}, t)),
-              (QStringList{QStringLiteral("Schwellwacht: Tor 1 – wieder in Ordnung"), QStringLiteral("Schwellwacht: Tor 1 – wieder in Ordnung")}));
+    EXPECT_EQ(Subjects(book.Look({tor1}, {}, t)), (QStringList{QStringLiteral("Schwellwacht: Tor 1 – wieder in Ordnung"),
+                                                               QStringLiteral("Schwellwacht: Tor 1 – wieder in Ordnung")}));
 }
 
 TEST(AlertBook, AWaitThatEndedBetweenTwoLooksIsToldFromTheHistory)
@@ -106,11 +106,11 @@ TEST(AlertBook, AWaitThatEndedBetweenTwoLooksIsToldFromTheHistory)
     const StationThresholds t;  // 10 min
     const QDateTime began(QDate(2026, 12, 1), QTime(6, 0));
     const StationInfo tor1 = Station(QStringLiteral("Tor 1"));
-    const QList<AlertMail> mails =
-        book.Look({tor1},
-                  {Line(QStringLiteral("Tor 1"), began, false, QStringLiteral("3 Messungen warten auf die Datenbank")),
-                   Line(QStringLiteral("Tor 1"), began.addSecs(12 * 60), true, QStringLiteral("Alle wartenden Messungen sind gespeichert"))},
-                  t);
+    const QList<AlertMail> mails = book.Look(
+        {tor1},
+        {Line(QStringLiteral("Tor 1"), began, false, QStringLiteral("3 Messungen warten auf die Datenbank")),
+         Line(QStringLiteral("Tor 1"), began.addSecs(12 * 60), true, QStringLiteral("Alle wartenden Messungen sind gespeichert"))},
+        t);
     ASSERT_EQ(mails.size(), 2);
     EXPECT_FALSE(mails[0].cleared);
     EXPECT_TRUE(mails[0].subject.contains(QStringLiteral("Messungen warteten 12 min auf die Datenbank")));
@@ -138,10 +138,10 @@ public:
         probe.close();
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                           QStringLiteral("-keyout"), key(), QStringLiteral("-out"), Certificate()});
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                       QStringLiteral("-keyout"), key(), QStringLiteral("-out"), Certificate()});
         openssl.waitForFinished(30000);
     }
     ~MailSink() { Stop(); }
@@ -269,7 +269,8 @@ TEST_F(StationAlertsTest, APulledTesterSendsOneMailAndOneWhenItIsBack)
     alerts.RunOnce(connection);
     alerts.RunOnce(connection);
     alerts.RunOnce(connection);
-    EXPECT_EQ(sink->Received(), QStringList{QStringLiteral("Schwellwacht: Tor 2 – Testgerät nicht verbunden | koordinator@example.com | melder")});
+    EXPECT_EQ(sink->Received(),
+              QStringList{QStringLiteral("Schwellwacht: Tor 2 – Testgerät nicht verbunden | koordinator@example.com | melder")});
 
     station(QStringLiteral("Tor 2"), QStringLiteral("J"), 0);
     alerts.RunOnce(connection);

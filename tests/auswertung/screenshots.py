@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Screenshots of schwellwacht-auswertung (used by scripts/demo): the login and the four
+"""Screenshots of schwellwacht-auswertung (used by scripts/demo): the login and the
 pages on an office screen (1400 px) and on a phone (390 px), and the first two pages of
 the printed evidence as the browser prints them (PDF, turned into PNG by pdftoppm).
 
@@ -76,6 +76,7 @@ def main():
         page(driver, base, out, "13-auswertung-mitarbeiter", person[len(base):], (By.CSS_SELECTOR, "#verlauf canvas"))
         page(driver, base, out, "13-auswertung-mitarbeitersuche", "/mitarbeiter")
         page(driver, base, out, "14-auswertung-auswertung", "/auswertung", (By.CSS_SELECTOR, "#plot-gruende canvas"))
+        page(driver, base, out, "16-auswertung-stationen", "/stationen")
         today = datetime.date.today()
         evidence(driver, base, out, f"/messungen/druck?von={today - datetime.timedelta(days=13)}&bis={today}")
     finally:
