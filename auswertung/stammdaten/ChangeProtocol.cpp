@@ -33,8 +33,9 @@ void Write(TMyConnection &connection, const QString &user, const QString &herkun
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)
             text += QStringLiteral(", ");
-        text += QStringLiteral("(:Zeit, :Benutzer, :Herkunft, :Vorgang%1, NULLIF(:Mitarbeiter%1, 0), NULLIF(:Abteilung%1, 0), "
-                               ":Feld%1, :Alt%1, :Neu%1)")
+        text += QStringLiteral(
+                    "(:Zeit, :Benutzer, :Herkunft, :Vorgang%1, NULLIF(:Mitarbeiter%1, 0), NULLIF(:Abteilung%1, 0), "
+                    ":Feld%1, :Alt%1, :Neu%1)")
                     .arg(i);
     }
     TMyQuery query(&connection);
@@ -58,11 +59,11 @@ void Write(TMyConnection &connection, const QString &user, const QString &herkun
 QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int limit)
 {
     ReadQuery query;
-    query.Add(QStringLiteral(
-        "SELECT P.PROTOKOLL_ID, P.ZEITPUNKT, P.BENUTZER, P.HERKUNFT, P.VORGANG, COALESCE(P.MITARBEITER_ID, 0), "
-        "COALESCE(P.ABTEILUNG_ID, 0), P.FELD, P.ALT, P.NEU, K.NACHNAME, K.VORNAME FROM STAMMDATEN_PROTOKOLL P "
-        "LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = P.MITARBEITER_ID "
-        "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE 1 = 1"));
+    query.Add(
+        QStringLiteral("SELECT P.PROTOKOLL_ID, P.ZEITPUNKT, P.BENUTZER, P.HERKUNFT, P.VORGANG, COALESCE(P.MITARBEITER_ID, 0), "
+                       "COALESCE(P.ABTEILUNG_ID, 0), P.FELD, P.ALT, P.NEU, K.NACHNAME, K.VORNAME FROM STAMMDATEN_PROTOKOLL P "
+                       "LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = P.MITARBEITER_ID "
+                       "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE 1 = 1"));
     if (filter.mitarbeiterId > 0)
         query.Add(QStringLiteral("AND P.MITARBEITER_ID = ?"), {filter.mitarbeiterId});
     if (filter.abteilungId > 0)

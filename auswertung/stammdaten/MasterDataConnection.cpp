@@ -47,8 +47,9 @@ MasterDataLock::MasterDataLock(TMyConnection &connection, int waitSeconds) : m_c
     query.ParamByName(QStringLiteral("Sekunden")).SetAsString(QString::number(waitSeconds));
     query.Open();
     if (query.Fields(0).AsString() != QLatin1String("1"))
-        throw EMyError(QStringLiteral("Die Stammdaten werden gerade an anderer Stelle gespeichert (z. B. von einem Import). "
-                                      "Bitte in einer Minute erneut versuchen."));
+        throw EMyError(
+            QStringLiteral("Die Stammdaten werden gerade an anderer Stelle gespeichert (z. B. von einem Import). "
+                           "Bitte in einer Minute erneut versuchen."));
 }
 
 MasterDataLock::~MasterDataLock()

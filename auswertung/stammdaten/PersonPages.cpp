@@ -61,7 +61,8 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
 {
     const bool neu = p.id == 0;
     const QString title = neu ? QStringLiteral("Neuer Mitarbeiter") : nameOf(p);
-    QString html = QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>%1</h1>").arg(HtmlEscape(title));
+    QString html =
+        QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>%1</h1>").arg(HtmlEscape(title));
     if (!problems.isEmpty())
         html += PageLayout::Notices(problems, QStringLiteral("fehler"));
     if (!notices.isEmpty())
@@ -73,8 +74,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     html += textField(QStringLiteral("nachname"), QStringLiteral("Nachname"), p.nachname, PersonForm::MaxName, true);
     html += textField(QStringLiteral("vorname"), QStringLiteral("Vorname"), p.vorname, PersonForm::MaxName);
     html += textField(QStringLiteral("loginname"), QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin);
-    html += textField(QStringLiteral("personalnummer"), QStringLiteral("Personalnummer"), p.personalnummer,
-                      PersonForm::MaxPersonalnummer);
+    html += textField(QStringLiteral("personalnummer"), QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer);
     html += departmentSelect(PersonStore::Departments(context.connection), p.abteilungId);
     html += checkBox(QStringLiteral("esd_test"), QStringLiteral("Nimmt an der ESD-Prüfung teil"), p.esdTest);
     html += checkBox(QStringLiteral("inaktiv"), QStringLiteral("Inaktiv (ausgeschieden; wird nicht gelöscht)"), p.inaktiv);
@@ -107,8 +107,9 @@ WebResponse List(const StammdatenContext &context)
         "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
         "Mitarbeiter</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>"
         "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
-    html += QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
-                .arg(HtmlEscape(text));
+    html +=
+        QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
+            .arg(HtmlEscape(text));
     html += checkBox(QStringLiteral("inaktive"), QStringLiteral("auch inaktive"), withInactive);
     html += QStringLiteral("<button type=\"submit\">Suchen</button></form>");
     if (found.isEmpty()) {
@@ -122,13 +123,16 @@ WebResponse List(const StammdatenContext &context)
             "<th>Abteilung</th><th>ESD-Prüfung</th><th>Foto</th><th>Stand</th></tr></thead><tbody>");
         for (int i = 0; i < found.size() && i < PersonStore::MaxListed; ++i) {
             const PersonValues &p = found.at(i).values;
-            html += QStringLiteral("<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
-                                   "<td>%7</td><td>%8</td><td>%9</td></tr>")
-                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id),
-                             HtmlEscape(nameOf(p)), HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
+            html += QStringLiteral(
+                        "<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
+                        "<td>%7</td><td>%8</td><td>%9</td></tr>")
+                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(nameOf(p)),
+                             HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
                              p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
                              found.at(i).hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"),
-                             p.inaktiv ? QStringLiteral("inaktiv") : p.Gast() ? QStringLiteral("Gast") : QStringLiteral("aktiv"));
+                             p.inaktiv  ? QStringLiteral("inaktiv")
+                             : p.Gast() ? QStringLiteral("Gast")
+                                        : QStringLiteral("aktiv"));
         }
         html += QStringLiteral("</tbody></table></div>");
     }

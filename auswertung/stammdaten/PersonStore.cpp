@@ -119,7 +119,8 @@ void checkFree(TMyConnection &connection, const PersonValues &values, QStringLis
 {
     const QString loginHolder = holderOf(connection, "LOGINNAME", values.loginname, values.id);
     if (!loginHolder.isEmpty())
-        problems << QStringLiteral("Der Loginname „%1“ gehört schon %2. Loginnamen müssen eindeutig sein.").arg(values.loginname, loginHolder);
+        problems
+            << QStringLiteral("Der Loginname „%1“ gehört schon %2. Loginnamen müssen eindeutig sein.").arg(values.loginname, loginHolder);
     const QString numberHolder = holderOf(connection, "PERSONALNUMMER", values.personalnummer, values.id);
     if (!numberHolder.isEmpty())
         problems << QStringLiteral("Die Personalnummer „%1“ gehört schon %2. Personalnummern müssen eindeutig sein.")
@@ -218,8 +219,7 @@ QList<Department> Departments(TMyConnection &connection)
     return departments;
 }
 
-SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user,
-                 const QDateTime &when)
+SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when)
 {
     SaveOutcome outcome;
     const ContactModules modules(connection);
@@ -236,8 +236,9 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
         before = *current;
         if (before.Version() != version) {
             outcome.changedMeanwhile = true;
-            outcome.problems << QStringLiteral("Der Eintrag wurde inzwischen geändert%1. Es wurde nichts gespeichert; bitte die "
-                                               "Seite neu laden, die Änderungen prüfen und erneut eintragen.")
+            outcome.problems << QStringLiteral(
+                                    "Der Eintrag wurde inzwischen geändert%1. Es wurde nichts gespeichert; bitte die "
+                                    "Seite neu laden, die Änderungen prüfen und erneut eintragen.")
                                     .arg(lastChangeOf(connection, values.id));
             return outcome;
         }

@@ -52,7 +52,6 @@ QList<Department> Departments(TMyConnection &connection);
 // the values the form was filled with; a person changed since is refused ("inzwischen
 // geändert"). A login name or personnel number that another person has is refused,
 // naming that person. `user` and `when` go into the change protocol.
-SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user,
-                 const QDateTime &when);
+SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when);
 
 }  // namespace PersonStore

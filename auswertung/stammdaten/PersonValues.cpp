@@ -60,10 +60,10 @@ PersonValues Read(const FormFields &fields, QStringList &problems)
     p.vorname = fields.Value(QStringLiteral("vorname"));
     p.loginname = fields.Value(QStringLiteral("loginname"));
     p.personalnummer = fields.Value(QStringLiteral("personalnummer"));
-    for (const QString &problem : {CheckText(QStringLiteral("Nachname"), p.nachname, MaxName, true),
-                                   CheckText(QStringLiteral("Vorname"), p.vorname, MaxName, false),
-                                   CheckText(QStringLiteral("Loginname"), p.loginname, MaxLogin, false),
-                                   CheckText(QStringLiteral("Personalnummer"), p.personalnummer, MaxPersonalnummer, false)}) {
+    for (const QString &problem :
+         {CheckText(QStringLiteral("Nachname"), p.nachname, MaxName, true), CheckText(QStringLiteral("Vorname"), p.vorname, MaxName, false),
+          CheckText(QStringLiteral("Loginname"), p.loginname, MaxLogin, false),
+          CheckText(QStringLiteral("Personalnummer"), p.personalnummer, MaxPersonalnummer, false)}) {
         if (!problem.isEmpty())
             problems << problem;
     }
@@ -79,11 +79,13 @@ PersonValues Read(const FormFields &fields, QStringList &problems)
     // The station knows a guest entry by its login name alone.
     const bool guest = fields.Has(QStringLiteral("gast"));
     if (guest && !p.Gast())
-        problems << QStringLiteral("Ein Gasteintrag braucht einen Loginnamen, der mit „Gast“ beginnt (z. B. „Gast2“): "
-                                   "daran erkennt ihn die Station.");
+        problems << QStringLiteral(
+            "Ein Gasteintrag braucht einen Loginnamen, der mit „Gast“ beginnt (z. B. „Gast2“): "
+            "daran erkennt ihn die Station.");
     if (!guest && p.Gast())
-        problems << QStringLiteral("Ein Loginname, der mit „Gast“ beginnt, macht den Eintrag an der Station zum Gasteintrag: "
-                                   "bitte „Gast“ ankreuzen oder einen anderen Loginnamen wählen.");
+        problems << QStringLiteral(
+            "Ein Loginname, der mit „Gast“ beginnt, macht den Eintrag an der Station zum Gasteintrag: "
+            "bitte „Gast“ ankreuzen oder einen anderen Loginnamen wählen.");
     return p;
 }
 

@@ -10,8 +10,9 @@ namespace ProtocolPage {
 
 QString Table(const QList<ProtocolRow> &rows, bool withPerson)
 {
-    QString html = QStringLiteral("<div class=\"tabelle\"><table class=\"protokoll\"><thead><tr><th>Zeitpunkt</th><th>Benutzer</th>"
-                                  "<th>Herkunft</th>");
+    QString html = QStringLiteral(
+        "<div class=\"tabelle\"><table class=\"protokoll\"><thead><tr><th>Zeitpunkt</th><th>Benutzer</th>"
+        "<th>Herkunft</th>");
     if (withPerson)
         html += QStringLiteral("<th>Eintrag</th>");
     html += QStringLiteral("<th>Vorgang</th><th>Feld</th><th>Vorher</th><th>Nachher</th></tr></thead><tbody>");
