@@ -107,7 +107,7 @@ WebResponse Render(const PageContext &context)
     PageParts parts;
     parts.title = QStringLiteral("Stationen");
     parts.active = QStringLiteral("stationen");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = html;
     parts.headHtml = QStringLiteral("<meta http-equiv=\"refresh\" content=\"30\">");
     return PageLayout::Page(parts);

@@ -108,7 +108,9 @@ protected:
     {
         AuswertungQueries queries(m_connection);
         WebRequest request;
-        PageContext context{request, FormFields(), QStringLiteral("koordinator"), queries, QDateTime::currentDateTime(), ValidityRule()};
+        Viewer viewer;
+        viewer.user = QStringLiteral("koordinator");
+        PageContext context{request, FormFields(), viewer, queries, QDateTime::currentDateTime(), ValidityRule()};
         AuswertungSettings settings;
         context.settings = &settings;
         return QString::fromUtf8(StationenPage::Render(context).body);
