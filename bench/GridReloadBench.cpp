@@ -4,10 +4,15 @@
 // photo fetched twice and decoded at full size on every reload, all on the screen's
 // thread), in the same run on the same data.
 //
-//   FirstLoad     a fresh station shows its window and fills the grid (empty photo cache,
-//                 new connection); the naive load connects and loads
+//   FirstLoad     a fresh station shows its window and fills the grid (new connection,
+//                 empty photo cache in memory): Cold with an empty photo store on the
+//                 disk, Warm with the store as the start before left it (nothing changed
+//                 since); the naive load connects and loads
 //   SteadyReload  the five-second reload with nothing changed, for 24, 100 and 1000
 //                 employees with 0.3, 3 and 12 MP photos
+//   Paging        1000 employees with 3 MP photos, every page of the grid one after the
+//                 other: forward with every photo new, back over the same pages, and
+//                 forward again after a restart (memory empty, the store filled)
 //
 // Each repetition is one load; the summary at the end gives median and minimum. Every
 // load is checked: the employees listed and shown in the slots, their photos in the cache
@@ -28,13 +33,16 @@
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
+#include "employees/PhotoStore.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -186,9 +194,35 @@ void createGlobals(Session session)
     g_session = session;
 }
 
+// The worker has answered everything and the grid's photos have arrived.
 bool workerIdle()
 {
-    return Services().Worker.Pending() == 0;
+    return Services().Worker.Pending() == 0 && !FMain->PhotosLoading();
+}
+
+QString storeFolder()
+{
+    return TPhotoStore::DefaultFolder();
+}
+
+// Photos the store holds on the disk (it writes on a thread of its own).
+int storedPhotos()
+{
+    return int(QDir(storeFolder()).entryList({QStringLiteral("*.foto")}, QDir::Files).size());
+}
+
+// Waits until the store holds at least n photos: what the next start may find.
+bool waitForStore(int n)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (storedPhotos() < n) {
+        if (clock.elapsed() > kLoadTimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 // The grid shows the department's first page: the right employees in order, each with
@@ -310,32 +344,113 @@ void NaiveSteadyReload(benchmark::State &state, const std::string &name, int emp
     }
 }
 
-void StationFirstLoad(benchmark::State &state, const std::string &name)
+// From showing the window to the full grid: the window's first paint, the settings, the
+// connection, the list, the departments and every photo. cold: with an empty store on the
+// disk (every photo from the server); else with the store the start before filled.
+void StationFirstLoad(benchmark::State &state, const std::string &name, bool cold)
 {
     Scenario &s = scenario(24, 12.0);
+    if (!cold && storedPhotos() < s.Shown()) {
+        // The start that fills the store, not measured.
+        endSession();
+        QDir(storeFolder()).removeRecursively();
+        createGlobals(Session::Station);
+        g_app->Meter.Measure([] { FMain->ShowMainWindow(); }, [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); },
+                             kLoadTimeoutMs);
+        if (!waitForStore(s.Shown()))
+            fail(state, name, QStringLiteral("the store holds only %1 photos").arg(storedPhotos()));
+    }
     for (auto _ : state) {
+        endSession();
+        if (cold)
+            QDir(storeFolder()).removeRecursively();
         createGlobals(Session::Station);
         const ServerCounts before = g_counters->Read();
-        // From showing the window to the full grid: the window's first paint, the
-        // settings, the connection, the list, the departments and every photo.
         const UiThreadMeter::Result r =
             g_app->Meter.Measure([] { FMain->ShowMainWindow(); },
                                  [&] { return workerIdle() && Services().Roster.HasDepartment(s.Department); }, kLoadTimeoutMs, 5, true);
         const ServerCounts sent = g_counters->Since(before);
         QString problem = r.Done ? gridProblem(s) : QStringLiteral("no full grid within %1 s").arg(kLoadTimeoutMs / 1000);
-        qint64 firstPageBytes = 0;
-        for (int i = 0; i < s.Shown(); ++i)
-            firstPageBytes += s.Seeded.PhotoBytes / s.Employees;
-        if (problem.isEmpty() && sent.BytesSent < firstPageBytes * 9 / 10)
+        const qint64 photoBytes = s.Seeded.PhotoBytes / s.Employees;
+        if (problem.isEmpty() && cold && sent.BytesSent < photoBytes * s.Shown() * 9 / 10)
             problem = QStringLiteral("only %1 bytes came from the server").arg(sent.BytesSent);
+        if (problem.isEmpty() && !cold && sent.BytesSent >= photoBytes)
+            problem = QStringLiteral("a photo came from the server (%1 bytes) although the store holds them all").arg(sent.BytesSent);
         if (!problem.isEmpty()) {
             fail(state, name, problem);
         }
         record(state, name, r, sent);
         g_stationDepartment = s.Department;
+        // What the next warm start finds: every photo of the grid in the store.
+        if (!waitForStore(s.Shown()))
+            fail(state, name, QStringLiteral("the store holds only %1 photos").arg(storedPhotos()));
     }
     // The next benchmark goes on with this station.
     FMain->Timer2->stop();
+}
+
+// Pages through the whole department, one page after the other; each page waited for
+// until its photos are in, and checked. forward: from the first page to the last, else
+// back. The pages' measurements added up (longest event and gap: the longest of them).
+UiThreadMeter::Result pageThrough(benchmark::State &state, const std::string &name, const Scenario &s, bool forward)
+{
+    UiThreadMeter::Result all;
+    all.Done = true;
+    const int pages = FMain->GridPages().PageCount();
+    for (int i = 1; i < pages; ++i) {
+        const UiThreadMeter::Result r = g_app->Meter.Measure([forward] { forward ? FMain->NextPage() : FMain->PreviousPage(); },
+                                                             [] { return workerIdle(); }, kLoadTimeoutMs);
+        all.Done = all.Done && r.Done;
+        all.ElapsedMs += r.ElapsedMs;
+        all.BusyMs += r.BusyMs;
+        all.BusyCpuMs += r.BusyCpuMs;
+        all.CpuMs += r.CpuMs;
+        all.Events += r.Events;
+        all.LongestGapMs = std::max(all.LongestGapMs, r.LongestGapMs);
+        all.LongestEventCpuMs = std::max(all.LongestEventCpuMs, r.LongestEventCpuMs);
+        if (r.LongestEventMs > all.LongestEventMs) {
+            all.LongestEventMs = r.LongestEventMs;
+            all.LongestEvent = r.LongestEvent;
+        }
+        // Every slot of the page shows its own photo.
+        const int page = FMain->GridPages().Page();
+        for (int n = 1; n <= TFMain::SlotCount && page * TFMain::SlotCount + n <= s.Employees; ++n) {
+            auto *image = FindControl<TPictureBox>(FMain, QStringLiteral("imgMitarbeiter%1").arg(n));
+            const int id = s.Seeded.Ids.at(page * TFMain::SlotCount + n - 1);
+            const TPhotoCache::Entry *photo = Services().Photos.Find(id);
+            if (!r.Done || image->Tag != id || !photo || photo->Image.isNull() || image->Picture().cacheKey() != photo->Image.cacheKey())
+                fail(state, name, QStringLiteral("page %1, slot %2: not the photo of employee %3").arg(page + 1).arg(n).arg(id));
+        }
+    }
+    return all;
+}
+
+// way: 0 forward with every photo new (the store emptied first), 1 back over the same
+// pages, 2 forward again after a restart (memory empty, the store as the first way left it).
+void StationPaging(benchmark::State &state, const std::string &name, int way)
+{
+    Scenario &s = scenario(1000, 3.0);
+    if (way == 0) {
+        endSession();
+        QDir(storeFolder()).removeRecursively();
+    }
+    if (way == 2) {
+        if (!waitForStore(s.Employees))
+            fail(state, name, QStringLiteral("the store holds only %1 photos").arg(storedPhotos()));
+        endSession();
+    }
+    for (auto _ : state) {
+        showStation(state, name, s);
+        if (way == 1 && FMain->GridPages().Page() != FMain->GridPages().PageCount() - 1)
+            fail(state, name, QStringLiteral("the way back does not start on the last page"));
+        const ServerCounts before = g_counters->Read();
+        const UiThreadMeter::Result r = pageThrough(state, name, s, way != 1);
+        const ServerCounts sent = g_counters->Since(before);
+        const qint64 newPhotos = s.Seeded.PhotoBytes * (s.Employees - s.Shown()) / s.Employees;
+        if (way == 0 && sent.BytesSent < newPhotos * 9 / 10)
+            fail(state, name, QStringLiteral("only %1 of %2 bytes of photos came from the server").arg(sent.BytesSent).arg(newPhotos));
+        record(state, name, r, sent);
+    }
 }
 
 void StationSteadyReload(benchmark::State &state, const std::string &name, int employees, double megapixels)
@@ -386,7 +501,8 @@ void add(const std::string &name, int repetitions, Fn fn, Args... args)
 void registerBenchmarks()
 {
     add("FirstLoad/Naive/24x12MP", 3, NaiveFirstLoad, 24, 12.0);
-    add("FirstLoad/Station/24x12MP", 5, StationFirstLoad);
+    add("FirstLoad/Cold/24x12MP", 5, StationFirstLoad, true);
+    add("FirstLoad/Warm/24x12MP", 5, StationFirstLoad, false);
     add("SteadyReload/Station/24x12MP", 20, StationSteadyReload, 24, 12.0);
     for (double mp : {0.3, 3.0, 12.0}) {
         for (int n : {24, 100, 1000}) {
@@ -398,6 +514,9 @@ void registerBenchmarks()
     add("SteadyReload/Naive/24x12MP", 5, NaiveSteadyReload, 24, 12.0);
     for (auto [n, mp] : std::vector<std::pair<int, double>>{{24, 0.3}, {24, 3.0}, {100, 0.3}, {100, 3.0}, {1000, 0.3}})
         add("SteadyReload/Naive/" + label(n, mp), 3, NaiveSteadyReload, n, mp);
+    add("Paging/Forward/1000x3MP", 1, StationPaging, 0);
+    add("Paging/Back/1000x3MP", 1, StationPaging, 1);
+    add("Paging/AfterRestart/1000x3MP", 1, StationPaging, 2);
 }
 
 // ------------------------------------------------------------------ summary
@@ -486,9 +605,11 @@ void printSummary()
     const auto *naiveSteady = samplesOf("SteadyReload/Naive/24x12MP");
     const auto *steady = samplesOf("SteadyReload/Station/24x12MP");
     const auto *naiveFirst = samplesOf("FirstLoad/Naive/24x12MP");
-    const auto *first = samplesOf("FirstLoad/Station/24x12MP");
+    const auto *first = samplesOf("FirstLoad/Cold/24x12MP");
+    const auto *warm = samplesOf("FirstLoad/Warm/24x12MP");
     const auto *large = samplesOf("SteadyReload/Station/1000x3MP");
     auto ms = [](const Sample &s) { return s.Ms; };
+    auto kb = [](const Sample &s) { return s.Bytes / 1024.0; };
     if (naiveSteady && steady) {
         const double ratio = medianMin(*naiveSteady, ms).first / medianMin(*steady, ms).first;
         goal("steady reload 24 x 12 MP >= 100x faster than naive (medians)", true, ratio >= 100,
@@ -500,28 +621,44 @@ void printSummary()
         const double busy = medianMin(*steady, [](const Sample &s) { return s.BusyMs; }).first;
         goal("steady reload 24 x 12 MP: UI busy < 2 ms per reload (median)", true, busy < 2.0,
              QStringLiteral("%1 ms").arg(busy, 0, 'f', 3));
-        const double kb = maximum(*steady, [](const Sample &s) { return s.Bytes / 1024.0; });
-        goal("steady reload 24 x 12 MP: < 20 KB sent by the server (max)", true, kb < 20.0, QStringLiteral("%1 KB").arg(kb, 0, 'f', 1));
+        goal("steady reload 24 x 12 MP: < 20 KB sent by the server (max)", true, maximum(*steady, kb) < 20.0,
+             QStringLiteral("%1 KB").arg(maximum(*steady, kb), 0, 'f', 1));
     }
     if (first) {
         const double event = maximum(*first, [](const Sample &s) { return s.LongestEventMs; });
         const double gap = maximum(*first, [](const Sample &s) { return s.LongestGapMs; });
         const double expose = maximum(*first, [](const Sample &s) { return s.WindowStartMs; });
         const double eventCpu = maximum(*first, [](const Sample &s) { return s.LongestEventCpuMs; });
-        goal("first load 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
+        goal("cold start 24 x 12 MP: no UI event > 16 ms (max over runs)", true, event <= 16.0,
              QStringLiteral("%1 ms (its own CPU at most %2 ms); showing the window or its first paint up to %3 ms, "
                             "1 ms-timer gap up to %4 ms")
                  .arg(event, 0, 'f', 1)
                  .arg(eventCpu, 0, 'f', 1)
                  .arg(expose, 0, 'f', 1)
                  .arg(gap, 0, 'f', 1));
+        const double cold = medianMin(*first, ms).first;
+        goal("cold start 24 x 12 MP: full grid < 1 s from showing the window (median)", true, cold < 1000,
+             QStringLiteral("%1 ms").arg(cold, 0, 'f', 0));
     }
     if (naiveFirst && first) {
         const double ratio = medianMin(*naiveFirst, ms).first / medianMin(*first, ms).first;
         auto cpu = [](const Sample &s) { return s.CpuMs; };
         const double cpuRatio = medianMin(*naiveFirst, cpu).first / medianMin(*first, cpu).first;
-        goal("first load 24 x 12 MP: full grid >= 3x faster than naive (medians)", true, ratio >= 3,
+        goal("cold start 24 x 12 MP: full grid >= 3x faster than naive (medians)", true, ratio >= 3,
              QStringLiteral("%1x (CPU time %2x less)").arg(ratio, 0, 'f', 1).arg(cpuRatio, 0, 'f', 1));
+    }
+    if (warm) {
+        const double grid = medianMin(*warm, ms).first;
+        goal("warm start 24 x 12 MP: full grid < 250 ms from showing the window (median)", true, grid < 250,
+             QStringLiteral("%1 ms (from exec: bench/station-start)").arg(grid, 0, 'f', 0));
+        goal("warm start 24 x 12 MP: < 100 KB from the server (max)", true, maximum(*warm, kb) < 100,
+             QStringLiteral("%1 KB").arg(maximum(*warm, kb), 0, 'f', 1));
+    }
+    for (const char *way : {"Paging/Back/1000x3MP", "Paging/AfterRestart/1000x3MP"}) {
+        if (const auto *paging = samplesOf(way)) {
+            goal(qPrintable(QStringLiteral("%1: every page again, < 1 MB from the server").arg(QLatin1String(way))), true,
+                 maximum(*paging, kb) < 1024, QStringLiteral("%1 KB").arg(maximum(*paging, kb), 0, 'f', 1));
+        }
     }
     if (large) {
         const double median1000 = medianMin(*large, ms).first;
@@ -544,6 +681,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath(QStringLiteral("cache")).toUtf8());
     const QString runtime = QDir(home.path()).filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -53,6 +53,7 @@ bool TFDM::Einstellungen_lesen()
     try {
         Quandrix_Ini = std::make_unique<TIniFile>(SettingsPath);
         Entrance = EntranceSettings::Read(*Quandrix_Ini);
+        Grid = GridSettings::Read(*Quandrix_Ini);
         SettingsFile::Read(*Quandrix_Ini, values);
 
         bEinstellungen_gelesen = true;

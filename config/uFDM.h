@@ -3,6 +3,7 @@
 // database connection and the three queries of the main screen and the measurement.
 
 #include "config/EntranceSettings.h"
+#include "config/GridSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 
@@ -44,6 +45,8 @@ public:
     QString COM_Geraet;
     // Badge reader, validity window and door; all off unless the file switches them on.
     EntranceSettings Entrance;
+    // The grid's reload interval and the photo store's size.
+    GridSettings Grid;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

@@ -1,5 +1,7 @@
 #include "employees/PhotoCache.h"
 
+#include "employees/SlotPicture.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -34,13 +36,17 @@ bool TPhotoCache::NeedsFetch(int employeeId, const QString &version, const QSize
     return version.isEmpty() && nowMs - it->FetchedAtMs >= RefetchWithoutVersionMs;
 }
 
-void TPhotoCache::Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error, qint64 nowMs)
+void TPhotoCache::Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error, qint64 nowMs,
+                      const QByteArray &picture)
 {
     Forget(employeeId);
-    Entry entry{version, size, image, error, nowMs, ++m_useCounter};
-    m_bytes += image.sizeInBytes();
+    Entry entry{version, size, image, error, picture, nowMs, ++m_useCounter};
+    if (entry.Picture.isEmpty() && !image.isNull())
+        entry.Picture = SlotPicture::Encode(image);
+    m_pictureBytes += entry.Picture.size();
+    m_decodedBytes += decodedBytesOf(entry);
     m_entries.insert(employeeId, entry);
-    evictBeyondLimit();
+    evictBeyondLimits(employeeId);
 }
 
 const TPhotoCache::Entry *TPhotoCache::Find(int employeeId)
@@ -49,34 +55,59 @@ const TPhotoCache::Entry *TPhotoCache::Find(int employeeId)
     if (it == m_entries.end())
         return nullptr;
     it->LastUse = ++m_useCounter;
+    if (it->Image.isNull() && !it->Picture.isEmpty()) {
+        it->Image = SlotPicture::Decode(it->Picture);
+        m_decodedBytes += decodedBytesOf(*it);
+        evictBeyondLimits(employeeId);
+    }
     return &*it;
 }
 
 void TPhotoCache::Forget(int employeeId)
 {
     const auto it = m_entries.find(employeeId);
-    if (it == m_entries.end())
-        return;
-    m_bytes -= it->Image.sizeInBytes();
-    m_entries.erase(it);
+    if (it != m_entries.end())
+        remove(it);
 }
 
 void TPhotoCache::Clear()
 {
     m_entries.clear();
-    m_bytes = 0;
+    m_pictureBytes = 0;
+    m_decodedBytes = 0;
 }
 
-void TPhotoCache::evictBeyondLimit()
+void TPhotoCache::remove(QHash<int, Entry>::iterator it)
 {
-    // The newest entry always stays, even when it alone is larger than the limit.
-    while (m_bytes > m_limitBytes && m_entries.size() > 1) {
-        auto oldest = m_entries.begin();
+    m_pictureBytes -= it->Picture.size();
+    m_decodedBytes -= decodedBytesOf(*it);
+    m_entries.erase(it);
+}
+
+void TPhotoCache::evictBeyondLimits(int keep)
+{
+    // The entry just put or used always stays whole, even when it alone is beyond a bound.
+    const auto longestUnused = [this, keep](auto wanted) {
+        auto oldest = m_entries.end();
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->LastUse < oldest->LastUse)
+            if (it.key() != keep && wanted(*it) && (oldest == m_entries.end() || it->LastUse < oldest->LastUse))
                 oldest = it;
         }
-        m_bytes -= oldest->Image.sizeInBytes();
-        m_entries.erase(oldest);
+        return oldest;
+    };
+    // First the decoded pictures that can be decoded again ...
+    while (m_decodedBytes > m_decodedLimitBytes) {
+        const auto oldest = longestUnused([](const Entry &e) { return !e.Image.isNull() && !e.Picture.isEmpty(); });
+        if (oldest == m_entries.end())
+            break;
+        m_decodedBytes -= decodedBytesOf(*oldest);
+        oldest->Image = QImage();
+    }
+    // ... then whole entries.
+    while (Bytes() > m_limitBytes) {
+        const auto oldest = longestUnused([](const Entry &) { return true; });
+        if (oldest == m_entries.end())
+            break;
+        remove(oldest);
     }
 }

@@ -1,22 +1,29 @@
 #include "employees/PhotoFetch.h"
 
-#include "employees/EmployeeQueries.h"
 #include "employees/PhotoCache.h"
+#include "employees/SlotPicture.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+
+FetchedPhotoImage DecodeForSlot(const FetchedPhoto &photo, const QSize &size)
+{
+    FetchedPhotoImage image;
+    image.Id = photo.Id;
+    image.Version = photo.Version;
+    // Only a missing photo is the placeholder without a word; bytes that are no picture,
+    // none at all included, are reported.
+    if (!photo.Missing) {
+        image.Image = TPhotoCache::Decode(photo.Bytes, size, &image.Error);
+        image.Picture = SlotPicture::Encode(image.Image);
+    }
+    return image;
+}
 
 QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const QList<int> &ids, const QSize &size)
 {
     const QList<FetchedPhoto> fetched = EmployeeQueries::FetchPhotos(connection, ids);
     std::function<FetchedPhotoImage(const FetchedPhoto &)> decode = [size](const FetchedPhoto &photo) {
-        FetchedPhotoImage image;
-        image.Id = photo.Id;
-        image.Version = photo.Version;
-        // Only a missing photo is the placeholder without a word; bytes that are no
-        // picture, none at all included, are reported.
-        if (!photo.Missing)
-            image.Image = TPhotoCache::Decode(photo.Bytes, size, &image.Error);
-        return image;
+        return DecodeForSlot(photo, size);
     };
     return QtConcurrent::blockingMapped<QList<FetchedPhotoImage>>(fetched, decode);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Fetches employee photos and decodes them to the size of their slot, on the database
-// worker's thread: the screen only ever receives ready pictures.
+// Fetches employee photos and decodes them to the size of their slot, off the screen's
+// thread: the screen only ever receives ready pictures.
 
+#include "employees/EmployeeQueries.h"
+
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -12,9 +15,13 @@ class TMyConnection;
 struct FetchedPhotoImage {
     int Id = 0;
     QString Version;
-    QImage Image;   // null when there is no photo or it could not be decoded
-    QString Error;  // the decoder's message for a photo that could not be decoded
+    QImage Image;        // null when there is no photo or it could not be decoded
+    QString Error;       // the decoder's message for a photo that could not be decoded
+    QByteArray Picture;  // Image compressed as the caches keep it (SlotPicture); empty when Image is null
 };
 
-// Decodes on all cores; raises EMyError when the server does not deliver.
+// Decodes one fetched photo to the slot's size and compresses the result; any thread.
+FetchedPhotoImage DecodeForSlot(const FetchedPhoto &photo, const QSize &size);
+
+// Fetches and decodes on all cores; raises EMyError when the server does not deliver.
 QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const QList<int> &ids, const QSize &size);

@@ -8,6 +8,7 @@
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/MainStatus.h"
 #include "employees/PhotoCache.h"
+#include "employees/PhotoStore.h"
 #include "employees/LocalPasses.h"
 #include "employees/Roster.h"
 #include "platform/widgets/Application.h"
@@ -599,13 +600,15 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 
 // ------------------------------------------------------------------ entrance
 
-void TFMain::applyEntranceSettings(const EntranceSettings &settings)
+void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid)
 {
-    m_badgeReaderOn = settings.Ausweisleser;
+    m_badgeReaderOn = entrance.Ausweisleser;
     m_badgeKeys->SetEnabled(m_badgeReaderOn);
-    m_validity = ValidityRule::Hours(settings.GueltigkeitStunden);
+    m_validity = ValidityRule::Hours(entrance.GueltigkeitStunden);
+    // The reload comes every fifth tick.
+    Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();
-    for (const QString &problem : settings.Problems) {
+    for (const QString &problem : entrance.Problems + grid.Problems) {
         StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
         m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
     }
@@ -723,7 +726,7 @@ void TFMain::FormShow()
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
     const bool ready = FDM->PrepareConnection(&problem);
-    applyEntranceSettings(FDM->Entrance);
+    applySettings(FDM->Entrance, FDM->Grid);
     // Settings that could not be read have had their box; a second one would say less.
     m_loader.SetLoginRefusedShown(!ready);
     if (!problem.isEmpty())
@@ -736,6 +739,8 @@ void TFMain::FormShow()
         actLade_MitarbeiterExecute(this);
     }
     Lade_Abteilungen();
+    // While the worker connects and lists, the photos kept from the last run are looked up.
+    m_loader.UsePhotoStore(TPhotoStore::DefaultFolder(), FDM->Grid.PhotoStoreBytes());
 }
 
 void TFMain::Timer1Timer()

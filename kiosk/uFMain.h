@@ -32,6 +32,7 @@ class LocalPasses;
 }
 struct BadgeMatch;
 struct EntranceSettings;
+struct GridSettings;
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -120,6 +121,10 @@ public:
     const TOutageMonitor &Outage() const { return m_loader.Outage(); }
     // True while a load of the grid waits for the server.
     bool GridLoading() const { return m_loader.GridLoading(); }
+    // True while photos of the grid are on their way (from the store or the server).
+    bool PhotosLoading() const { return m_loader.PhotosInFlight(); }
+    // The grid's loader (tests and the benchmarks look at its photo store).
+    TGridLoader &Loader() { return m_loader; }
     const ValidityRule &Gueltigkeit() const { return m_validity; }
     bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
@@ -173,7 +178,7 @@ private:
     void showPageButtons();
     QSize photoPixelSize() const;
     void stopForMeasurement();
-    void applyEntranceSettings(const EntranceSettings &settings);
+    void applySettings(const EntranceSettings &entrance, const GridSettings &grid);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 

@@ -5,7 +5,7 @@
 #include "db/MyConnection.h"
 #include "employees/EmployeeQueries.h"
 #include "employees/PhotoCache.h"
-#include "employees/PhotoFetch.h"
+#include "employees/PhotoStore.h"
 #include "employees/Roster.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -15,9 +15,6 @@
 namespace {
 
 const QString kStalled = QStringLiteral("Die Datenbank antwortet nicht.");
-const QString kPhotoFailed = QStringLiteral(
-    "Fehler beim laden Bildes aus der Datenbank!\r\n\r\n"
-    "Sollte der Fehler weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\n");
 
 LoadFailure failureOf(const Exception &e)
 {
@@ -29,7 +26,10 @@ LoadFailure failureOf(const Exception &e)
 
 }  // namespace
 
-TGridLoader::TGridLoader(QObject *parent) : QObject(parent) {}
+TGridLoader::TGridLoader(QObject *parent) : QObject(parent)
+{
+    connect(&m_supply, &TPhotoSupply::photosArrived, this, &TGridLoader::photosFetched);
+}
 
 TGridLoader::~TGridLoader()
 {
@@ -41,6 +41,7 @@ void TGridLoader::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCa
     m_worker = worker;
     m_roster = roster;
     m_photos = photos;
+    m_supply.UseServices(worker, photos);
     connect(m_worker, &TDatabaseWorker::stalled, this, [this] {
         m_stalled = true;
         StationLog::Write(
@@ -53,11 +54,42 @@ void TGridLoader::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCa
     });
 }
 
+void TGridLoader::UsePhotoStore(const QString &folder, qint64 limitBytes)
+{
+    if (m_store && m_store->Folder() == folder && m_store->LimitBytes() == limitBytes)
+        return;
+    m_supply.UseStore(nullptr);
+    m_store.reset();
+    if (limitBytes <= 0) {
+        StationLog::Write(QStringLiteral("Fotospeicher ausgeschaltet; die Fotos kommen bei jedem Start vom Server."));
+        return;
+    }
+    auto store = std::make_unique<TPhotoStore>(folder, limitBytes);
+    if (!store->Open()) {
+        StationLog::Write(
+            QStringLiteral("Fotospeicher nicht benutzt: %1 Die Fotos kommen bei jedem Start vom Server.").arg(store->Error()));
+        return;
+    }
+    StationLog::Write(QStringLiteral("Fotospeicher %1: %2 Fotos, %3 von %4 MB.")
+                          .arg(folder)
+                          .arg(store->Count())
+                          .arg(store->Bytes() / 1048576.0, 0, 'f', 1)
+                          .arg(limitBytes / 1048576));
+    m_store = std::move(store);
+    m_supply.UseStore(m_store.get());
+}
+
+const TPhotoStore *TGridLoader::PhotoStore() const
+{
+    return m_store.get();
+}
+
 void TGridLoader::CancelAll()
 {
     for (TCancellation &job : m_jobs)
         job.Cancel();
     m_jobs.clear();
+    m_supply.CancelAll();
 }
 
 void TGridLoader::track(quint64 key, const TCancellation &job)
@@ -155,7 +187,7 @@ void TGridLoader::gridAnswered(const QString &department, const QList<EmployeeRo
     m_outage.Succeeded();
     m_gridRefused.clear();
     for (int gone : m_roster->SetDepartment(department, rows))
-        m_photos->Forget(gone);
+        m_supply.Forget(gone);
     emit gridLoaded(department);
     if (!m_departmentsLoaded)
         LoadDepartments();  // the bar could not be loaded while the server was away
@@ -208,56 +240,7 @@ void TGridLoader::followUp(bool afterSuccess)
 
 void TGridLoader::FetchPhotos(const QList<EmployeeRow> &rows, const QSize &size)
 {
-    if (!m_worker || !m_photos)
-        return;
-    const qint64 now = Clock::MonotonicMs();
-    QList<int> wanted;
-    for (const EmployeeRow &row : rows) {
-        if (row.FoundOnce() && row.HasPhoto && !m_photosInFlight.contains(row.Id)
-            && m_photos->NeedsFetch(row.Id, row.PhotoVersion, size, now))
-            wanted << row.Id;
-    }
-    for (int start = 0; start < wanted.size(); start += PhotosPerJob) {
-        const QList<int> ids = wanted.mid(start, PhotosPerJob);
-        for (int id : ids)
-            m_photosInFlight.insert(id);
-        const quint64 key = m_nextJob++;
-        const TCancellation job = m_worker->Post(
-            this,
-            [self = this, key, ids, size](TMyConnection &connection) -> std::function<void()> {
-                try {
-                    const QList<FetchedPhotoImage> photos = FetchAndDecodePhotos(connection, ids, size);
-                    return [=] {
-                        self->forget(key);
-                        for (int id : ids)
-                            self->m_photosInFlight.remove(id);
-                        const qint64 at = Clock::MonotonicMs();
-                        for (const FetchedPhotoImage &photo : photos) {
-                            // Kept at the size it was decoded to: another size is fetched anew.
-                            self->m_photos->Put(photo.Id, photo.Version, size, photo.Image, photo.Error, at);
-                            // Once per version of the photo: the cache remembers the failure.
-                            if (!photo.Error.isEmpty())
-                                Dialogs::Queue(Dialogs::Kind::Warning, kPhotoFailed + QStringLiteral("EJPEG: ") + photo.Error);
-                        }
-                        emit self->photosFetched();
-                    };
-                } catch (const Exception &e) {
-                    const QString details = DescribeException(e);
-                    return [=] {
-                        self->forget(key);
-                        for (int id : ids)
-                            self->m_photosInFlight.remove(id);
-                        StationLog::Write(QStringLiteral("Fotos nicht geladen: %1").arg(details));
-                    };
-                }
-            },
-            [this, key, ids] {
-                forget(key);
-                for (int id : ids)
-                    m_photosInFlight.remove(id);
-            });
-        track(key, job);
-    }
+    m_supply.Bring(rows, size);
 }
 
 // ------------------------------------------------------------------ badge

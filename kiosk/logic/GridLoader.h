@@ -9,6 +9,7 @@
 // the loader cancelled, changes nothing here afterwards: no roster, no cache, no signal.
 
 #include "employees/EmployeeRow.h"
+#include "employees/PhotoSupply.h"
 #include "kiosk/logic/OutageMonitor.h"
 #include "platform/Cancellation.h"
 
@@ -20,8 +21,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class TDatabaseWorker;
 class TPhotoCache;
+class TPhotoStore;
 class TRoster;
 
 // Why a load failed, as the worker's exception told it.
@@ -37,14 +41,17 @@ struct LoadFailure {
 class TGridLoader : public QObject {
     Q_OBJECT
 public:
-    // Photos fetched and decoded per job: the grid fills in steps, and a verdict never
-    // waits behind a whole department's photos.
-    static constexpr int PhotosPerJob = 4;
-
     explicit TGridLoader(QObject *parent = nullptr);
     ~TGridLoader() override;
 
     void UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos);
+    // Keeps the photos between runs in this folder, up to limitBytes (0: not at all). The
+    // folder stays in use until another one is asked for; a folder that cannot be used
+    // (another station holds it, another user owns it) is named in the log, and the
+    // photos come from the server only.
+    void UsePhotoStore(const QString &folder, qint64 limitBytes);
+    // The store in use; nullptr when there is none.
+    const TPhotoStore *PhotoStore() const;
 
     // The departments of the bar; nothing while a load of them runs.
     void LoadDepartments();
@@ -56,9 +63,12 @@ public:
     void LoadGrid(const QString &department, bool userAction);
     bool GridLoading() const { return m_gridInFlight; }
 
-    // Fetches and decodes, at size, the photos of these rows that the cache lacks.
+    // Brings, at size, the photos of these rows that the cache lacks: from the store when
+    // it holds their version, else from the server.
     void FetchPhotos(const QList<EmployeeRow> &rows, const QSize &size);
-    bool PhotosInFlight() const { return !m_photosInFlight.isEmpty(); }
+    bool PhotosInFlight() const { return m_supply.InFlight(); }
+    // Blocks until the photos asked for have arrived (tests and the benchmarks).
+    bool WaitForPhotos(int timeoutMs) { return m_supply.WaitUntilIdle(timeoutMs); }
 
     // Who carries this badge number: the server's answer, or the last lists while the
     // server is away or does not answer. Answers with badgeAnswered(serial, ...).
@@ -96,6 +106,8 @@ private:
     TDatabaseWorker *m_worker = nullptr;
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
+    std::unique_ptr<TPhotoStore> m_store;  // before the supply, which uses it until it goes
+    TPhotoSupply m_supply;
     TOutageMonitor m_outage;
     QString m_department;  // of the latest LoadGrid
     bool m_departmentsLoaded = false;
@@ -107,7 +119,6 @@ private:
     bool m_gridAgainUrgent = false;
     bool m_loginRefusedShown = false;
     bool m_stalled = false;
-    QSet<int> m_photosInFlight;
     QHash<quint64, TCancellation> m_jobs;  // not answered yet
     quint64 m_nextJob = 1;
 };

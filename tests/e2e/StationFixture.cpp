@@ -57,8 +57,7 @@ void StationTest::Tap(int id)
 
 void StationTest::Settle()
 {
-    Services().Worker.WaitForIdle(10000);
-    QCoreApplication::processEvents();
+    SettleStation(10000);
 }
 
 void StationTest::ServerAway()

@@ -58,13 +58,7 @@ protected:
         s.Ausweisleser = true;
         return s;
     }
-    static void settle()
-    {
-        do {
-            Services().Worker.WaitForIdle(10000);
-            QCoreApplication::processEvents();
-        } while (Services().Worker.Pending() > 0);
-    }
+    static void settle() { SettleStation(10000); }
     int employee(const QString &nachname, const QString &abteilung, const QString &nummer, QVariant datum = QVariant())
     {
         EmployeeSeed e;

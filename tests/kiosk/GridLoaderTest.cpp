@@ -74,7 +74,15 @@ protected:
         loader = std::make_unique<TGridLoader>();
         loader->UseServices(worker.get(), &roster, &photos);
     }
-    bool idle() { return worker->WaitForIdle(20000); }
+    // The worker has answered, and the photos asked for have been decoded.
+    bool idle()
+    {
+        do {
+            if (!worker->WaitForIdle(20000) || (loader && !loader->WaitForPhotos(20000)))
+                return false;
+        } while (worker->Pending() > 0);
+        return true;
+    }
     static QStringList names(const QList<EmployeeRow> &rows)
     {
         QStringList list;
@@ -253,6 +261,27 @@ TEST_F(GridLoaderTest, CancelledJobsDeliverNothing)
     loader.reset();
     ASSERT_TRUE(idle());
     EXPECT_FALSE(roster.HasDepartment(kSmd));
+
+    // Photos called off: on the worker or already being decoded, none reaches the cache.
+    loader = std::make_unique<TGridLoader>();
+    loader->UseServices(worker.get(), &roster, &photos);
+    loader->LoadGrid(kSmd, true);
+    ASSERT_TRUE(idle());
+    QSignalSpy fetched(loader.get(), &TGridLoader::photosFetched);
+    loader->FetchPhotos(roster.Department(kSmd), kSlot);
+    ASSERT_TRUE(loader->PhotosInFlight());
+    loader->CancelAll();
+    EXPECT_FALSE(loader->PhotosInFlight());
+    ASSERT_TRUE(idle());
+    WaitFor([] { return false; }, 300);  // a decoding that was running has ended meanwhile
+    EXPECT_EQ(fetched.size(), 0);
+    EXPECT_EQ(photos.Find(mueller), nullptr);
+    // ... and a loader that goes away while its photos are decoded leaves nothing behind.
+    loader->FetchPhotos(roster.Department(kSmd), kSlot);
+    ASSERT_TRUE(worker->WaitForIdle(20000));
+    loader.reset();
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(photos.Find(mueller), nullptr);
 
     // The worker takes the next owner's jobs as before.
     loader = std::make_unique<TGridLoader>();

@@ -2,7 +2,6 @@
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
 #include "kiosk/logic/OutageMonitor.h"
-#include "employees/PhotoCache.h"
 #include "tests/support/Seed.h"
 
 #include <gtest/gtest.h>
@@ -96,55 +95,4 @@ TEST(OutageMonitor, ReportsOnceAndBacksOffUpToAMinute)
     monitor.Succeeded();
     EXPECT_TRUE(monitor.StatusText(t).isEmpty());
     EXPECT_TRUE(monitor.MayTry(t));
-}
-
-TEST(PhotoCache, DecodesToSlotSizeAndFetchesOnlyAChangedVersion)
-{
-    const QSize slot(180, 225);
-    QString error;
-    const QImage decoded = TPhotoCache::Decode(MakeJpeg(800, 600), slot, &error);
-    EXPECT_EQ(decoded.size(), slot);
-    EXPECT_TRUE(TPhotoCache::Decode(QByteArray("kein Bild"), slot, &error).isNull());
-    EXPECT_FALSE(error.isEmpty());
-
-    TPhotoCache cache;
-    EXPECT_TRUE(cache.NeedsFetch(7, QStringLiteral("v1"), slot, 0));
-    cache.Put(7, QStringLiteral("v1"), slot, decoded, QString(), 0);
-    struct Case {
-        const char *what;
-        QString version;
-        QSize size;
-        qint64 nowMs;
-        bool fetch;
-    };
-    const qint64 later = TPhotoCache::RefetchWithoutVersionMs;
-    for (const Case &c :
-         {Case{"same version", QStringLiteral("v1"), slot, later * 10, false}, Case{"changed photo", QStringLiteral("v2"), slot, 0, true},
-          Case{"other slot size", QStringLiteral("v1"), QSize(90, 112), 0, true}}) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(cache.NeedsFetch(7, c.version, c.size, c.nowMs), c.fetch);
-    }
-
-    // Without versions from the server, a photo is fetched again after a few minutes.
-    cache.Put(8, QString(), slot, decoded, QString(), 1000);
-    EXPECT_FALSE(cache.NeedsFetch(8, QString(), slot, 1000 + later - 1));
-    EXPECT_TRUE(cache.NeedsFetch(8, QString(), slot, 1000 + later));
-}
-
-TEST(PhotoCache, KeepsOnlyUpToItsLimitDroppingTheLongestUnused)
-{
-    const QImage photo(180, 225, QImage::Format_RGB32);
-    TPhotoCache cache(photo.sizeInBytes() * 3);
-    for (int id = 1; id <= 3; ++id)
-        cache.Put(id, QStringLiteral("v"), photo.size(), photo, QString(), 0);
-    ASSERT_NE(cache.Find(1), nullptr);  // 1 was just used; 2 is now the longest unused
-    cache.Put(4, QStringLiteral("v"), photo.size(), photo, QString(), 0);
-    EXPECT_EQ(cache.Size(), 3);
-    EXPECT_EQ(cache.Find(2), nullptr);
-    EXPECT_NE(cache.Find(1), nullptr);
-    EXPECT_LE(cache.Bytes(), cache.LimitBytes());
-
-    cache.Forget(1);
-    EXPECT_EQ(cache.Find(1), nullptr);
-    EXPECT_EQ(cache.Bytes(), photo.sizeInBytes() * 2);
 }

@@ -75,13 +75,7 @@ protected:
         settle();
     }
     // Lets the database worker answer everything asked so far, and the boxes show.
-    static void settle()
-    {
-        do {
-            Services().Worker.WaitForIdle(10000);
-            QCoreApplication::processEvents();
-        } while (Services().Worker.Pending() > 0);
-    }
+    static void settle() { SettleStation(10000); }
     static void formShow()
     {
         FMain->FormShow();

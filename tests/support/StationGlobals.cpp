@@ -1,10 +1,16 @@
 #include "tests/support/StationGlobals.h"
 
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
 #include "config/uFDM.h"
+#include "employees/PhotoStore.h"
+#include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "tests/support/RecordingPresenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 StationGlobals::StationGlobals(const Options &options)
 {
@@ -28,4 +34,16 @@ void StationGlobals::ResetBesideGlobals()
     Clock::Reset();
     bEinstellungen_gelesen = false;
     Boxes().Clear();
+    // The test program's own cache folder (TestMain): every test starts with an empty store.
+    QDir(TPhotoStore::DefaultFolder()).removeRecursively();
+}
+
+bool SettleStation(int timeoutMs)
+{
+    do {
+        if (!Services().Worker.WaitForIdle(timeoutMs) || (FMain && !FMain->Loader().WaitForPhotos(timeoutMs)))
+            return false;
+        QCoreApplication::processEvents();
+    } while (Services().Worker.Pending() > 0 || (FMain && FMain->PhotosLoading()));
+    return true;
 }

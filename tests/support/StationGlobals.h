@@ -2,8 +2,9 @@
 // The station's globals for one test, made and cleared in one place. On the way in:
 // recorded boxes forgotten, the clock fixed if asked, CreateGlobals (with a stand-in
 // measurement screen if asked). On the way out: DestroyGlobals and everything a test may
-// have changed beside them — the fixed clock, the settings file's read-once flag and the
-// recorded boxes — so the next test starts as a fresh station.
+// have changed beside them — the fixed clock, the settings file's read-once flag, the
+// recorded boxes and the photos kept on the disk — so the next test starts as a fresh
+// station.
 //
 // In a fixture: std::optional<StationGlobals> globals; globals.emplace(...) in SetUp (or
 // where the test wants the station to start), globals.reset() in TearDown.
@@ -32,3 +33,8 @@ public:
     // and clear the globals themselves (the start-up tests).
     static void ResetBesideGlobals();
 };
+
+// Runs the station's events until the database worker has answered everything asked so
+// far and the grid's photos have arrived (from the store or the server); false when that
+// takes longer than timeoutMs.
+bool SettleStation(int timeoutMs = 10000);

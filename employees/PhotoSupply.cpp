@@ -1,0 +1,256 @@
+#include "employees/PhotoSupply.h"
+
+#include "db/DatabaseWorker.h"
+#include "employees/EmployeeQueries.h"
+#include "employees/PhotoCache.h"
+#include "employees/PhotoFetch.h"
+#include "employees/PhotoStore.h"
+#include "employees/SlotPicture.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Exceptions.h"
+#include "platform/StationLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <atomic>
+
+namespace {
+
+const QString kPhotoFailed = QStringLiteral(
+    "Fehler beim laden Bildes aus der Datenbank!\r\n\r\n"
+    "Sollte der Fehler weiterhin auftreten, muss das Bild neu hochgeladen werden.\r\n\r\n");
+
+struct StoredPhoto {
+    int Id = 0;
+    QString Version;
+    QImage Image;
+    QByteArray Picture;
+    TPhotoStore::ReadResult Result = TPhotoStore::ReadResult::Missing;
+};
+
+// A disk that refuses writes says so once per run in the log, not once per photo.
+std::atomic_bool g_writeFailureLogged{false};
+
+}  // namespace
+
+TPhotoSupply::TPhotoSupply(QObject *parent) : QObject(parent)
+{
+    m_writer.setMaxThreadCount(1);
+}
+
+TPhotoSupply::~TPhotoSupply()
+{
+    CancelAll();
+    // The store outlives this object; what runs on these threads uses it.
+    m_pool.waitForDone();
+    m_writer.waitForDone();
+}
+
+void TPhotoSupply::UseServices(TDatabaseWorker *worker, TPhotoCache *cache)
+{
+    m_worker = worker;
+    m_cache = cache;
+}
+
+void TPhotoSupply::UseStore(TPhotoStore *store)
+{
+    m_writer.waitForDone();  // nothing of the old store may still be on its way
+    m_store = store;
+}
+
+quint64 TPhotoSupply::track()
+{
+    const quint64 key = m_nextJob++;
+    m_jobs.insert(key, TCancellation());
+    return key;
+}
+
+void TPhotoSupply::CancelAll()
+{
+    for (TCancellation &job : m_jobs)
+        job.Cancel();
+    m_jobs.clear();
+    m_inFlight.clear();
+}
+
+void TPhotoSupply::settle(const QList<int> &ids)
+{
+    for (int id : ids)
+        m_inFlight.remove(id);
+}
+
+void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
+{
+    if (!m_cache || size.isEmpty())
+        return;
+    const qint64 now = Clock::MonotonicMs();
+    const bool storeOpen = m_store && m_store->IsOpen();
+    QList<Wanted> stored;
+    QList<int> remote;
+    for (const EmployeeRow &row : rows) {
+        if (!row.FoundOnce() || !row.HasPhoto || m_inFlight.contains(row.Id) || !m_cache->NeedsFetch(row.Id, row.PhotoVersion, size, now))
+            continue;
+        if (storeOpen && TPhotoStore::StorableVersion(row.PhotoVersion)) {
+            stored << Wanted{row.Id, row.PhotoVersion};
+        } else if (m_worker) {
+            remote << row.Id;
+        } else {
+            continue;
+        }
+        m_inFlight.insert(row.Id);
+    }
+    if (!stored.isEmpty())
+        readStored(stored, size);
+    if (!remote.isEmpty())
+        fetchFromServer(remote, size);
+}
+
+void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)
+{
+    const quint64 key = track();
+    TPhotoStore *store = m_store;
+    std::function<StoredPhoto(const Wanted &)> read = [store, size](const Wanted &w) {
+        StoredPhoto photo{w.Id, w.Version, {}, {}, TPhotoStore::ReadResult::Missing};
+        photo.Result = store->Read(w.Id, w.Version, size, &photo.Picture);
+        if (photo.Result != TPhotoStore::ReadResult::Found)
+            return photo;
+        photo.Image = SlotPicture::Decode(photo.Picture);
+        if (photo.Image.size() != size) {
+            // Whole, yet no picture of this size: nothing to keep either.
+            store->Remove(w.Id, size);
+            photo = StoredPhoto{w.Id, w.Version, {}, {}, TPhotoStore::ReadResult::Damaged};
+        }
+        return photo;
+    };
+    QtConcurrent::mapped(&m_pool, wanted, read).then(this, [this, key, size](QFuture<StoredPhoto> future) {
+        if (!live(key))
+            return;
+        m_jobs.remove(key);
+        const qint64 now = Clock::MonotonicMs();
+        QList<int> missing;
+        bool arrived = false;
+        for (const StoredPhoto &photo : future.results()) {
+            if (photo.Result == TPhotoStore::ReadResult::Found) {
+                m_cache->Put(photo.Id, photo.Version, size, photo.Image, QString(), now, photo.Picture);
+                m_inFlight.remove(photo.Id);
+                arrived = true;
+                continue;
+            }
+            if (photo.Result == TPhotoStore::ReadResult::Damaged)
+                StationLog::Write(
+                    QStringLiteral("Fotospeicher: das gespeicherte Foto von Mitarbeiter %1 war beschädigt; es wird neu geladen.")
+                        .arg(photo.Id));
+            missing << photo.Id;
+        }
+        if (!missing.isEmpty()) {
+            if (m_worker)
+                fetchFromServer(missing, size);
+            else
+                settle(missing);
+        }
+        if (arrived)
+            emit photosArrived();
+    });
+}
+
+void TPhotoSupply::fetchFromServer(const QList<int> &ids, const QSize &size)
+{
+    for (qsizetype start = 0; start < ids.size(); start += PhotosPerJob) {
+        const QList<int> chunk = ids.mid(start, PhotosPerJob);
+        const quint64 key = track();
+        const TCancellation job = m_worker->Post(
+            this,
+            // Only the bytes on the worker: it fetches the next photos while these are
+            // decoded on the other cores.
+            [self = this, key, chunk, size](TMyConnection &connection) -> std::function<void()> {
+                try {
+                    const QList<FetchedPhoto> fetched = EmployeeQueries::FetchPhotos(connection, chunk);
+                    return [=] {
+                        if (!self->live(key))
+                            return;
+                        std::function<FetchedPhotoImage(const FetchedPhoto &)> decode = [size](const FetchedPhoto &photo) {
+                            return DecodeForSlot(photo, size);
+                        };
+                        QtConcurrent::mapped(&self->m_pool, fetched, decode)
+                            .then(self, [self, key, chunk, size](QFuture<FetchedPhotoImage> future) {
+                                if (!self->live(key))
+                                    return;
+                                self->m_jobs.remove(key);
+                                self->decoded(chunk, future.results(), size);
+                            });
+                    };
+                } catch (const Exception &e) {
+                    const QString details = DescribeException(e);
+                    return [=] {
+                        if (!self->live(key))
+                            return;
+                        self->m_jobs.remove(key);
+                        self->settle(chunk);
+                        StationLog::Write(QStringLiteral("Fotos nicht geladen: %1").arg(details));
+                    };
+                }
+            },
+            [this, key, chunk] {
+                if (!live(key))
+                    return;
+                m_jobs.remove(key);
+                settle(chunk);
+            });
+        m_jobs.insert(key, job);
+    }
+}
+
+void TPhotoSupply::decoded(const QList<int> &ids, const QList<FetchedPhotoImage> &photos, const QSize &size)
+{
+    for (const FetchedPhotoImage &photo : photos)
+        keep(photo, size);
+    settle(ids);  // also those the server no longer has
+    emit photosArrived();
+}
+
+void TPhotoSupply::keep(const FetchedPhotoImage &photo, const QSize &size)
+{
+    // Kept at the size it was decoded to: another size is fetched anew.
+    m_cache->Put(photo.Id, photo.Version, size, photo.Image, photo.Error, Clock::MonotonicMs(), photo.Picture);
+    // Once per version of the photo: the cache remembers the failure.
+    if (!photo.Error.isEmpty())
+        Dialogs::Queue(Dialogs::Kind::Warning, kPhotoFailed + QStringLiteral("EJPEG: ") + photo.Error);
+    if (!m_store || !m_store->IsOpen() || photo.Picture.isEmpty() || !TPhotoStore::StorableVersion(photo.Version))
+        return;
+    TPhotoStore *store = m_store;
+    m_writer.start([store, id = photo.Id, version = photo.Version, size, picture = photo.Picture] {
+        QString error;
+        if (!store->Write(id, version, size, picture, &error) && !g_writeFailureLogged.exchange(true))
+            StationLog::Write(QStringLiteral("Fotospeicher: ein Foto kann nicht gespeichert werden (%1); die Station lädt es beim nächsten "
+                                             "Start wieder vom Server. Diese Meldung kommt einmal je Lauf.")
+                                  .arg(error));
+    });
+}
+
+void TPhotoSupply::Forget(int id)
+{
+    if (m_cache)
+        m_cache->Forget(id);
+    if (m_store && m_store->IsOpen()) {
+        TPhotoStore *store = m_store;
+        // After the writes on their way, so that none brings the picture back.
+        m_writer.start([store, id] { store->RemoveEmployee(id); });
+    }
+}
+
+bool TPhotoSupply::WaitUntilIdle(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (InFlight()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}

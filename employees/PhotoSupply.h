@@ -1,0 +1,80 @@
+#pragma once
+// Brings the photos of listed employees into the memory cache at the size of their slot,
+// the cheapest way there is: from the store on the disk when it holds the version the
+// list names (a start after a restart, a page seen before), else from the server. Store
+// reads and decoding run on all cores; the server's photos are fetched in small jobs on
+// the database worker and decoded while the worker fetches the next ones; what came from
+// the server goes into the store on a thread of its own. The screen's thread only puts
+// ready pictures into the cache.
+//
+// A job that its owner called off (CancelAll) or that the worker gave up changes nothing
+// afterwards: no cache entry, no signal.
+
+#include "employees/EmployeeRow.h"
+#include "platform/Cancellation.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QThreadPool>
+
+class TDatabaseWorker;
+class TPhotoCache;
+class TPhotoStore;
+struct FetchedPhotoImage;
+
+class TPhotoSupply : public QObject {
+    Q_OBJECT
+public:
+    // Photos fetched per job: the grid fills in steps, and a verdict never waits behind a
+    // whole department's photos.
+    static constexpr int PhotosPerJob = 4;
+
+    explicit TPhotoSupply(QObject *parent = nullptr);
+    // Waits for what runs on its threads (store reads and writes, decoding).
+    ~TPhotoSupply() override;
+
+    void UseServices(TDatabaseWorker *worker, TPhotoCache *cache);
+    // The store on the disk; nullptr or a store that is not open: the server only.
+    void UseStore(TPhotoStore *store);
+
+    // Brings the photos of these rows that the cache lacks at this size and version.
+    void Bring(const QList<EmployeeRow> &rows, const QSize &size);
+    bool InFlight() const { return !m_inFlight.isEmpty(); }
+    // The employee is gone from the lists: their pictures go too, here and on the disk.
+    void Forget(int id);
+    // Calls off everything that has not arrived yet.
+    void CancelAll();
+
+    // Blocks until nothing is in flight or timeoutMs passed, running the events that bring
+    // the photos in (tests and the benchmarks; never the screens).
+    bool WaitUntilIdle(int timeoutMs);
+
+signals:
+    // Photos are in the cache now (decoded, or remembered as broken).
+    void photosArrived();
+
+private:
+    struct Wanted {
+        int Id = 0;
+        QString Version;
+    };
+    void readStored(const QList<Wanted> &wanted, const QSize &size);
+    void fetchFromServer(const QList<int> &ids, const QSize &size);
+    void decoded(const QList<int> &ids, const QList<FetchedPhotoImage> &photos, const QSize &size);
+    void keep(const FetchedPhotoImage &photo, const QSize &size);
+    void settle(const QList<int> &ids);
+    quint64 track();
+    bool live(quint64 key) const { return m_jobs.contains(key); }
+
+    TDatabaseWorker *m_worker = nullptr;
+    TPhotoCache *m_cache = nullptr;
+    TPhotoStore *m_store = nullptr;
+    QSet<int> m_inFlight;
+    QHash<quint64, TCancellation> m_jobs;  // not answered yet
+    quint64 m_nextJob = 1;
+    QThreadPool m_pool;    // store reads and decoding, on all cores
+    QThreadPool m_writer;  // store writes, one after the other
+};
