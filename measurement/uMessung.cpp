@@ -12,7 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/widgets/ControlLookup.h"
-#include "platform/Dialogs.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 #include "platform/widgets/PictureBox.h"
@@ -20,14 +19,12 @@
 #include "platform/widgets/TouchKeyboard.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QTimer>
 
 TFMessung *FMessung = nullptr;
@@ -35,25 +32,8 @@ TFMessung *FMessung = nullptr;
 namespace {
 
 const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
-// A port that is not open is tried again about once a second, quietly.
-constexpr int kPortRetryPauseMs = 1000;
-const QString kTesterNotConnected = QStringLiteral(
-    "Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von "
-    "selbst wieder.");
 // A measurement screen without any line or key for this long closes itself.
 constexpr qint64 kIdleCloseMs = 120000;
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold, bool italic = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font(QStringLiteral("Verdana"));
-    font.setBold(bold);
-    font.setItalic(italic);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
-    return label;
-}
 
 }  // namespace
 
@@ -66,20 +46,17 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     setStyleSheet(QStringLiteral("TFMessung { background-color: black; }"));
     resize(DesignWidth, DesignHeight);
     build();
+    connect(Image4, &TPictureBox::clicked, this, [this] { RunGuarded([this] { actCloseExecute(); }); });
+    edName->installEventFilter(this);
 
     ApdComPort1 = new TApdComPort(this);
     ApdComPort1->setObjectName(QStringLiteral("ApdComPort1"));
     ApdComPort1->SetComNumber(6);
-    connect(ApdComPort1, &TApdComPort::TriggerAvail, this,
-            [this](TApdComPort *, quint16 count) { RunGuarded([this, count] { ApdComPort1TriggerAvail(count); }); });
-    connect(ApdComPort1, &TApdComPort::TriggerData, this,
-            [this](TApdComPort *, quint16 handle) { RunGuarded([this, handle] { ApdComPort1TriggerData(handle); }); });
-    connect(ApdComPort1, &TApdComPort::LineLost, this, [this] { RunGuarded([this] { portLineLost(); }); });
-
-    // While a measurement wants its port and the port is not open, it is tried again.
-    m_portRetry = new QTimer(this);
-    m_portRetry->setInterval(kPortRetryPauseMs);
-    connect(m_portRetry, &QTimer::timeout, this, [this] { RunGuarded([this] { retryPortQuietly(); }); });
+    // The port's state through a measurement and the lines it delivers.
+    m_port = new TTesterPort(*ApdComPort1, this);
+    connect(m_port, &TTesterPort::lineReceived, this, [this](const QString &line) { RunGuarded([this, &line] { testerLine(line); }); });
+    connect(m_port, &TTesterPort::openFailed, this, [this] { showPortFailure(); });
+    connect(m_port, &TTesterPort::stateChanged, this, [this] { showTesterLine(); });
 
     // A verdict the worker has not written after this long is told to wait in the journal.
     m_noticeDelay = new QTimer(this);
@@ -102,11 +79,7 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     // the journal and the welcome page do not stand still for ever.
     m_idleCheck = new QTimer(this);
     m_idleCheck->setInterval(5000);
-    connect(m_idleCheck, &QTimer::timeout, this, [this] {
-        if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
-            && !m_problemClose->isActive())
-            RunGuarded([this] { actCloseExecute(); });
-    });
+    connect(m_idleCheck, &QTimer::timeout, this, [this] { RunGuarded([this] { IdleCheck(); }); });
     m_idleCheck->start();
 
     // A measurement that may store nothing ends by itself, on a timer of its own: the
@@ -125,123 +98,6 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
 }
 
 TFMessung::~TFMessung() = default;
-
-void TFMessung::build()
-{
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    m_scaler.Place(Panel1, QRect(0, 0, DesignWidth, 95));
-    Image2 = MakePicture(Panel1, QStringLiteral("Image2"), QStringLiteral(":/pictures/banner.svg"));
-    m_scaler.Place(Image2, QRect(459, 3, 1014, 82));
-    Image4 = MakePicture(Panel1, QStringLiteral("Image4"), QStringLiteral(":/pictures/cross_red.svg"));
-    m_scaler.Place(Image4, QRect(1835, 8, 80, 80));
-    connect(Image4, &TPictureBox::clicked, this, [this] { RunGuarded([this] { actCloseExecute(); }); });
-
-    imgMitarbeiter = new TPictureBox(this);
-    imgMitarbeiter->setObjectName(QStringLiteral("imgMitarbeiter"));
-    m_scaler.Place(imgMitarbeiter, QRect(0, 102, 200, 250));
-    lblName = makeLabel(this, QStringLiteral("lblName"), QString(), QStringLiteral("yellow"), true);
-    m_scaler.Place(lblName, QRect(0, 358, 720, 40), 24);
-
-    auto picture = [this](const QString &name, const QString &file, const QRect &rect) {
-        TPictureBox *box = MakePicture(this, name, QStringLiteral(":/pictures/%1.svg").arg(file));
-        m_scaler.Place(box, rect);
-        return box;
-    };
-    // Created bottom to top: the later picture of a channel lies above the earlier one.
-    imgSchuh_L_grau = picture(QStringLiteral("imgSchuh_L_grau"), QStringLiteral("footprint_left_grey"), QRect(737, 110, 249, 517));
-    imgSchuh_L_schlecht = picture(QStringLiteral("imgSchuh_L_schlecht"), QStringLiteral("footprint_left_red"), QRect(737, 110, 249, 517));
-    imgSchuh_L_Gut = picture(QStringLiteral("imgSchuh_L_Gut"), QStringLiteral("footprint_left_green"), QRect(737, 110, 249, 517));
-    imgSchuh_R_grau = picture(QStringLiteral("imgSchuh_R_grau"), QStringLiteral("footprint_right_grey"), QRect(992, 110, 241, 517));
-    imgSchuh_R_schlecht = picture(QStringLiteral("imgSchuh_R_schlecht"), QStringLiteral("footprint_right_red"), QRect(992, 110, 241, 517));
-    imgSchuh_R_gut = picture(QStringLiteral("imgSchuh_R_gut"), QStringLiteral("footprint_right_green"), QRect(992, 110, 241, 517));
-    imgArmband_schlecht = picture(QStringLiteral("imgArmband_schlecht"), QStringLiteral("wrist_strap_bad"), QRect(737, 622, 498, 136));
-    imgArmband_gut = picture(QStringLiteral("imgArmband_gut"), QStringLiteral("wrist_strap_good"), QRect(737, 622, 474, 136));
-    imgSchlecht = picture(QStringLiteral("imgSchlecht"), QStringLiteral("thumb_down"), QRect(220, 110, 200, 200));
-    imgGut = picture(QStringLiteral("imgGut"), QStringLiteral("thumb_up"), QRect(217, 109, 200, 200));
-    imgMessgeraet = picture(QStringLiteral("imgMessgeraet"), QStringLiteral("tester_front"), QRect(1379, 129, 465, 305));
-    imgPfeil = picture(QStringLiteral("imgPfeil"), QStringLiteral("arrow_up"), QRect(1690, 337, 143, 152));
-
-    memFehler = new QPlainTextEdit(this);
-    memFehler->setObjectName(QStringLiteral("memFehler"));
-    memFehler->setReadOnly(true);
-    memFehler->setFocusPolicy(Qt::NoFocus);
-    QFont memo(QStringLiteral("Verdana"));
-    memo.setBold(true);
-    memFehler->setFont(memo);
-    memFehler->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: black; color: white; border: none; }"));
-    m_scaler.Place(memFehler, QRect(1394, 758, 489, 296), 16);
-
-    // The value labels only receive the texts; they are never shown.
-    lblSchuh_L = makeLabel(this, QStringLiteral("lblSchuh_L"), QString(), QStringLiteral("white"), false);
-    lblSchuh_R = makeLabel(this, QStringLiteral("lblSchuh_R"), QString(), QStringLiteral("white"), false);
-    lblArmband = makeLabel(this, QStringLiteral("lblArmband"), QString(), QStringLiteral("white"), false);
-    m_scaler.Place(lblSchuh_L, QRect(737, 90, 249, 20), 12);
-    m_scaler.Place(lblSchuh_R, QRect(992, 90, 241, 20), 12);
-    m_scaler.Place(lblArmband, QRect(737, 760, 474, 20), 12);
-    for (QLabel *hidden : {lblSchuh_L, lblSchuh_R, lblArmband})
-        hidden->hide();
-
-    lblHinweis_1 = makeLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
-    m_scaler.Place(lblHinweis_1, QRect(1379, 501, 540, 34), 24);
-    lblHinweis_1a = makeLabel(this, QStringLiteral("lblHinweis_1a"),
-                              QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"), QStringLiteral("white"), false);
-    m_scaler.Place(lblHinweis_1a, QRect(1379, 536, 540, 26), 16);
-    lblHinweis_1b = makeLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
-                              QStringLiteral("white"), false);
-    m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
-
-    lblNotice = makeLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
-    lblNotice->setWordWrap(true);
-    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scaler.Place(lblNotice, QRect(20, 790, 1340, 250), 24);
-
-    lblTester = makeLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
-    lblTester->setWordWrap(true);
-    lblTester->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
-    lblTester->hide();
-
-    buildKeyboardPanel();
-
-    LoadPlaceholderPictures(imglWorstCase);
-
-    // The design shows every result picture; the first reset hides them.
-}
-
-void TFMessung::buildKeyboardPanel()
-{
-    panTastatur = new QWidget(this);
-    panTastatur->setObjectName(QStringLiteral("panTastatur"));
-    panTastatur->setAutoFillBackground(true);
-    panTastatur->setStyleSheet(QStringLiteral("#panTastatur { background-color: #0a3d91; }"));
-    m_scaler.Place(panTastatur, QRect(8, 360, 1601, 689));
-
-    lblHinweis1 = makeLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
-    m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
-    lblHinweis2 =
-        makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
-                  QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
-    m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
-    lblHinweis3 =
-        makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
-                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
-    m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
-    Label1 = makeLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
-    m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
-
-    edName = new QLineEdit(panTastatur);
-    edName->setObjectName(QStringLiteral("edName"));
-    edName->setMaxLength(25);
-    edName->setPlaceholderText(QStringLiteral("Name oder Kürzel"));
-    edName->setFont(QFont(QStringLiteral("Verdana")));
-    m_scaler.Place(edName, QRect(688, 42, 393, 46), 32);
-    edName->installEventFilter(this);
-
-    TouchKeyboard1 = new TTouchKeyboard(panTastatur);
-    TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
-    m_scaler.Place(TouchKeyboard1, QRect(16, 113, 1569, 521));
-}
 
 // ------------------------------------------------------------------ a measurement
 
@@ -276,22 +132,15 @@ void TFMessung::Start(int Mitarbeiter_ID)
     Timer1->stop();
     m_problemClose->stop();
     setMemo({});
-    ++m_serial;
-    m_pendingId = Mitarbeiter_ID;
-    m_identityProblem.clear();
     m_verdictIdentity.clear();
     m_verdictSettled = true;
     m_noticeDelay->stop();
     lblNotice->clear();
 
     // From the main screen's last load: the measurement begins at once.
-    m_person = m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt;
-    m_waitingForPerson = !m_person;
-    if (m_person)
-        m_identityProblem = identityProblemOf(*m_person);
+    const quint64 serial = m_personCheck.Begin(Mitarbeiter_ID, m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt);
     // The server confirms who it is, or tells who it is when the load did not list them.
     if (m_worker) {
-        const quint64 serial = m_serial;
         m_worker->Post(
             this,
             // The screen is only touched in what runs back on its own thread.
@@ -310,21 +159,18 @@ void TFMessung::Start(int Mitarbeiter_ID)
     actResetExecute();
 
     m_open = true;
-    m_portWasOpen = false;
-    m_portUnusable = false;
-    m_portChosen = false;
-    m_portFailedAtMs = -1;
     m_nameConfirmed = false;
     m_confirmedName.clear();
-    ApdComPort1->Close();
+    m_port->BeginMeasurement();
+    portReadyChanged();
     showPerson();
-    if (m_identityProblem.isEmpty()) {
+    if (m_personCheck.Problem().isEmpty()) {
         try {
             ApdComPort1->SetComNumber(StrToInt(FDM->COM_Port));
             ApdComPort1->SetDevicePath(FDM->COM_Geraet);
         } catch (const Exception &) {
             // No retry can mend the setting; the overlay says where to look.
-            m_portUnusable = true;
+            m_port->SetUnusable();
             showPortFailure();
         }
     }
@@ -335,34 +181,24 @@ void TFMessung::Start(int Mitarbeiter_ID)
     raise();
     activateWindow();
     m_idleSinceMs = Clock::MonotonicMs();
-    if (m_nameConfirmed && !m_portUnusable)
+    if (m_nameConfirmed && !m_port->Unusable())
         Port_oeffnen();
-    m_portRetry->start();
     showTesterLine();
     // A port failure reported above must not end up behind this screen.
     emit shownInFront();
 }
 
-QString TFMessung::identityProblemOf(const EmployeeRow &row) const
-{
-    // Nobody may be measured under an empty or somebody else's identity.
-    if (!row.FoundOnce())
-        return QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(row.Id);
-    if (row.Loginname.isEmpty())
-        return QStringLiteral("Für %1 %2 ist kein Anmeldename eingetragen.").arg(row.Vorname, row.Nachname);
-    return QString();
-}
-
 // Photo, name and the layout for a guest or an employee; for a problem the message.
 void TFMessung::showPerson()
 {
-    const TPhotoCache::Entry *photo = m_person && m_photos ? m_photos->Find(m_person->Id) : nullptr;
+    const std::optional<EmployeeRow> &person = m_personCheck.Person();
+    const TPhotoCache::Entry *photo = person && m_photos ? m_photos->Find(person->Id) : nullptr;
     imgMitarbeiter->SetPicture(photo && !photo->Image.isNull() ? photo->Image : imglWorstCase[2]);
-    if (!m_identityProblem.isEmpty()) {
-        showIdentityProblem(m_identityProblem);
+    if (!m_personCheck.Problem().isEmpty()) {
+        showIdentityProblem();
         return;
     }
-    if (!m_person) {
+    if (!person) {
         // Not in the last load: nothing to measure until the server has answered.
         edName->hide();
         edName->clear();
@@ -374,7 +210,7 @@ void TFMessung::showPerson()
     }
     lblNotice->clear();
     m_confirmedName.clear();
-    const bool guest = m_person->Loginname.startsWith(QLatin1String("Gast"));
+    const bool guest = m_personCheck.IsGuest();
     if (guest) {
         edName->show();
         edName->clear();
@@ -386,27 +222,29 @@ void TFMessung::showPerson()
         panTastatur->raise();
     } else {
         edName->hide();
-        edName->setText(m_person->Loginname);
-        lblName->setText(m_person->Caption());
+        edName->setText(person->Loginname);
+        lblName->setText(person->Caption());
         showInstructions(true);
         panTastatur->hide();
     }
     // A guest's port stays closed until a name is confirmed with Enter.
     m_nameConfirmed = !guest;
+    portReadyChanged();
 }
 
-void TFMessung::showIdentityProblem(const QString &problem)
+void TFMessung::showIdentityProblem()
 {
-    m_identityProblem = problem;
     m_nameConfirmed = false;
+    portReadyChanged();
     ApdComPort1->Close();
     edName->hide();
     panTastatur->hide();
     showInstructions(false);
     lblTester->hide();
-    if (m_person)
-        lblName->setText(m_person->Caption());
-    lblNotice->setText(problem + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
+    if (m_personCheck.Person())
+        lblName->setText(m_personCheck.Person()->Caption());
+    lblNotice->setText(m_personCheck.Problem()
+                       + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
     // Back to the main screen by itself after a while.
     if (!m_problemClose->isActive())
         m_problemClose->start();
@@ -414,43 +252,37 @@ void TFMessung::showIdentityProblem(const QString &problem)
 
 void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row)
 {
-    if (serial != m_serial || !m_open || !m_identityProblem.isEmpty())
+    if (!m_open)
         return;
-    if (!answered) {
-        // The server is away: a person from the last load is measured all the same (the
-        // verdict waits in the journal); nobody the station has not seen is.
-        if (m_waitingForPerson)
-            showIdentityProblem(
-                QStringLiteral("Die Datenbank ist nicht erreichbar, der Eintrag %1 kann nicht geladen werden.").arg(m_pendingId));
-        return;
-    }
-    if (!row) {
-        showIdentityProblem(QStringLiteral("Der Eintrag %1 wurde in der Datenbank nicht eindeutig gefunden.").arg(m_pendingId));
-        return;
-    }
-    if (m_roster)
+    const TMeasuredPerson::Answer answer = m_personCheck.Answered(serial, answered, row);
+    if (answer != TMeasuredPerson::Answer::Ignored && answered && row && m_roster)
         m_roster->Update(*row);
-    const QString problem = identityProblemOf(*row);
-    if (!problem.isEmpty()) {
-        m_person = row;
-        showIdentityProblem(problem);
-        return;
+    switch (answer) {
+        case TMeasuredPerson::Answer::Ignored:
+        case TMeasuredPerson::Answer::Unchanged:
+            break;
+        case TMeasuredPerson::Answer::Problem:
+            showIdentityProblem();
+            break;
+        case TMeasuredPerson::Answer::ShownAnew:
+            showPerson();
+            if (m_nameConfirmed && !m_port->Unusable())
+                Port_oeffnen();
+            showTesterLine();
+            break;
+        case TMeasuredPerson::Answer::Refreshed:
+            // Fresher names and login from the server.
+            edName->setText(row->Loginname);
+            lblName->setText(row->Caption());
+            break;
     }
-    const bool wasWaiting = m_waitingForPerson;
-    const bool guestBefore = m_person && m_person->Loginname.startsWith(QLatin1String("Gast"));
-    const bool guestNow = row->Loginname.startsWith(QLatin1String("Gast"));
-    m_person = row;
-    m_waitingForPerson = false;
-    if (wasWaiting || guestBefore != guestNow) {
-        showPerson();
-        if (m_nameConfirmed && !m_portUnusable)
-            Port_oeffnen();
-        showTesterLine();
-    } else if (!guestNow) {
-        // Fresher names and login from the server.
-        edName->setText(row->Loginname);
-        lblName->setText(row->Caption());
-    }
+}
+
+// The port may be used while the measurement runs, nobody's identity is in doubt and a
+// name is confirmed.
+void TFMessung::portReadyChanged()
+{
+    m_port->SetReady(m_open && m_personCheck.Problem().isEmpty() && m_nameConfirmed);
 }
 
 void TFMessung::showInstructions(bool visible)
@@ -463,91 +295,17 @@ void TFMessung::showInstructions(bool visible)
 
 void TFMessung::Port_oeffnen()
 {
-    openPort(!m_portWasOpen);
-}
-
-bool TFMessung::portWanted() const
-{
-    return m_open && m_identityProblem.isEmpty() && m_nameConfirmed && !m_portUnusable;
-}
-
-// COM 0 names no port: the person picks one of the ports present, for this measurement.
-bool TFMessung::choosePortOnce()
-{
-    if (!ApdComPort1->PortName().isEmpty() || m_portChosen)
-        return true;
-    QStringList choices;
-    QStringList locations;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        const QString description = info.description().isEmpty() ? info.manufacturer() : info.description();
-        choices << (description.isEmpty() ? info.portName() : info.portName() + QStringLiteral(" – ") + description);
-        locations << info.systemLocation();
-    }
-    const QString text = choices.isEmpty() ? QStringLiteral("Es ist kein COM-Port eingestellt, und es wurde kein serieller Port gefunden.")
-                                           : QStringLiteral("Es ist kein COM-Port eingestellt. Bitte wählen Sie den Port des Testgeräts:");
-    const int chosen = Dialogs::Choose(text, choices);
-    if (chosen < 0 || chosen >= locations.size()) {
-        m_portUnusable = true;  // cancelled: a failure to open, not asked again
-        return false;
-    }
-    m_portChosen = true;
-    ApdComPort1->SetDevicePath(locations.at(chosen));
-    return true;
-}
-
-void TFMessung::openPort(bool reportFailure)
-{
-    if (ApdComPort1->IsOpen())
-        return;
-    try {
-        if (!choosePortOnce())
-            throw EComPortError(QStringLiteral("Es wurde kein COM-Port ausgewählt."));
-        ApdComPort1->Open();
-        // One line-end trigger serves every measurement (only its events are handled);
-        // it is registered with the first successful open, whenever that happens.
-        if (CRTrig == 0)
-            CRTrig = ApdComPort1->AddDataTrigger(QByteArray("\r"), false);
-        // What the line held while the port was closed belongs to no measurement.
-        ApdComPort1->FlushInBuffer();
-        Zeile.Clear();
-        m_portFailedAtMs = -1;
-        m_portWasOpen = true;
-    } catch (const Exception &) {
-        m_portFailedAtMs = Clock::MonotonicMs();
-        if (reportFailure)
-            showPortFailure();
-    }
-    showTesterLine();
+    m_port->OpenReportingFirstFailure();
 }
 
 void TFMessung::RetryPort()
 {
-    if (portWanted() && !ApdComPort1->IsOpen())
-        Port_oeffnen();
-    showTesterLine();
-}
-
-// The station's own retry, about once a second: quiet, the line on the screen says that
-// the tester is missing, and the measurement goes on by itself once it is back.
-void TFMessung::retryPortQuietly()
-{
-    if (portWanted() && !ApdComPort1->IsOpen())
-        openPort(false);
-    showTesterLine();
-}
-
-void TFMessung::portLineLost()
-{
-    // Half a line from before the loss belongs to nothing that follows.
-    Zeile.Clear();
-    showTesterLine();
+    m_port->Retry();
 }
 
 void TFMessung::showTesterLine()
 {
-    const bool missing =
-        (portWanted() || (m_open && m_portUnusable && m_identityProblem.isEmpty() && m_nameConfirmed)) && !ApdComPort1->IsOpen();
-    lblTester->setVisible(missing);
+    lblTester->setVisible(m_port->TesterMissing());
 }
 
 void TFMessung::showPortFailure()
@@ -560,15 +318,14 @@ void TFMessung::showPortFailure()
 
 void TFMessung::PortRule()
 {
-    if (!m_open || !m_identityProblem.isEmpty() || m_inPortRule)
+    if (!m_open || !m_personCheck.Problem().isEmpty() || m_inPortRule)
         return;
     m_inPortRule = true;
     if (!m_nameConfirmed) {
         // Typing, repaints and the keyboard never open a guest's port.
         edName->setFocus();
         ApdComPort1->Close();
-    } else if (!ApdComPort1->IsOpen() && !m_portUnusable
-               && (m_portFailedAtMs < 0 || Clock::MonotonicMs() - m_portFailedAtMs >= kPortRetryPauseMs)) {
+    } else if (m_port->RetryDue()) {
         // Not from inside the paint event: opening may ask for a port or show the overlay.
         QTimer::singleShot(0, this, [this] { RunGuarded([this] { RetryPort(); }); });
     }
@@ -589,6 +346,7 @@ bool TFMessung::edNameKeyDown(int &Key)
         panTastatur->hide();
         Key = 0;
         m_nameConfirmed = true;
+        portReadyChanged();
         Port_oeffnen();
         return true;
     }
@@ -607,31 +365,20 @@ void TFMessung::edNameKeyUp(int)
     }
 }
 
-void TFMessung::ApdComPort1TriggerAvail(quint16 Count)
+void TFMessung::testerLine(const QString &line)
 {
-    for (int i = 0; i < Count && ApdComPort1->CharReady(); ++i)
-        Zeile.AddByte(ApdComPort1->GetChar());
-}
-
-void TFMessung::ApdComPort1TriggerData(quint16 TriggerHandle)
-{
-    if (TriggerHandle != CRTrig)
-        return;
     // A line that arrives while no measurement is open belongs to nobody.
-    if (!m_open || !m_identityProblem.isEmpty() || !m_person || !m_verdicts) {
-        Zeile.Clear();
+    if (!m_open || !m_personCheck.Problem().isEmpty() || !m_personCheck.Person() || !m_verdicts)
         return;
-    }
     m_idleSinceMs = Clock::MonotonicMs();
-    const TesterLineEffects effects = m_protocol.HandleLine(Zeile.Text());
+    const TesterLineEffects effects = m_protocol.HandleLine(line);
     try {
         applyEffects(effects);
     } catch (const std::exception &e) {
         ShowTopLevelError(e);
     }
-    // Every handled line arms the close timer and empties the buffer, whatever happened.
+    // Every handled line arms the close timer, whatever happened.
     SwitchTimerOn(*Timer1);
-    Zeile.Clear();
 }
 
 void TFMessung::applyEffects(const TesterLineEffects &effects)
@@ -663,7 +410,8 @@ void TFMessung::applyEffects(const TesterLineEffects &effects)
 void TFMessung::Speichere_Messung()
 {
     MeasurementVerdict verdict;
-    verdict.Mitarbeiter_ID = QString::number(m_person->Id);
+    const int id = m_personCheck.Person()->Id;
+    verdict.Mitarbeiter_ID = QString::number(id);
     // A guest's confirmed name; an employee's login name.
     verdict.Name = m_confirmedName.isEmpty() ? edName->text() : m_confirmedName;
     verdict.Measurement = m_protocol.Measurement();
@@ -680,7 +428,7 @@ void TFMessung::Speichere_Messung()
     else
         verdictOutcome(m_verdictIdentity, int(StoreOutcome::HeldInMemory));
     if (verdict.Measurement.bMesswert_OK)
-        emit passRecorded(m_person->Id);
+        emit passRecorded(id);
 }
 
 void TFMessung::verdictOutcome(const QString &identity, int outcome)
@@ -743,6 +491,13 @@ void TFMessung::Timer1Timer()
     close();
 }
 
+void TFMessung::IdleCheck()
+{
+    if (m_open && m_idleSinceMs >= 0 && Clock::MonotonicMs() - m_idleSinceMs > kIdleCloseMs && !Timer1->isActive()
+        && !m_problemClose->isActive())
+        actCloseExecute();
+}
+
 void TFMessung::actCloseExecute()
 {
     close();
@@ -765,11 +520,9 @@ void TFMessung::closeEvent(QCloseEvent *event)
     edName->setReadOnly(false);
     Timer1->stop();
     m_problemClose->stop();
-    m_portRetry->stop();
-    ApdComPort1->Close();
+    m_port->EndMeasurement();
     lblTester->hide();
-    Zeile.Clear();
-    m_person.reset();
+    m_personCheck.End();
     m_noticeDelay->stop();
     emit closed();
     event->accept();

@@ -5,7 +5,8 @@
 // after the verdict. A guest first types a name on the on-screen keyboard.
 
 #include "employees/EmployeeRow.h"
-#include "measurement/logic/TesterLine.h"
+#include "measurement/logic/MeasuredPerson.h"
+#include "measurement/logic/TesterPort.h"
 #include "measurement/logic/TesterProtocol.h"
 #include "platform/widgets/DesignScaler.h"
 
@@ -54,6 +55,9 @@ public:
     void actResetExecute();
     void actCloseExecute();
     void Timer1Timer();
+    // The check of a screen left alone, every five seconds: closes it after two minutes
+    // without a line, a key or a tap.
+    void IdleCheck();
     // The port rule of every repaint: closed while a guest has not confirmed a name;
     // otherwise a port that is not open is tried again (at most once a second), and a
     // failure shows the overlay again as Port_oeffnen does.
@@ -91,17 +95,19 @@ public:
     TApdComPort *ApdComPort1;
     QTimer *Timer1;
 
-    // Line state and the values of the measurement.
-    TTesterLine Zeile;
-    quint16 CRTrig = 0;
+    // The port through the measurement: open, failed, lost and back; the lines it delivers.
+    TTesterPort &TesterPort() const { return *m_port; }
+    // The values of the measurement.
     const TesterMeasurement &Measurement() const { return m_protocol.Measurement(); }
     bool MeasurementOpen() const { return m_open; }
+    // Who is measured, and whether anything may be stored under them.
+    const TMeasuredPerson &PersonCheck() const { return m_personCheck; }
     // A guest has confirmed a name with Enter (an employee from the start).
     bool NameConfirmed() const { return m_nameConfirmed; }
     // Verdicts that the database refused for good, waiting for an administrator.
     int SetAsideVerdicts();
     // The person measured; empty while none is known.
-    const std::optional<EmployeeRow> &Person() const { return m_person; }
+    const std::optional<EmployeeRow> &Person() const { return m_personCheck.Person(); }
 
 signals:
     // A pass has been recorded for this employee (the door opens on it).
@@ -127,25 +133,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Made and placed as on the form (MessungControls.cpp).
     void build();
     void buildKeyboardPanel();
-    void ApdComPort1TriggerAvail(quint16 Count);
-    void ApdComPort1TriggerData(quint16 TriggerHandle);
+    // A whole line of the tester, as the port delivers it.
+    void testerLine(const QString &line);
     void applyEffects(const TesterLineEffects &effects);
     void resetDisplay();
     void setMemo(const QStringList &lines);
     void Speichere_Messung();
     void showPerson();
     void personLoaded(quint64 serial, bool answered, const std::optional<EmployeeRow> &row);
-    void showIdentityProblem(const QString &problem);
-    QString identityProblemOf(const EmployeeRow &row) const;
+    void showIdentityProblem();
+    void portReadyChanged();
     void verdictOutcome(const QString &identity, int outcome);
     void showPortFailure();
-    void openPort(bool reportFailure);
-    void retryPortQuietly();
-    bool choosePortOnce();
-    bool portWanted() const;
-    void portLineLost();
     void showTesterLine();
     void showInstructions(bool visible);
 
@@ -155,28 +157,20 @@ private:
     TRoster *m_roster = nullptr;
     TPhotoCache *m_photos = nullptr;
     TVerdictWriter *m_verdicts = nullptr;
-    std::optional<EmployeeRow> m_person;  // who is measured (from the last load or the server)
-    quint64 m_serial = 0;                 // tells the answers of an earlier measurement apart
-    int m_pendingId = 0;                  // the id the measurement was started for
-    bool m_waitingForPerson = false;      // not in the last load: the server must answer first
-    QString m_verdictIdentity;            // the last verdict of this measurement
-    bool m_verdictSettled = true;         // its outcome is known (written, set aside, lost)
-    bool m_verdictHeld = false;           // the journal could not take it: held in memory
+    TTesterPort *m_port = nullptr;
+    TMeasuredPerson m_personCheck;  // who is measured (from the last load or the server)
+    QString m_verdictIdentity;      // the last verdict of this measurement
+    bool m_verdictSettled = true;   // its outcome is known (written, set aside, lost)
+    bool m_verdictHeld = false;     // the journal could not take it: held in memory
     QTimer *m_noticeDelay = nullptr;
     QStringList m_memo;
     TShapeGestureFilter *m_gestures;
     bool m_open = false;        // a measurement is running (Start .. close)
     qint64 m_idleSinceMs = -1;  // Clock::MonotonicMs() of the last line, key or start
     QTimer *m_idleCheck = nullptr;
-    QString m_identityProblem;  // nothing may be stored under this record
     bool m_inPortRule = false;
-    bool m_nameConfirmed = false;  // the port may open (a guest: after Enter)
-    QString m_confirmedName;       // a guest's name as Enter froze it
-    bool m_portWasOpen = false;    // open earlier in this measurement: a loss is told quietly
-    bool m_portUnusable = false;   // no retry can help (COM setting, no port chosen)
-    bool m_portChosen = false;     // COM 0: a port was picked for this measurement
-    qint64 m_portFailedAtMs = -1;  // monotonic; when opening last failed
-    QTimer *m_portRetry = nullptr;
+    bool m_nameConfirmed = false;      // the port may open (a guest: after Enter)
+    QString m_confirmedName;           // a guest's name as Enter froze it
     QTimer *m_problemClose = nullptr;  // ends a measurement that may store nothing
 };
 

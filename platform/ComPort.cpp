@@ -280,8 +280,10 @@ void TApdComPort::ReadAndDispatch()
         m_readErrorsInRow = 0;
         for (const char byte : chunk) {
             m_received.append(byte);
-            if (m_longestTrigger == 0)
+            if (m_longestTrigger == 0) {
+                ++m_bytesDispatched;
                 continue;
+            }
             m_recent.append(byte);
             if (m_recent.size() > m_longestTrigger)
                 m_recent.remove(0, m_recent.size() - m_longestTrigger);
@@ -289,14 +291,20 @@ void TApdComPort::ReadAndDispatch()
             for (const DataTrigger &trigger : std::as_const(m_triggers))
                 if (Matches(trigger))
                     matched.append(trigger.Handle);
-            if (matched.isEmpty())
+            if (matched.isEmpty()) {
+                ++m_bytesDispatched;
                 continue;
+            }
             ReportReceived();
             for (const quint16 handle : std::as_const(matched)) {
                 if (!stillOpen())
                     break;
                 emit TriggerData(this, handle);
             }
+            if (!self)
+                return;
+            // Counted once its line has been handled: a byte counted is a byte done with.
+            ++m_bytesDispatched;
             if (!stillOpen())
                 break;
         }

@@ -58,6 +58,10 @@ public:
     // Number of reported bytes that GetChar can still return.
     int InBuffUsed() const { return int(m_readable.size() - m_readPos); }
     bool CharReady() const { return InBuffUsed() > 0; }
+    // Bytes read from the line since the port was made, each counted once the handlers of
+    // the triggers it completed have returned (a test waits on it for the station to have
+    // taken what it sent).
+    qint64 BytesDispatched() const { return m_bytesDispatched; }
     // The next reported byte; EComPortError when none is left.
     char GetChar();
 
@@ -101,5 +105,6 @@ private:
     // Read errors without data in between; a line that keeps failing is treated as gone.
     static constexpr int kReadErrorsUntilGone = 100;
     int m_readErrorsInRow = 0;
+    qint64 m_bytesDispatched = 0;
     bool m_closeQueued = false;
 };

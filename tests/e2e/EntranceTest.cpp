@@ -16,6 +16,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RelayModule.h"
+#include "tests/support/TimedKeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,18 +61,15 @@ protected:
         e.personalnummer = nummer;
         return SeedEmployee(*db, e);
     }
-    // Real key events as a reader types them, to whatever has the keyboard in the window.
+    // Key events stamped as a reader types them, to whatever has the keyboard in the window.
     static void typeBadge(const QString &number)
     {
-        const auto target = [] {
-            QWidget *focused = QApplication::focusWidget();
-            return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
-        };
-        for (QChar c : number) {
-            QTest::keyClick(target(), c.toLatin1());
-            QTest::qWait(1);
-        }
-        QTest::keyClick(target(), Qt::Key_Return);
+        TimedKeys::Type(
+            [] {
+                QWidget *focused = QApplication::focusWidget();
+                return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
+            },
+            number, TimedKeys::ReaderGapMs);
         Settle();
     }
     void pass()
@@ -198,12 +196,8 @@ TEST_F(EntranceStation, ABadgeReadDuringAGuestsNameEntryNeverReachesTheName)
     ASSERT_EQ(QApplication::focusWidget(), FMessung->edName);
 
     TypeOnKeyboard(QStringLiteral("an"));
-    for (QChar c : QStringLiteral("7007")) {
-        QTest::keyClick(FMessung->edName, c.toLatin1());
-        QTest::qWait(1);
-    }
-    QTest::keyClick(FMessung->edName, Qt::Key_Return);
-    QTest::qWait(int(TBadgeReader::MaxGapMs) * 4);
+    const TimedKeys::Target nameField = [] { return static_cast<QWidget *>(FMessung->edName); };
+    TimedKeys::Type(nameField, QStringLiteral("7007"), TimedKeys::ReaderGapMs);
     Settle();
 
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("an"));
@@ -212,11 +206,8 @@ TEST_F(EntranceStation, ABadgeReadDuringAGuestsNameEntryNeverReachesTheName)
     EXPECT_EQ(FMessung->Person()->Id, guest);  // the badge opened nobody else's measurement
 
     // A person's keys on a keyboard still arrive, a moment later, in their order.
-    QTest::keyClick(FMessung->edName, 'n');
-    QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
-    QTest::keyClick(FMessung->edName, 'a');
-    QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
-    EXPECT_EQ(FMessung->edName->text(), QStringLiteral("anna"));
+    TimedKeys::Type(nameField, QStringLiteral("na"), TimedKeys::PersonGapMs, false);
+    EXPECT_TRUE(WaitFor([] { return FMessung->edName->text() == QStringLiteral("anna"); }));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     ASSERT_TRUE(FMessung->NameConfirmed());
     pass();

@@ -198,10 +198,11 @@ TEST_F(MeasurementScreen, LeftAloneWithoutALineItGoesBackToTheMainScreenAfterTwo
     Tap(SeedPerson(QStringLiteral("Horn"), QStringLiteral("vhorn")));
     ASSERT_TRUE(FMessung->isVisible());
     Clock::Advance(110000);
-    QTest::qWait(5500);  // one idle check (every 5 s), at less than 116 s
+    FMessung->IdleCheck();  // as the five-second timer does, at less than 116 s
     EXPECT_TRUE(FMessung->isVisible());
     Clock::Advance(10000);
-    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    FMessung->IdleCheck();
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 2000));
     EXPECT_EQ(Rows(), 0);
 }
 
@@ -296,9 +297,10 @@ TEST_F(MeasurementScreen, AKeyOfTheNameEntryCountsAsSomebodyAtTheScreen)
     Clock::Advance(110000);
     TypeOnKeyboard(QStringLiteral("a"));
     Clock::Advance(15000);  // two minutes since the tap, not since the key
-    QTest::qWait(5500);
+    FMessung->IdleCheck();
     EXPECT_TRUE(FMessung->isVisible());
     Clock::Advance(110000);
-    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 6000));
+    FMessung->IdleCheck();
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 2000));
     EXPECT_EQ(Rows(), 0);
 }

@@ -6,6 +6,7 @@
 #include "db/ConnectionSettings.h"
 #include "db/MyConnection.h"
 #include "measurement/uMessung.h"
+#include "platform/ComPort.h"
 #include "platform/Clock.h"
 #include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
@@ -57,7 +58,7 @@ void StationTest::Tap(int id)
 
 void StationTest::Settle()
 {
-    SettleStation(10000);
+    EXPECT_TRUE(SettleStation(10000)) << "the database worker or the grid's photos still busy after 10 s";
 }
 
 void StationTest::ServerAway()
@@ -89,11 +90,19 @@ void StationTest::TearDown()
 
 void StationTest::Send(const QStringList &commands)
 {
+    const qint64 written = output->Written();
+    const qint64 dispatched = FMessung->ApdComPort1->BytesDispatched();
     for (const QString &command : commands) {
         const QString error = tester->Execute(command);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
-    QTest::qWait(150);
+    const qint64 sent = output->Written() - written;
+    // A closed port reads nothing now (what was sent waits in the line for the next open).
+    EXPECT_TRUE(
+        WaitFor([&] { return !FMessung->ApdComPort1->IsOpen() || FMessung->ApdComPort1->BytesDispatched() - dispatched >= sent; }, 5000))
+        << "the station read " << FMessung->ApdComPort1->BytesDispatched() - dispatched << " of " << sent << " bytes";
+    // What the lines set off on the worker (a verdict's write) has answered, too.
+    Settle();
 }
 
 int StationTest::SeedPerson(const QString &nachname, const QString &login)

@@ -18,11 +18,17 @@
 class PtyOutput : public TesterOutput {
 public:
     explicit PtyOutput(PseudoTerminal &pty) : m_pty(pty) {}
-    void Write(const QByteArray &bytes) override { m_pty.Write(bytes); }
+    void Write(const QByteArray &bytes) override
+    {
+        m_pty.Write(bytes);
+        m_written += bytes.size();
+    }
     void Pause(int milliseconds) override;
+    qint64 Written() const { return m_written; }
 
 private:
     PseudoTerminal &m_pty;
+    qint64 m_written = 0;
 };
 
 class StationTest : public ::testing::Test {
@@ -32,8 +38,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Lets the event loop run until done() holds or the time is up.
-    // Sends tester lines and lets the station read them.
+    // Sends tester lines and waits until the station has read and handled every byte of
+    // them (unless its port is closed, or closes meanwhile) and its database worker is idle
+    // again: a write that a line set off has answered when this returns.
     void Send(const QStringList &commands);
     // A tap on the employee's photo: the measurement starts, and the server's answer to
     // its load has arrived when this returns.

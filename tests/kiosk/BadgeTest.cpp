@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/TimedKeys.h"
 #include "tests/support/Seed.h"
 #include "tests/kiosk/WatchedMessung.h"
 #include "tests/support/StationGlobals.h"
@@ -70,27 +71,20 @@ protected:
         return SeedEmployee(*db, e);
     }
 
-    // Real key events into the main window, as a reader types them: one key right after
+    // Key events into the main window, stamped as a reader types them: one key right after
     // the other, then Enter.
     static void typeAsReader(const QString &number)
     {
-        for (QChar c : number) {
-            QTest::keyClick(FMain, c.toLatin1());
-            QTest::qWait(1);
-        }
-        QTest::keyClick(FMain, Qt::Key_Return);
+        TimedKeys::Type(mainWindow, number, TimedKeys::ReaderGapMs);
         settle();
     }
-    // The same keys as a person types them.
+    // The same keys, stamped as a person types them.
     static void typeAsPerson(const QString &number)
     {
-        for (QChar c : number) {
-            QTest::keyClick(FMain, c.toLatin1());
-            QTest::qWait(int(TBadgeReader::MaxGapMs) * 3);
-        }
-        QTest::keyClick(FMain, Qt::Key_Return);
+        TimedKeys::Type(mainWindow, number, TimedKeys::PersonGapMs);
         settle();
     }
+    static QWidget *mainWindow() { return FMain; }
     QString notice() const { return FMain->lblBadge->isVisibleTo(FMain) ? FMain->lblBadge->text() : QString(); }
     QColor colour(int n) const { return FindControl(FMain, QStringLiteral("panUser%1").arg(n))->property("colour").value<QColor>(); }
 
@@ -145,12 +139,9 @@ TEST_F(Entrance, SlowTypingALoneEnterAndEscapeBehaveAsBefore)
     // Escape still shows and hides the app bar, also in the middle of a reader's run.
     QTest::keyClick(FMain, Qt::Key_Escape);
     EXPECT_TRUE(FMain->AppBar->isVisibleTo(FMain));
-    QTest::keyClick(FMain, '1');
-    QTest::keyClick(FMain, '0');
-    QTest::keyClick(FMain, Qt::Key_Escape);
-    QTest::keyClick(FMain, '0');
-    QTest::keyClick(FMain, '1');
-    QTest::keyClick(FMain, Qt::Key_Return);
+    TimedKeys::Type(mainWindow, QStringLiteral("10"), TimedKeys::ReaderGapMs, false);
+    TimedKeys::Key(mainWindow, Qt::Key_Escape, QStringLiteral("\x1b"), TimedKeys::ReaderGapMs);
+    TimedKeys::Type(mainWindow, QStringLiteral("01"), TimedKeys::ReaderGapMs);
     settle();
     EXPECT_TRUE(messung->started.empty());
     EXPECT_FALSE(FMain->AppBar->isVisibleTo(FMain));  // the run's other keys hid it again
@@ -292,11 +283,7 @@ TEST_F(Entrance, ATooLongRunAndABadgeTheStationCannotCheckAreToldAtOnce)
     settle();
     ASSERT_TRUE(FMain->Outage().IsDown());
     FMain->lblBadge->hide();
-    for (QChar c : QStringLiteral("2001")) {
-        QTest::keyClick(FMain, c.toLatin1());
-        QTest::qWait(1);
-    }
-    QTest::keyClick(FMain, Qt::Key_Return);
+    TimedKeys::Type(mainWindow, QStringLiteral("2001"), TimedKeys::ReaderGapMs);
     EXPECT_EQ(Services().Worker.Pending(), 0);  // nobody waits for the server
     EXPECT_TRUE(notice().contains(QStringLiteral("Ausweis kann nicht geprüft werden"))) << notice().toStdString();
 }

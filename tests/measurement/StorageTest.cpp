@@ -1,7 +1,9 @@
-#include "measurement/logic/MeasurementStore.h"
+#include "measurement/logic/VerdictWriter.h"
 
-#include "app/Schwellwacht.h"
-#include "config/uFDM.h"
+#include "db/ConnectionSettings.h"
+#include "db/DatabaseWorker.h"
+#include "db/MyConnection.h"
+#include "measurement/logic/MeasurementStore.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/StationDatabase.h"
@@ -10,8 +12,11 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -96,6 +101,113 @@ QStringList RowOf(const MeasurementVerdict &v, const QDateTime &moment)
             v.Measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
 }
 
+// The station's way for a verdict: the verdict writer journals it and the database worker,
+// on a connection of its own, writes what the journal holds.
+class Station {
+public:
+    enum class Server { Reachable, Unreachable, ShortLockWait };
+
+    explicit Station(const QString &journal, Server server = Server::Reachable)
+    {
+        TMyConnection connection;
+        StationDatabase(QStringLiteral("storage")).Configure(&connection);
+        if (server == Server::Unreachable)
+            connection.Port = 1;  // nothing listens there: every connect is refused at once
+        ConnectionSettings settings = WorkerSettingsOf(connection);
+        if (server == Server::ShortLockWait)
+            settings.InitStatements << QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1");
+        worker.SetSettings(settings);
+        writer = std::make_unique<TVerdictWriter>(&worker, journal);
+        QObject::connect(writer.get(), &TVerdictWriter::written, [this](const QStringList &ids) { written << ids; });
+        QObject::connect(writer.get(), &TVerdictWriter::setAside, [this](const QStringList &ids, const QString &why) {
+            setAside << ids;
+            reason = why;
+        });
+        QObject::connect(writer.get(), &TVerdictWriter::waiting, [this](const QString &why) {
+            ++waits;
+            reason = why;
+        });
+    }
+
+    // As the measurement screen records a verdict; returns when the worker has answered.
+    QString Record(const MeasurementVerdict &verdict)
+    {
+        const TVerdictWriter::Recorded recorded = writer->Record(verdict);
+        EXPECT_TRUE(recorded.Journaled) << recorded.Error.toStdString();
+        settle();
+        return recorded.Stamped.Kennung;
+    }
+    // Writes what waits in the journal now, as a load the server answered asks; returns how
+    // many verdicts went in.
+    int Replay()
+    {
+        const qsizetype before = written.size();
+        writer->WriteNow();
+        settle();
+        return int(written.size() - before);
+    }
+    // A statement on the worker's own connection, as the station's jobs run them.
+    QStringList SessionValues(const QString &sql)
+    {
+        QStringList values;
+        worker.Post(writer.get(), [sql, &values](TMyConnection &connection) -> std::function<void()> {
+            QSqlQuery query(connection.Handle());
+            QStringList row;
+            if (query.exec(sql) && query.next())
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i).toString();
+            return [row, &values] { values = row; };
+        });
+        settle();
+        return values;
+    }
+
+    TDatabaseWorker worker;
+    std::unique_ptr<TVerdictWriter> writer;
+    QStringList written;
+    QStringList setAside;
+    int waits = 0;
+    QString reason;
+
+private:
+    void settle()
+    {
+        EXPECT_TRUE(worker.WaitForIdle(15000));
+        QCoreApplication::processEvents();
+    }
+};
+
+// The statements the server was asked to prepare while this lives (the server's general
+// log, as a table).
+class PreparedStatements {
+public:
+    PreparedStatements()
+    {
+        Db().Exec(QStringLiteral("SET GLOBAL log_output = 'TABLE'"));
+        Db().Exec(QStringLiteral("SET GLOBAL general_log = 'ON'"));
+        m_since = Db().Scalar(QStringLiteral("SELECT NOW(6)")).toDateTime();
+    }
+    ~PreparedStatements() { Db().Exec(QStringLiteral("SET GLOBAL general_log = 'OFF'")); }
+    QStringList Like(const QString &pattern) const
+    {
+        QSqlQuery query(Db().Admin());
+        query.prepare(
+            QStringLiteral("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Prepare' "
+                           "AND event_time >= ? AND CONVERT(argument USING utf8mb4) LIKE ? ORDER BY event_time"));
+        query.addBindValue(m_since);
+        query.addBindValue(pattern);
+        QStringList statements;
+        if (query.exec())
+            while (query.next())
+                statements << query.value(0).toString();
+        return statements;
+    }
+
+private:
+    static TestDatabase &Db() { return StationDatabase(QStringLiteral("storage")); }
+    QDateTime m_since;
+};
+
 class Storage : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,18 +226,6 @@ protected:
 
     static TestDatabase &Db() { return StationDatabase(QStringLiteral("storage")); }
     QString JournalPath() const { return dir.filePath(QStringLiteral("Messungen-Journal.txt")); }
-    TMeasurementStore NewStore() const { return TMeasurementStore(FDM->MyCon, FDM->quBuchen, JournalPath()); }
-    // What the database worker does with a new verdict: it is journaled, then the journal
-    // is written. Returns whether this verdict went in.
-    static bool Store(TMeasurementStore &store, const MeasurementVerdict &verdict, WriteRun *run = nullptr)
-    {
-        const QString key = store.Journal().Append(TMeasurementStore::Stamp(verdict));
-        const WriteRun done = store.WritePending();
-        if (run)
-            *run = done;
-        return done.Written.contains(key);
-    }
-    static int Replay(TMeasurementStore store) { return int(store.WritePending().Written.size()); }
 
     static void Employee(int id, const QString &login, const QDateTime &datum)
     {
@@ -151,12 +251,6 @@ protected:
             rows.push_back(row);
         }
         return rows;
-    }
-    // Nothing listens on port 1: every connect is refused at once.
-    static void MakeUnreachable(TMyConnection &connection)
-    {
-        Db().Configure(&connection);
-        connection.Port = 1;
     }
     // A live server that refuses every change of an employee row.
     static void BlockEmployeeUpdates()
@@ -191,14 +285,14 @@ TEST_P(StoredVerdict, WritesOneRowAndStampsTheDateOnlyOnAPass)
     const VerdictCase &c = GetParam();
     if (c.id != 12)
         Employee(c.id, QString::fromUtf8(c.login), kEarlier);
-    TMeasurementStore store = NewStore();
+    Station station(JournalPath());
 
-    WriteRun run;
-    EXPECT_TRUE(Store(store, c.verdict, &run)) << run.Error.toStdString();
+    const QString identity = station.Record(c.verdict);
+    EXPECT_EQ(station.written, QStringList{identity}) << station.reason.toStdString();
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(c.verdict, kMoment)});
     EXPECT_EQ(Datum(c.id), c.verdict.Measurement.bMesswert_OK ? kMoment : kEarlier);
-    EXPECT_FALSE(FDM->MyCon->InTransaction());
-    EXPECT_TRUE(store.Journal().IsEmpty());
+    EXPECT_EQ(station.writer->PendingCount(), 0);
+    EXPECT_TRUE(TMeasurementJournal(JournalPath()).IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, StoredVerdict,
@@ -213,46 +307,61 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, StoredVerdict,
                                                        QStringLiteral(" 2.1E6"), QStringLiteral(" 9.9E5"), QString(), true)}),
                          CaseName);
 
+// What the server is asked, read from its own log: the station's statements as they have
+// always been sent (each marker the driver's "?").
 TEST_F(Storage, SendsTheStationsOwnStatements)
 {
-    TMeasurementStore store = NewStore();
-    ASSERT_TRUE(Store(store, Failure()));
-    EXPECT_EQ(FDM->quBuchen->SQL.Text(), kInsertAsSent + QStringLiteral("\r\n"));
-    EXPECT_EQ(FDM->quBuchen->ParamCount(), 8);
+    const auto asPrepared = [](QString statement) {
+        return statement.replace(QRegularExpression(QStringLiteral(":[A-Za-z_0-9]+")), QStringLiteral("?"));
+    };
+    const auto trimmed = [](QStringList statements) {
+        for (QString &statement : statements)
+            statement = statement.trimmed();
+        return statements;
+    };
+    PreparedStatements server;
+    Station station(JournalPath());
+    ASSERT_EQ(station.written.size(), 0);
+    station.Record(Failure());
+    station.Record(Pass());
+    ASSERT_EQ(station.written.size(), 2) << station.reason.toStdString();
 
+    const QStringList inserts = trimmed(server.Like(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE SET%")));
+    ASSERT_FALSE(inserts.isEmpty());
+    for (const QString &insert : inserts)
+        EXPECT_EQ(insert, asPrepared(kInsertAsSent).trimmed());
     // The station's update, with the guard that keeps a later date (see the date table).
-    ASSERT_TRUE(Store(store, Pass()));
-    EXPECT_TRUE(FDM->quBuchen->SQL.Text().startsWith(kUpdateAsSent + QStringLiteral("AND ("))) << FDM->quBuchen->SQL.Text().toStdString();
-    EXPECT_EQ(FDM->quBuchen->ParamCount(), 3);
+    const QStringList updates = trimmed(server.Like(QStringLiteral("UPDATE MITARBEITER SET %DATUM_ESD_MESSUNG%")));
+    ASSERT_FALSE(updates.isEmpty());
+    for (const QString &update : updates)
+        EXPECT_TRUE(update.startsWith(asPrepared(kUpdateAsSent) + QStringLiteral("AND ("))) << update.toStdString();
 }
 
 TEST_F(Storage, ARefusalThatStaysSetsTheVerdictAsideAndItGoesInOnceWhenPutBack)
 {
     BlockEmployeeUpdates();
-    TMeasurementStore store = NewStore();
+    Station station(JournalPath());
 
-    WriteRun refused;
-    EXPECT_FALSE(Store(store, Pass(QStringLiteral("zuerst")), &refused));
-
-    EXPECT_EQ(refused.SetAside.size(), 1);
-    EXPECT_TRUE(refused.Drained);
-    EXPECT_TRUE(refused.Error.contains(QStringLiteral("Mitarbeiter gesperrt"))) << refused.Error.toStdString();
+    const QString refused = station.Record(Pass(QStringLiteral("zuerst")));
+    EXPECT_EQ(station.setAside, QStringList{refused});
+    EXPECT_TRUE(station.written.isEmpty());
+    EXPECT_TRUE(station.reason.contains(QStringLiteral("Mitarbeiter gesperrt"))) << station.reason.toStdString();
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), 0);  // the insert was rolled back
     EXPECT_EQ(Datum(12), kEarlier);
-    EXPECT_FALSE(FDM->MyCon->InTransaction());
-    EXPECT_TRUE(store.Journal().Read().Pending.empty());
-    EXPECT_EQ(store.Journal().CountSetAside().Refused, 1);
+    EXPECT_EQ(station.writer->PendingCount(), 0);
+    EXPECT_EQ(station.writer->SetAsideCounts().Refused, 1);
 
     // It holds up nothing: the failure after it needs no update and goes in.
     Clock::SetFixed(kMoment.addSecs(30));
-    EXPECT_TRUE(Store(store, Failure(QStringLiteral("danach"))));
+    const QString after = station.Record(Failure(QStringLiteral("danach")));
+    EXPECT_EQ(station.written, QStringList{after});
 
     // The administrator mends the cause and puts it back: written once, at its own moment.
     Db().Exec(QStringLiteral("DROP TRIGGER MITARBEITER_GESPERRT"));
-    EXPECT_EQ(store.Journal().PutBack(refused.SetAside), 1);
-    EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
-    EXPECT_EQ(Replay(NewStore()), 1);
-    EXPECT_EQ(Replay(NewStore()), 0);
+    EXPECT_EQ(TMeasurementJournal(JournalPath()).PutBack({refused}), 1);
+    EXPECT_EQ(station.writer->SetAsideCounts().Refused, 0);
+    EXPECT_EQ(station.Replay(), 1);
+    EXPECT_EQ(station.Replay(), 0);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(QStringLiteral("danach")), kMoment.addSecs(30)),
                                                 RowOf(Pass(QStringLiteral("zuerst")), kMoment)}));
     EXPECT_EQ(Datum(12), kMoment);
@@ -265,41 +374,39 @@ TEST_F(Storage, AVerdictWaitingForARowLockIsWrittenOnceTheLockIsGone)
     holder.setDatabaseName(Db().Name());
     ASSERT_TRUE(holder.open());
     {
+        Station station(JournalPath(), Station::Server::ShortLockWait);
         QSqlQuery lock(holder);
         ASSERT_TRUE(holder.transaction());
         ASSERT_TRUE(lock.exec(QStringLiteral("SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = 12 FOR UPDATE")));
-        FDM->MyCon->EnsureConnected();
-        ASSERT_TRUE(QSqlQuery(FDM->MyCon->Handle()).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")));
 
-        TMeasurementStore store = NewStore();
-        WriteRun waiting;
-        EXPECT_FALSE(Store(store, Pass(), &waiting));
-        EXPECT_FALSE(waiting.Drained) << waiting.Error.toStdString();
-        EXPECT_EQ(Replay(NewStore()), 0);  // still locked
-        EXPECT_EQ(store.Journal().Read().Pending.size(), 1u);
-        EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
+        station.Record(Pass());
+        EXPECT_TRUE(station.written.isEmpty());
+        EXPECT_GE(station.waits, 1) << station.reason.toStdString();
+        EXPECT_EQ(station.Replay(), 0);  // still locked
+        EXPECT_EQ(station.writer->PendingCount(), 1);
+        EXPECT_EQ(station.writer->SetAsideCounts().Refused, 0);
         holder.rollback();
+
+        EXPECT_EQ(station.Replay(), 1);
     }
     holder.close();
     holder = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("lock-holder"));
 
-    EXPECT_EQ(Replay(NewStore()), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
     EXPECT_EQ(Datum(12), kMoment);
-    EXPECT_EQ(NewStore().Journal().CountSetAside().Refused, 0);
+    EXPECT_EQ(TMeasurementJournal(JournalPath()).CountSetAside().Refused, 0);
 }
 
 TEST_F(Storage, TwoEqualVerdictsInTheSameSecondAreTwoRows)
 {
-    TMyConnection unreachable;
-    TMyQuery unreachableQuery(&unreachable);
-    MakeUnreachable(unreachable);
-    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
-    EXPECT_FALSE(Store(away, Failure()));
-    EXPECT_FALSE(Store(away, Failure()));
-
-    EXPECT_EQ(Replay(NewStore()), 2);
+    {
+        Station away(JournalPath(), Station::Server::Unreachable);
+        away.Record(Failure());
+        away.Record(Failure());
+        EXPECT_TRUE(away.written.isEmpty());
+    }
+    EXPECT_EQ(Station(JournalPath()).Replay(), 2);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Failure(), kMoment), RowOf(Failure(), kMoment)}));
 }
 
@@ -308,13 +415,10 @@ TEST_F(Storage, APassIsStoredWithoutTheCodeOfAnEarlierFailure)
     // The same measurement first failed with 36, then passed: the pass carries no code.
     MeasurementVerdict pass = Pass();
     pass.Measurement.sMessung_Fehlercode = QStringLiteral(" 36");
-    TMyConnection unreachable;
-    TMyQuery unreachableQuery(&unreachable);
-    MakeUnreachable(unreachable);
-    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
-    EXPECT_FALSE(Store(away, pass));
-    TMeasurementStore store = NewStore();
-    EXPECT_TRUE(Store(store, pass));  // the journal's first, then this one
+    Station(JournalPath(), Station::Server::Unreachable).Record(pass);
+    Station station(JournalPath());
+    station.Record(pass);  // the journal's first, then this one
+    EXPECT_EQ(station.written.size(), 2);
 
     EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Pass(), kMoment), RowOf(Pass(), kMoment)}));
 }
@@ -324,20 +428,15 @@ TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
     // The state after a COMMIT that went through while its answer was lost: the station
     // kept the verdict in its journal, and its row and identity are in the tables.
     Clock::SetFixed(kMoment.addMSecs(678));
-    TMyConnection unreachable;
-    TMyQuery unreachableQuery(&unreachable);
-    MakeUnreachable(unreachable);
-    TMeasurementStore away(&unreachable, &unreachableQuery, JournalPath());
-    ASSERT_FALSE(Store(away, Pass()));
+    Station(JournalPath(), Station::Server::Unreachable).Record(Pass());
     const QString otherJournal = dir.filePath(QStringLiteral("anderes-Journal.txt"));
     TMeasurementJournal(otherJournal).Append(TMeasurementJournal(JournalPath()).Read().Pending.at(0).Stamped);
-    ASSERT_EQ(Replay(TMeasurementStore(FDM->MyCon, FDM->quBuchen, otherJournal)), 1);
+    ASSERT_EQ(Station(otherJournal).Replay(), 1);
 
-    TMeasurementStore store = NewStore();
-    EXPECT_EQ(Replay(NewStore()), 1);
+    EXPECT_EQ(Station(JournalPath()).Replay(), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_KENNUNG")), 1);
-    EXPECT_TRUE(store.Journal().IsEmpty());
+    EXPECT_TRUE(TMeasurementJournal(JournalPath()).IsEmpty());
 }
 
 TEST_F(Storage, EntriesOfAnOlderVersionAreRecognisedByTheirValues)
@@ -345,28 +444,28 @@ TEST_F(Storage, EntriesOfAnOlderVersionAreRecognisedByTheirValues)
     // Journaled before verdicts had an identity, and its row is already there.
     const StampedVerdict legacy{Pass(), kMoment, kMoment, QString()};
     WriteLegacyEntry(dir.filePath(QStringLiteral("vorher.txt")), legacy);
-    ASSERT_EQ(Replay(TMeasurementStore(FDM->MyCon, FDM->quBuchen, dir.filePath(QStringLiteral("vorher.txt")))), 1);
+    ASSERT_EQ(Station(dir.filePath(QStringLiteral("vorher.txt"))).Replay(), 1);
     WriteLegacyEntry(JournalPath(), legacy);
 
-    EXPECT_EQ(Replay(NewStore()), 1);
+    EXPECT_EQ(Station(JournalPath()).Replay(), 1);
     EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
 }
 
 TEST_F(Storage, ADatabaseWithoutTheIdentityTableStillTakesEveryVerdictOnce)
 {
     Db().Exec(QStringLiteral("DROP TABLE ESD_MESSWERTE_KENNUNG"));
-    TMeasurementStore store = NewStore();
-    WriteRun result;
-    const bool stored = Store(store, Pass(), &result);
+    Station station(JournalPath());
+    station.Record(Pass());
+    station.Record(Failure());
+    EXPECT_EQ(station.Replay(), 0);
     Db().Exec(
         QStringLiteral("CREATE TABLE ESD_MESSWERTE_KENNUNG (MESSUNG_ID INT NOT NULL PRIMARY KEY, "
                        "KENNUNG CHAR(36) CHARACTER SET ascii COLLATE ascii_bin NOT NULL, "
                        "UNIQUE KEY UX_MESSWERTE_KENNUNG (KENNUNG), FOREIGN KEY (MESSUNG_ID) "
                        "REFERENCES ESD_MESSWERTE_SCHUHE (MESSUNG_ID) ON DELETE CASCADE) ENGINE=InnoDB"));
 
-    EXPECT_TRUE(stored) << result.Error.toStdString();
-    EXPECT_TRUE(store.IdTableMissing());
-    EXPECT_EQ(Rows(), std::vector<QStringList>{RowOf(Pass(), kMoment)});
+    EXPECT_EQ(station.written.size(), 2) << station.reason.toStdString();
+    EXPECT_EQ(Rows(), (std::vector<QStringList>{RowOf(Pass(), kMoment), RowOf(Failure(), kMoment)}));
 }
 
 // The date of last measurement only moves forward, whether the pass is written at once or
@@ -395,10 +494,9 @@ TEST_F(Storage, ThePassDateOnlyMovesForwardUnlessItLiesInTheFuture)
         SCOPED_TRACE(c.what);
         Db().Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
                   {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
-        TMeasurementStore store = NewStore();
-        store.Journal().Append(StampedVerdict{Pass(), c.pass, c.pass, QStringLiteral("datum-%1").arg(++number)});
+        TMeasurementJournal(JournalPath()).Append(StampedVerdict{Pass(), c.pass, c.pass, QStringLiteral("datum-%1").arg(++number)});
         Clock::SetFixed(c.writing);
-        EXPECT_EQ(Replay(NewStore()), 1);
+        EXPECT_EQ(Station(JournalPath()).Replay(), 1);
         EXPECT_EQ(Datum(12), c.after);
     }
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), int(cases.size()));
@@ -406,42 +504,36 @@ TEST_F(Storage, ThePassDateOnlyMovesForwardUnlessItLiesInTheFuture)
 
 TEST_F(Storage, ATornJournalLineIsSkippedAndTheOthersArriveInOrder)
 {
-    TMeasurementStore store = NewStore();
-    store.Journal().Append(StampedVerdict{Failure(QStringLiteral("eins")), kMoment, kMoment, QStringLiteral("eins")});
-    store.Journal().Append(StampedVerdict{Pass(QStringLiteral("zwei")), kMoment.addSecs(10), kMoment.addSecs(11), QStringLiteral("zwei")});
+    TMeasurementJournal journal(JournalPath());
+    journal.Append(StampedVerdict{Failure(QStringLiteral("eins")), kMoment, kMoment, QStringLiteral("eins")});
+    journal.Append(StampedVerdict{Pass(QStringLiteral("zwei")), kMoment.addSecs(10), kMoment.addSecs(11), QStringLiteral("zwei")});
     {
         QFile file(JournalPath());
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("{\"DATUM_ESD_MESSUNG\":\"2025-03-04 07:1");  // power lost mid-write
     }
-    store.Journal().Append(
-        StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
+    journal.Append(StampedVerdict{Failure(QStringLiteral("drei")), kMoment.addSecs(20), kMoment.addSecs(20), QStringLiteral("drei")});
 
-    WriteRun run;
-    EXPECT_TRUE(Store(store, Pass(QStringLiteral("vier")), &run));
-    EXPECT_EQ(run.Written.size(), 4);
+    Station station(JournalPath());
+    station.Record(Pass(QStringLiteral("vier")));
+    EXPECT_EQ(station.written.size(), 4);
     EXPECT_EQ(Rows(), (std::vector<QStringList>{
                           RowOf(Failure(QStringLiteral("eins")), kMoment), RowOf(Pass(QStringLiteral("zwei")), kMoment.addSecs(10)),
                           RowOf(Failure(QStringLiteral("drei")), kMoment.addSecs(20)), RowOf(Pass(QStringLiteral("vier")), kMoment)}));
-    EXPECT_TRUE(store.Journal().IsEmpty());
+    EXPECT_TRUE(journal.IsEmpty());
 }
 
 TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
 {
-    TMyConnection unreachable;
-    MakeUnreachable(unreachable);
-    TMyQuery query(&unreachable);
-    TMeasurementStore store(&unreachable, &query, JournalPath());
+    Station away(JournalPath(), Station::Server::Unreachable);
+    away.Record(Pass());
+    away.Record(Failure());
 
-    WriteRun first;
-    EXPECT_FALSE(Store(store, Pass(), &first));
-    EXPECT_FALSE(Store(store, Failure()));
-
-    EXPECT_FALSE(first.Drained);
-    EXPECT_FALSE(first.Error.isEmpty());
-    EXPECT_FALSE(unreachable.InTransaction());
-    EXPECT_EQ(store.Journal().Read().Pending.size(), 2u);  // the server was away, not refusing: nothing set aside
-    EXPECT_EQ(store.Journal().CountSetAside().Refused, 0);
+    EXPECT_TRUE(away.written.isEmpty());
+    EXPECT_GE(away.waits, 1);
+    EXPECT_FALSE(away.reason.isEmpty());
+    EXPECT_EQ(away.writer->PendingCount(), 2);  // the server was away, not refusing: nothing set aside
+    EXPECT_EQ(away.writer->SetAsideCounts().Refused, 0);
     EXPECT_TRUE(TMeasurementStore::Notice(StoreOutcome::Stored).isEmpty());
     for (StoreOutcome told : {StoreOutcome::RecordedLocally, StoreOutcome::HeldInMemory, StoreOutcome::SetAside, StoreOutcome::NotRecorded})
         EXPECT_FALSE(TMeasurementStore::Notice(told).isEmpty());
@@ -451,17 +543,13 @@ TEST_F(Storage, AStationThatCannotReachItsServerKeepsTheVerdictAndNeverThrows)
 TEST_F(Storage, AFourByteCharacterInANameArrivesIntact)
 {
     const QString name = QStringLiteral("Zoë \U0001F600");
-    TMeasurementStore store = NewStore();
-    store.Journal().Append(TMeasurementStore::Stamp(Verdict(QStringLiteral("7"), name, QString(), QString(), QString(), QString(), false)));
-    ASSERT_EQ(store.Journal().Read().Pending.at(0).Stamped.Verdict.Name, name);
-    ASSERT_EQ(store.WritePending().Written.size(), 1);
+    Station station(JournalPath());
+    station.Record(Verdict(QStringLiteral("7"), name, QString(), QString(), QString(), QString(), false));
+    ASSERT_EQ(station.written.size(), 1) << station.reason.toStdString();
     // Compared as bytes: the test's own connection may not speak utf8mb4.
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT HEX(NAME) FROM ESD_MESSWERTE_SCHUHE")).toString(),
               QString::fromLatin1(name.toUtf8().toHex().toUpper()));
-    // Whatever the driver chose: the station's connections speak utf8mb4 both ways.
-    QSqlQuery session(FDM->MyCon->Handle());
-    ASSERT_TRUE(session.exec(QStringLiteral("SELECT @@character_set_client, @@character_set_connection, @@character_set_results")));
-    ASSERT_TRUE(session.next());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(session.value(i).toString(), QStringLiteral("utf8mb4")) << i;
+    // Whatever the driver chose: the worker's connection speaks utf8mb4 both ways.
+    EXPECT_EQ(station.SessionValues(QStringLiteral("SELECT @@character_set_client, @@character_set_connection, @@character_set_results")),
+              QStringList(3, QStringLiteral("utf8mb4")));
 }

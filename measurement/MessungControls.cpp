@@ -1,0 +1,147 @@
+// The measurement screen's controls, made and placed as on the form. What they do when
+// a measurement runs is in uMessung.cpp.
+
+#include "measurement/uMessung.h"
+
+#include "platform/widgets/PictureBox.h"
+#include "platform/widgets/TouchKeyboard.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString kTesterNotConnected = QStringLiteral(
+    "Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von "
+    "selbst wieder.");
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold, bool italic = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font(QStringLiteral("Verdana"));
+    font.setBold(bold);
+    font.setItalic(italic);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    return label;
+}
+
+}  // namespace
+
+void TFMessung::build()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    m_scaler.Place(Panel1, QRect(0, 0, DesignWidth, 95));
+    Image2 = MakePicture(Panel1, QStringLiteral("Image2"), QStringLiteral(":/pictures/banner.svg"));
+    m_scaler.Place(Image2, QRect(459, 3, 1014, 82));
+    Image4 = MakePicture(Panel1, QStringLiteral("Image4"), QStringLiteral(":/pictures/cross_red.svg"));
+    m_scaler.Place(Image4, QRect(1835, 8, 80, 80));
+
+    imgMitarbeiter = new TPictureBox(this);
+    imgMitarbeiter->setObjectName(QStringLiteral("imgMitarbeiter"));
+    m_scaler.Place(imgMitarbeiter, QRect(0, 102, 200, 250));
+    lblName = makeLabel(this, QStringLiteral("lblName"), QString(), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblName, QRect(0, 358, 720, 40), 24);
+
+    auto picture = [this](const QString &name, const QString &file, const QRect &rect) {
+        TPictureBox *box = MakePicture(this, name, QStringLiteral(":/pictures/%1.svg").arg(file));
+        m_scaler.Place(box, rect);
+        return box;
+    };
+    // Created bottom to top: the later picture of a channel lies above the earlier one.
+    imgSchuh_L_grau = picture(QStringLiteral("imgSchuh_L_grau"), QStringLiteral("footprint_left_grey"), QRect(737, 110, 249, 517));
+    imgSchuh_L_schlecht = picture(QStringLiteral("imgSchuh_L_schlecht"), QStringLiteral("footprint_left_red"), QRect(737, 110, 249, 517));
+    imgSchuh_L_Gut = picture(QStringLiteral("imgSchuh_L_Gut"), QStringLiteral("footprint_left_green"), QRect(737, 110, 249, 517));
+    imgSchuh_R_grau = picture(QStringLiteral("imgSchuh_R_grau"), QStringLiteral("footprint_right_grey"), QRect(992, 110, 241, 517));
+    imgSchuh_R_schlecht = picture(QStringLiteral("imgSchuh_R_schlecht"), QStringLiteral("footprint_right_red"), QRect(992, 110, 241, 517));
+    imgSchuh_R_gut = picture(QStringLiteral("imgSchuh_R_gut"), QStringLiteral("footprint_right_green"), QRect(992, 110, 241, 517));
+    imgArmband_schlecht = picture(QStringLiteral("imgArmband_schlecht"), QStringLiteral("wrist_strap_bad"), QRect(737, 622, 498, 136));
+    imgArmband_gut = picture(QStringLiteral("imgArmband_gut"), QStringLiteral("wrist_strap_good"), QRect(737, 622, 474, 136));
+    imgSchlecht = picture(QStringLiteral("imgSchlecht"), QStringLiteral("thumb_down"), QRect(220, 110, 200, 200));
+    imgGut = picture(QStringLiteral("imgGut"), QStringLiteral("thumb_up"), QRect(217, 109, 200, 200));
+    imgMessgeraet = picture(QStringLiteral("imgMessgeraet"), QStringLiteral("tester_front"), QRect(1379, 129, 465, 305));
+    imgPfeil = picture(QStringLiteral("imgPfeil"), QStringLiteral("arrow_up"), QRect(1690, 337, 143, 152));
+
+    memFehler = new QPlainTextEdit(this);
+    memFehler->setObjectName(QStringLiteral("memFehler"));
+    memFehler->setReadOnly(true);
+    memFehler->setFocusPolicy(Qt::NoFocus);
+    QFont memo(QStringLiteral("Verdana"));
+    memo.setBold(true);
+    memFehler->setFont(memo);
+    memFehler->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: black; color: white; border: none; }"));
+    m_scaler.Place(memFehler, QRect(1394, 758, 489, 296), 16);
+
+    // The value labels only receive the texts; they are never shown.
+    lblSchuh_L = makeLabel(this, QStringLiteral("lblSchuh_L"), QString(), QStringLiteral("white"), false);
+    lblSchuh_R = makeLabel(this, QStringLiteral("lblSchuh_R"), QString(), QStringLiteral("white"), false);
+    lblArmband = makeLabel(this, QStringLiteral("lblArmband"), QString(), QStringLiteral("white"), false);
+    m_scaler.Place(lblSchuh_L, QRect(737, 90, 249, 20), 12);
+    m_scaler.Place(lblSchuh_R, QRect(992, 90, 241, 20), 12);
+    m_scaler.Place(lblArmband, QRect(737, 760, 474, 20), 12);
+    for (QLabel *hidden : {lblSchuh_L, lblSchuh_R, lblArmband})
+        hidden->hide();
+
+    lblHinweis_1 = makeLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblHinweis_1, QRect(1379, 501, 540, 34), 24);
+    lblHinweis_1a = makeLabel(this, QStringLiteral("lblHinweis_1a"),
+                              QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis_1a, QRect(1379, 536, 540, 26), 16);
+    lblHinweis_1b = makeLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
+                              QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
+
+    lblNotice = makeLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
+    lblNotice->setWordWrap(true);
+    lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblNotice, QRect(20, 790, 1340, 250), 24);
+
+    lblTester = makeLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
+    lblTester->setWordWrap(true);
+    lblTester->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
+    lblTester->hide();
+
+    buildKeyboardPanel();
+
+    LoadPlaceholderPictures(imglWorstCase);
+
+    // The design shows every result picture; the first reset hides them.
+}
+
+void TFMessung::buildKeyboardPanel()
+{
+    panTastatur = new QWidget(this);
+    panTastatur->setObjectName(QStringLiteral("panTastatur"));
+    panTastatur->setAutoFillBackground(true);
+    panTastatur->setStyleSheet(QStringLiteral("#panTastatur { background-color: #0a3d91; }"));
+    m_scaler.Place(panTastatur, QRect(8, 360, 1601, 689));
+
+    lblHinweis1 = makeLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
+    m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
+    lblHinweis2 =
+        makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
+                  QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
+    lblHinweis3 =
+        makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
+                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
+    m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
+    Label1 = makeLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
+    m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
+
+    edName = new QLineEdit(panTastatur);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(25);
+    edName->setPlaceholderText(QStringLiteral("Name oder Kürzel"));
+    edName->setFont(QFont(QStringLiteral("Verdana")));
+    m_scaler.Place(edName, QRect(688, 42, 393, 46), 32);
+
+    TouchKeyboard1 = new TTouchKeyboard(panTastatur);
+    TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
+    m_scaler.Place(TouchKeyboard1, QRect(16, 113, 1569, 521));
+}
