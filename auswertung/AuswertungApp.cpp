@@ -17,6 +17,28 @@ const QByteArray kLoginPath = "/anmelden";
 // MariaDB's answer to a statement that ran past max_statement_time.
 constexpr int kStatementTimeout = 1969;
 
+// A form token may also come in this header (a script that posts).
+const QByteArray kFormTokenHeader = "X-Schwellwacht-Formular";
+
+// Compares without stopping at the first difference, so the time taken tells nothing.
+bool sameToken(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+QByteArray sentFormToken(const WebRequest &request)
+{
+    const QByteArray header = request.Header(kFormTokenHeader);
+    if (!header.isEmpty())
+        return header;
+    return FormFields::Parse(request.body).RawValue(QLatin1String(PageLayout::FormTokenName)).toLatin1();
+}
+
 }  // namespace
 
 AuswertungApp::AuswertungApp(const AuswertungSettings &settings, const QString &measurementTable)
@@ -32,7 +54,7 @@ QByteArray AuswertungApp::OpenSession(const QString &user)
     return m_sessions.Create(user, m_monotonic());
 }
 
-std::optional<QString> AuswertungApp::sessionUser(const WebRequest &request) const
+std::optional<SessionInfo> AuswertungApp::session(const WebRequest &request) const
 {
     const QByteArray token = CookieValue(request.Header("Cookie"), CookieName);
     if (token.isEmpty())
@@ -63,22 +85,38 @@ void AuswertungApp::addSecurityHeaders(WebResponse &response)
         response.AddHeader("Cache-Control", "no-store");
 }
 
-qint64 AuswertungApp::bodyLimit(const Route *route) const
+qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 {
     if (route && route->body == BodyLimit::Upload)
         return qint64(m_settings.uploadMegabytes) * 1024 * 1024;
     return qint64(m_settings.formKilobytes) * 1024;
 }
 
+Viewer AuswertungApp::viewerOf(const SessionInfo &s) const
+{
+    return Viewer{s.user, s.formToken, m_settings.RoleOf(s.user) == UserRole::Verwalter};
+}
+
+bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const
+{
+    return route.access != Access::Verwalter || m_settings.RoleOf(s.user) == UserRole::Verwalter;
+}
+
 RequestPlan AuswertungApp::Plan(const WebRequest &request) const
 {
     const Route *route = AuswertungRoutes::Find(request.method, request.path);
     RequestPlan plan;
-    plan.maxBodyBytes = bodyLimit(route);
-    // Without a route, or without the session it needs, the answer is a redirect or a
-    // short message: nothing for a worker.
-    if (route && (!route->needsSession || sessionUser(request)))
+    plan.maxBodyBytes = BodyLimitOf(route);
+    if (!route)
+        return plan;
+    // Without the session the route needs, or without the role, the answer is a redirect
+    // or a short refusal: nothing for a worker. The body of a refused request is still
+    // read (to the route's limit) before the refusal goes out.
+    if (route->access == Access::Public) {
         plan.lane = route->lane;
+    } else if (const std::optional<SessionInfo> s = session(request); s && mayUse(*route, *s)) {
+        plan.lane = route->lane;
+    }
     return plan;
 }
 
@@ -88,21 +126,36 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
     try {
         bool pathKnown = false;
         const Route *route = AuswertungRoutes::Find(request.method, request.path, &pathKnown);
-        std::optional<QString> user;
-        if (!route || route->needsSession)
-            user = sessionUser(request);
-        if (route && !route->needsSession)
-            response = route->handler(RouteCall{*this, request, QString(), database});
-        else if (!user)
+        std::optional<SessionInfo> s;
+        if (!route || route->access != Access::Public)
+            s = session(request);
+        if (route && route->access == Access::Public) {
+            response = route->handler(RouteCall{*this, request, Viewer(), database});
+        } else if (!s) {
             response = WebResponse::Redirect(kLoginPath);
-        else if (route)
-            response = route->handler(RouteCall{*this, request, *user, database});
-        else if (pathKnown)
-            response =
-                PageLayout::Message(QStringLiteral("Nicht erlaubt"), QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, *user);
-        else
-            response =
-                PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Seite gibt es nicht."), 404, *user);
+        } else if (!route) {
+            response = pathKnown ? PageLayout::Message(QStringLiteral("Nicht erlaubt"),
+                                                       QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, viewerOf(*s))
+                                 : PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Seite gibt es nicht."),
+                                                       404, viewerOf(*s));
+        } else if (!mayUse(*route, *s)) {
+            qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
+                                 << request.remoteAddress << ") abgelehnt: nicht Verwalter.";
+            response = PageLayout::Message(QStringLiteral("Keine Berechtigung"),
+                                           QStringLiteral("Die Stammdaten dürfen nur Benutzer mit der Rolle Verwalter sehen und ändern."),
+                                           403, viewerOf(*s));
+        } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken)) {
+            // A form of another site (or an old page of an ended session): nothing happens.
+            qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
+                                 << request.remoteAddress << ") abgelehnt: Formularkennung fehlt oder passt nicht.";
+            response = PageLayout::Message(QStringLiteral("Formular abgelaufen"),
+                                           QStringLiteral("Das Formular gehört nicht zu dieser Anmeldung (abgelaufen oder von einer "
+                                                          "anderen Seite). Es wurde nichts geändert. Bitte die Seite neu laden und "
+                                                          "erneut versuchen."),
+                                           403, viewerOf(*s));
+        } else {
+            response = route->handler(RouteCall{*this, request, viewerOf(*s), database});
+        }
     } catch (const Exception &e) {
         // The person gets a plain German message; the server's own text goes to the log.
         qWarning().noquote() << "Auswertung:" << request.method << request.path << "–" << DescribeException(e);
@@ -114,18 +167,18 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
                                "Bitte den Zeitraum oder die Auswahl verkleinern.")
                     .arg(m_settings.statementSeconds == 1 ? QStringLiteral("einer Sekunde")
                                                           : QStringLiteral("%1 Sekunden").arg(m_settings.statementSeconds)),
-                503, QString());
+                503, Viewer());
         else
             response = PageLayout::Message(QStringLiteral("Datenbank nicht erreichbar"),
                                            QStringLiteral("Die Datenbank ist gerade nicht erreichbar oder hat die Abfrage abgelehnt. "
                                                           "Bitte in einer Minute erneut versuchen; bleibt es dabei, den Betreuer der "
                                                           "Station verständigen."),
-                                           503, QString());
+                                           503, Viewer());
         response.AddHeader("X-Schwellwacht-Fehler", "datenbank");
     } catch (const std::exception &e) {
         qWarning().noquote() << "Auswertung:" << request.method << request.path << "–" << e.what();
         response = PageLayout::Message(QStringLiteral("Interner Fehler"),
-                                       QStringLiteral("Die Seite konnte nicht erstellt werden. Bitte erneut versuchen."), 500, QString());
+                                       QStringLiteral("Die Seite konnte nicht erstellt werden. Bitte erneut versuchen."), 500, Viewer());
     }
     addSecurityHeaders(response);
     return response;
@@ -137,7 +190,7 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
                          << "– alle Arbeiter belegt, abgewiesen.";
     WebResponse response = PageLayout::Message(
         QStringLiteral("Gerade ausgelastet"),
-        QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen. Bitte in einigen Sekunden erneut versuchen."), 503, QString());
+        QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen. Bitte in einigen Sekunden erneut versuchen."), 503, Viewer());
     response.AddHeader("Retry-After", "5");
     addSecurityHeaders(response);
     return response;
@@ -145,14 +198,15 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
 
 WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
 {
-    Q_UNUSED(request);
+    const qint64 limit = BodyLimitOf(AuswertungRoutes::Find(request.method, request.path));
+    const QString limitText =
+        limit >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024)) : QStringLiteral("%1 KB").arg(limit / 1024);
     WebResponse response =
         status == 413 ? PageLayout::Message(
             QStringLiteral("Anfrage zu groß"),
-            QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1 KB).").arg(m_settings.formKilobytes), 413,
-            QString())
+            QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1).").arg(limitText), 413, Viewer())
                       : PageLayout::Message(QStringLiteral("Anfrage abgelehnt"), QStringLiteral("Der Dienst nimmt diese Anfrage nicht an."),
-                                            status, QString());
+                                            status, Viewer());
     addSecurityHeaders(response);
     return response;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The web service without its socket: finds a request's route (AuswertungRoutes), lets
-// nothing but the public routes through without a valid session, and answers. Logins are
-// checked against the Argon2id hashes of the settings and throttled; every answer carries
-// the headers that keep a browser from running anything but our own scripts.
+// nothing but the public routes through without a valid session, nothing of the master
+// data through to a user without the role Verwalter, and no POST without the session's
+// form token; then answers. Logins are checked against the Argon2id hashes of the
+// settings and throttled; every answer carries the headers that keep a browser from
+// running anything but our own scripts.
 //
 // Handle may run on several threads at once (each with its own database connection);
 // sessions and the login throttle are shared under a lock.
@@ -58,10 +60,14 @@ public:
     // Logs the user in without a password check; the session token.
     QByteArray OpenSession(const QString &user);
 
+    // The largest body the route takes, in bytes.
+    qint64 BodyLimitOf(const Route *route) const;
+
 private:
-    std::optional<QString> sessionUser(const WebRequest &request) const;
+    std::optional<SessionInfo> session(const WebRequest &request) const;
+    Viewer viewerOf(const SessionInfo &session) const;
+    bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
-    qint64 bodyLimit(const Route *route) const;
     static void addSecurityHeaders(WebResponse &response);
 
     AuswertungSettings m_settings;

@@ -151,7 +151,7 @@ WebResponse Render(const PageContext &context)
     PageParts parts;
     parts.title = QStringLiteral("Auswertung");
     parts.active = QStringLiteral("auswertung");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = html;
     parts.styles = {QStringLiteral("vendor/uplot/uPlot.min.css")};
     parts.scripts = {QStringLiteral("vendor/uplot/uPlot.iife.min.js"), QStringLiteral("plots.js"), QStringLiteral("auswertung.js")};

@@ -11,6 +11,9 @@
 #include "auswertung/PageContext.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/StaticFiles.h"
+#include "auswertung/stammdaten/PersonPages.h"
+#include "auswertung/stammdaten/ProtocolPage.h"
+#include "auswertung/stammdaten/StammdatenContext.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
@@ -41,7 +44,7 @@ WebResponse staticFile(const RouteCall &call)
 {
     if (std::optional<WebResponse> file = StaticFiles::Serve(call.request.path.mid(8)))
         return *file;
-    return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Datei gibt es nicht."), 404, call.user);
+    return PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Datei gibt es nicht."), 404, call.viewer);
 }
 
 // A page that reads the database, with the statements on the lane's own connection.
@@ -52,29 +55,53 @@ WebResponse databasePage(const RouteCall &call)
         throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
     AuswertungQueries queries(*call.database, call.app.MeasurementTable());
     PageContext context{call.request, FormFields::Parse(call.request.query),
-                        call.user,    queries,
+                        call.viewer,  queries,
                         Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
     context.recentHeute = &call.app.RecentHeute();
     context.monotonicMs = call.app.MonotonicMs();
     return page(context);
 }
 
+// A master-data page, on the master-data account's connection. Without that account in
+// the settings there is no such connection, and the page says how to set it up.
+template <WebResponse (*page)(const StammdatenContext &)>
+WebResponse masterDataPage(const RouteCall &call)
+{
+    if (!call.database) {
+        if (!call.app.Settings().MasterDataConfigured())
+            return PageLayout::Message(QStringLiteral("Stammdaten nicht eingerichtet"),
+                                       QStringLiteral("Für die Stammdaten braucht der Dienst ein eigenes Datenbankkonto (Abschnitt "
+                                                      "[Stammdaten] in Auswertung.ini, siehe Anleitung). Bitte den Betreuer der "
+                                                      "Station verständigen."),
+                                       503, call.viewer);
+        throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
+    }
+    const bool posted = call.request.method == "POST";
+    const StammdatenContext context{call.request, FormFields::Parse(posted ? call.request.body : call.request.query), call.viewer,
+                                    *call.database, Clock::Now()};
+    return page(context);
+}
+
 // clang-format off
 const Route kRoutes[] = {
-    // method  path                      session lane            body             handler
-    {"GET",  "/anmelden",               false, Lane::Direct,  BodyLimit::Form, &loginPage},
-    {"POST", "/anmelden",               false, Lane::Login,   BodyLimit::Form, &login},
-    {"GET",  "/static/auswertung.css",  false, Lane::Direct,  BodyLimit::Form, &publicStyle},
-    {"POST", "/abmelden",               true,  Lane::Direct,  BodyLimit::Form, &logout},
-    {"GET",  "/static/",                true,  Lane::Direct,  BodyLimit::Form, &staticFile},
-    {"GET",  "/",                       true,  Lane::Pages,   BodyLimit::Form, &databasePage<HeutePage::Render>},
-    {"GET",  "/heute",                  true,  Lane::Pages,   BodyLimit::Form, &databasePage<HeutePage::Render>},
-    {"GET",  "/heute/inhalt",           true,  Lane::Pages,   BodyLimit::Form, &databasePage<HeutePage::Content>},
-    {"GET",  "/messungen",              true,  Lane::Pages,   BodyLimit::Form, &databasePage<MessungenPage::Render>},
-    {"GET",  "/messungen.csv",          true,  Lane::Reports, BodyLimit::Form, &databasePage<MessungenExport::Csv>},
-    {"GET",  "/messungen/druck",        true,  Lane::Reports, BodyLimit::Form, &databasePage<MessungenPage::Print>},
-    {"GET",  "/mitarbeiter",            true,  Lane::Pages,   BodyLimit::Form, &databasePage<MitarbeiterPage::Render>},
-    {"GET",  "/auswertung",             true,  Lane::Reports, BodyLimit::Form, &databasePage<AuswertungPage::Render>},
+    // method  path                      access             lane               body             handler
+    {"GET",  "/anmelden",               Access::Public,    Lane::Direct,      BodyLimit::Form, &loginPage},
+    {"POST", "/anmelden",               Access::Public,    Lane::Login,       BodyLimit::Form, &login},
+    {"GET",  "/static/auswertung.css",  Access::Public,    Lane::Direct,      BodyLimit::Form, &publicStyle},
+    {"POST", "/abmelden",               Access::Leser,     Lane::Direct,      BodyLimit::Form, &logout},
+    {"GET",  "/static/",                Access::Leser,     Lane::Direct,      BodyLimit::Form, &staticFile},
+    {"GET",  "/",                       Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
+    {"GET",  "/heute",                  Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
+    {"GET",  "/heute/inhalt",           Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Content>},
+    {"GET",  "/messungen",              Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<MessungenPage::Render>},
+    {"GET",  "/messungen.csv",          Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<MessungenExport::Csv>},
+    {"GET",  "/messungen/druck",        Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<MessungenPage::Print>},
+    {"GET",  "/mitarbeiter",            Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<MitarbeiterPage::Render>},
+    {"GET",  "/auswertung",             Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<AuswertungPage::Render>},
+    {"GET",  "/stammdaten",             Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::List>},
+    {"GET",  "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Form>},
+    {"POST", "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Save>},
+    {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
 };
 // clang-format on
 

@@ -1,13 +1,20 @@
 #pragma once
-// The service's routes in one table: method and path, whether a session is needed, where
-// the work runs (its lane), how large a body may be, and the handler.
+// The service's routes in one table: method and path, who may use it, where the work
+// runs (its lane), how large a body may be, and the handler.
 //
 // Lanes: Direct runs on the HTTP thread and must neither wait nor touch the database;
 // Login checks passwords (seconds of CPU under attack, no database); Pages are the quick
 // database pages, Heute first; Reports are the long ones (CSV, the printed evidence, the
-// Auswertung over months) on threads of their own, so they never hold up Heute.
+// Auswertung over months) on threads of their own, so they never hold up Heute;
+// Stammdaten are the master-data pages, on threads with the master-data account's
+// connection (the only lane that writes).
+//
+// Every POST with a session must carry the session's form token (PageLayout::FormTokenField
+// or the header X-Schwellwacht-Formular); AuswertungApp refuses it otherwise, before the
+// handler runs.
 
 #include "auswertung/AuswertungQueries.h"
+#include "auswertung/PageLayout.h"
 #include "auswertung/WebTypes.h"
 
 #include <QByteArray>
@@ -17,11 +24,15 @@ class RecentResult;
 class TMyConnection;
 struct AuswertungSettings;
 
-enum class Lane { Direct, Login, Pages, Reports };
+enum class Lane { Direct, Login, Pages, Reports, Stammdaten };
 
 // Form: a few hundred bytes of fields ([Dienst] FormularKB); Upload: pictures and files
 // ([Dienst] HochladenMB), only on the routes that take them.
 enum class BodyLimit { Form, Upload };
+
+// Public: without a session; Leser: any logged-in user; Verwalter: master data (403 for
+// everyone else).
+enum class Access { Public, Leser, Verwalter };
 
 // What the routes need of the service (AuswertungApp); the routes know nothing more of it.
 class RouteServices {
@@ -41,14 +52,14 @@ protected:
 struct RouteCall {
     RouteServices &app;
     const WebRequest &request;
-    QString user;             // empty on public routes
+    Viewer viewer;            // empty on public routes
     TMyConnection *database;  // the lane's connection; null on lanes without one
 };
 
 struct Route {
     const char *method;  // "GET" also answers HEAD
     const char *path;    // exact; a path ending in "/" takes everything below it
-    bool needsSession;
+    Access access;
     Lane lane;
     BodyLimit body;
     WebResponse (*handler)(const RouteCall &call);

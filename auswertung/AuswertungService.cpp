@@ -1,5 +1,6 @@
 #include "auswertung/AuswertungService.h"
 
+#include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
 
 #include <QDebug>
@@ -12,13 +13,14 @@ constexpr int kLoginsPerAddress = 2;
 constexpr int kWaitingLogins = 32;
 constexpr int kWaitingPages = 256;
 constexpr int kWaitingReports = 16;
+constexpr int kWaitingMasterData = 32;
 
 HttpLimits limitsOf(const AuswertungSettings &s)
 {
     HttpLimits limits;
     // Descriptors for the database connections, the log and the library stay free.
     const int descriptors = HttpServer::RaiseDescriptorLimit();
-    const int reserve = 64 + 2 * (s.workers + s.reportWorkers);
+    const int reserve = 64 + 2 * (s.workers + s.reportWorkers + s.masterDataWorkers);
     limits.maxConnections = descriptors > reserve ? std::min(s.maxConnections, descriptors - reserve) : s.maxConnections;
     if (limits.maxConnections < s.maxConnections)
         qWarning().noquote() << "Auswertung: Nur" << descriptors << "offene Dateien erlaubt; der Dienst nimmt höchstens"
@@ -55,6 +57,10 @@ AuswertungService::AuswertungService(const AuswertungSettings &settings)
               [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
       m_reports(QStringLiteral("Berichte"), settings.reportWorkers, kWaitingReports,
                 [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
+      m_masterData(settings.MasterDataConfigured() ? std::make_unique<WorkerPool>(
+                       QStringLiteral("Stammdaten"), settings.masterDataWorkers, kWaitingMasterData,
+                       [settings](TMyConnection &connection) { MasterDataConnection::Configure(settings, connection); })
+                                                   : nullptr),
       m_server(*this, m_limits)
 {
 }
@@ -83,6 +89,8 @@ void AuswertungService::Stop()
     m_login.Stop();
     m_pages.Stop();
     m_reports.Stop();
+    if (m_masterData)
+        m_masterData->Stop();
     m_server.Stop();
 }
 
@@ -95,6 +103,8 @@ WorkerPool *AuswertungService::poolFor(Lane lane)
             return &m_pages;
         case Lane::Reports:
             return &m_reports;
+        case Lane::Stammdaten:
+            return m_masterData.get();
         case Lane::Direct:
             break;
     }

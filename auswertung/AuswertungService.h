@@ -2,7 +2,8 @@
 // The running service: the web app behind the HTTP layer, with its worker pools. A
 // request is planned on the HTTP thread (route, session, body limit); its work then runs
 // where the route says: directly, on the login threads, or on the database threads of the
-// quick pages or of the long reports, each thread with its own read-only connection.
+// quick pages or of the long reports, each thread with its own read-only connection, or
+// on the master-data threads with the connections of the [Stammdaten] account.
 // A streamed body is written by the worker into a pipe that the HTTP thread sends from.
 
 #include "auswertung/AuswertungApp.h"
@@ -48,6 +49,7 @@ private:
     WorkerPool m_login;
     WorkerPool m_pages;
     WorkerPool m_reports;
+    std::unique_ptr<WorkerPool> m_masterData;  // only when [Stammdaten] names an account
     HttpServer m_server;
 
     std::mutex m_mutex;

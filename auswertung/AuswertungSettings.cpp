@@ -57,7 +57,62 @@ int boundedValue(const QString &text, const QString &key, const QString &section
     return value;
 }
 
+// Sets key=value in the section, replacing the key's line (compared without regard to
+// case) or adding it at the section's end; adds the section when it is missing.
+void setEntry(QStringList &lines, const QString &sectionName, const QString &key, const QString &value)
+{
+    const QString entry = key + QLatin1Char('=') + value;
+    qsizetype sectionStart = -1, sectionEnd = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString header = sectionOf(lines.at(i));
+        if (header.isEmpty())
+            continue;
+        if (sectionStart >= 0) {
+            sectionEnd = i;
+            break;
+        }
+        if (header == sectionName.toLower())
+            sectionStart = i;
+    }
+    if (sectionStart < 0) {
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QStringLiteral("[%1]").arg(sectionName) << entry;
+        return;
+    }
+    for (qsizetype i = sectionStart + 1; i < sectionEnd; ++i) {
+        const QString &line = lines.at(i);
+        if (isComment(line))
+            continue;
+        if (line.left(line.indexOf(QLatin1Char('='))).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            lines[i] = entry;
+            return;
+        }
+    }
+    qsizetype at = sectionEnd;
+    while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
+        --at;
+    lines.insert(at, entry);
+}
+
 }  // namespace
+
+std::optional<UserRole> AuswertungSettings::RoleFromText(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("leser"))
+        return UserRole::Leser;
+    if (t == QLatin1String("verwalter"))
+        return UserRole::Verwalter;
+    return std::nullopt;
+}
+
+QString AuswertungSettings::RoleText(UserRole role)
+{
+    return role == UserRole::Verwalter ? QStringLiteral("verwalter") : QStringLiteral("leser");
+}
 
 bool AuswertungSettings::ValidUserName(const QString &name)
 {
@@ -136,62 +191,47 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                                             .arg(value)
                                             .toStdString());
             }
+        } else if (section == QLatin1String("stammdaten")) {
+            if (k == QLatin1String("benutzer"))
+                s.masterData.Username = value;
+            else if (k == QLatin1String("passwort"))
+                s.masterData.Password = value;
+            else if (k == QLatin1String("arbeiter"))
+                s.masterDataWorkers = boundedValue(value, key, QStringLiteral("Stammdaten"), 1, 16);
         } else if (section == QLatin1String("benutzer")) {
             if (ValidUserName(key) && !s.users.contains(k)) {
                 s.users.insert(k, value.toLatin1());
                 s.userNames.insert(k, key);
             }
+        } else if (section == QLatin1String("rollen")) {
+            const std::optional<UserRole> role = RoleFromText(value);
+            if (!role)
+                throw SettingsError(
+                    QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter).").arg(value, key).toStdString());
+            if (ValidUserName(key) && !s.roles.contains(k))
+                s.roles.insert(k, *role);
         }
     }
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
+    // The master-data account works on the same server and database.
+    const ConnectionSettings account = s.masterData;
+    s.masterData = s.database;
+    s.masterData.Username = account.Username;
+    s.masterData.Password = account.Password;
     return s;
 }
 
-void AuswertungSettings::SetUser(const QString &fileName, const QString &name, const QByteArray &hash)
+void AuswertungSettings::SetUser(const QString &fileName, const QString &name, const QByteArray &hash, std::optional<UserRole> role)
 {
     if (!ValidUserName(name))
         throw SettingsError("Benutzernamen bestehen aus 1 bis 64 Zeichen: Buchstaben A–Z, Ziffern, Punkt, Binde- und Unterstrich.");
     QStringList lines = readLines(fileName, false);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
-    const QString entry = name + QLatin1Char('=') + QString::fromLatin1(hash);
-
-    qsizetype sectionStart = -1, sectionEnd = lines.size();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString header = sectionOf(lines.at(i));
-        if (header.isEmpty())
-            continue;
-        if (sectionStart >= 0) {
-            sectionEnd = i;
-            break;
-        }
-        if (header == QLatin1String("benutzer"))
-            sectionStart = i;
-    }
-    bool replaced = false;
-    if (sectionStart >= 0) {
-        for (qsizetype i = sectionStart + 1; i < sectionEnd; ++i) {
-            const QString &line = lines.at(i);
-            if (isComment(line))
-                continue;
-            if (line.left(line.indexOf(QLatin1Char('='))).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
-                lines[i] = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            qsizetype at = sectionEnd;
-            while (at > sectionStart + 1 && lines.at(at - 1).trimmed().isEmpty())
-                --at;
-            lines.insert(at, entry);
-        }
-    } else {
-        if (!lines.isEmpty())
-            lines << QString();
-        lines << QStringLiteral("[Benutzer]") << entry;
-    }
+    setEntry(lines, QStringLiteral("Benutzer"), name, QString::fromLatin1(hash));
+    if (role)
+        setEntry(lines, QStringLiteral("Rollen"), name, RoleText(*role));
 
     // Run as root it must not take the file away from the service's user.
     try {

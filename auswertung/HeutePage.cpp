@@ -121,7 +121,7 @@ WebResponse Render(const PageContext &context)
     PageParts parts;
     parts.title = QStringLiteral("Heute");
     parts.active = QStringLiteral("heute");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = ContentHtml(context);
     parts.scripts = {QStringLiteral("heute.js")};
     // Without scripts the page still refreshes itself.

@@ -45,7 +45,7 @@ WebResponse Csv(const PageContext &context)
                                    QStringLiteral("Die Auswahl umfasst %1 Messungen; Excel öffnet höchstens %2 Zeilen. "
                                                   "Bitte den Zeitraum verkleinern.")
                                        .arg(HtmlParts::Number(totals.all), HtmlParts::Number(MaxRows)),
-                                   422, context.user);
+                                   422, context.viewer);
     WebResponse response;
     response.contentType = "text/csv; charset=utf-8";
     const QString name = QStringLiteral("messungen_%1_bis_%2.csv").arg(filter.von.toString(Qt::ISODate), filter.bis.toString(Qt::ISODate));

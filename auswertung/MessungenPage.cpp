@@ -120,7 +120,7 @@ WebResponse Render(const PageContext &context)
     PageParts parts;
     parts.title = QStringLiteral("Messungen");
     parts.active = QStringLiteral("messungen");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = html;
     return PageLayout::Page(parts);
 }
@@ -132,7 +132,7 @@ WebResponse Print(const PageContext &context)
     const ReadView view(context.queries.Connection());
     const LogTotals totals = context.queries.Totals(filter);
     const QString period = QStringLiteral("%1 bis %2").arg(DateToStr(filter.von), DateToStr(filter.bis));
-    const QString created = QStringLiteral("%1 von %2").arg(DateTimeToStr(context.now), HtmlEscape(context.user));
+    const QString created = QStringLiteral("%1 von %2").arg(DateTimeToStr(context.now), HtmlEscape(context.viewer.user));
 
     QString html = QStringLiteral(
                        "<div class=\"nur-bildschirm\"><button type=\"button\" id=\"drucken\">Drucken</button> "

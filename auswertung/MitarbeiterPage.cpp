@@ -56,7 +56,7 @@ WebResponse search(const PageContext &context)
     PageParts parts;
     parts.title = QStringLiteral("Mitarbeiter");
     parts.active = QStringLiteral("mitarbeiter");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = html;
     return PageLayout::Page(parts);
 }
@@ -94,7 +94,7 @@ WebResponse history(const PageContext &context, int id)
     const std::optional<EmployeeInfo> employee = context.queries.Employee(id);
     if (!employee)
         return PageLayout::Message(QStringLiteral("Mitarbeiter nicht gefunden"),
-                                   QStringLiteral("Einen Mitarbeiter mit der Nummer %1 gibt es nicht.").arg(id), 404, context.user);
+                                   QStringLiteral("Einen Mitarbeiter mit der Nummer %1 gibt es nicht.").arg(id), 404, context.viewer);
     const EmployeeInfo &e = *employee;
 
     FormFields fields = context.fields;
@@ -159,7 +159,7 @@ WebResponse history(const PageContext &context, int id)
     PageParts parts;
     parts.title = personName(e);
     parts.active = QStringLiteral("mitarbeiter");
-    parts.user = context.user;
+    parts.viewer = context.viewer;
     parts.html = html;
     parts.styles = {QStringLiteral("vendor/uplot/uPlot.min.css")};
     parts.scripts = {QStringLiteral("vendor/uplot/uPlot.iife.min.js"), QStringLiteral("plots.js"), QStringLiteral("mitarbeiter.js")};
@@ -177,7 +177,7 @@ WebResponse Render(const PageContext &context)
     const int value = id.toInt(&ok);
     if (!ok || value <= 0)
         return PageLayout::Message(QStringLiteral("Mitarbeiter nicht gefunden"),
-                                   QStringLiteral("„%1“ ist keine Mitarbeiternummer.").arg(id), 404, context.user);
+                                   QStringLiteral("„%1“ ist keine Mitarbeiternummer.").arg(id), 404, context.viewer);
     return history(context, value);
 }
 

@@ -4,6 +4,7 @@
 
 #include "auswertung/AuswertungQueries.h"
 #include "auswertung/FormFields.h"
+#include "auswertung/PageLayout.h"
 #include "auswertung/RecentResult.h"
 #include "auswertung/WebTypes.h"
 #include "employees/ValidityRule.h"
@@ -14,7 +15,7 @@
 struct PageContext {
     const WebRequest &request;
     FormFields fields;
-    QString user;
+    Viewer viewer;
     AuswertungQueries &queries;
     QDateTime now;
     // How long a pass counts, as the stations' green frame.

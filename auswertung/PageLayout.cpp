@@ -20,7 +20,7 @@ QString Render(const PageParts &parts)
     if (!parts.bodyClass.isEmpty())
         page += QStringLiteral(" class=\"%1\"").arg(HtmlEscape(parts.bodyClass));
     page += QStringLiteral(">");
-    if (!parts.user.isEmpty()) {
+    if (!parts.viewer.user.isEmpty()) {
         struct Entry {
             const char *key;
             const char *href;
@@ -29,18 +29,21 @@ QString Render(const PageParts &parts)
         static const Entry entries[] = {{"heute", "/", "Heute"},
                                         {"messungen", "/messungen", "Messungen"},
                                         {"mitarbeiter", "/mitarbeiter", "Mitarbeiter"},
-                                        {"auswertung", "/auswertung", "Auswertung"}};
+                                        {"auswertung", "/auswertung", "Auswertung"},
+                                        {"stammdaten", "/stammdaten", "Stammdaten"}};
         page += QStringLiteral("<header class=\"kopf\"><span class=\"marke\">Schwellwacht</span><nav>");
         for (const Entry &e : entries) {
+            if (QLatin1String(e.key) == QLatin1String("stammdaten") && !parts.viewer.verwalter)
+                continue;
             const bool active = parts.active == QLatin1String(e.key);
             page += QStringLiteral("<a href=\"%1\"%2>%3</a>")
                         .arg(QLatin1String(e.href), active ? QStringLiteral(" class=\"aktiv\" aria-current=\"page\"") : QString(),
                              QLatin1String(e.label));
         }
         page += QStringLiteral(
-                    "</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">"
+                    "</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">%2"
                     "<span class=\"benutzer\">%1</span><button type=\"submit\">Abmelden</button></form></header>")
-                    .arg(HtmlEscape(parts.user));
+                    .arg(HtmlEscape(parts.viewer.user), FormTokenField(parts.viewer));
     }
     page += QStringLiteral("<main id=\"inhalt\">") + parts.html + QStringLiteral("</main>");
     for (const QString &script : parts.scripts)
@@ -67,11 +70,17 @@ QString Notices(const QStringList &texts, const QString &kind)
     return html + QStringLiteral("</div>");
 }
 
-WebResponse Message(const QString &title, const QString &text, int status, const QString &user)
+QString FormTokenField(const Viewer &viewer)
+{
+    return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+        .arg(QLatin1String(FormTokenName), HtmlEscape(QString::fromLatin1(viewer.formToken)));
+}
+
+WebResponse Message(const QString &title, const QString &text, int status, const Viewer &viewer)
 {
     PageParts parts;
     parts.title = title;
-    parts.user = user;
+    parts.viewer = viewer;
     parts.html = QStringLiteral("<h1>%1</h1>").arg(HtmlEscape(title)) + Notices({text}, QStringLiteral("fehler"));
     return Page(parts, status);
 }

@@ -11,11 +11,11 @@ QByteArray SessionStore::Create(const QString &user, qint64 nowMs)
 {
     m_sessions.removeIf([&](const QHash<QByteArray, Session>::iterator &it) { return expired(*it, nowMs); });
     const QByteArray token = RandomToken::Hex(32);
-    m_sessions.insert(token, Session{user, nowMs, nowMs});
+    m_sessions.insert(token, Session{user, RandomToken::Hex(32), nowMs, nowMs});
     return token;
 }
 
-std::optional<QString> SessionStore::Use(const QByteArray &token, qint64 nowMs)
+std::optional<SessionInfo> SessionStore::Use(const QByteArray &token, qint64 nowMs)
 {
     const auto it = m_sessions.find(token);
     if (it == m_sessions.end())
@@ -25,7 +25,7 @@ std::optional<QString> SessionStore::Use(const QByteArray &token, qint64 nowMs)
         return std::nullopt;
     }
     it->lastUsed = nowMs;
-    return it->user;
+    return SessionInfo{it->user, it->formToken};
 }
 
 void SessionStore::Remove(const QByteArray &token)

@@ -2,9 +2,11 @@
 //
 //   schwellwacht-auswertung [--einstellungen DATEI]
 //       runs the service (settings: Auswertung.ini beside the program unless named)
-//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--passwort-stdin]
-//       adds the user NAME or sets a new password; the password is asked for twice
-//       without echo, or read as one line from standard input
+//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--rolle leser|verwalter]
+//                           [--passwort-stdin]
+//       adds the user NAME or sets a new password (and the role, when given; a new user
+//       without one reads only); the password is asked for twice without echo, or read
+//       as one line from standard input
 
 #include "auswertung/AuswertungService.h"
 #include "auswertung/AuswertungSettings.h"
@@ -26,12 +28,20 @@ namespace {
 
 constexpr int MinPasswordLength = 8;
 
-int addUser(const QString &settingsFile, const QString &name, bool fromStdin)
+int addUser(const QString &settingsFile, const QString &name, bool fromStdin, const QString &roleText)
 {
     QTextStream err(stderr);
     if (!AuswertungSettings::ValidUserName(name)) {
         err << "Benutzernamen bestehen aus 1 bis 64 Zeichen: Buchstaben A–Z, Ziffern, Punkt, Binde- und Unterstrich.\n";
         return 2;
+    }
+    std::optional<UserRole> role;
+    if (!roleText.isNull()) {
+        role = AuswertungSettings::RoleFromText(roleText);
+        if (!role) {
+            err << "Unbekannte Rolle „" << roleText << "“ (erlaubt: leser, verwalter); nichts wurde geändert.\n";
+            return 2;
+        }
     }
     const std::optional<QString> password = PasswordPrompt::Read(name, fromStdin);
     if (!password) {
@@ -43,12 +53,16 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin)
         return 1;
     }
     try {
-        AuswertungSettings::SetUser(settingsFile, name, PasswordHash::Hash(*password));
+        AuswertungSettings::SetUser(settingsFile, name, PasswordHash::Hash(*password), role);
     } catch (const std::exception &e) {
         err << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
-    QTextStream(stdout) << "Benutzer " << name << " ist in " << settingsFile << " eingetragen.\n";
+    QTextStream out(stdout);
+    out << "Benutzer " << name << " ist in " << settingsFile << " eingetragen";
+    if (role)
+        out << " (Rolle " << AuswertungSettings::RoleText(*role) << ")";
+    out << ".\n";
     return 0;
 }
 
@@ -76,17 +90,26 @@ int main(int argc, char **argv)
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
     const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
                                         QStringLiteral("name"));
+    const QCommandLineOption roleOption(QStringLiteral("rolle"),
+                                        QStringLiteral("mit --benutzer: leser (nur lesen) oder verwalter (auch Stammdaten)"),
+                                        QStringLiteral("rolle"));
     const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"),
                                          QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
     parser.addOption(settingsOption);
     parser.addOption(userOption);
+    parser.addOption(roleOption);
     parser.addOption(stdinOption);
     parser.process(app);
     const QString settingsFile = parser.value(settingsOption);
     QTextStream err(stderr);
 
     if (parser.isSet(userOption))
-        return addUser(settingsFile, parser.value(userOption), parser.isSet(stdinOption));
+        return addUser(settingsFile, parser.value(userOption), parser.isSet(stdinOption),
+                       parser.isSet(roleOption) ? parser.value(roleOption) : QString());
+    if (parser.isSet(roleOption)) {
+        err << "--rolle gilt nur zusammen mit --benutzer NAME.\n";
+        return 2;
+    }
 
     AuswertungSettings settings;
     try {

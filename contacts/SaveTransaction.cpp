@@ -4,10 +4,13 @@
 #include "db/MyQuery.h"
 #include "platform/Exceptions.h"
 
+#include <atomic>
+
 namespace {
 
-// Savepoints of nested saves must not share a name.
-int g_savepointNumber = 0;
+// Savepoints of nested saves must not share a name (saves run on several threads of
+// the web overview).
+std::atomic<int> g_savepointNumber{0};
 
 }  // namespace
 

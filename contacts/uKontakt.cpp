@@ -7,9 +7,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
-#include <QGuiApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QThread>
 
 namespace {
 
@@ -43,11 +44,17 @@ void TKontakt::search(const QString &searchTerm, const QString &dbIndexfeld, boo
     TMyQuery *query = fdmKontakt->quKontakt;
     query->SQL.Clear();
 
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // The busy cursor only where there is a screen: the web overview searches on
+    // worker threads of a program without one.
+    const bool screen =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (screen)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     query->DisableControls();
-    const auto done = qScopeGuard([query] {
+    const auto done = qScopeGuard([query, screen] {
         query->EnableControls();
-        QGuiApplication::restoreOverrideCursor();
+        if (screen)
+            QGuiApplication::restoreOverrideCursor();
     });
 
     try {

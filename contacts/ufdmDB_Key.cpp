@@ -2,10 +2,12 @@
 
 #include "config/uFDM.h"
 
-TfdmDB_Key *fdmDB_Key = nullptr;
+thread_local TfdmDB_Key *fdmDB_Key = nullptr;
 
-TfdmDB_Key::TfdmDB_Key(QObject *parent)
-    : QObject(parent), quDB_Key(new TMyQuery(FDM->MyCon, this)), quSpeichern(new TMyQuery(FDM->MyCon, this))
+TfdmDB_Key::TfdmDB_Key(QObject *parent) : TfdmDB_Key(FDM->MyCon, parent) {}
+
+TfdmDB_Key::TfdmDB_Key(TMyConnection *connection, QObject *parent)
+    : QObject(parent), quDB_Key(new TMyQuery(connection, this)), quSpeichern(new TMyQuery(connection, this))
 {
     setObjectName(QStringLiteral("fdmDB_Key"));
     quDB_Key->setObjectName(QStringLiteral("quDB_Key"));

@@ -4,6 +4,8 @@
 #include "platform/StationLog.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
 #include <QTimer>
 
 #include <deque>
@@ -38,6 +40,20 @@ Presenter &presenter()
 {
     static LogPresenter log;
     return g_presenter ? *g_presenter : log;
+}
+
+// Boxes belong to the application's own thread. Code that runs on a worker thread of a
+// service (the web overview saves contacts there) has no one to show a box to: its text
+// goes to the service's log, questions are answered with No.
+bool offMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+
+void logFromWorker(const QString &what, const QString &text)
+{
+    qWarning().noquote() << what << text;
 }
 
 void scheduleNext();
@@ -77,6 +93,10 @@ void scheduleNext()
 
 void show(Kind kind, const QString &text)
 {
+    if (offMainThread()) {
+        logFromWorker(QStringLiteral("Meldung:"), text);
+        return;
+    }
     const OpenBox open;
     presenter().Show(Box{kind, text, Application_Title()});
 }
@@ -102,18 +122,30 @@ void ShowError(const QString &text)
 
 bool AskYesNo(const QString &text)
 {
+    if (offMainThread()) {
+        logFromWorker(QStringLiteral("Frage ohne Antwort:"), text);
+        return false;
+    }
     const OpenBox open;
     return presenter().Ask(Box{Kind::Question, text, Application_Title()});
 }
 
 int Choose(const QString &text, const QStringList &choices)
 {
+    if (offMainThread()) {
+        logFromWorker(QStringLiteral("Auswahl ohne Antwort:"), text);
+        return -1;
+    }
     const OpenBox open;
     return presenter().Choose(Box{Kind::Question, text, Application_Title()}, choices);
 }
 
 void Queue(Kind kind, const QString &text)
 {
+    if (offMainThread()) {
+        logFromWorker(QStringLiteral("Meldung:"), text);
+        return;
+    }
     for (const Box &waiting : g_queue) {
         if (waiting.text == text)
             return;  // open (the front while shown) or waiting already
@@ -130,6 +162,8 @@ void SetShortMessageSink(std::function<void(const QString &)> sink)
 
 void ShortMessage(const QString &text)
 {
+    if (offMainThread())
+        return;
     if (g_shortMessages)
         g_shortMessages(text);
 }

@@ -251,7 +251,14 @@ TEST(SessionStoreTest, SessionsEndWhenIdleAtTheirLifetimeAndAtLogout)
     const QByteArray b = store.Create(QStringLiteral("bernd"), 0);
     EXPECT_EQ(a.size(), 64);
     EXPECT_NE(a, b);
-    EXPECT_EQ(store.Use(a, SessionStore::IdleMs - 1), QStringLiteral("anna"));
+    const std::optional<SessionInfo> anna = store.Use(a, SessionStore::IdleMs - 1);
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->user, QStringLiteral("anna"));
+    // A form token of its own, neither the cookie's token nor another session's.
+    EXPECT_EQ(anna->formToken.size(), 64);
+    EXPECT_NE(anna->formToken, a);
+    EXPECT_NE(anna->formToken, store.Use(b, 0)->formToken);
+    EXPECT_EQ(store.Use(a, SessionStore::IdleMs - 1)->formToken, anna->formToken);
     EXPECT_FALSE(store.Use(b, SessionStore::IdleMs + 1));
     qint64 now = 0;
     while (now + SessionStore::IdleMs / 2 < SessionStore::LifetimeMs)
@@ -302,6 +309,46 @@ TEST(AuswertungSettingsTest, AddingUsersKeepsTheRestOfTheFile)
     EXPECT_EQ(QFile::permissions(fresh) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_THROW(AuswertungSettings::SetUser(fresh, QStringLiteral("a b"), "x"), SettingsError);
     EXPECT_THROW(AuswertungSettings::SetUser(fresh, QStringLiteral("x]\n[Dienst"), "x"), SettingsError);
+}
+
+TEST(AuswertungSettingsTest, RolesAreKeptPerUserAndEveryoneElseReads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Auswertung.ini"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[Datenbank]\nServer=db.example\nPort=3307\nDatenbank=WERK\nBenutzer=leser\nPasswort=l\n"
+            "[Benutzer]\nanna=$argon2id$a\n[Stammdaten]\nBenutzer=pflege\nPasswort=p\n");
+    }
+    AuswertungSettings::SetUser(path, QStringLiteral("Bernd"), "$argon2id$b", UserRole::Verwalter);
+    AuswertungSettings::SetUser(path, QStringLiteral("carla"), "$argon2id$c");
+    AuswertungSettings s = AuswertungSettings::Load(path);
+    EXPECT_EQ(s.RoleOf(QStringLiteral("anna")), UserRole::Leser);  // there before roles existed
+    EXPECT_EQ(s.RoleOf(QStringLiteral("BERND")), UserRole::Verwalter);
+    EXPECT_EQ(s.RoleOf(QStringLiteral("carla")), UserRole::Leser);
+    // A new password keeps the role; only a named role changes it.
+    AuswertungSettings::SetUser(path, QStringLiteral("bernd"), "$argon2id$b2");
+    EXPECT_EQ(AuswertungSettings::Load(path).RoleOf(QStringLiteral("bernd")), UserRole::Verwalter);
+    AuswertungSettings::SetUser(path, QStringLiteral("bernd"), "$argon2id$b3", UserRole::Leser);
+    s = AuswertungSettings::Load(path);
+    EXPECT_EQ(s.RoleOf(QStringLiteral("bernd")), UserRole::Leser);
+    // The master-data account on the readers' server and database.
+    ASSERT_TRUE(s.MasterDataConfigured());
+    EXPECT_EQ(s.masterData.Username, QStringLiteral("pflege"));
+    EXPECT_EQ(s.masterData.Server, QStringLiteral("db.example"));
+    EXPECT_EQ(s.masterData.Database, s.database.Database);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[Rollen]\nanna=chef\n");
+    f.close();
+    EXPECT_THROW(AuswertungSettings::Load(path), SettingsError);
+    for (const char *text : {"leser", "Verwalter", " VERWALTER "})
+        EXPECT_TRUE(AuswertungSettings::RoleFromText(QLatin1String(text))) << text;
+    for (const char *text : {"", "admin", "verwalter2"})
+        EXPECT_FALSE(AuswertungSettings::RoleFromText(QLatin1String(text))) << text;
 }
 
 TEST(AuswertungSettingsTest, UnusableSettingsSayWhy)

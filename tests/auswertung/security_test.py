@@ -4,6 +4,7 @@
 import datetime
 import http.client
 import os
+import re
 import sys
 import time
 import unittest
@@ -107,8 +108,10 @@ class AccessTest(unittest.TestCase):
         for flag in ("HttpOnly", "SameSite=Strict", "Path=/"):
             self.assertIn(flag, cookie)
         session = cookie.split(";")[0]
-        self.assertEqual(request("/messungen", cookie=session)[0], 200)
-        self.assertEqual(request("/abmelden", data=b"", cookie=session)[0], 303)
+        status, _, page = request("/messungen", cookie=session)
+        self.assertEqual(status, 200)
+        token = re.search(rb'name="formular" value="([0-9a-f]+)"', page).group(1)
+        self.assertEqual(request("/abmelden", data=b"formular=" + token, cookie=session)[0], 303)
         self.assertEqual(request("/messungen", cookie=session)[0], 303)
 
     def test_repeated_failures_lock_the_name_even_for_the_right_password(self):

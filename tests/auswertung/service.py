@@ -1,6 +1,8 @@
 """A running schwellwacht-auswertung for the tests: its own database on the private
 server that the CTest fixture started (SCHWELLWACHT_TEST_DB), filled with known data,
-read through a read-only user with the grants of the guide, and known users."""
+read through a read-only user with the grants of the guide, and known users: readers,
+and one Verwalter (VERWALTER) who keeps the master data through a second database user with
+the master-data grants of the guide."""
 
 import datetime
 import os
@@ -15,6 +17,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 PASSWORD = "richtig-geheim-1"
 USERS = ("koordinator", "gesperrt", "pruefer", "schichtleiter")
+VERWALTER = "verwalterin"
 
 
 def read_env(path):
@@ -52,6 +55,7 @@ class Service:
         self.bin = os.environ.get("SCHWELLWACHT_BIN_DIR", os.path.join(ROOT, "build", "bin"))
         self.db = f"TEST_WEB_{tag.upper()}_{os.getpid()}"
         self.reader = f"ausw_{tag.lower()}_{os.getpid()}"[:32]
+        self.keeper = f"pfl_{tag.lower()}_{os.getpid()}"[:32]
         self.folder = tempfile.mkdtemp(prefix="schwellwacht-auswertung-")
         self.process = None
         self.ids = {}
@@ -139,6 +143,9 @@ class Service:
 
         self.reader_password = "lese-" + os.urandom(8).hex()
         self.grant_reader()
+        self.keeper_password = "pflege-" + os.urandom(8).hex()
+        self.sql(f"CREATE USER '{self.keeper}'@'127.0.0.1' IDENTIFIED BY '{self.keeper_password}';")
+        self.sql(self.schema_tool("grants", "verwaltung", "127.0.0.1", self.keeper))
 
     def grant_reader(self):
         """The read-only user with the grants of the guide: from schwellwacht-datenbank."""
@@ -160,11 +167,14 @@ class Service:
         with open(os.open(self.settings, os.O_WRONLY | os.O_CREAT, 0o600), "w", encoding="utf-8") as f:
             f.write(f"[Dienst]\nAdresse=127.0.0.1\nPort={self.port}\n{self.dienst}\n[Datenbank]\nServer=127.0.0.1\n"
                     f"Port={self.env['DB_PORT']}\nDatenbank={self.db}\nBenutzer={self.reader}\n"
-                    f"Passwort={self.reader_password}\n{self.datenbank}\n")
+                    f"Passwort={self.reader_password}\n{self.datenbank}\n"
+                    f"[Stammdaten]\nBenutzer={self.keeper}\nPasswort={self.keeper_password}\n")
         program = os.path.join(self.bin, "schwellwacht-auswertung")
         for user in USERS:
             subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--passwort-stdin"],
                            input=PASSWORD + "\n", text=True, check=True, capture_output=True)
+        subprocess.run([program, "--einstellungen", self.settings, "--benutzer", VERWALTER, "--rolle", "verwalter",
+                        "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
         self.log = open(os.path.join(self.folder, "service.log"), "w", encoding="utf-8")
         self.process = subprocess.Popen([program, "--einstellungen", self.settings], stdout=self.log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
@@ -204,6 +214,7 @@ class Service:
         if getattr(self, "log", None):
             self.log.close()
         try:
-            self.sql(f"DROP DATABASE IF EXISTS `{self.db}`; DROP USER IF EXISTS '{self.reader}'@'127.0.0.1';")
+            self.sql(f"DROP DATABASE IF EXISTS `{self.db}`; DROP USER IF EXISTS '{self.reader}'@'127.0.0.1'; "
+                     f"DROP USER IF EXISTS '{self.keeper}'@'127.0.0.1';")
         finally:
             subprocess.run(["rm", "-rf", self.folder], check=False)

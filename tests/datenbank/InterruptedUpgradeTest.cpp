@@ -132,7 +132,8 @@ TEST(InterruptedUpgrade, AKilledConnectionIsResumedByTheNextRun)
     TMyConnection again;
     db.Configure(&again);
     SchemaUpgrade second(again, db.Name());
-    EXPECT_EQ(second.Upgrade(&ignore), 1);
+    // The interrupted fourth step again, and every step after it.
+    EXPECT_EQ(second.Upgrade(&ignore), second.Steps().size() - 3);
     EXPECT_TRUE(second.Status().Current());
     EXPECT_EQ(wrongVersions(db), 0);
     EXPECT_EQ(db.Count(QStringLiteral("MITARBEITER"), QStringLiteral("FOTO IS NOT NULL AND FOTO_MD5 IS NULL")), 0);

@@ -1,0 +1,174 @@
+#include "auswertung/stammdaten/PersonPages.h"
+
+#include "auswertung/Html.h"
+#include "auswertung/PageLayout.h"
+#include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/PersonStore.h"
+#include "auswertung/stammdaten/ProtocolPage.h"
+#include "auswertung/stammdaten/StammdatenContext.h"
+
+namespace PersonPages {
+namespace {
+
+// Protocol rows shown below a person's form; the rest is on the protocol page.
+constexpr int kProtocolRowsOnForm = 20;
+
+QString nameOf(const PersonValues &p)
+{
+    return p.vorname.isEmpty() ? p.nachname : p.nachname + QStringLiteral(", ") + p.vorname;
+}
+
+WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200)
+{
+    PageParts parts;
+    parts.title = title;
+    parts.active = QStringLiteral("stammdaten");
+    parts.viewer = context.viewer;
+    parts.html = html;
+    return PageLayout::Page(parts, status);
+}
+
+QString textField(const QString &name, const QString &label, const QString &value, int maxLength, bool required = false)
+{
+    return QStringLiteral("<label>%1 <input type=\"text\" name=\"%2\" value=\"%3\" maxlength=\"%4\"%5></label>")
+        .arg(label, name, HtmlEscape(value), QString::number(maxLength), required ? QStringLiteral(" required") : QString());
+}
+
+QString checkBox(const QString &name, const QString &label, bool checked)
+{
+    return QStringLiteral("<label class=\"haken\"><input type=\"checkbox\" name=\"%1\" value=\"1\"%2> %3</label>")
+        .arg(name, checked ? QStringLiteral(" checked") : QString(), label);
+}
+
+QString departmentSelect(const QList<Department> &departments, int selected)
+{
+    QString html = QStringLiteral("<label>Abteilung <select name=\"abteilung\"><option value=\"1\"%1>(keine)</option>")
+                       .arg(selected <= 1 ? QStringLiteral(" selected") : QString());
+    for (const Department &d : departments) {
+        // A switched-off department is offered only to the person still in it.
+        if (d.inaktiv && d.id != selected)
+            continue;
+        html += QStringLiteral("<option value=\"%1\"%2>%3%4</option>")
+                    .arg(QString::number(d.id), d.id == selected ? QStringLiteral(" selected") : QString(), HtmlEscape(d.name),
+                         d.inaktiv ? QStringLiteral(" (abgeschaltet)") : QString());
+    }
+    return html + QStringLiteral("</select></label>");
+}
+
+// The form with the given values; `version` is what the values were loaded as.
+WebResponse form(const StammdatenContext &context, const PersonValues &p, const QString &version, const QStringList &problems,
+                 const QStringList &notices, int status)
+{
+    const bool neu = p.id == 0;
+    const QString title = neu ? QStringLiteral("Neuer Mitarbeiter") : nameOf(p);
+    QString html =
+        QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>%1</h1>").arg(HtmlEscape(title));
+    if (!problems.isEmpty())
+        html += PageLayout::Notices(problems, QStringLiteral("fehler"));
+    if (!notices.isEmpty())
+        html += PageLayout::Notices(notices);
+    html += QStringLiteral("<form class=\"stammdatenformular\" id=\"person\" method=\"post\" action=\"/stammdaten/person\">");
+    html += PageLayout::FormTokenField(context.viewer);
+    html += QStringLiteral("<input type=\"hidden\" name=\"id\" value=\"%1\"><input type=\"hidden\" name=\"version\" value=\"%2\">")
+                .arg(neu ? QString() : QString::number(p.id), HtmlEscape(version));
+    html += textField(QStringLiteral("nachname"), QStringLiteral("Nachname"), p.nachname, PersonForm::MaxName, true);
+    html += textField(QStringLiteral("vorname"), QStringLiteral("Vorname"), p.vorname, PersonForm::MaxName);
+    html += textField(QStringLiteral("loginname"), QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin);
+    html += textField(QStringLiteral("personalnummer"), QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer);
+    html += departmentSelect(PersonStore::Departments(context.connection), p.abteilungId);
+    html += checkBox(QStringLiteral("esd_test"), QStringLiteral("Nimmt an der ESD-Prüfung teil"), p.esdTest);
+    html += checkBox(QStringLiteral("inaktiv"), QStringLiteral("Inaktiv (ausgeschieden; wird nicht gelöscht)"), p.inaktiv);
+    html += checkBox(QStringLiteral("gast"), QStringLiteral("Gasteintrag (Loginname beginnt mit „Gast“)"), p.Gast());
+    html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">Speichern</button></div></form>");
+
+    if (!neu) {
+        ChangeProtocol::Filter filter;
+        filter.mitarbeiterId = p.id;
+        const QList<ProtocolRow> rows = ChangeProtocol::Read(context.connection, filter, kProtocolRowsOnForm);
+        html += QStringLiteral("<h2>Änderungen</h2>");
+        if (rows.isEmpty())
+            html += QStringLiteral("<p>Noch keine Änderung über die Stammdaten.</p>");
+        else
+            html += ProtocolPage::Table(rows, false)
+                    + QStringLiteral("<p><a href=\"/stammdaten/protokoll?id=%1\">Alle Änderungen dieses Eintrags</a></p>").arg(p.id);
+    }
+    return page(context, title, html, status);
+}
+
+}  // namespace
+
+WebResponse List(const StammdatenContext &context)
+{
+    const QString text = context.fields.Value(QStringLiteral("suche"));
+    const bool withInactive = context.fields.Has(QStringLiteral("inaktive"));
+    const QList<PersonListEntry> found = PersonStore::Find(context.connection, text, withInactive, PersonStore::MaxListed + 1);
+
+    QString html = QStringLiteral(
+        "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
+        "Mitarbeiter</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>"
+        "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
+    html +=
+        QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
+            .arg(HtmlEscape(text));
+    html += checkBox(QStringLiteral("inaktive"), QStringLiteral("auch inaktive"), withInactive);
+    html += QStringLiteral("<button type=\"submit\">Suchen</button></form>");
+    if (found.isEmpty()) {
+        html += PageLayout::Notices({QStringLiteral("Niemand gefunden.")});
+    } else {
+        if (found.size() > PersonStore::MaxListed)
+            html += PageLayout::Notices(
+                {QStringLiteral("Es werden die ersten %1 Treffer gezeigt; bitte die Suche eingrenzen.").arg(PersonStore::MaxListed)});
+        html += QStringLiteral(
+            "<div class=\"tabelle\"><table id=\"stammdatenliste\"><thead><tr><th>Name</th><th>Loginname</th><th>Personalnummer</th>"
+            "<th>Abteilung</th><th>ESD-Prüfung</th><th>Foto</th><th>Stand</th></tr></thead><tbody>");
+        for (int i = 0; i < found.size() && i < PersonStore::MaxListed; ++i) {
+            const PersonValues &p = found.at(i).values;
+            html += QStringLiteral(
+                        "<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
+                        "<td>%7</td><td>%8</td><td>%9</td></tr>")
+                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(nameOf(p)),
+                             HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
+                             p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
+                             found.at(i).hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"),
+                             p.inaktiv  ? QStringLiteral("inaktiv")
+                             : p.Gast() ? QStringLiteral("Gast")
+                                        : QStringLiteral("aktiv"));
+        }
+        html += QStringLiteral("</tbody></table></div>");
+    }
+    return page(context, QStringLiteral("Stammdaten"), html);
+}
+
+WebResponse Form(const StammdatenContext &context)
+{
+    const QString idText = context.fields.Value(QStringLiteral("id"));
+    if (idText.isEmpty()) {
+        PersonValues neu;
+        return form(context, neu, neu.Version(), {}, {}, 200);
+    }
+    bool ok = false;
+    const int id = idText.toInt(&ok);
+    const std::optional<PersonValues> person = ok && id > 0 ? PersonStore::Load(context.connection, id) : std::nullopt;
+    if (!person)
+        return PageLayout::Message(QStringLiteral("Mitarbeiter nicht gefunden"),
+                                   QStringLiteral("Einen Eintrag „%1“ gibt es nicht.").arg(idText), 404, context.viewer);
+    QStringList notices;
+    if (context.fields.Has(QStringLiteral("gespeichert")))
+        notices << QStringLiteral("Gespeichert. Die Stationen zeigen die Änderung beim nächsten Neuladen der Liste.");
+    return form(context, *person, person->Version(), {}, notices, 200);
+}
+
+WebResponse Save(const StammdatenContext &context)
+{
+    QStringList problems;
+    PersonValues wanted = PersonForm::Read(context.fields, problems);
+    const QString version = context.fields.Value(QStringLiteral("version"));
+    if (!problems.isEmpty())
+        return form(context, wanted, version, problems, {}, 422);
+    const SaveOutcome outcome = PersonStore::Save(context.connection, wanted, version, context.viewer.user, context.now);
+    if (!outcome.Saved())
+        return form(context, wanted, version, outcome.problems, {}, outcome.changedMeanwhile ? 409 : 422);
+    return WebResponse::Redirect(QByteArray("/stammdaten/person?id=") + QByteArray::number(outcome.id) + "&gespeichert=1");
+}
+
+}  // namespace PersonPages

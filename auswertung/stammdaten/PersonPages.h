@@ -1,0 +1,19 @@
+#pragma once
+// Mitarbeiter verwalten: the list of people with a search, the form of one person (new
+// or existing), and its save. Nothing is ever deleted: a person who left is set inactive.
+
+#include "auswertung/WebTypes.h"
+
+struct StammdatenContext;
+
+namespace PersonPages {
+
+// GET /stammdaten: suche=TEXT, inaktive=1 (also those who left).
+WebResponse List(const StammdatenContext &context);
+// GET /stammdaten/person: id=N, or none for a new person; gespeichert=1 after a save.
+WebResponse Form(const StammdatenContext &context);
+// POST /stammdaten/person: the form's fields; 303 to the form on success, else the form
+// again with the reasons (422; 409 when someone else changed the person meanwhile).
+WebResponse Save(const StammdatenContext &context);
+
+}  // namespace PersonPages

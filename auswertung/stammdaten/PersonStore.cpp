@@ -1,0 +1,286 @@
+#include "auswertung/stammdaten/PersonStore.h"
+
+#include "auswertung/ReadQuery.h"
+#include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/MasterDataConnection.h"
+#include "contacts/uKontakt.h"
+#include "db/MyConnection.h"
+#include "db/MyQuery.h"
+#include "platform/Exceptions.h"
+
+#include <QSqlQuery>
+
+namespace PersonStore {
+namespace {
+
+const QString kContactKind = QStringLiteral("Mitarbeiter");
+
+const QString kPersonColumns = QStringLiteral(
+    "SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.LOGINNAME, M.PERSONALNUMMER, M.ABTEILUNG_ID, "
+    "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, '') "
+    "FROM MITARBEITER M JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
+    "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
+
+PersonValues personOf(const QSqlQuery &q)
+{
+    PersonValues p;
+    p.id = q.value(0).toInt();
+    p.nachname = q.value(1).toString();
+    p.vorname = q.value(2).toString();
+    p.loginname = q.value(3).toString();
+    p.personalnummer = q.value(4).toString();
+    p.abteilungId = q.value(5).toInt();
+    p.abteilung = q.value(6).toString();
+    p.esdTest = q.value(7).toString() == QLatin1String("J");
+    p.inaktiv = q.value(8).toString() == QLatin1String("J");
+    p.fotoMd5 = q.value(9).toString();
+    return p;
+}
+
+// "%" and "_" of a typed name are plain characters here.
+QString prefixPattern(QString text)
+{
+    text.replace(QLatin1Char('|'), QStringLiteral("||"));
+    text.replace(QLatin1Char('%'), QStringLiteral("|%"));
+    text.replace(QLatin1Char('_'), QStringLiteral("|_"));
+    return text + QLatin1Char('%');
+}
+
+// Locked: the row stays as read until the save's transaction ends.
+std::optional<PersonValues> loadPerson(TMyConnection &connection, int id, bool locked)
+{
+    std::optional<PersonValues> found;
+    ReadQuery query;
+    query.Add(kPersonColumns).Add(QStringLiteral("WHERE M.MITARBEITER_ID = ?"), {id});
+    if (locked)
+        query.Add(QStringLiteral("FOR UPDATE"));
+    query.Run(connection, [&](const QSqlQuery &q) {
+        found = personOf(q);
+        return false;
+    });
+    return found;
+}
+
+QString nameOf(const QString &nachname, const QString &vorname)
+{
+    return vorname.isEmpty() ? nachname : QStringLiteral("%1, %2").arg(nachname, vorname);
+}
+
+// The other person who has the value already, as "Nachname, Vorname (Nr. 12)"; empty when none.
+QString holderOf(TMyConnection &connection, const char *column, const QString &value, int ownId)
+{
+    if (value.isEmpty())
+        return {};
+    QString holder;
+    ReadQuery query;
+    query.Add(QStringLiteral("SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.INAKTIV FROM MITARBEITER M "
+                             "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.%1 = ? AND M.MITARBEITER_ID <> ? "
+                             "ORDER BY M.MITARBEITER_ID LIMIT 1")
+                  .arg(QLatin1String(column)),
+              {value, ownId});
+    query.Run(connection, [&](const QSqlQuery &q) {
+        holder = QStringLiteral("%1 (Nr. %2%3)")
+                     .arg(nameOf(q.value(1).toString(), q.value(2).toString()), q.value(0).toString(),
+                          q.value(3).toString() == QLatin1String("J") ? QStringLiteral(", inaktiv") : QString());
+        return false;
+    });
+    return holder;
+}
+
+std::optional<Department> departmentOf(TMyConnection &connection, int id)
+{
+    std::optional<Department> found;
+    ReadQuery query;
+    query.Add(QStringLiteral("SELECT ABTEILUNG_ID, ABTEILUNG, INAKTIV FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID = ?"), {id});
+    query.Run(connection, [&](const QSqlQuery &q) {
+        found = Department{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == QLatin1String("J")};
+        return false;
+    });
+    return found;
+}
+
+// Who changed the person last and when, for the refusal of a stale form.
+QString lastChangeOf(TMyConnection &connection, int id)
+{
+    QString text;
+    ReadQuery query;
+    query.Add(QStringLiteral("SELECT BENUTZER, ZEITPUNKT FROM STAMMDATEN_PROTOKOLL WHERE MITARBEITER_ID = ? "
+                             "ORDER BY PROTOKOLL_ID DESC LIMIT 1"),
+              {id});
+    query.Run(connection, [&](const QSqlQuery &q) {
+        text = QStringLiteral(" (zuletzt von %1 am %2)")
+                   .arg(q.value(0).toString(), q.value(1).toDateTime().toString(QStringLiteral("dd.MM.yyyy 'um' hh:mm:ss")));
+        return false;
+    });
+    return text;
+}
+
+void checkFree(TMyConnection &connection, const PersonValues &values, QStringList &problems)
+{
+    const QString loginHolder = holderOf(connection, "LOGINNAME", values.loginname, values.id);
+    if (!loginHolder.isEmpty())
+        problems
+            << QStringLiteral("Der Loginname „%1“ gehört schon %2. Loginnamen müssen eindeutig sein.").arg(values.loginname, loginHolder);
+    const QString numberHolder = holderOf(connection, "PERSONALNUMMER", values.personalnummer, values.id);
+    if (!numberHolder.isEmpty())
+        problems << QStringLiteral("Die Personalnummer „%1“ gehört schon %2. Personalnummern müssen eindeutig sein.")
+                        .arg(values.personalnummer, numberHolder);
+}
+
+// The contact model's record of the person: loaded whole (so that every field the form
+// does not show stays as it is), or a new one.
+TKontakt contactOf(int id)
+{
+    TKontakt kontakt;
+    kontakt.Init(kContactKind);
+    if (id == 0) {
+        kontakt._NeuerDatensatz = true;
+        // "1" is the empty postal code every search joins; the save would write an empty
+        // key that no search finds again.
+        kontakt.PLZ_ID = QStringLiteral("1");
+        return kontakt;
+    }
+    kontakt.SuchenInklGeloeschterDS(QString::number(id), QStringLiteral("MITARBEITER_ID"), true);
+    kontakt.LadeDaten();
+    if (kontakt.Mitarbeiter_ID != QString::number(id))
+        throw EMyError(QStringLiteral("Der Eintrag Nr. %1 ließ sich über die Kontaktdaten nicht eindeutig laden "
+                                      "(fehlt eine Zeile der Nachschlagetabellen, z. B. Anrede, Titel oder PLZ?).")
+                           .arg(id));
+    return kontakt;
+}
+
+void writeTestFlag(TMyConnection &connection, int id, bool esdTest)
+{
+    TMyQuery query(&connection);
+    query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET ESD_MESSUNG = :Esd WHERE MITARBEITER_ID = :Id"));
+    query.ParamByName(QStringLiteral("Esd")).SetAsString(esdTest ? QStringLiteral("J") : QStringLiteral("N"));
+    query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
+    query.ExecSQL();
+}
+
+class Transaction {
+public:
+    explicit Transaction(TMyConnection &connection) : m_connection(connection) { m_connection.StartTransaction(); }
+    ~Transaction()
+    {
+        if (!m_connection.InTransaction())
+            return;
+        try {
+            m_connection.Rollback();
+        } catch (const Exception &) {
+            // A lost link has undone everything already.
+        }
+    }
+    void Commit() { m_connection.Commit(); }
+
+private:
+    TMyConnection &m_connection;
+};
+
+}  // namespace
+
+QList<PersonListEntry> Find(TMyConnection &connection, const QString &text, bool withInactive, int limit)
+{
+    ReadQuery query;
+    query.Add(kPersonColumns).Add(QStringLiteral("WHERE 1 = 1"));
+    if (!withInactive)
+        query.Add(QStringLiteral("AND M.INAKTIV <> 'J'"));
+    if (!text.isEmpty()) {
+        const QString pattern = prefixPattern(text);
+        query.Add(QStringLiteral("AND (K.NACHNAME LIKE ? ESCAPE '|' OR K.VORNAME LIKE ? ESCAPE '|' OR M.LOGINNAME LIKE ? ESCAPE '|' "
+                                 "OR M.PERSONALNUMMER LIKE ? ESCAPE '|')"),
+                  {pattern, pattern, pattern, pattern});
+    }
+    query.Add(QStringLiteral("ORDER BY K.NACHNAME, K.VORNAME, M.MITARBEITER_ID LIMIT ?"), {limit});
+    QList<PersonListEntry> found;
+    query.Run(connection, [&](const QSqlQuery &q) {
+        PersonListEntry entry{personOf(q), false};
+        entry.hasPhoto = !entry.values.fotoMd5.isEmpty();
+        found << entry;
+        return true;
+    });
+    return found;
+}
+
+std::optional<PersonValues> Load(TMyConnection &connection, int id)
+{
+    return loadPerson(connection, id, false);
+}
+
+QList<Department> Departments(TMyConnection &connection)
+{
+    QList<Department> departments;
+    ReadQuery query;
+    query.Add(QStringLiteral("SELECT ABTEILUNG_ID, ABTEILUNG, INAKTIV FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID > 1 ORDER BY ABTEILUNG"));
+    query.Run(connection, [&](const QSqlQuery &q) {
+        departments << Department{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == QLatin1String("J")};
+        return true;
+    });
+    return departments;
+}
+
+SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when)
+{
+    SaveOutcome outcome;
+    const ContactModules modules(connection);
+    const MasterDataLock lock(connection);
+    Transaction transaction(connection);
+
+    PersonValues before;
+    if (values.id > 0) {
+        const std::optional<PersonValues> current = loadPerson(connection, values.id, true);
+        if (!current) {
+            outcome.problems << QStringLiteral("Den Eintrag Nr. %1 gibt es nicht.").arg(values.id);
+            return outcome;
+        }
+        before = *current;
+        if (before.Version() != version) {
+            outcome.changedMeanwhile = true;
+            outcome.problems << QStringLiteral(
+                                    "Der Eintrag wurde inzwischen geändert%1. Es wurde nichts gespeichert; bitte die "
+                                    "Seite neu laden, die Änderungen prüfen und erneut eintragen.")
+                                    .arg(lastChangeOf(connection, values.id));
+            return outcome;
+        }
+    }
+
+    PersonValues after = values;
+    after.fotoMd5 = before.fotoMd5;
+    if (after.abteilungId > 1) {
+        const std::optional<Department> department = departmentOf(connection, after.abteilungId);
+        if (!department)
+            outcome.problems << QStringLiteral("Die gewählte Abteilung gibt es nicht mehr.");
+        else if (department->inaktiv && after.abteilungId != before.abteilungId)
+            outcome.problems << QStringLiteral("Die Abteilung „%1“ ist abgeschaltet; bitte eine andere wählen.").arg(department->name);
+        else
+            after.abteilung = department->name;
+    } else {
+        after.abteilungId = 1;
+        after.abteilung.clear();
+    }
+    checkFree(connection, after, outcome.problems);
+    if (!outcome.problems.isEmpty())
+        return outcome;
+
+    TKontakt kontakt = contactOf(values.id);
+    kontakt.Nachname = after.nachname;
+    kontakt.Vorname = after.vorname;
+    kontakt.Loginname = after.loginname;
+    kontakt.Personalnummer = after.personalnummer;
+    kontakt.Abteilung_ID = QString::number(after.abteilungId);
+    kontakt.Geloescht = after.inaktiv;
+    if (!kontakt.SpeichereDaten())
+        throw EMyError(QStringLiteral("Die Kontaktdaten ließen sich nicht speichern."));
+    after.id = kontakt.Mitarbeiter_ID.toInt();
+    writeTestFlag(connection, after.id, after.esdTest);
+
+    const QString vorgang = values.id == 0 ? QStringLiteral("angelegt") : QStringLiteral("geändert");
+    const QList<QPair<QString, QString>> old = values.id == 0 ? QList<QPair<QString, QString>>() : before.ProtocolFields();
+    ChangeProtocol::Write(connection, user, QStringLiteral("Formular"), when,
+                          ChangeProtocol::Differences(vorgang, after.id, old, after.ProtocolFields()));
+    transaction.Commit();
+    outcome.id = after.id;
+    return outcome;
+}
+
+}  // namespace PersonStore

@@ -1,0 +1,57 @@
+#pragma once
+// The people as the master-data pages read and write them. Reading is plain SQL on the
+// master-data connection; writing goes through the contact model (TKontakt::SpeichereDaten),
+// so KONTAKTDATEN with its role flag, the MITARBEITER row and the key store's copies are
+// exactly what the station and every other program of the contact model write. What the
+// model does not know (whether the person takes the test) is set beside it, in the same
+// transaction, together with the change protocol.
+
+#include "auswertung/stammdaten/PersonValues.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TMyConnection;
+
+struct PersonListEntry {
+    PersonValues values;
+    bool hasPhoto = false;
+};
+
+struct Department {
+    int id = 0;
+    QString name;
+    bool inaktiv = false;
+};
+
+// The outcome of a save: the person's id, or the German reasons it was refused (nothing
+// was written then).
+struct SaveOutcome {
+    int id = 0;
+    QStringList problems;
+    bool changedMeanwhile = false;
+    bool Saved() const { return problems.isEmpty(); }
+};
+
+namespace PersonStore {
+
+constexpr int MaxListed = 200;
+
+// Name, login name or personnel number starting with the text (any case); everyone when
+// empty. Inactive people only when asked for. At most limit rows, by name.
+QList<PersonListEntry> Find(TMyConnection &connection, const QString &text, bool withInactive, int limit);
+std::optional<PersonValues> Load(TMyConnection &connection, int id);
+// Every department, the switched-off ones included (a person may still be in one).
+QList<Department> Departments(TMyConnection &connection);
+
+// Creates (values.id 0) or changes the person. `version` is PersonValues::Version() of
+// the values the form was filled with; a person changed since is refused ("inzwischen
+// geändert"). A login name or personnel number that another person has is refused,
+// naming that person. `user` and `when` go into the change protocol.
+SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when);
+
+}  // namespace PersonStore

@@ -1,0 +1,92 @@
+#include "auswertung/stammdaten/PersonValues.h"
+
+#include <QCryptographicHash>
+
+QString PersonValues::Version() const
+{
+    QByteArray text;
+    for (const QString &part : {QString::number(id), nachname, vorname, loginname, personalnummer, QString::number(abteilungId),
+                                QString(esdTest ? QStringLiteral("J") : QStringLiteral("N")),
+                                QString(inaktiv ? QStringLiteral("J") : QStringLiteral("N")), fotoMd5}) {
+        text += part.toUtf8();
+        text += '\x1f';
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QList<QPair<QString, QString>> PersonValues::ProtocolFields() const
+{
+    const auto yesNo = [](bool flag) { return flag ? QStringLiteral("J") : QStringLiteral("N"); };
+    return {
+        {QStringLiteral("NACHNAME"), nachname},
+        {QStringLiteral("VORNAME"), vorname},
+        {QStringLiteral("LOGINNAME"), loginname},
+        {QStringLiteral("PERSONALNUMMER"), personalnummer},
+        {QStringLiteral("ABTEILUNG"), abteilungId <= 1 ? QString() : QStringLiteral("%1 (%2)").arg(abteilung).arg(abteilungId)},
+        {QStringLiteral("ESD_MESSUNG"), yesNo(esdTest)},
+        {QStringLiteral("INAKTIV"), yesNo(inaktiv)},
+        {QStringLiteral("FOTO"), fotoMd5},
+    };
+}
+
+namespace PersonForm {
+
+QString CheckText(const QString &label, const QString &value, int maxLength, bool required)
+{
+    if (required && value.isEmpty())
+        return QStringLiteral("%1 fehlt.").arg(label);
+    if (value.size() > maxLength)
+        return QStringLiteral("%1 ist länger als %2 Zeichen.").arg(label).arg(maxLength);
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return QStringLiteral("%1 enthält ein Steuerzeichen (Zeilenumbruch, Tabulator o. ä.).").arg(label);
+    }
+    return {};
+}
+
+PersonValues Read(const FormFields &fields, QStringList &problems)
+{
+    PersonValues p;
+    bool ok = false;
+    const QString idText = fields.Value(QStringLiteral("id"));
+    if (!idText.isEmpty()) {
+        p.id = idText.toInt(&ok);
+        if (!ok || p.id <= 0) {
+            problems << QStringLiteral("Die Mitarbeiternummer „%1“ ist ungültig.").arg(idText);
+            p.id = 0;
+        }
+    }
+    p.nachname = fields.Value(QStringLiteral("nachname"));
+    p.vorname = fields.Value(QStringLiteral("vorname"));
+    p.loginname = fields.Value(QStringLiteral("loginname"));
+    p.personalnummer = fields.Value(QStringLiteral("personalnummer"));
+    for (const QString &problem :
+         {CheckText(QStringLiteral("Nachname"), p.nachname, MaxName, true), CheckText(QStringLiteral("Vorname"), p.vorname, MaxName, false),
+          CheckText(QStringLiteral("Loginname"), p.loginname, MaxLogin, false),
+          CheckText(QStringLiteral("Personalnummer"), p.personalnummer, MaxPersonalnummer, false)}) {
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    const QString department = fields.Value(QStringLiteral("abteilung"));
+    p.abteilungId = department.isEmpty() ? 1 : department.toInt(&ok);
+    if (!department.isEmpty() && (!ok || p.abteilungId < 1)) {
+        problems << QStringLiteral("Die Abteilung „%1“ gibt es nicht.").arg(department);
+        p.abteilungId = 1;
+    }
+    p.esdTest = fields.Has(QStringLiteral("esd_test"));
+    p.inaktiv = fields.Has(QStringLiteral("inaktiv"));
+
+    // The station knows a guest entry by its login name alone.
+    const bool guest = fields.Has(QStringLiteral("gast"));
+    if (guest && !p.Gast())
+        problems << QStringLiteral(
+            "Ein Gasteintrag braucht einen Loginnamen, der mit „Gast“ beginnt (z. B. „Gast2“): "
+            "daran erkennt ihn die Station.");
+    if (!guest && p.Gast())
+        problems << QStringLiteral(
+            "Ein Loginname, der mit „Gast“ beginnt, macht den Eintrag an der Station zum Gasteintrag: "
+            "bitte „Gast“ ankreuzen oder einen anderen Loginnamen wählen.");
+    return p;
+}
+
+}  // namespace PersonForm

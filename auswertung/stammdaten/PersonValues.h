@@ -1,0 +1,50 @@
+#pragma once
+// What the master-data form shows and changes of one person, as a plain value: the names,
+// login name and personnel number, the department, whether the person takes the test, has
+// left (INAKTIV) or is a guest entry (login name beginning with "Gast", as the station
+// reads it), and the version of the photo. Reading the form checks every field and says
+// in German what is wrong.
+
+#include "auswertung/FormFields.h"
+
+#include <QString>
+#include <QStringList>
+
+struct PersonValues {
+    int id = 0;  // MITARBEITER_ID; 0: not saved yet
+    QString nachname;
+    QString vorname;
+    QString loginname;
+    QString personalnummer;
+    int abteilungId = 1;  // 1: no department (the row every inner join needs)
+    QString abteilung;    // the department's name, for pages and the protocol
+    bool esdTest = true;
+    bool inaktiv = false;
+    QString fotoMd5;  // the stored photo's version; empty: none
+
+    bool Gast() const { return loginname.startsWith(QLatin1String("Gast")); }
+
+    // A digest of everything above but the department's name: the form carries it, and a
+    // save is refused when the person has changed meanwhile.
+    QString Version() const;
+
+    // Field name and its text, as the protocol records them ("NACHNAME" …); the photo by its digest.
+    QList<QPair<QString, QString>> ProtocolFields() const;
+};
+
+namespace PersonForm {
+
+// The longest values the tables take.
+constexpr int MaxName = 100;
+constexpr int MaxLogin = 100;
+constexpr int MaxPersonalnummer = 50;
+
+// The person's values from a posted form (fields nachname, vorname, loginname,
+// personalnummer, abteilung, esd_test, inaktiv, gast, id). problems lists what is wrong.
+PersonValues Read(const FormFields &fields, QStringList &problems);
+
+// A text that may stand in a name field: no control characters, within the length.
+// Empty when it may; else the reason.
+QString CheckText(const QString &label, const QString &value, int maxLength, bool required);
+
+}  // namespace PersonForm

@@ -1,0 +1,66 @@
+#include "auswertung/stammdaten/ProtocolPage.h"
+
+#include "auswertung/Html.h"
+#include "auswertung/PageLayout.h"
+#include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/StammdatenContext.h"
+#include "platform/Convert.h"
+
+namespace ProtocolPage {
+
+QString Table(const QList<ProtocolRow> &rows, bool withPerson)
+{
+    QString html = QStringLiteral(
+        "<div class=\"tabelle\"><table class=\"protokoll\"><thead><tr><th>Zeitpunkt</th><th>Benutzer</th>"
+        "<th>Herkunft</th>");
+    if (withPerson)
+        html += QStringLiteral("<th>Eintrag</th>");
+    html += QStringLiteral("<th>Vorgang</th><th>Feld</th><th>Vorher</th><th>Nachher</th></tr></thead><tbody>");
+    for (const ProtocolRow &r : rows) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td>")
+                    .arg(DateTimeToStr(r.zeitpunkt), HtmlEscape(r.benutzer), HtmlEscape(r.herkunft));
+        if (withPerson) {
+            if (r.entry.mitarbeiterId > 0)
+                html += QStringLiteral("<td><a href=\"/stammdaten/person?id=%1\">%2</a></td>")
+                            .arg(QString::number(r.entry.mitarbeiterId),
+                                 HtmlEscape(r.person.isEmpty() ? QStringLiteral("Nr. %1").arg(r.entry.mitarbeiterId) : r.person));
+            else
+                html += QStringLiteral("<td></td>");
+        }
+        html += QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
+                    .arg(HtmlEscape(r.entry.vorgang), HtmlEscape(r.entry.feld), HtmlEscape(r.entry.alt), HtmlEscape(r.entry.neu));
+    }
+    return html + QStringLiteral("</tbody></table></div>");
+}
+
+WebResponse Render(const StammdatenContext &context)
+{
+    ChangeProtocol::Filter filter;
+    filter.mitarbeiterId = std::max(0, context.fields.Value(QStringLiteral("id")).toInt());
+    filter.beforeId = std::max<qint64>(0, context.fields.Value(QStringLiteral("vor")).toLongLong());
+    const QList<ProtocolRow> rows = ChangeProtocol::Read(context.connection, filter, RowsPerPage + 1);
+
+    QString html = QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>Änderungsprotokoll</h1>");
+    if (filter.mitarbeiterId > 0)
+        html += QStringLiteral("<p>Nur die Änderungen des Eintrags Nr. %1 (<a href=\"/stammdaten/protokoll\">alle zeigen</a>).</p>")
+                    .arg(filter.mitarbeiterId);
+    if (rows.isEmpty()) {
+        html += PageLayout::Notices({QStringLiteral("Keine Änderungen.")});
+    } else {
+        html += Table(rows.mid(0, RowsPerPage), filter.mitarbeiterId == 0);
+        if (rows.size() > RowsPerPage) {
+            QString next = QStringLiteral("/stammdaten/protokoll?vor=%1").arg(rows.at(RowsPerPage - 1).id);
+            if (filter.mitarbeiterId > 0)
+                next += QStringLiteral("&amp;id=%1").arg(filter.mitarbeiterId);
+            html += QStringLiteral("<p class=\"seiten\"><a href=\"%1\">Ältere Änderungen</a></p>").arg(next);
+        }
+    }
+    PageParts parts;
+    parts.title = QStringLiteral("Änderungsprotokoll");
+    parts.active = QStringLiteral("stammdaten");
+    parts.viewer = context.viewer;
+    parts.html = html;
+    return PageLayout::Page(parts);
+}
+
+}  // namespace ProtocolPage

@@ -1,0 +1,19 @@
+#pragma once
+// What a master-data page gets: the request with its fields (the query of a GET, the
+// body of a POST), who asks, and the master-data connection of its worker.
+
+#include "auswertung/FormFields.h"
+#include "auswertung/PageLayout.h"
+#include "auswertung/WebTypes.h"
+
+#include <QDateTime>
+
+class TMyConnection;
+
+struct StammdatenContext {
+    const WebRequest &request;
+    FormFields fields;
+    Viewer viewer;
+    TMyConnection &connection;
+    QDateTime now;
+};

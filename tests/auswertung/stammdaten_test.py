@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""Master data in the web overview, over plain HTTP against the real service and the
+private database: who may use it, the form token of every change, and saving people
+through the contact model with its checks and its protocol."""
+
+import html
+import os
+import re
+import subprocess
+import sys
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from service import PASSWORD, VERWALTER, Service  # noqa: E402
+
+SERVICE = None
+
+MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/person", "/stammdaten/person?id=2",
+                    "/stammdaten/protokoll", "/stammdaten/protokoll?id=2"]
+MASTER_DATA_POSTS = ["/stammdaten/person"]
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
+def request(path, data=None, cookie=None, headers=None):
+    """(status, headers, body text) without following redirects."""
+    opener = urllib.request.build_opener(NoRedirect)
+    req = urllib.request.Request(SERVICE.base + path, data=data)
+    if cookie:
+        req.add_header("Cookie", cookie)
+    for name, value in (headers or {}).items():
+        req.add_header(name, value)
+    try:
+        with opener.open(req, timeout=30) as response:
+            return response.status, response.headers, response.read().decode()
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers, error.read().decode()
+
+
+class Browser:
+    """One logged-in session: its cookie and the form token of its pages."""
+
+    def __init__(self, user):
+        body = urllib.parse.urlencode({"name": user, "passwort": PASSWORD}).encode()
+        status, headers, _ = request("/anmelden", data=body)
+        assert status == 303, status
+        self.cookie = headers["Set-Cookie"].split(";")[0]
+        self.token = re.search(r'name="formular" value="([0-9a-f]+)"', self.get("/")[2]).group(1)
+
+    def get(self, path):
+        return request(path, cookie=self.cookie)
+
+    def post(self, path, fields, token=True):
+        fields = dict(fields)
+        if token is True:
+            fields["formular"] = self.token
+        elif token:
+            fields["formular"] = token
+        return request(path, data=urllib.parse.urlencode(fields).encode(), cookie=self.cookie)
+
+    def form_of(self, person_id=None):
+        """The fields of the person form as the page fills them in (checked boxes only)."""
+        status, _, body = self.get("/stammdaten/person" + (f"?id={person_id}" if person_id else ""))
+        assert status == 200, (status, body)
+        form = re.search(r'<form[^>]*id="person".*?</form>', body, re.S).group(0)
+        fields = {}
+        for tag in re.findall(r"<input[^>]*>", form):
+            name = re.search(r'name="([^"]+)"', tag).group(1)
+            value = html.unescape(re.search(r'value="([^"]*)"', tag).group(1))
+            if 'type="checkbox"' in tag and "checked" not in tag:
+                continue
+            fields[name] = value
+        selected = re.search(r'<option value="(\d+)" selected', form)
+        fields["abteilung"] = selected.group(1) if selected else "1"
+        fields.pop("formular", None)
+        return fields
+
+
+def setUpModule():
+    global SERVICE
+    SERVICE = Service("stammdaten").start()
+    # The key store's default password that every new employee gets (copied per station).
+    SERVICE.sql("INSERT INTO EINSTELLUNGEN_MASTER (MODUL, KEY1, WERT, BESCHREIBUNG, KLONEN) "
+                "VALUES ('MITARBEITER', 'STANDARDPASSWORT', 'Start123', 'Passwort neuer Mitarbeiter', 'Ja');", SERVICE.db)
+
+
+def tearDownModule():
+    SERVICE.stop()
+
+
+def snapshot():
+    """Everything a master-data change could touch."""
+    return SERVICE.sql("SELECT * FROM KONTAKTDATEN ORDER BY 1; SELECT MITARBEITER_ID, KONTAKTDATEN_ID, ABTEILUNG_ID, "
+                       "PERSONALNUMMER, LOGINNAME, INAKTIV, ESD_MESSUNG, DATUM_ESD_MESSUNG FROM MITARBEITER ORDER BY 1; "
+                       "SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL;", SERVICE.db)
+
+
+def new_person(browser, **values):
+    fields = browser.form_of()
+    fields.update({"nachname": "Neu", "vorname": "", "loginname": "", "personalnummer": "", "esd_test": "1"})
+    fields.update(values)
+    fields = {k: v for k, v in fields.items() if v is not None}
+    status, headers, body = browser.post("/stammdaten/person", fields)
+    assert status == 303, (status, body)
+    return int(re.search(r"id=(\d+)", headers["Location"]).group(1))
+
+
+class AccessTest(unittest.TestCase):
+    def test_readers_get_403_on_every_master_data_route_and_no_link(self):
+        reader = Browser("koordinator")
+        before = snapshot()
+        for path in MASTER_DATA_GETS:
+            with self.subTest(path=path):
+                status, _, body = reader.get(path)
+                self.assertEqual(status, 403)
+                self.assertIn("Rolle Verwalter", body)
+                self.assertNotIn("Adler", body)
+        # A reader's own valid token does not open the door either, nor a Verwalter's.
+        keeper = Browser(VERWALTER)
+        for token in (True, keeper.token):
+            for path in MASTER_DATA_POSTS:
+                with self.subTest(path=path, token=token):
+                    status, _, _ = reader.post(path, {"nachname": "Eingeschleust"}, token=token)
+                    self.assertEqual(status, 403)
+        self.assertEqual(snapshot(), before)
+        self.assertNotIn('href="/stammdaten"', reader.get("/")[2])
+        self.assertIn('href="/stammdaten"', keeper.get("/")[2])
+
+    def test_master_data_pages_are_never_cached(self):
+        keeper = Browser(VERWALTER)
+        for path in MASTER_DATA_GETS:
+            with self.subTest(path=path):
+                status, headers, _ = keeper.get(path)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Cache-Control"], "no-store")
+
+    def test_a_post_without_the_sessions_form_token_changes_nothing(self):
+        keeper = Browser(VERWALTER)
+        other = Browser(VERWALTER)
+        fields = keeper.form_of(6)
+        fields["vorname"] = "Geändert"
+        before = snapshot()
+        for token in (None, "", "0" * 64, other.token, keeper.token[:-1], keeper.token.upper()):
+            with self.subTest(token=token):
+                status, _, body = keeper.post("/stammdaten/person", fields, token=token)
+                self.assertEqual(status, 403)
+                self.assertIn("Es wurde nichts geändert", body)
+        self.assertEqual(snapshot(), before)
+        # Without the token even the logout does nothing.
+        self.assertEqual(keeper.post("/abmelden", {}, token=None)[0], 403)
+        self.assertEqual(keeper.get("/stammdaten")[0], 200)
+        # The token in the header of a script's request counts as well.
+        status, _, _ = request("/stammdaten/person", data=urllib.parse.urlencode(fields).encode(), cookie=keeper.cookie,
+                               headers={"X-Schwellwacht-Formular": keeper.token})
+        self.assertEqual(status, 303)
+        self.assertEqual(SERVICE.scalar("SELECT HEX(VORNAME) FROM KONTAKTDATEN WHERE KONTAKTDATEN_ID = 6"),
+                         "Geändert".encode().hex().upper())
+
+    def test_the_master_data_account_may_only_add_to_the_protocol_and_not_touch_measurements(self):
+        account = ["mariadb", "--no-defaults", "-h127.0.0.1", f"-P{SERVICE.env['DB_PORT']}", f"-u{SERVICE.keeper}",
+                   f"-p{SERVICE.keeper_password}", SERVICE.db, "-e"]
+        for statement in ("DELETE FROM STAMMDATEN_PROTOKOLL", "UPDATE STAMMDATEN_PROTOKOLL SET NEU = 'x'",
+                          "UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = NOW()", "DELETE FROM MITARBEITER",
+                          "DELETE FROM KONTAKTDATEN", "SELECT * FROM ESD_MESSWERTE_SCHUHE",
+                          "INSERT INTO ESD_MESSWERTE_SCHUHE (MITARBEITER_ID) VALUES (2)"):
+            with self.subTest(statement=statement):
+                result = subprocess.run(account + [statement], capture_output=True, text=True)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("denied", result.stderr)
+
+
+class PersonTest(unittest.TestCase):
+    def test_a_new_person_gets_the_rows_the_station_reads_and_a_protocol(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Neumann", vorname="Nora", loginname="nneumann", personalnummer="4711",
+                         abteilung="3")
+        row = SERVICE.sql(f"SELECT K.NACHNAME, K.VORNAME, K.MITARBEITER, K.INAKTIV, M.LOGINNAME, M.PERSONALNUMMER, "
+                          f"M.ABTEILUNG_ID, M.INAKTIV, M.ESD_MESSUNG, M.PASSWORT = MD5('Start123') FROM MITARBEITER M "
+                          f"JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = {pid}",
+                          SERVICE.db).strip().split("\t")
+        self.assertEqual(row, ["Neumann", "Nora", "J", "N", "nneumann", "4711", "3", "N", "J", "1"])
+        # The station lists a department's people with exactly this join.
+        self.assertEqual(SERVICE.scalar(
+            "SELECT COUNT(*) FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON "
+            "MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID = "
+            f"VORGABEN_ABTEILUNG.ABTEILUNG_ID WHERE MITARBEITER.MITARBEITER_ID = {pid} AND MITARBEITER.INAKTIV <> 'J' "
+            "AND MITARBEITER.ESD_MESSUNG = 'J'"), "1")
+        protocol = SERVICE.sql(f"SELECT BENUTZER, HERKUNFT, VORGANG, FELD, COALESCE(ALT, ''), NEU FROM STAMMDATEN_PROTOKOLL "
+                               f"WHERE MITARBEITER_ID = {pid} ORDER BY FELD", SERVICE.db)
+        self.assertIn(f"{VERWALTER}\tFormular\tangelegt\tNACHNAME\t\tNeumann", protocol)
+        self.assertIn("PERSONALNUMMER\t\t4711", protocol)
+        page = keeper.get(f"/stammdaten/person?id={pid}&gespeichert=1")[2]
+        self.assertIn("Gespeichert.", page)
+        self.assertIn("Neumann", keeper.get("/stammdaten/protokoll")[2])
+
+    def test_leaving_sets_inactive_and_keeps_every_row_and_measurement(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Geht", loginname="geht", personalnummer="5001")
+        SERVICE.sql(f"INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERTE_OK) "
+                    f"VALUES (NOW(), {pid}, 'geht', 'J');", SERVICE.db)
+        fields = keeper.form_of(pid)
+        fields["inaktiv"] = "1"
+        self.assertEqual(keeper.post("/stammdaten/person", fields)[0], 303)
+        self.assertEqual(SERVICE.scalar(f"SELECT INAKTIV FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "J")
+        self.assertEqual(SERVICE.scalar(f"SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID = {pid}"), "1")
+        self.assertNotIn("Geht", keeper.get("/stammdaten?suche=Geh")[2])
+        self.assertIn("Geht", keeper.get("/stammdaten?suche=Geh&inaktive=1")[2])
+        self.assertIn("INAKTIV\tN\tJ", SERVICE.sql(f"SELECT FELD, ALT, NEU FROM STAMMDATEN_PROTOKOLL WHERE MITARBEITER_ID = {pid} "
+                                                   "AND VORGANG = 'geändert'", SERVICE.db))
+
+    def test_a_login_or_personnel_number_of_another_person_is_refused_naming_that_person(self):
+        keeper = Browser(VERWALTER)
+        before = snapshot()
+        for values, named in (({"loginname": "LOGIN2"}, "Adler, Anna (Nr. 2)"),
+                              ({"personalnummer": "1003"}, "Berg, Bernd (Nr. 3)"),
+                              ({"personalnummer": "1005"}, "Ehemalig, Emil (Nr. 5, inaktiv)")):
+            with self.subTest(values=values):
+                fields = keeper.form_of()
+                fields.update({"nachname": "Doppelt", "loginname": "doppelt", "personalnummer": "9999"})
+                fields.update(values)
+                status, _, body = keeper.post("/stammdaten/person", fields)
+                self.assertEqual(status, 422)
+                self.assertIn(named, html.unescape(body))
+                self.assertIn('value="Doppelt"', body)  # what was typed stays in the form
+        self.assertEqual(snapshot(), before)
+
+    def test_the_second_of_two_concurrent_edits_is_refused(self):
+        first, second = Browser(VERWALTER), Browser(VERWALTER)
+        pid = new_person(first, nachname="Zweimal", loginname="zweimal")
+        a, b = first.form_of(pid), second.form_of(pid)
+        a["vorname"] = "Erste"
+        b["vorname"] = "Zweite"
+        self.assertEqual(first.post("/stammdaten/person", a)[0], 303)
+        status, _, body = second.post("/stammdaten/person", b)
+        self.assertEqual(status, 409)
+        self.assertIn("inzwischen geändert", body)
+        self.assertIn(VERWALTER, body)
+        self.assertEqual(SERVICE.scalar(f"SELECT VORNAME FROM KONTAKTDATEN K JOIN MITARBEITER M USING (KONTAKTDATEN_ID) "
+                                        f"WHERE M.MITARBEITER_ID = {pid}"), "Erste")
+        # After a reload the second one may save.
+        b = second.form_of(pid)
+        b["vorname"] = "Zweite"
+        self.assertEqual(second.post("/stammdaten/person", b)[0], 303)
+
+    def test_hostile_names_are_stored_as_typed_and_shown_as_text(self):
+        keeper = Browser(VERWALTER)
+        name = "<script>alert('x')</script> \"O'Hara\" 😀"
+        pid = new_person(keeper, nachname=name, loginname="feind")
+        self.assertEqual(SERVICE.scalar(f"SELECT HEX(NACHNAME) FROM KONTAKTDATEN K JOIN MITARBEITER M USING (KONTAKTDATEN_ID) "
+                                        f"WHERE M.MITARBEITER_ID = {pid}"), name.encode().hex().upper())
+        for path in ("/stammdaten?suche=%3Cscript", f"/stammdaten/person?id={pid}", "/stammdaten/protokoll"):
+            with self.subTest(path=path):
+                body = keeper.get(path)[2]
+                self.assertNotIn("<script>alert", body)
+                self.assertIn("&lt;script&gt;alert(", body)
+
+    def test_a_form_with_wrong_values_says_what_is_wrong_and_writes_nothing(self):
+        keeper = Browser(VERWALTER)
+        before = snapshot()
+        cases = (({"nachname": ""}, "Nachname fehlt."),
+                 ({"nachname": "x" * 101}, "länger als 100"),
+                 ({"vorname": "Zeile\nZwei"}, "Steuerzeichen"),
+                 ({"abteilung": "99"}, "gibt es nicht mehr"),
+                 ({"loginname": "Gast7"}, "Gasteintrag"),
+                 ({"gast": "1", "loginname": "besuch"}, "mit „Gast“ beginnt"),
+                 ({"id": "2", "version": "alt"}, "inzwischen geändert"),
+                 ({"id": "abc"}, "ungültig"))
+        for values, text in cases:
+            with self.subTest(values=values):
+                fields = keeper.form_of()
+                fields.update({"nachname": "Fehler"})
+                fields.update(values)
+                status, _, body = keeper.post("/stammdaten/person", fields)
+                self.assertIn(status, (409, 422))
+                self.assertIn(text, html.unescape(body))
+        self.assertEqual(snapshot(), before)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
