@@ -175,6 +175,8 @@ struct Latencies {
     std::vector<double> CommitMs;
     int Badges = 0;
     int PhotoFetches = 0;  // photo jobs that brought photos
+    int WriteWaits = 0;    // writes that did not go through at once (the verdicts waited in the journal)
+    int Lost = 0;          // verdicts refused for good or kept nowhere
 };
 
 double percentile(std::vector<double> v, double p)
@@ -214,6 +216,13 @@ public:
             if (m_measuring)
                 ++m_latencies->Badges;
         });
+        connect(&m_verdicts, &TVerdictWriter::waiting, this, [this] {
+            if (m_measuring)
+                ++m_latencies->WriteWaits;
+        });
+        connect(&m_verdicts, &TVerdictWriter::setAside, this,
+                [this](const QStringList &identities) { m_latencies->Lost += int(identities.size()); });
+        connect(&m_verdicts, &TVerdictWriter::notRecorded, this, [this] { ++m_latencies->Lost; });
         connect(&m_verdicts, &TVerdictWriter::written, this, [this](const QStringList &identities) {
             for (const QString &identity : identities) {
                 const auto it = m_verdictStarted.find(identity);
@@ -502,6 +511,12 @@ RunResult runFleet(const QString &kind, int count, int seconds, const Cluster &c
     if (!runEvents([&] { return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Idle(); }); }, 300000))
         fail(QStringLiteral("%1 x %2: the stations did not come to rest (verdicts not written?)").arg(kind).arg(count));
     if constexpr (std::is_same_v<S, Station>) {
+        // A write given up while the server was slow learns on its next try (within the
+        // writer's longest pause) that its verdicts went in.
+        runEvents([&] { return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Waiting() == 0; }); },
+                  3 * TVerdictWriter::LongestPauseMs);
+        if (result.Measured.Lost > 0)
+            fail(QStringLiteral("%1 x %2: %3 verdicts refused or lost").arg(kind).arg(count).arg(result.Measured.Lost));
         for (auto &s : stations) {
             if (s->Waiting() > 0 || s->Pending() > 0)
                 fail(QStringLiteral("%1 x %2: a station still waits for %3 verdicts").arg(kind).arg(count).arg(s->Waiting()));
@@ -521,6 +536,27 @@ RunResult runFleet(const QString &kind, int count, int seconds, const Cluster &c
     stations.clear();
     runEvents([] { return false; }, 1000);
     return result;
+}
+
+// One row of the table at the end.
+QString tableRow(const RunResult &r)
+{
+    const auto ms = [](const std::vector<double> &v) {
+        return v.empty() ? QStringLiteral("–")
+                         : QStringLiteral("%1 / %2").arg(percentile(v, 0.5), 0, 'f', 1).arg(percentile(v, 0.99), 0, 'f', 1);
+    };
+    return QStringLiteral("| %1%2 | %3 | %4 | %5 (%6) | %7 | %8 % of a core | %9 / %10 | %11 % of a core |")
+        .arg(r.Stations)
+        .arg(r.Kind == QLatin1String("naiv") ? QStringLiteral(" naive") : QString())
+        .arg(r.Reloads / r.Seconds, 0, 'f', 1)
+        .arg(ms(r.Measured.ReloadMs))
+        .arg(r.Measured.CommitMs.size())
+        .arg(r.Measured.WriteWaits)
+        .arg(ms(r.Measured.CommitMs))
+        .arg(100.0 * r.ClusterCpuPerStation, 0, 'f', 2)
+        .arg(r.SentKBPerStationMinute, 0, 'f', 1)
+        .arg(r.ReceivedKBPerStationMinute, 0, 'f', 1)
+        .arg(100.0 * r.ClientCpuPerStation, 0, 'f', 2);
 }
 
 }  // namespace
@@ -574,10 +610,14 @@ int main(int argc, char **argv)
 
         std::vector<RunResult> results;
         const int seconds = parser.value(secondsOption).toInt();
-        if (const int naive = parser.value(naiveOption).toInt(); naive > 0)
+        if (const int naive = parser.value(naiveOption).toInt(); naive > 0) {
             results.push_back(runFleet<NaiveStation>(QStringLiteral("naiv"), naive, seconds, cluster, departments));
-        for (const QString &n : parser.value(stationsOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            std::fprintf(stderr, "%s\n", qPrintable(tableRow(results.back())));
+        }
+        for (const QString &n : parser.value(stationsOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             results.push_back(runFleet<Station>(QStringLiteral("Station"), n.toInt(), seconds, cluster, departments));
+            std::fprintf(stderr, "%s\n", qPrintable(tableRow(results.back())));
+        }
 
         std::printf(
             "\nFleet against three Galera nodes and HAProxy on this machine (%d cores; load average %s), %d s per run, "
@@ -592,20 +632,12 @@ int main(int argc, char **argv)
             }(),
             seconds, departmentCount, kEmployeesPerDepartment);
         std::printf(
-            "| stations | reloads/s | reload p50 / p99 ms | verdicts | commit p50 / p99 ms | cluster CPU per station | "
+            "| stations | reloads/s | reload p50 / p99 ms | verdicts (writes that waited) | commit p50 / p99 ms | cluster CPU per station "
+            "| "
             "KB per station and minute (sent / received) | station's own CPU |\n");
         std::printf("|---|---|---|---|---|---|---|---|\n");
-        for (const RunResult &r : results) {
-            std::printf("| %d %s | %.1f | %.1f / %.1f | %zu | %s | %.2f %% of a core | %.1f / %.1f | %.2f %% of a core |\n", r.Stations,
-                        r.Kind == QLatin1String("naiv") ? "naive" : "", r.Reloads / r.Seconds, percentile(r.Measured.ReloadMs, 0.5),
-                        percentile(r.Measured.ReloadMs, 0.99), r.Measured.CommitMs.size(),
-                        r.Measured.CommitMs.empty() ? "–"
-                                                    : qPrintable(QStringLiteral("%1 / %2")
-                                                                     .arg(percentile(r.Measured.CommitMs, 0.5), 0, 'f', 1)
-                                                                     .arg(percentile(r.Measured.CommitMs, 0.99), 0, 'f', 1)),
-                        100.0 * r.ClusterCpuPerStation, r.SentKBPerStationMinute, r.ReceivedKBPerStationMinute,
-                        100.0 * r.ClientCpuPerStation);
-        }
+        for (const RunResult &r : results)
+            std::printf("%s\n", qPrintable(tableRow(r)));
         std::fflush(stdout);
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));

@@ -440,8 +440,11 @@ void StationPaging(benchmark::State &state, const std::string &name, int way)
         endSession();
     }
     for (auto _ : state) {
-        showStation(state, name, s);
-        if (way == 1 && FMain->GridPages().Page() != FMain->GridPages().PageCount() - 1)
+        // The way back goes on where the way forward ended: on the last page.
+        if (way != 1)
+            showStation(state, name, s);
+        else if (g_session != Session::Station || g_stationDepartment != s.Department
+                 || FMain->GridPages().Page() != FMain->GridPages().PageCount() - 1)
             fail(state, name, QStringLiteral("the way back does not start on the last page"));
         const ServerCounts before = g_counters->Read();
         const UiThreadMeter::Result r = pageThrough(state, name, s, way != 1);
