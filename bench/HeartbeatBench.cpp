@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -79,13 +80,26 @@ QString storedDoor(const QString &station)
     return g_db->Scalar(QStringLiteral("SELECT TUERMODUL FROM ESD_STATIONEN WHERE STATION = ?"), {station}).toString();
 }
 
-void record(benchmark::State &state, const UiThreadMeter::Result &r)
-{
-    state.SetIterationTime(r.ElapsedMs / 1000.0);
-    state.counters["ui_busy_ms"] = benchmark::Counter(r.BusyMs, benchmark::Counter::kAvgIterations);
-    state.counters["ui_longest_ms"] = benchmark::Counter(r.LongestEventMs, benchmark::Counter::kAvgIterations);
-    state.counters["ui_gap_ms"] = benchmark::Counter(r.LongestGapMs, benchmark::Counter::kAvgIterations);
-}
+// Sums over the iterations; reported per heartbeat (the mean) and as the longest.
+struct Totals {
+    double busyMs = 0, longestMs = 0, gapMs = 0, worstBusyMs = 0;
+
+    void Add(benchmark::State &state, const UiThreadMeter::Result &r)
+    {
+        state.SetIterationTime(r.ElapsedMs / 1000.0);
+        busyMs += r.BusyMs;
+        worstBusyMs = std::max(worstBusyMs, r.BusyMs);
+        longestMs = std::max(longestMs, r.LongestEventMs);
+        gapMs = std::max(gapMs, r.LongestGapMs);
+    }
+    void Report(benchmark::State &state) const
+    {
+        state.counters["ui_busy_ms"] = benchmark::Counter(busyMs, benchmark::Counter::kAvgIterations);
+        state.counters["ui_busy_max_ms"] = worstBusyMs;
+        state.counters["ui_longest_ms"] = longestMs;
+        state.counters["ui_gap_ms"] = gapMs;
+    }
+};
 
 [[noreturn]] void fail(const QString &why)
 {
@@ -107,6 +121,7 @@ void Heartbeat(benchmark::State &state)
     heartbeat.Stop();  // only the heartbeats asked for below
 
     int n = 0;
+    Totals totals;
     for (auto _ : state) {
         const QString door = QStringLiteral("Tür: Modul antwortet nicht (%1)").arg(++n);
         const int before = writes;
@@ -116,8 +131,9 @@ void Heartbeat(benchmark::State &state)
             fail(QStringLiteral("the heartbeat did not write its row"));
         if (heartbeat.Written().Waiting != kWaiting)
             fail(QStringLiteral("the heartbeat did not count the journal"));
-        record(state, r);
+        totals.Add(state, r);
     }
+    totals.Report(state);
 }
 
 void NaiveHeartbeatOnTheScreensThread(benchmark::State &state)
@@ -126,6 +142,7 @@ void NaiveHeartbeatOnTheScreensThread(benchmark::State &state)
     g_db->Configure(&connection);
     StationState written;
     int n = 0;
+    Totals totals;
     for (auto _ : state) {
         const QString door = QStringLiteral("Tür: Modul antwortet nicht (%1)").arg(++n);
         const UiThreadMeter::Result r = g_app->Meter.Measure(
@@ -145,8 +162,9 @@ void NaiveHeartbeatOnTheScreensThread(benchmark::State &state)
             [] { return true; }, kTimeoutMs);
         if (storedDoor(QStringLiteral("Bench naiv")) != door)
             fail(QStringLiteral("the naive heartbeat did not write its row"));
-        record(state, r);
+        totals.Add(state, r);
     }
+    totals.Report(state);
 }
 
 }  // namespace
