@@ -81,10 +81,6 @@ public:
     // the journal only while the job is not cancelled. Never throws.
     WriteRun WritePending(const TCancellation &job = TCancellation::Never()) noexcept;
 
-    // True after a write found no ESD_MESSWERTE_KENNUNG table (a database not yet
-    // upgraded): verdicts are then matched by their values, as older versions did.
-    bool IdTableMissing() const { return m_idTableMissing; }
-
     // The German notice under the verdict: empty for Stored.
     static QString Notice(StoreOutcome outcome);
 
@@ -103,5 +99,7 @@ private:
     TMyQuery *m_query;
     std::unique_ptr<TMyQuery> m_idQuery;  // the identity's statements, beside the row's
     TMeasurementJournal m_journal;
+    // A write found no ESD_MESSWERTE_KENNUNG table (a database not yet upgraded):
+    // verdicts are then matched by their values, as older versions did.
     bool m_idTableMissing = false;
 };

@@ -87,6 +87,15 @@ protected:
     static QString status() { return FMain->lblStatus->text(); }
 };
 
+// A door module that is away: nothing listens at its port, or it takes the connection and
+// never answers.
+struct AwayModuleCase {
+    const char *what;
+    bool silent;
+    const char *status;
+};
+class AwayModule : public EntranceStation, public ::testing::WithParamInterface<AwayModuleCase> {};
+
 }  // namespace
 
 TEST_F(EntranceStation, ABadgeOpensTheMeasurementAndThePassReleasesTheDoor)
@@ -129,49 +138,44 @@ TEST_F(EntranceStation, AFailureNeverOpensTheDoor)
     EXPECT_FALSE(module.CoilOn(2));
 }
 
-TEST_F(EntranceStation, AModuleThatIsAwayNeitherHoldsUpThePassNorTheScreen)
+// A switch-on that got no answer may have switched: the status line says so.
+TEST_P(AwayModule, NeitherHoldsUpThePassNorTheScreen)
 {
-    struct Case {
-        const char *what;
-        bool silent;  // takes the connection and never answers; otherwise nothing listens
-        const char *status;
-    };
-    // A switch-on that got no answer may have switched: the status line says so.
-    for (const Case c : {Case{"nothing listens", false, "Die Tür konnte nicht geöffnet werden"},
-                         Case{"a module that never answers", true, "Die Tür ist möglicherweise noch offen"}}) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        const int port = FreeLoopbackPort();
-        std::unique_ptr<SilentModule> silent;
-        if (c.silent)
-            silent = std::make_unique<SilentModule>(port);
-        const int id = seed(QStringLiteral("Adler"), QStringLiteral("SMD / AOI"), QStringLiteral("1001"));
-        useEntrance(withDoor(port));
+    const AwayModuleCase &c = GetParam();
+    const int port = FreeLoopbackPort();
+    std::unique_ptr<SilentModule> silent;
+    if (c.silent)
+        silent = std::make_unique<SilentModule>(port);
+    const int id = seed(QStringLiteral("Adler"), QStringLiteral("SMD / AOI"), QStringLiteral("1001"));
+    useEntrance(withDoor(port));
 
-        Tap(id);
-        pass();
-        EXPECT_TRUE(FMessung->imgGut->isVisible());
-        EXPECT_EQ(FMessung->Timer1->interval(), 2000);  // closes as after any pass
-        ASSERT_TRUE(closesByItself());
-        ASSERT_TRUE(WaitFor([&] { return status().contains(QString::fromUtf8(c.status)); })) << status().toStdString();
-        EXPECT_EQ(
-            db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER WHERE MITARBEITER_ID = ? AND DATUM_ESD_MESSUNG IS NOT NULL"), {id})
-                .toInt(),
-            1);
+    Tap(id);
+    pass();
+    EXPECT_TRUE(FMessung->imgGut->isVisible());
+    EXPECT_EQ(FMessung->Timer1->interval(), 2000);  // closes as after any pass
+    ASSERT_TRUE(closesByItself());
+    ASSERT_TRUE(WaitFor([&] { return status().contains(QString::fromUtf8(c.status)); })) << status().toStdString();
+    EXPECT_EQ(
+        db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER WHERE MITARBEITER_ID = ? AND DATUM_ESD_MESSUNG IS NOT NULL"), {id})
+            .toInt(),
+        1);
 
-        // The module is back: the next pass opens the door and the status line forgets it.
-        silent.reset();
-        TestRelayModule module(port);
-        ASSERT_TRUE(module.listening);
-        Tap(id);
-        pass();
-        ASSERT_TRUE(WaitFor([&] { return module.writes.size() >= 2 && !module.CoilOn(2); }, 10000));
-        EXPECT_TRUE(module.writes.contains(QStringLiteral("2=1")));
-        ASSERT_TRUE(closesByItself());
-        EXPECT_FALSE(status().contains(QStringLiteral("Tür"))) << status().toStdString();
-    }
+    // The module is back: the next pass opens the door and the status line forgets it.
+    silent.reset();
+    TestRelayModule module(port);
+    ASSERT_TRUE(module.listening);
+    Tap(id);
+    pass();
+    ASSERT_TRUE(WaitFor([&] { return module.writes.size() >= 2 && !module.CoilOn(2); }, 10000));
+    EXPECT_TRUE(module.writes.contains(QStringLiteral("2=1")));
+    ASSERT_TRUE(closesByItself());
+    EXPECT_FALSE(status().contains(QStringLiteral("Tür"))) << status().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, AwayModule,
+                         ::testing::Values(AwayModuleCase{"NothingListens", false, "Die Tür konnte nicht geöffnet werden"},
+                                           AwayModuleCase{"NeverAnswers", true, "Die Tür ist möglicherweise noch offen"}),
+                         [](const ::testing::TestParamInfo<AwayModuleCase> &param) { return std::string(param.param.what); });
 
 // A badge held to the reader while a guest types a name: the reader types into the name
 // field like a keyboard, but none of its keys may reach the name, and its Enter must not

@@ -3,6 +3,8 @@
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
+#include "employees/ValidityRule.h"
+#include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/StationLog.h"
 #include "tests/support/QtPrinting.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -201,4 +204,51 @@ TEST_F(HeldVerdicts, AVerdictRefusedForGoodThatNoFileCanKeepIsNamedAsLost)
     db->Exec(QStringLiteral("DROP TRIGGER MESSUNG_GESPERRT"));
     EXPECT_TRUE(log().contains(QStringLiteral("nicht gespeichert"))) << log().toStdString();
     EXPECT_EQ(rows(), 0);
+}
+
+// The date of last measurement on the writer's way, journaled or held in memory: a pass
+// never moves a later date back (the station's clock was put back a little), and a date
+// that no frame would ever show green gives way to it, so the employee is green after
+// passing whichever way the verdict travelled.
+TEST_F(HeldVerdicts, APassMovesTheDateOnlyForwardOrPastADateNoFrameShowsGreen)
+{
+    const QDateTime moment(QDate(2025, 3, 4), QTime(9, 15, 2));
+    struct Case {
+        const char *what;
+        QDateTime before;  // DATUM_ESD_MESSUNG as the row has it
+        QDateTime after;
+    };
+    const QList<Case> cases = {
+        {"no date yet", QDateTime(), moment},
+        {"an older date", moment.addDays(-1), moment},
+        {"two minutes ahead: the station's clock was put back", moment.addSecs(120), moment.addSecs(120)},
+        {"an hour ahead, red under an hours rule", moment.addSecs(3600), moment},
+        {"tomorrow, red under any rule", moment.addDays(1), moment},
+    };
+    for (const bool journaled : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(journaled ? "journaled: " : "held in memory: ") + c.what);
+            fresh();
+            db->Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
+                     {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
+            worker.SetSettings(serverBack());
+            Clock::SetFixed(moment);
+            {
+                std::optional<FullDisk> full;
+                if (!journaled)
+                    full.emplace();
+                const TVerdictWriter::Recorded recorded = writer->Record(PassOf(12));
+                ASSERT_EQ(recorded.Journaled, journaled);
+                Settle(worker);
+            }
+            Clock::Reset();
+            EXPECT_EQ(rows(), 1);
+            EXPECT_EQ(writer->PendingCount(), 0);
+            const QDateTime datum =
+                db->Scalar(QStringLiteral("SELECT DATUM_ESD_MESSUNG FROM MITARBEITER WHERE MITARBEITER_ID = 12")).toDateTime();
+            EXPECT_EQ(datum, c.after);
+            EXPECT_TRUE(ValidityRule().Valid(datum, moment));
+            EXPECT_TRUE(ValidityRule::Hours(12).Valid(datum, moment));
+        }
+    }
 }
