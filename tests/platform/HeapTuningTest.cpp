@@ -50,7 +50,8 @@ TEST(HeapTuning, FreedPhotosLeaveResidentMemoryWhereItWas)
         const qint64 freed = residentKb();
         ASSERT_GT(filled, 0);
         // Most of it: what the heaps held free before may serve a few photos and stay.
-        EXPECT_LT(freed, filled - qint64(kPhotos * kPhoto / 1024) * 3 / 4) << "round " << round << ": " << filled << " KB -> " << freed << " KB";
+        EXPECT_LT(freed, filled - qint64(kPhotos * kPhoto / 1024) * 3 / 4)
+            << "round " << round << ": " << filled << " KB -> " << freed << " KB";
     }
     for (void *p : small)
         std::free(p);
