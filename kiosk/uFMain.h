@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class QAction;
+class QColor;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -153,11 +154,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Made and placed as on the form (FMainControls.cpp); connectControls says what they do.
     void buildHeader();
     void buildPages();
     void buildDepartmentBar();
     void buildAppBar();
     void buildSlots();
+    void connectControls();
+    // The background of a panel, kept in its "colour" property for the tests.
+    static void paintBackground(QWidget *widget, const QColor &colour);
 
     void departmentButtonPressed(QPushButton *button);
     void requestGrid(bool userAction);
