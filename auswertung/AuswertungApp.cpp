@@ -2,6 +2,7 @@
 
 #include "auswertung/FormFields.h"
 #include "auswertung/LoginPage.h"
+#include "auswertung/Multipart.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/PasswordHash.h"
 #include "platform/Exceptions.h"
@@ -36,7 +37,7 @@ QByteArray sentFormToken(const WebRequest &request)
     const QByteArray header = request.Header(kFormTokenHeader);
     if (!header.isEmpty())
         return header;
-    return FormFields::Parse(request.body).RawValue(QLatin1String(PageLayout::FormTokenName)).toLatin1();
+    return PostedFields(request).RawValue(QLatin1String(PageLayout::FormTokenName)).toLatin1();
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "auswertung/MessungenExport.h"
 #include "auswertung/MessungenPage.h"
 #include "auswertung/MitarbeiterPage.h"
+#include "auswertung/Multipart.h"
 #include "auswertung/PageContext.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/StaticFiles.h"
 #include "auswertung/stammdaten/PersonPages.h"
+#include "auswertung/stammdaten/PhotoPages.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
 #include "platform/Clock.h"
@@ -77,7 +79,7 @@ WebResponse masterDataPage(const RouteCall &call)
         throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
     }
     const bool posted = call.request.method == "POST";
-    const StammdatenContext context{call.request, FormFields::Parse(posted ? call.request.body : call.request.query), call.viewer,
+    const StammdatenContext context{call.request, posted ? PostedFields(call.request) : FormFields::Parse(call.request.query), call.viewer,
                                     *call.database, Clock::Now()};
     return page(context);
 }
@@ -101,6 +103,8 @@ const Route kRoutes[] = {
     {"GET",  "/stammdaten",             Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::List>},
     {"GET",  "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Form>},
     {"POST", "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Save>},
+    {"GET",  "/stammdaten/foto",        Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PhotoPages::Show>},
+    {"POST", "/stammdaten/foto",        Access::Verwalter, Lane::Stammdaten,  BodyLimit::Upload, &masterDataPage<PhotoPages::Save>},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
 };
 // clang-format on

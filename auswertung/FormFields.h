@@ -18,6 +18,8 @@ public:
     QString RawValue(const QString &name) const;
     bool Has(const QString &name) const;
     void Set(const QString &name, const QString &value);
+    // Adds a field, also when one of the same name is there (repeated fields of a form).
+    void Add(const QString &name, const QString &value) { m_fields.append({name, value}); }
 
     // The fields again in encoded form, in their order, leaving out empty values.
     QByteArray Encode() const;

@@ -77,6 +77,10 @@ void TParam::SetAsDateTime(const QDateTime &value)
 {
     m_value = QVariant(value);
 }
+void TParam::SetAsBytes(const QByteArray &value)
+{
+    m_value = value.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(value);
+}
 void TParam::Clear()
 {
     m_value = QVariant();

@@ -45,6 +45,8 @@ public:
     void SetAsMemo(const QString &value);
     void SetAsDate(const QDate &value);
     void SetAsDateTime(const QDateTime &value);
+    // Bytes for a blob column (a photo); null bytes are NULL.
+    void SetAsBytes(const QByteArray &value);
     void Clear();
     const QVariant &Value() const { return m_value; }
 

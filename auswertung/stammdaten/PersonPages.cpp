@@ -18,9 +18,11 @@ QString nameOf(const PersonValues &p)
     return p.vorname.isEmpty() ? p.nachname : p.nachname + QStringLiteral(", ") + p.vorname;
 }
 
-WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200)
+WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200, bool photo = false)
 {
     PageParts parts;
+    if (photo)
+        parts.scripts = {QStringLiteral("stammdaten.js")};
     parts.title = title;
     parts.active = QStringLiteral("stammdaten");
     parts.viewer = context.viewer;
@@ -55,6 +57,36 @@ QString departmentSelect(const QList<Department> &departments, int selected)
     return html + QStringLiteral("</select></label>");
 }
 
+// The photo with its upload form: a file (a phone offers its camera there too) or the
+// page's own camera where the browser has one (stammdaten.js); the preview lets the
+// person place the 3:4 frame, whose position goes along in links/oben/breite.
+QString photoSection(const StammdatenContext &context, const PersonValues &p, const QString &version)
+{
+    QString html = QStringLiteral("<section class=\"foto\"><h2>Foto</h2><div class=\"foto-bereich\">");
+    if (p.fotoMd5.isEmpty())
+        html += QStringLiteral("<p class=\"kein-foto\">Noch kein Foto.</p>");
+    else
+        html += QStringLiteral("<img id=\"foto-jetzt\" src=\"/stammdaten/foto?id=%1&amp;v=%2\" alt=\"Foto von %3\">")
+                    .arg(QString::number(p.id), HtmlEscape(p.fotoMd5), HtmlEscape(nameOf(p)));
+    html += QStringLiteral(
+                "<form id=\"fotoformular\" method=\"post\" action=\"/stammdaten/foto\" enctype=\"multipart/form-data\">%1"
+                "<input type=\"hidden\" name=\"id\" value=\"%2\"><input type=\"hidden\" name=\"version\" value=\"%3\">"
+                "<input type=\"hidden\" name=\"links\" id=\"links\"><input type=\"hidden\" name=\"oben\" id=\"oben\">"
+                "<input type=\"hidden\" name=\"breite\" id=\"breite\">"
+                "<label>Bild wählen (JPEG, PNG; höchstens 20 MB) <input type=\"file\" name=\"foto\" id=\"fotodatei\" "
+                "accept=\"image/*\"></label>"
+                "<p><button type=\"button\" id=\"kamera-an\" hidden>Kamera einschalten</button></p>"
+                "<p class=\"hinweis\" id=\"kamera-hinweis\" hidden></p>"
+                "<div id=\"kamera\" hidden><div class=\"kamerabild\"><video id=\"video\" autoplay playsinline muted></video>"
+                "<div class=\"kamerarahmen\"></div></div><button type=\"button\" id=\"aufnehmen\">Aufnehmen</button></div>"
+                "<div id=\"vorschau-bereich\" hidden><p>Den Rahmen auf das Gesicht schieben; der Regler ändert seine Größe.</p>"
+                "<div class=\"vorschau\"><img id=\"vorschau\" alt=\"Vorschau\"><div id=\"rahmen\"></div></div>"
+                "<label>Ausschnitt <input type=\"range\" id=\"groesse\" min=\"20\" max=\"100\" value=\"100\"></label></div>"
+                "<p><button type=\"submit\">Foto speichern</button></p></form></div></section>")
+                .arg(PageLayout::FormTokenField(context.viewer), QString::number(p.id), HtmlEscape(version));
+    return html;
+}
+
 // The form with the given values; `version` is what the values were loaded as.
 WebResponse form(const StammdatenContext &context, const PersonValues &p, const QString &version, const QStringList &problems,
                  const QStringList &notices, int status)
@@ -81,6 +113,8 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     html += checkBox(QStringLiteral("gast"), QStringLiteral("Gasteintrag (Loginname beginnt mit „Gast“)"), p.Gast());
     html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">Speichern</button></div></form>");
 
+    if (!neu)
+        html += photoSection(context, p, version);
     if (!neu) {
         ChangeProtocol::Filter filter;
         filter.mitarbeiterId = p.id;
@@ -92,7 +126,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
             html += ProtocolPage::Table(rows, false)
                     + QStringLiteral("<p><a href=\"/stammdaten/protokoll?id=%1\">Alle Änderungen dieses Eintrags</a></p>").arg(p.id);
     }
-    return page(context, title, html, status);
+    return page(context, title, html, status, !neu);
 }
 
 }  // namespace
@@ -156,6 +190,15 @@ WebResponse Form(const StammdatenContext &context)
     if (context.fields.Has(QStringLiteral("gespeichert")))
         notices << QStringLiteral("Gespeichert. Die Stationen zeigen die Änderung beim nächsten Neuladen der Liste.");
     return form(context, *person, person->Version(), {}, notices, 200);
+}
+
+WebResponse FormOf(const StammdatenContext &context, int id, const QStringList &problems, int status)
+{
+    const std::optional<PersonValues> person = PersonStore::Load(context.connection, id);
+    if (!person)
+        return PageLayout::Message(QStringLiteral("Mitarbeiter nicht gefunden"),
+                                   QStringLiteral("Einen Eintrag Nr. %1 gibt es nicht.").arg(id), 404, context.viewer);
+    return form(context, *person, person->Version(), problems, {}, status);
 }
 
 WebResponse Save(const StammdatenContext &context)

@@ -4,6 +4,8 @@
 
 #include "auswertung/WebTypes.h"
 
+#include <QStringList>
+
 struct StammdatenContext;
 
 namespace PersonPages {
@@ -15,5 +17,7 @@ WebResponse Form(const StammdatenContext &context);
 // POST /stammdaten/person: the form's fields; 303 to the form on success, else the form
 // again with the reasons (422; 409 when someone else changed the person meanwhile).
 WebResponse Save(const StammdatenContext &context);
+// The form of the stored person with the reasons a change was refused.
+WebResponse FormOf(const StammdatenContext &context, int id, const QStringList &problems, int status);
 
 }  // namespace PersonPages

@@ -158,6 +158,25 @@ void writeTestFlag(TMyConnection &connection, int id, bool esdTest)
     query.ExecSQL();
 }
 
+// The person, locked, when the form's version is still theirs; else the reason in outcome.
+std::optional<PersonValues> lockedUnchanged(TMyConnection &connection, int id, const QString &version, SaveOutcome &outcome)
+{
+    const std::optional<PersonValues> current = loadPerson(connection, id, true);
+    if (!current) {
+        outcome.problems << QStringLiteral("Den Eintrag Nr. %1 gibt es nicht.").arg(id);
+        return std::nullopt;
+    }
+    if (current->Version() != version) {
+        outcome.changedMeanwhile = true;
+        outcome.problems << QStringLiteral(
+                                "Der Eintrag wurde inzwischen geändert%1. Es wurde nichts gespeichert; bitte die "
+                                "Seite neu laden, die Änderungen prüfen und erneut eintragen.")
+                                .arg(lastChangeOf(connection, id));
+        return std::nullopt;
+    }
+    return current;
+}
+
 class Transaction {
 public:
     explicit Transaction(TMyConnection &connection) : m_connection(connection) { m_connection.StartTransaction(); }
@@ -228,20 +247,10 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
 
     PersonValues before;
     if (values.id > 0) {
-        const std::optional<PersonValues> current = loadPerson(connection, values.id, true);
-        if (!current) {
-            outcome.problems << QStringLiteral("Den Eintrag Nr. %1 gibt es nicht.").arg(values.id);
+        const std::optional<PersonValues> current = lockedUnchanged(connection, values.id, version, outcome);
+        if (!current)
             return outcome;
-        }
         before = *current;
-        if (before.Version() != version) {
-            outcome.changedMeanwhile = true;
-            outcome.problems << QStringLiteral(
-                                    "Der Eintrag wurde inzwischen geändert%1. Es wurde nichts gespeichert; bitte die "
-                                    "Seite neu laden, die Änderungen prüfen und erneut eintragen.")
-                                    .arg(lastChangeOf(connection, values.id));
-            return outcome;
-        }
     }
 
     PersonValues after = values;
@@ -281,6 +290,45 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
     transaction.Commit();
     outcome.id = after.id;
     return outcome;
+}
+
+SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,
+                      const QDateTime &when)
+{
+    SaveOutcome outcome;
+    const MasterDataLock lock(connection);
+    Transaction transaction(connection);
+    const std::optional<PersonValues> before = lockedUnchanged(connection, id, version, outcome);
+    if (!before)
+        return outcome;
+    {
+        TMyQuery query(&connection);
+        query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET FOTO = :Foto WHERE MITARBEITER_ID = :Id"));
+        query.ParamByName(QStringLiteral("Foto")).SetAsBytes(jpeg);
+        query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
+        query.ExecSQL();
+    }
+    // The version the server's trigger gave the new photo, as the stations will see it.
+    const std::optional<PersonValues> after = loadPerson(connection, id, false);
+    if (!after)
+        throw EMyError(QStringLiteral("Der Eintrag Nr. %1 ist nach dem Speichern des Fotos nicht mehr da.").arg(id));
+    ChangeProtocol::Write(connection, user, QStringLiteral("Formular"), when,
+                          {ProtocolEntry{QStringLiteral("Foto"), id, 0, QStringLiteral("FOTO"), before->fotoMd5, after->fotoMd5}});
+    transaction.Commit();
+    outcome.id = id;
+    return outcome;
+}
+
+QByteArray Photo(TMyConnection &connection, int id)
+{
+    QByteArray photo;
+    ReadQuery query;
+    query.Add(QStringLiteral("SELECT FOTO FROM MITARBEITER WHERE MITARBEITER_ID = ? AND FOTO IS NOT NULL"), {id});
+    query.Run(connection, [&](const QSqlQuery &q) {
+        photo = q.value(0).toByteArray();
+        return false;
+    });
+    return photo;
 }
 
 }  // namespace PersonStore

@@ -54,4 +54,11 @@ QList<Department> Departments(TMyConnection &connection);
 // naming that person. `user` and `when` go into the change protocol.
 SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when);
 
+// Replaces the person's photo with the prepared JPEG, refused like Save when the person
+// changed since `version`. The protocol records the photos by their MD5.
+SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,
+                      const QDateTime &when);
+// The stored JPEG; empty when there is none.
+QByteArray Photo(TMyConnection &connection, int id);
+
 }  // namespace PersonStore

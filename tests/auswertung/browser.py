@@ -16,14 +16,15 @@ def find_chromedriver():
     raise RuntimeError("chromedriver fehlt (Debian-Paket chromium-driver)")
 
 
-def start(download_dir=None, width=1400, height=1000):
-    """A fresh browser with its own profile; the caller quits it."""
+def start(download_dir=None, width=1400, height=1000, flags=()):
+    """A fresh browser with its own profile; the caller quits it. `flags`: more of Chromium's
+    switches (the fake camera, for instance)."""
     profile = tempfile.mkdtemp(prefix="schwellwacht-chromium-")
     options = webdriver.ChromeOptions()
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", f"--user-data-dir={profile}", f"--window-size={width},{height}",
-                 "--lang=de-DE"):
+                 "--lang=de-DE", *flags):
         options.add_argument(flag)
     if os.path.exists("/usr/bin/chromium"):
         options.binary_location = "/usr/bin/chromium"

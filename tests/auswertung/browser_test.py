@@ -20,7 +20,7 @@ from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
-from service import PASSWORD, Service  # noqa: E402
+from service import PASSWORD, VERWALTER, Service  # noqa: E402
 
 SERVICE = None
 DRIVER = None
@@ -257,6 +257,43 @@ class PhoneTest(unittest.TestCase):
         finally:
             DRIVER.set_window_size(1400, 1000)
             SERVICE.sql(f"UPDATE KONTAKTDATEN SET NACHNAME = '{old}' WHERE KONTAKTDATEN_ID = 8", SERVICE.db)
+
+
+class CameraTest(unittest.TestCase):
+    """A Verwalter adds a person and takes the photo with the page's camera (Chromium's
+    fake camera, allowed without asking)."""
+
+    def test_a_new_person_gets_the_photo_taken_in_the_page(self):
+        driver = browser.start(flags=("--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"))
+        try:
+            browser.login(driver, SERVICE.base, VERWALTER, PASSWORD)
+            WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "gesamt")))
+            driver.find_element(By.CSS_SELECTOR, "nav a[href='/stammdaten']").click()
+            driver.find_element(By.LINK_TEXT, "Neuer Mitarbeiter").click()
+            driver.find_element(By.NAME, "nachname").send_keys("Kamerafrau")
+            driver.find_element(By.NAME, "vorname").send_keys("Klara")
+            driver.find_element(By.NAME, "loginname").send_keys("kkamera")
+            driver.find_element(By.CSS_SELECTOR, "#person button[type=submit]").click()
+            WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "fotoformular")))
+            self.assertIn("Gespeichert.", driver.page_source)
+            person = int(re.search(r"id=(\d+)", driver.current_url).group(1))
+
+            WebDriverWait(driver, 10).until(EC.visibility_of_element_located((By.ID, "kamera-an"))).click()
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('video').videoWidth") > 0)
+            driver.find_element(By.ID, "aufnehmen").click()
+            WebDriverWait(driver, 10).until(
+                lambda d: d.execute_script("return document.getElementById('fotoformular').dataset.aufgenommen") == "1")
+            driver.find_element(By.CSS_SELECTOR, "#fotoformular button[type=submit]").click()
+            photo = WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "foto-jetzt")))
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return arguments[0].naturalWidth", photo) > 0)
+            width, height = driver.execute_script("return [arguments[0].naturalWidth, arguments[0].naturalHeight]", photo)
+            self.assertEqual(width * 4, height * 3)
+            self.assertLessEqual(height, 1600)
+            self.assertEqual(SERVICE.scalar(f"SELECT FOTO_MD5 = CONVERT(MD5(FOTO) USING ascii) FROM MITARBEITER WHERE MITARBEITER_ID = {person}"), "1")
+            self.assertEqual(SERVICE.scalar(f"SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL WHERE MITARBEITER_ID = {person} "
+                                            "AND FELD = 'FOTO'"), "1")
+        finally:
+            browser.stop(driver)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Screenshots of schwellwacht-auswertung (used by scripts/demo): the login and the four
-pages on an office screen (1400 px) and on a phone (390 px), and the first two pages of
-the printed evidence as the browser prints them (PDF, turned into PNG by pdftoppm).
+pages on an office screen (1400 px) and on a phone (390 px), the first two pages of
+the printed evidence as the browser prints them (PDF, turned into PNG by pdftoppm), and
+for a Verwalter the master data: the list, one person's form and the change protocol.
 
     screenshots.py BASE_URL USER OUTPUT_DIR      (the password comes on standard input)
 """
@@ -58,6 +59,15 @@ def evidence(driver, base, out, path):
             print("  " + target)
 
 
+def master_data(driver, base, out):
+    page(driver, base, out, "16-auswertung-stammdaten", "/stammdaten", (By.ID, "stammdatenliste"))
+    driver.set_window_size(1400, 900)
+    driver.get(base + "/stammdaten")
+    person = driver.find_element(By.CSS_SELECTOR, "#stammdatenliste a").get_attribute("href")
+    page(driver, base, out, "17-auswertung-stammdaten-person", person[len(base):], (By.ID, "person"))
+    page(driver, base, out, "18-auswertung-stammdaten-protokoll", "/stammdaten/protokoll")
+
+
 def main():
     base, user, out = sys.argv[1], sys.argv[2], sys.argv[3]
     password = sys.stdin.readline().rstrip("\n")
@@ -78,6 +88,8 @@ def main():
         page(driver, base, out, "14-auswertung-auswertung", "/auswertung", (By.CSS_SELECTOR, "#plot-gruende canvas"))
         today = datetime.date.today()
         evidence(driver, base, out, f"/messungen/druck?von={today - datetime.timedelta(days=13)}&bis={today}")
+        if driver.find_elements(By.CSS_SELECTOR, "nav a[href='/stammdaten']"):
+            master_data(driver, base, out)
     finally:
         browser.stop(driver)
 

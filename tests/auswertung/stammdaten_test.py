@@ -5,7 +5,11 @@ through the contact model with its checks and its protocol."""
 
 import html
 import os
+import tempfile
+import uuid
+import zlib
 import re
+import socket
 import subprocess
 import sys
 import unittest
@@ -20,7 +24,7 @@ SERVICE = None
 
 MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/person", "/stammdaten/person?id=2",
                     "/stammdaten/protokoll", "/stammdaten/protokoll?id=2"]
-MASTER_DATA_POSTS = ["/stammdaten/person"]
+MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):
@@ -28,8 +32,8 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
         return None
 
 
-def request(path, data=None, cookie=None, headers=None):
-    """(status, headers, body text) without following redirects."""
+def request(path, data=None, cookie=None, headers=None, raw=False):
+    """(status, headers, body text, or bytes when raw) without following redirects."""
     opener = urllib.request.build_opener(NoRedirect)
     req = urllib.request.Request(SERVICE.base + path, data=data)
     if cookie:
@@ -38,9 +42,11 @@ def request(path, data=None, cookie=None, headers=None):
         req.add_header(name, value)
     try:
         with opener.open(req, timeout=30) as response:
-            return response.status, response.headers, response.read().decode()
+            body = response.read()
+            return response.status, response.headers, body if raw else body.decode()
     except urllib.error.HTTPError as error:
-        return error.code, error.headers, error.read().decode()
+        body = error.read()
+        return error.code, error.headers, body if raw else body.decode()
 
 
 class Browser:
@@ -80,6 +86,80 @@ class Browser:
         fields["abteilung"] = selected.group(1) if selected else "1"
         fields.pop("formular", None)
         return fields
+
+
+def multipart(fields, files):
+    """A multipart/form-data body: (content type, bytes)."""
+    boundary = uuid.uuid4().hex
+    body = b""
+    for name, value in fields.items():
+        body += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"{name}\"\r\n\r\n{value}\r\n").encode()
+    for name, (filename, data) in files.items():
+        body += (f"--{boundary}\r\nContent-Disposition: form-data; name=\"{name}\"; filename=\"{filename}\"\r\n"
+                 "Content-Type: application/octet-stream\r\n\r\n").encode() + data + b"\r\n"
+    return f"multipart/form-data; boundary={boundary}", body + f"--{boundary}--\r\n".encode()
+
+
+def picture(*arguments, suffix="jpg"):
+    """A picture made by ImageMagick's convert from the given arguments."""
+    with tempfile.TemporaryDirectory() as folder:
+        name = os.path.join(folder, "bild." + suffix)
+        subprocess.run(["convert", *arguments, name], check=True)
+        with open(name, "rb") as f:
+            return f.read()
+
+
+def with_orientation(jpeg, orientation):
+    """The JPEG with an EXIF segment that holds only the orientation tag, as a camera writes it."""
+    tiff = (b"MM\x00\x2a\x00\x00\x00\x08" + b"\x00\x01" + b"\x01\x12\x00\x03\x00\x00\x00\x01"
+            + orientation.to_bytes(2, "big") + b"\x00\x00" + b"\x00\x00\x00\x00")
+    segment = b"Exif\x00\x00" + tiff
+    return jpeg[:2] + b"\xff\xe1" + (len(segment) + 2).to_bytes(2, "big") + segment + jpeg[2:]
+
+
+def bomb_png(width, height):
+    """A PNG of one colour that claims width × height pixels in a few hundred KB."""
+    def chunk(kind, data):
+        return len(data).to_bytes(4, "big") + kind + data + zlib.crc32(kind + data).to_bytes(4, "big")
+    row = b"\0" + b"\0" * ((width + 7) // 8)
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([1, 0, 0, 0, 0])  # 1 bit grey
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+
+
+def upload_photo(browser, person_id, data, frame=None, filename="foto.jpg"):
+    fields = browser.form_of(person_id)
+    sent = {"formular": browser.token, "id": str(person_id), "version": fields["version"]}
+    sent.update(frame or {})
+    content_type, body = multipart(sent, {"foto": (filename, data)})
+    return request("/stammdaten/foto", data=body, cookie=browser.cookie, headers={"Content-Type": content_type})
+
+
+def pixel(jpeg, x, y):
+    """(r, g, b) of one pixel of a JPEG, read by ImageMagick."""
+    with tempfile.NamedTemporaryFile(suffix=".jpg") as f:
+        f.write(jpeg)
+        f.flush()
+        text = subprocess.run(["convert", f.name, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], capture_output=True,
+                              text=True, check=True).stdout
+    return tuple(int(v) for v in re.search(r"\((\d+),(\d+),(\d+)", text).groups())
+
+
+def jpeg_size(jpeg):
+    with tempfile.NamedTemporaryFile(suffix=".jpg") as f:
+        f.write(jpeg)
+        f.flush()
+        return tuple(int(v) for v in subprocess.run(["identify", "-format", "%w %h", f.name], capture_output=True, text=True,
+                                                    check=True).stdout.split())
+
+
+def stored_photo(person_id):
+    return bytes.fromhex(SERVICE.scalar(f"SELECT HEX(FOTO) FROM MITARBEITER WHERE MITARBEITER_ID = {person_id}"))
+
+
+def close(colour, wanted):
+    return all(abs(a - b) < 40 for a, b in zip(colour, wanted))
 
 
 def setUpModule():
@@ -131,6 +211,10 @@ class AccessTest(unittest.TestCase):
         self.assertEqual(snapshot(), before)
         self.assertNotIn('href="/stammdaten"', reader.get("/")[2])
         self.assertIn('href="/stammdaten"', keeper.get("/")[2])
+
+    def test_readers_get_no_photo_either(self):
+        upload_photo(Browser(VERWALTER), 3, picture("-size", "300x400", "xc:green"))
+        self.assertEqual(Browser("koordinator").get("/stammdaten/foto?id=3")[0], 403)
 
     def test_master_data_pages_are_never_cached(self):
         keeper = Browser(VERWALTER)
@@ -280,6 +364,85 @@ class PersonTest(unittest.TestCase):
                 self.assertIn(status, (409, 422))
                 self.assertIn(text, html.unescape(body))
         self.assertEqual(snapshot(), before)
+
+
+class PhotoTest(unittest.TestCase):
+    def test_a_rotated_phone_photo_is_stored_upright_in_3_to_4_at_most_1200_by_1600(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Gedreht", loginname="gedreht")
+        # Upright: red above, blue below; stored turned a quarter to the left with the EXIF
+        # orientation 6 that tells viewers to turn it back, as phones do.
+        data = with_orientation(picture("-size", "3000x2000", "xc:red", "-size", "3000x2000", "xc:blue", "-append", "-rotate",
+                                        "-90", "-quality", "90"), 6)
+        self.assertEqual(jpeg_size(data), (4000, 3000))
+        status, headers, body = upload_photo(keeper, pid, data)
+        self.assertEqual(status, 303, body)
+        photo = stored_photo(pid)
+        self.assertEqual(jpeg_size(photo), (1200, 1600))
+        self.assertTrue(close(pixel(photo, 600, 100), (255, 0, 0)), pixel(photo, 600, 100))
+        self.assertTrue(close(pixel(photo, 600, 1500), (0, 0, 255)), pixel(photo, 600, 1500))
+        self.assertLess(len(photo), 400 * 1024)
+        # The version the stations compare, and the protocol by digests.
+        self.assertEqual(SERVICE.scalar(f"SELECT FOTO_MD5 = CONVERT(MD5(FOTO) USING ascii) FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "1")
+        digest = SERVICE.scalar(f"SELECT FOTO_MD5 FROM MITARBEITER WHERE MITARBEITER_ID = {pid}")
+        self.assertEqual(SERVICE.scalar(f"SELECT CONCAT(COALESCE(ALT, ''), '>', NEU) FROM STAMMDATEN_PROTOKOLL "
+                                        f"WHERE MITARBEITER_ID = {pid} AND FELD = 'FOTO'"), ">" + digest)
+        status, headers, served = request(f"/stammdaten/foto?id={pid}", cookie=keeper.cookie, raw=True)
+        self.assertEqual((status, headers["Content-Type"], headers["Cache-Control"]), (200, "image/jpeg", "no-store"))
+        self.assertEqual(served, photo)
+
+    def test_the_frame_the_person_placed_is_what_is_kept(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Rahmen", loginname="rahmen")
+        # Left half green, right half yellow; the frame sits in the right half.
+        data = picture("-size", "800x1200", "xc:green", "-size", "800x1200", "xc:yellow", "+append")
+        status, _, body = upload_photo(keeper, pid, data, {"links": "0.6", "oben": "0.1", "breite": "0.3"})
+        self.assertEqual(status, 303, body)
+        photo = stored_photo(pid)
+        self.assertEqual(jpeg_size(photo), (480, 640))  # never enlarged
+        for x, y in ((5, 5), (470, 630)):
+            self.assertTrue(close(pixel(photo, x, y), (255, 255, 0)), (x, y, pixel(photo, x, y)))
+        # Without a frame: the largest 3:4 part in the middle, across both halves.
+        self.assertEqual(upload_photo(keeper, pid, data)[0], 303)
+        photo = stored_photo(pid)
+        self.assertEqual(jpeg_size(photo), (900, 1200))
+        self.assertTrue(close(pixel(photo, 5, 600), (0, 128, 0)), pixel(photo, 5, 600))
+        self.assertTrue(close(pixel(photo, 890, 600), (255, 255, 0)), pixel(photo, 890, 600))
+
+    def test_hostile_pictures_are_refused_without_the_service_growing(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Bombe", loginname="bombe")
+        good = picture("-size", "600x800", "plasma:", "-quality", "90")
+        self.assertEqual(upload_photo(keeper, pid, good)[0], 303)
+        kept = stored_photo(pid)
+        bomb = bomb_png(30000, 30000)
+        self.assertLess(len(bomb), 1024 * 1024)
+        before = SERVICE.resident_kb()
+        cases = ((bomb, "bombe.png", "höchstens 50 Megapixel"),
+                 (good[:len(good) // 2], "halb.jpg", "unvollständig"),
+                 (b"GIF89a kein Bild", "kein.gif", "kein lesbares Bild"),
+                 ("<script>alert(1)</script>".encode(), "x.jpg", "kein lesbares Bild"))
+        for data, filename, text in cases:
+            with self.subTest(filename=filename):
+                status, _, body = upload_photo(keeper, pid, data, filename=filename)
+                self.assertEqual(status, 422)
+                self.assertIn(text, body)
+        self.assertLess(SERVICE.resident_kb() - before, 50 * 1024)
+        self.assertEqual(stored_photo(pid), kept)
+        # More than the service takes: refused on the announced length, before it is read.
+        with socket.create_connection(("127.0.0.1", SERVICE.port), timeout=30) as connection:
+            connection.sendall(f"POST /stammdaten/foto HTTP/1.1\r\nHost: x\r\nCookie: {keeper.cookie}\r\n"
+                               f"Content-Type: multipart/form-data; boundary=x\r\nContent-Length: {21 << 20}\r\n\r\n".encode()
+                               + b"\xff" * 65536)
+            answer = b""
+            while b"</html>" not in answer:
+                piece = connection.recv(65536)
+                if not piece:
+                    break
+                answer += piece
+        self.assertTrue(answer.startswith(b"HTTP/1.1 413"), answer[:100])
+        self.assertIn("höchstens 20 MB", answer.decode(errors="replace"))
+        self.assertEqual(stored_photo(pid), kept)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,213 @@
+// The master data's logic without a database: the person form, the change protocol's
+// differences, the photo's preparation and the posted multipart form.
+
+#include "auswertung/Multipart.h"
+#include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/PersonValues.h"
+#include "auswertung/stammdaten/PhotoPreparation.h"
+#include "tests/support/QtPrinting.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray jpegOf(const QImage &image, int quality = 90)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+QImage decoded(const QByteArray &jpeg)
+{
+    return QImage::fromData(jpeg, "JPEG");
+}
+
+// Left half one colour, right half another.
+QImage halves(int width, int height, QColor left, QColor right)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(left);
+    for (int y = 0; y < height; ++y)
+        for (int x = width / 2; x < width; ++x)
+            image.setPixelColor(x, y, right);
+    return image;
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
+
+}  // namespace
+
+TEST(PersonFormTest, ReadsTheFieldsAndSaysWhatIsWrong)
+{
+    struct Case {
+        QByteArray form;
+        QString problem;  // part of the one message; empty: none
+    };
+    const Case cases[] = {
+        {"nachname=M%C3%BCller&vorname=Anna&loginname=amueller&personalnummer=0815&abteilung=3&esd_test=1", {}},
+        {"nachname=&vorname=Anna", QStringLiteral("Nachname fehlt.")},
+        {"nachname=" + QByteArray(101, 'x'), QStringLiteral("länger als 100 Zeichen")},
+        {"nachname=A%0AB", QStringLiteral("Steuerzeichen")},
+        {"nachname=A&abteilung=x", QStringLiteral("Die Abteilung „x“ gibt es nicht.")},
+        {"nachname=A&id=-4", QStringLiteral("Mitarbeiternummer „-4“ ist ungültig")},
+        {"nachname=A&loginname=Gast3", QStringLiteral("bitte „Gast“ ankreuzen")},
+        {"nachname=A&loginname=besuch&gast=1", QStringLiteral("mit „Gast“ beginnt")},
+        {"nachname=A&loginname=Gast3&gast=1", {}},
+    };
+    for (const Case &c : cases) {
+        QStringList problems;
+        const PersonValues p = PersonForm::Read(FormFields::Parse(c.form), problems);
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(problems.isEmpty()) << c.form.constData() << ": " << problems.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(problems.size(), 1) << c.form.constData();
+            EXPECT_TRUE(problems.first().contains(c.problem)) << problems.first().toStdString();
+        }
+        if (c.form.startsWith("nachname=M")) {
+            EXPECT_EQ(p.nachname, QStringLiteral("Müller"));
+        }
+    }
+    QStringList problems;
+    const PersonValues p = PersonForm::Read(FormFields::Parse("nachname=A&abteilung=3&inaktiv=1"), problems);
+    EXPECT_EQ(p.abteilungId, 3);
+    EXPECT_FALSE(p.esdTest);  // an unticked box is not sent
+    EXPECT_TRUE(p.inaktiv);
+}
+
+TEST(PersonValuesTest, TheVersionChangesWithEveryStoredValueButNotWithTheDepartmentsName)
+{
+    PersonValues base;
+    base.id = 7;
+    base.nachname = QStringLiteral("Adler");
+    const QString version = base.Version();
+    PersonValues named = base;
+    named.abteilung = QStringLiteral("Montage");
+    EXPECT_EQ(named.Version(), version);
+    const std::function<void(PersonValues &)> changes[] = {
+        [](PersonValues &p) { p.nachname += QLatin1Char('x'); },
+        [](PersonValues &p) { p.vorname = QStringLiteral("A"); },
+        [](PersonValues &p) { p.loginname = QStringLiteral("a"); },
+        [](PersonValues &p) { p.personalnummer = QStringLiteral("1"); },
+        [](PersonValues &p) { p.abteilungId = 2; },
+        [](PersonValues &p) { p.esdTest = false; },
+        [](PersonValues &p) { p.inaktiv = true; },
+        [](PersonValues &p) { p.fotoMd5 = QStringLiteral("ab"); },
+        // Fields that only differ in where one ends and the next begins.
+        [](PersonValues &p) {
+            p.nachname = QStringLiteral("Adle");
+            p.vorname = QStringLiteral("r");
+        },
+    };
+    for (const auto &change : changes) {
+        PersonValues changed = base;
+        change(changed);
+        EXPECT_NE(changed.Version(), version);
+    }
+}
+
+TEST(ChangeProtocolTest, OnlyChangedFieldsAreRecordedAndANewPersonFromNothing)
+{
+    const QList<QPair<QString, QString>> before{{QStringLiteral("NACHNAME"), QStringLiteral("Adler")},
+                                                {QStringLiteral("INAKTIV"), QStringLiteral("N")}};
+    const QList<QPair<QString, QString>> after{{QStringLiteral("NACHNAME"), QStringLiteral("Adler")},
+                                               {QStringLiteral("INAKTIV"), QStringLiteral("J")}};
+    const QList<ProtocolEntry> changed = ChangeProtocol::Differences(QStringLiteral("geändert"), 4, before, after);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().feld, QStringLiteral("INAKTIV"));
+    EXPECT_EQ(changed.first().alt, QStringLiteral("N"));
+    EXPECT_EQ(changed.first().neu, QStringLiteral("J"));
+    EXPECT_EQ(changed.first().mitarbeiterId, 4);
+    EXPECT_EQ(ChangeProtocol::Differences(QStringLiteral("angelegt"), 5, {}, after).size(), 2);
+    EXPECT_TRUE(ChangeProtocol::Differences(QStringLiteral("geändert"), 4, after, after).isEmpty());
+}
+
+TEST(PhotoPreparationTest, AJpegCutAnywhereIsIncomplete)
+{
+    const QByteArray whole = jpegOf(halves(300, 400, Qt::red, Qt::blue));
+    EXPECT_TRUE(PhotoPreparation::JpegComplete(whole));
+    for (const qsizetype keep : {qsizetype(2), qsizetype(20), whole.size() / 3, whole.size() / 2, whole.size() - 2})
+        EXPECT_FALSE(PhotoPreparation::JpegComplete(whole.left(keep))) << keep;
+    EXPECT_FALSE(PhotoPreparation::JpegComplete(QByteArray("not a jpeg at all")));
+    const PreparedPhoto cut = PhotoPreparation::Prepare(whole.left(whole.size() / 2), PhotoFrame());
+    EXPECT_TRUE(cut.jpeg.isEmpty());
+    EXPECT_TRUE(cut.problem.contains(QStringLiteral("unvollständig"))) << cut.problem.toStdString();
+}
+
+TEST(PhotoPreparationTest, TheFrameIsCutIn3To4AndNeverEnlarged)
+{
+    const QByteArray data = jpegOf(halves(2400, 1200, Qt::green, Qt::yellow));
+    struct Case {
+        PhotoFrame frame;
+        QSize size;
+        QColor topLeft, bottomRight;
+    };
+    const Case cases[] = {
+        // The largest 3:4 part in the middle: 900 × 1200 across both halves.
+        {PhotoFrame(), QSize(900, 1200), Qt::green, Qt::yellow},
+        // In the right half, a third of the width: 800 × 1067 from the picture.
+        {PhotoFrame{0.6, 0.05, 1.0 / 3}, QSize(800, 1066), Qt::yellow, Qt::yellow},
+        // Beyond the edges: pushed back inside, as large as the picture allows.
+        {PhotoFrame{0.9, 0.9, 0.9}, QSize(900, 1200), Qt::yellow, Qt::yellow},
+    };
+    for (const Case &c : cases) {
+        const PreparedPhoto photo = PhotoPreparation::Prepare(data, c.frame);
+        ASSERT_TRUE(photo.problem.isEmpty()) << photo.problem.toStdString();
+        const QImage image = decoded(photo.jpeg);
+        EXPECT_EQ(image.size(), c.size) << c.frame.left;
+        EXPECT_TRUE(near(image.pixelColor(3, 3), c.topLeft)) << c.frame.left;
+        EXPECT_TRUE(near(image.pixelColor(image.width() - 4, image.height() - 4), c.bottomRight)) << c.frame.left;
+    }
+    // A large picture becomes at most 1200 × 1600.
+    QImage big(4000, 6000, QImage::Format_RGB32);
+    big.fill(Qt::gray);
+    const PreparedPhoto large = PhotoPreparation::Prepare(jpegOf(big), PhotoFrame());
+    EXPECT_EQ(decoded(large.jpeg).size(), QSize(1200, 1600));
+}
+
+TEST(PhotoPreparationTest, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecoding)
+{
+    // Only the header of a PNG of 30 000 × 30 000: the size alone refuses it.
+    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000075300000753008000000");
+    const PreparedPhoto photo = PhotoPreparation::Prepare(png, PhotoFrame());
+    EXPECT_TRUE(photo.jpeg.isEmpty());
+    EXPECT_TRUE(photo.problem.contains(QStringLiteral("höchstens 50 Megapixel")) || photo.problem.contains(QStringLiteral("kein lesbares")))
+        << photo.problem.toStdString();
+    const PreparedPhoto empty = PhotoPreparation::Prepare(QByteArray(), PhotoFrame());
+    EXPECT_FALSE(empty.problem.isEmpty());
+    const PreparedPhoto text = PhotoPreparation::Prepare(QByteArray("<script>alert(1)</script>"), PhotoFrame());
+    EXPECT_TRUE(text.problem.contains(QStringLiteral("kein lesbares Bild"))) << text.problem.toStdString();
+}
+
+TEST(MultipartTest, FieldsAndFilesOfABrowsersFormAndNothingOfABrokenOne)
+{
+    const QByteArray type = "multipart/form-data; boundary=----grenze";
+    const QByteArray body =
+        "------grenze\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\n12\r\n"
+        "------grenze\r\nContent-Disposition: form-data; name=\"foto\"; filename=\"../../etc/passwd\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n\xff\xd8\r\n--not the end\r\n"
+        "------grenze--\r\n";
+    const std::optional<MultipartForm> form = MultipartForm::Parse(type, body);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Fields().Value(QStringLiteral("id")), QStringLiteral("12"));
+    const FormFile *file = form->File(QStringLiteral("foto"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->data, QByteArray("\xff\xd8\r\n--not the end"));
+    EXPECT_EQ(file->fileName, QStringLiteral("../../etc/passwd"));  // only ever shown
+    for (const QByteArray &broken : {QByteArray("------grenze\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\n12"),
+                                     QByteArray("no delimiter"), body.left(body.size() - 12)})
+        EXPECT_FALSE(MultipartForm::Parse(type, broken)) << broken.constData();
+    EXPECT_FALSE(MultipartForm::Parse("application/x-www-form-urlencoded", body));
+}
