@@ -12,6 +12,7 @@
 #include "auswertung/PageContext.h"
 #include "auswertung/PageLayout.h"
 #include "auswertung/StaticFiles.h"
+#include "auswertung/stammdaten/DepartmentPages.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PhotoPages.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
@@ -105,6 +106,9 @@ const Route kRoutes[] = {
     {"POST", "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Save>},
     {"GET",  "/stammdaten/foto",        Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PhotoPages::Show>},
     {"POST", "/stammdaten/foto",        Access::Verwalter, Lane::Stammdaten,  BodyLimit::Upload, &masterDataPage<PhotoPages::Save>},
+    {"GET",  "/stammdaten/abteilungen", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::List>},
+    {"GET",  "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Form>},
+    {"POST", "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Save>},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
 };
 // clang-format on

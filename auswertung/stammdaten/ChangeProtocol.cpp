@@ -61,9 +61,10 @@ QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int lim
     ReadQuery query;
     query.Add(
         QStringLiteral("SELECT P.PROTOKOLL_ID, P.ZEITPUNKT, P.BENUTZER, P.HERKUNFT, P.VORGANG, COALESCE(P.MITARBEITER_ID, 0), "
-                       "COALESCE(P.ABTEILUNG_ID, 0), P.FELD, P.ALT, P.NEU, K.NACHNAME, K.VORNAME FROM STAMMDATEN_PROTOKOLL P "
+                       "COALESCE(P.ABTEILUNG_ID, 0), P.FELD, P.ALT, P.NEU, K.NACHNAME, K.VORNAME, AB.ABTEILUNG FROM STAMMDATEN_PROTOKOLL P "
                        "LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = P.MITARBEITER_ID "
-                       "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE 1 = 1"));
+                       "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
+                       "LEFT JOIN VORGABEN_ABTEILUNG AB ON AB.ABTEILUNG_ID = P.ABTEILUNG_ID WHERE 1 = 1"));
     if (filter.mitarbeiterId > 0)
         query.Add(QStringLiteral("AND P.MITARBEITER_ID = ?"), {filter.mitarbeiterId});
     if (filter.abteilungId > 0)
@@ -90,6 +91,7 @@ QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int lim
         r.entry.neu = q.value(9).toString();
         const QString nachname = q.value(10).toString(), vorname = q.value(11).toString();
         r.person = vorname.isEmpty() ? nachname : nachname + QStringLiteral(", ") + vorname;
+        r.department = q.value(12).toString();
         rows << r;
         return true;
     });

@@ -26,7 +26,8 @@ struct ProtocolRow {
     QString benutzer;
     QString herkunft;
     ProtocolEntry entry;
-    QString person;  // "Nachname, Vorname" when the row names a person
+    QString person;      // "Nachname, Vorname" when the row names a person
+    QString department;  // the department's name when the row names one
 };
 
 namespace ChangeProtocol {

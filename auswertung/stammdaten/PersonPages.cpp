@@ -139,7 +139,7 @@ WebResponse List(const StammdatenContext &context)
 
     QString html = QStringLiteral(
         "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
-        "Mitarbeiter</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>"
+        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>"
         "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
     html +=
         QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")

@@ -177,25 +177,6 @@ std::optional<PersonValues> lockedUnchanged(TMyConnection &connection, int id, c
     return current;
 }
 
-class Transaction {
-public:
-    explicit Transaction(TMyConnection &connection) : m_connection(connection) { m_connection.StartTransaction(); }
-    ~Transaction()
-    {
-        if (!m_connection.InTransaction())
-            return;
-        try {
-            m_connection.Rollback();
-        } catch (const Exception &) {
-            // A lost link has undone everything already.
-        }
-    }
-    void Commit() { m_connection.Commit(); }
-
-private:
-    TMyConnection &m_connection;
-};
-
 }  // namespace
 
 QList<PersonListEntry> Find(TMyConnection &connection, const QString &text, bool withInactive, int limit)
@@ -243,7 +224,7 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
     SaveOutcome outcome;
     const ContactModules modules(connection);
     const MasterDataLock lock(connection);
-    Transaction transaction(connection);
+    MasterDataTransaction transaction(connection);
 
     PersonValues before;
     if (values.id > 0) {
@@ -297,7 +278,7 @@ SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version,
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    Transaction transaction(connection);
+    MasterDataTransaction transaction(connection);
     const std::optional<PersonValues> before = lockedUnchanged(connection, id, version, outcome);
     if (!before)
         return outcome;

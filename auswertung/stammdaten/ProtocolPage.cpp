@@ -24,6 +24,9 @@ QString Table(const QList<ProtocolRow> &rows, bool withPerson)
                 html += QStringLiteral("<td><a href=\"/stammdaten/person?id=%1\">%2</a></td>")
                             .arg(QString::number(r.entry.mitarbeiterId),
                                  HtmlEscape(r.person.isEmpty() ? QStringLiteral("Nr. %1").arg(r.entry.mitarbeiterId) : r.person));
+            else if (r.entry.abteilungId > 0)
+                html += QStringLiteral("<td><a href=\"/stammdaten/abteilung?id=%1\">Abteilung %2</a></td>")
+                            .arg(QString::number(r.entry.abteilungId), HtmlEscape(r.department));
             else
                 html += QStringLiteral("<td></td>");
         }
@@ -37,10 +40,14 @@ WebResponse Render(const StammdatenContext &context)
 {
     ChangeProtocol::Filter filter;
     filter.mitarbeiterId = std::max(0, context.fields.Value(QStringLiteral("id")).toInt());
+    filter.abteilungId = std::max(0, context.fields.Value(QStringLiteral("abteilung")).toInt());
     filter.beforeId = std::max<qint64>(0, context.fields.Value(QStringLiteral("vor")).toLongLong());
     const QList<ProtocolRow> rows = ChangeProtocol::Read(context.connection, filter, RowsPerPage + 1);
 
     QString html = QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>Änderungsprotokoll</h1>");
+    if (filter.abteilungId > 0)
+        html += QStringLiteral("<p>Nur die Änderungen der Abteilung Nr. %1 (<a href=\"/stammdaten/protokoll\">alle zeigen</a>).</p>")
+                    .arg(filter.abteilungId);
     if (filter.mitarbeiterId > 0)
         html += QStringLiteral("<p>Nur die Änderungen des Eintrags Nr. %1 (<a href=\"/stammdaten/protokoll\">alle zeigen</a>).</p>")
                     .arg(filter.mitarbeiterId);
@@ -52,6 +59,8 @@ WebResponse Render(const StammdatenContext &context)
             QString next = QStringLiteral("/stammdaten/protokoll?vor=%1").arg(rows.at(RowsPerPage - 1).id);
             if (filter.mitarbeiterId > 0)
                 next += QStringLiteral("&amp;id=%1").arg(filter.mitarbeiterId);
+            if (filter.abteilungId > 0)
+                next += QStringLiteral("&amp;abteilung=%1").arg(filter.abteilungId);
             html += QStringLiteral("<p class=\"seiten\"><a href=\"%1\">Ältere Änderungen</a></p>").arg(next);
         }
     }

@@ -23,8 +23,9 @@ from service import PASSWORD, VERWALTER, Service  # noqa: E402
 SERVICE = None
 
 MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/person", "/stammdaten/person?id=2",
-                    "/stammdaten/protokoll", "/stammdaten/protokoll?id=2"]
-MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto"]
+                    "/stammdaten/protokoll", "/stammdaten/protokoll?id=2", "/stammdaten/abteilungen",
+                    "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2"]
+MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):
@@ -443,6 +444,76 @@ class PhotoTest(unittest.TestCase):
         self.assertTrue(answer.startswith(b"HTTP/1.1 413"), answer[:100])
         self.assertIn("höchstens 20 MB", answer.decode(errors="replace"))
         self.assertEqual(stored_photo(pid), kept)
+
+
+def department_form(browser, department_id=None):
+    status, _, body = browser.get("/stammdaten/abteilung" + (f"?id={department_id}" if department_id else ""))
+    assert status == 200, (status, body)
+    form = re.search(r'<form[^>]*id="abteilung".*?</form>', body, re.S).group(0)
+    fields = {}
+    for tag in re.findall(r"<input[^>]*>", form):
+        name = re.search(r'name="([^"]+)"', tag).group(1)
+        value = html.unescape(re.search(r'value="([^"]*)"', tag).group(1))
+        if 'type="checkbox"' in tag and "checked" not in tag:
+            continue
+        fields[name] = value
+    fields.pop("formular", None)
+    return fields
+
+
+def save_department(browser, fields):
+    return browser.post("/stammdaten/abteilung", fields)
+
+
+class DepartmentTest(unittest.TestCase):
+    def test_a_department_is_added_renamed_and_switched_off_with_its_responsible_person(self):
+        keeper = Browser(VERWALTER)
+        fields = department_form(keeper)
+        fields.update({"abteilung": "Lager", "verantwortlich": "Lena Lager", "email": "lager@example.com"})
+        status, headers, body = save_department(keeper, fields)
+        self.assertEqual(status, 303, body)
+        did = int(SERVICE.scalar("SELECT ABTEILUNG_ID FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG = 'Lager'"))
+        self.assertGreater(did, 1)
+        self.assertEqual(SERVICE.scalar(f"SELECT CONCAT(VERANTWORTLICH, '|', EMAIL) FROM ABTEILUNG_VERANTWORTUNG "
+                                        f"WHERE ABTEILUNG_ID = {did}"), "Lena Lager|lager@example.com")
+        # The station's bar shows it ...
+        bar = "SELECT COUNT(*) FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID > 1 AND INAKTIV = 'N' AND ABTEILUNG_ID = "
+        self.assertEqual(SERVICE.scalar(bar + str(did)), "1")
+        fields = department_form(keeper, did)
+        fields.update({"abteilung": "Lager Nord", "email": "nord@example.com"})
+        self.assertEqual(save_department(keeper, fields)[0], 303)
+        # ... until it is switched off, which keeps the row.
+        fields = department_form(keeper, did)
+        fields["inaktiv"] = "1"
+        self.assertEqual(save_department(keeper, fields)[0], 303)
+        self.assertEqual(SERVICE.scalar(bar + str(did)), "0")
+        self.assertEqual(SERVICE.scalar(f"SELECT ABTEILUNG FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID = {did}"), "Lager Nord")
+        protocol = SERVICE.sql(f"SELECT FELD, COALESCE(ALT, ''), NEU FROM STAMMDATEN_PROTOKOLL WHERE ABTEILUNG_ID = {did} "
+                               "ORDER BY PROTOKOLL_ID", SERVICE.db)
+        for line in ("ABTEILUNG\t\tLager", "ABTEILUNG\tLager\tLager Nord", "EMAIL\tlager@example.com\tnord@example.com",
+                     "INAKTIV\tN\tJ"):
+            self.assertIn(line, protocol)
+        self.assertIn("Lager Nord", keeper.get(f"/stammdaten/protokoll?abteilung={did}")[2])
+
+    def test_wrong_department_changes_are_refused_and_write_nothing(self):
+        keeper = Browser(VERWALTER)
+        before = snapshot() + SERVICE.sql("SELECT * FROM VORGABEN_ABTEILUNG ORDER BY 1", SERVICE.db)
+        montage = department_form(keeper, 2)
+        cases = ((None, {"abteilung": "prüffeld"}, "gibt es schon (Nr. 3)"),
+                 (None, {"abteilung": ""}, "fehlt"),
+                 (None, {"abteilung": "Neu", "email": "a@b.de, c@d.de"}, "keine E-Mail-Adresse"),
+                 (2, {"inaktiv": "1"}, "noch 5 aktive Mitarbeiter"),
+                 (2, {"version": "alt"}, "inzwischen geändert"),
+                 (2, {"id": "1"}, "lässt sich hier nicht ändern"))
+        for department, values, text in cases:
+            with self.subTest(values=values):
+                fields = dict(montage) if department else department_form(keeper)
+                fields.update(values)
+                status, _, body = save_department(keeper, fields)
+                self.assertIn(status, (409, 422))
+                self.assertIn(text, html.unescape(body))
+        self.assertEqual(snapshot() + SERVICE.sql("SELECT * FROM VORGABEN_ABTEILUNG ORDER BY 1", SERVICE.db), before)
+        self.assertEqual(keeper.get("/stammdaten/abteilung?id=1")[0], 404)
 
 
 if __name__ == "__main__":
