@@ -12,6 +12,7 @@
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/ApplicationTitle.h"
+#include "platform/HeapTuning.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"
@@ -75,6 +76,7 @@ void DestroyGlobals()
 
 int RunStation(int argc, char **argv)
 {
+    KeepHeapNearItsUse();
     TApplication application(argc, argv);
     Dialogs::UseWidgetBoxes();
     TStyleManager::TrySetStyle(QStringLiteral("Metropolis UI Black"), true);

@@ -10,8 +10,19 @@ void TKnownPasses::Recorded(const QString &key, const StampedVerdict &stamped)
 void TKnownPasses::Written(const QString &identity)
 {
     const auto it = m_passes.find(identity);
-    if (it != m_passes.end())
-        it->Waiting = false;
+    if (it == m_passes.end())
+        return;
+    it->Waiting = false;
+    // Of an employee's written passes only the newest can still tell the grid anything; the
+    // older ones go, so that a station running for months keeps at most one per employee.
+    const int employee = it->EmployeeId;
+    auto newest = m_passes.end();
+    for (auto p = m_passes.begin(); p != m_passes.end(); ++p) {
+        if (p->EmployeeId == employee && !p->Waiting && (newest == m_passes.end() || p->Moment > newest->Moment))
+            newest = p;
+    }
+    const QString keep = newest.key();
+    m_passes.removeIf([&](const QHash<QString, Pass>::iterator &p) { return p->EmployeeId == employee && !p->Waiting && p.key() != keep; });
 }
 
 void TKnownPasses::Dropped(const QString &identity)
@@ -54,4 +65,9 @@ QStringList TKnownPasses::WaitingIdentities() const
             waiting << it.key();
     }
     return waiting;
+}
+
+int TKnownPasses::Kept() const
+{
+    return int(m_passes.size());
 }

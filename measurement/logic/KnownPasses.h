@@ -29,6 +29,8 @@ public:
     int WaitingCount() const;
     // The identities of the passes still marked as waiting.
     QStringList WaitingIdentities() const;
+    // Passes held: every waiting one and the newest written one per employee.
+    int Kept() const;
 
 private:
     struct Pass {
