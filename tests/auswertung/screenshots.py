@@ -60,12 +60,12 @@ def evidence(driver, base, out, path):
 
 
 def master_data(driver, base, out):
-    page(driver, base, out, "16-auswertung-stammdaten", "/stammdaten", (By.ID, "stammdatenliste"))
+    page(driver, base, out, "30-auswertung-stammdaten", "/stammdaten", (By.ID, "stammdatenliste"))
     driver.set_window_size(1400, 900)
     driver.get(base + "/stammdaten")
     person = driver.find_element(By.CSS_SELECTOR, "#stammdatenliste a").get_attribute("href")
-    page(driver, base, out, "17-auswertung-stammdaten-person", person[len(base):], (By.ID, "person"))
-    page(driver, base, out, "18-auswertung-stammdaten-protokoll", "/stammdaten/protokoll")
+    page(driver, base, out, "31-auswertung-stammdaten-person", person[len(base):], (By.ID, "person"))
+    page(driver, base, out, "32-auswertung-stammdaten-protokoll", "/stammdaten/protokoll")
 
 
 def main():
@@ -89,6 +89,7 @@ def main():
         page(driver, base, out, "16-auswertung-stationen", "/stationen")
         today = datetime.date.today()
         evidence(driver, base, out, f"/messungen/druck?von={today - datetime.timedelta(days=13)}&bis={today}")
+        driver.get(base + "/")
         if driver.find_elements(By.CSS_SELECTOR, "nav a[href='/stammdaten']"):
             master_data(driver, base, out)
     finally:
