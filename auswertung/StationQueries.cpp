@@ -21,6 +21,19 @@ int secondsOf(const QVariant &value)
     return value.isNull() ? -1 : value.toInt();
 }
 
+// A line of ESD_STATIONEN_VERLAUF in the column order both history queries select.
+StationEvent eventOf(const QSqlQuery &q)
+{
+    StationEvent e;
+    e.id = q.value(0).toLongLong();
+    e.station = q.value(1).toString();
+    e.at = dateTimeOf(q.value(2));
+    e.merkmal = q.value(3).toString();
+    e.ok = q.value(4).toString() == QLatin1String("J");
+    e.text = q.value(5).toString();
+    return e;
+}
+
 const QString kStations = QStringLiteral(
     "SELECT S.STATION, S.VERSION, S.GESTARTET_AM, S.LETZTES_LEBENSZEICHEN, "
     "TIMESTAMPDIFF(SECOND, S.LETZTES_LEBENSZEICHEN, NOW()), S.TESTGERAET_VERBUNDEN, "
@@ -76,14 +89,7 @@ QList<StationEvent> History(TMyConnection &connection, int days, int limit)
     QList<StationEvent> events;
     try {
         ReadQuery().Add(kHistory, {days, limit}).Run(connection, [&](const QSqlQuery &q) {
-            StationEvent e;
-            e.id = q.value(0).toLongLong();
-            e.station = q.value(1).toString();
-            e.at = dateTimeOf(q.value(2));
-            e.merkmal = q.value(3).toString();
-            e.ok = q.value(4).toString() == QLatin1String("J");
-            e.text = q.value(5).toString();
-            events << e;
+            events << eventOf(q);
             return true;
         });
     } catch (const EMyError &e) {
@@ -101,14 +107,7 @@ QList<StationEvent> LinesAfter(TMyConnection &connection, qint64 afterId, int li
                             "WHERE VERLAUF_ID > ? ORDER BY VERLAUF_ID LIMIT ?"),
              {afterId, limit})
         .Run(connection, [&](const QSqlQuery &q) {
-            StationEvent e;
-            e.id = q.value(0).toLongLong();
-            e.station = q.value(1).toString();
-            e.at = dateTimeOf(q.value(2));
-            e.merkmal = q.value(3).toString();
-            e.ok = q.value(4).toString() == QLatin1String("J");
-            e.text = q.value(5).toString();
-            events << e;
+            events << eventOf(q);
             return true;
         });
     return events;
