@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -197,6 +198,10 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         change.after = after;
         plan.changes << change;
     }
+
+    // The file's order: the rows the reader refused and those refused here, together.
+    std::stable_sort(plan.refusals.begin(), plan.refusals.end(),
+                     [](const ImportRefusal &a, const ImportRefusal &b) { return a.line < b.line; });
 
     const QSet<QString> named(file.personalnummern.cbegin(), file.personalnummern.cend());
     for (const PersonValues &p : current.people) {

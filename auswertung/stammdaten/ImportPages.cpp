@@ -95,8 +95,8 @@ QString section(const ImportPlan &plan, Kind kind)
     static const char *const titles[] = {"Neu", "Geändert", "Abschalten"};
     const int index = int(kind);
     const int count = plan.Count(kind);
-    QString html =
-        QStringLiteral("<h2 id=\"abschnitt-%1\">%2 (%3)</h2>").arg(QLatin1String(ids[index]), QLatin1String(titles[index]), number(count));
+    QString html = QStringLiteral("<h2 id=\"abschnitt-%1\">%2 (%3)</h2>")
+                       .arg(QLatin1String(ids[index]), QString::fromUtf8(titles[index]), number(count));
     if (count == 0)
         return html + QStringLiteral("<p>Niemand.</p>");
     html += QStringLiteral("<div class=\"tabelle\"><table id=\"%1\"><thead><tr><th>Zeile</th><th>Personalnummer</th><th>Name</th>")
@@ -187,10 +187,11 @@ WebResponse Preview(const StammdatenContext &context)
             .arg(number(plan->Count(Kind::Add)), number(plan->Count(Kind::Change)), number(plan->Count(Kind::SwitchOff)),
                  number(plan->refusals.size()), number(plan->unchanged));
     if (plan->missing > 0 && !plan->switchOff)
-        html +=
-            PageLayout::Notices({QStringLiteral("%1 aktive Mitarbeiter mit Personalnummer fehlen in der Datei. Sie bleiben, wie sie sind; "
-                                                "zum Abschalten die Datei mit „fehlende abschalten“ erneut hochladen.")
-                                     .arg(number(plan->missing))});
+        html += PageLayout::Notices(
+            {QStringLiteral("%1 aktive Mitarbeiter mit Personalnummer fehlen in der Datei. Sie bleiben, wie sie sind; "
+                            "zum Abschalten die Datei mit dem Haken „Mitarbeiter, die in der Datei fehlen, abschalten“ erneut "
+                            "hochladen.")
+                 .arg(number(plan->missing))});
     if (plan->changes.isEmpty()) {
         html += PageLayout::Notices(
             {QStringLiteral("Die Datei ändert nichts: alle gültigen Zeilen stimmen schon mit den Stammdaten überein.")});
