@@ -117,6 +117,7 @@ void TFMain::buildSlots()
 
         auto *label = new QLabel(QStringLiteral("lblUser%1").arg(n), panMitarbeiter);
         label->setObjectName(QStringLiteral("lblUser%1").arg(n));
+        label->setTextFormat(Qt::PlainText);  // a name is letters, never markup
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_scaler.Place(label, QRect(kLabelLeft[column], kLabelTop[row], 208, 25), 19);
 
