@@ -7,10 +7,11 @@ namespace HeuteExport {
 
 QStringList Header()
 {
-    return {QStringLiteral("Abteilung"),      QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Nachname"),
-            QStringLiteral("Vorname"),        QStringLiteral("Zustand"),         QStringLiteral("Abwesend (Art)"),
-            QStringLiteral("Abwesend bis"),   QStringLiteral("Letztes Urteil"),  QStringLiteral("Urteile heute"),
-            QStringLiteral("davon nicht bestanden")};
+    return {QStringLiteral("Abteilung"),     QStringLiteral("Mitarbeiter-Nr."),
+            QStringLiteral("Nachname"),      QStringLiteral("Vorname"),
+            QStringLiteral("Zustand"),       QStringLiteral("Abwesend (Art)"),
+            QStringLiteral("Abwesend bis"),  QStringLiteral("Letztes Urteil"),
+            QStringLiteral("Urteile heute"), QStringLiteral("davon nicht bestanden")};
 }
 
 QStringList Cells(const TodayEntry &entry)

@@ -45,7 +45,8 @@ QStringList Problems(const Absence &absence)
         problems << QStringLiteral("Der letzte Tag fehlt oder ist kein Datum (TT.MM.JJJJ).");
     if (absence.von.isValid() && absence.bis.isValid()) {
         if (absence.bis < absence.von)
-            problems << QStringLiteral("Der letzte Tag (%1) liegt vor dem ersten (%2).").arg(DateToStr(absence.bis), DateToStr(absence.von));
+            problems
+                << QStringLiteral("Der letzte Tag (%1) liegt vor dem ersten (%2).").arg(DateToStr(absence.bis), DateToStr(absence.von));
         else if (absence.von.daysTo(absence.bis) >= MaxDays)
             problems << QStringLiteral("Eine Abwesenheit umfasst höchstens %1 Tage; bitte in Abschnitten eintragen.").arg(MaxDays);
     }

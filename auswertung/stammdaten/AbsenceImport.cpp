@@ -22,9 +22,10 @@ QHash<QString, PersonRef> peopleByNumber(TMyConnection &connection)
 {
     QHash<QString, PersonRef> people;
     ReadQuery query;
-    query.Add(QStringLiteral("SELECT M.PERSONALNUMMER, M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.INAKTIV FROM MITARBEITER M "
-                             "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID > 1 "
-                             "AND M.PERSONALNUMMER <> '' ORDER BY M.MITARBEITER_ID"));
+    query.Add(
+        QStringLiteral("SELECT M.PERSONALNUMMER, M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.INAKTIV FROM MITARBEITER M "
+                       "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID > 1 "
+                       "AND M.PERSONALNUMMER <> '' ORDER BY M.MITARBEITER_ID"));
     query.Run(connection, [&](const QSqlQuery &q) {
         const QString number = q.value(0).toString().trimmed().toCaseFolded();
         if (!people.contains(number)) {

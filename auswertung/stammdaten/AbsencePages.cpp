@@ -55,8 +55,9 @@ QString kindOptions(const QString &selected)
 
 QString lineTable(const QList<AbsenceImportLine> &lines, bool withReason, int limit)
 {
-    QString html = QStringLiteral("<div class=\"tabelle\"><table><thead><tr><th>Zeile</th><th>Personalnummer</th><th>Name</th>"
-                                  "<th>Art</th><th>von</th><th>bis</th>%1</tr></thead><tbody>")
+    QString html = QStringLiteral(
+                       "<div class=\"tabelle\"><table><thead><tr><th>Zeile</th><th>Personalnummer</th><th>Name</th>"
+                       "<th>Art</th><th>von</th><th>bis</th>%1</tr></thead><tbody>")
                        .arg(withReason ? QStringLiteral("<th>Grund</th>") : QString());
     for (int i = 0; i < lines.size() && i < limit; ++i) {
         const AbsenceImportLine &l = lines.at(i);
@@ -113,13 +114,13 @@ WebResponse preview(const StammdatenContext &context, const QByteArray &file, co
         html += QStringLiteral("<h2>Abgelehnte Zeilen</h2>") + lineTable(plan.refused, true, kPreviewRows);
     if (!plan.added.isEmpty()) {
         html += QStringLiteral("<h2>Neue Abwesenheiten</h2>") + lineTable(plan.added, false, kPreviewRows);
-        html += QStringLiteral(
-                    "<form method=\"post\" action=\"/stammdaten/abwesenheiten\" id=\"bestaetigen\" enctype=\"multipart/form-data\">%1"
-                    "<input type=\"hidden\" name=\"schritt\" value=\"eintragen\"><input type=\"hidden\" name=\"erwartet\" value=\"%2\">"
-                    "<input type=\"hidden\" name=\"daten\" value=\"%3\"><div class=\"knoepfe\"><button type=\"submit\">%2 "
-                    "Abwesenheiten eintragen</button> <a href=\"/stammdaten/abwesenheiten\">Abbrechen</a></div></form>")
-                    .arg(PageLayout::FormTokenField(context.viewer), QString::number(plan.added.size()),
-                         QString::fromLatin1(file.toBase64()));
+        html +=
+            QStringLiteral(
+                "<form method=\"post\" action=\"/stammdaten/abwesenheiten\" id=\"bestaetigen\" enctype=\"multipart/form-data\">%1"
+                "<input type=\"hidden\" name=\"schritt\" value=\"eintragen\"><input type=\"hidden\" name=\"erwartet\" value=\"%2\">"
+                "<input type=\"hidden\" name=\"daten\" value=\"%3\"><div class=\"knoepfe\"><button type=\"submit\">%2 "
+                "Abwesenheiten eintragen</button> <a href=\"/stammdaten/abwesenheiten\">Abbrechen</a></div></form>")
+                .arg(PageLayout::FormTokenField(context.viewer), QString::number(plan.added.size()), QString::fromLatin1(file.toBase64()));
     } else {
         html += PageLayout::Notices({QStringLiteral("Nichts einzutragen.")});
     }
@@ -147,8 +148,9 @@ QString Section(const StammdatenContext &context, int mitarbeiterId)
             if (a.von < today && a.bis >= today)
                 buttons += button(context, a, QStringLiteral("beenden"), QStringLiteral("Heute zurück"));
             buttons += button(context, a, QStringLiteral("entfernen"), QStringLiteral("Entfernen"));
-            html += QStringLiteral("<tr data-abwesenheit=\"%1\"><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td class=\"knoepfe\">%6</td></tr>")
-                        .arg(QString::number(a.id), HtmlEscape(a.art), DateToStr(a.von), DateToStr(a.bis), stateOf(a, today), buttons);
+            html +=
+                QStringLiteral("<tr data-abwesenheit=\"%1\"><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td class=\"knoepfe\">%6</td></tr>")
+                    .arg(QString::number(a.id), HtmlEscape(a.art), DateToStr(a.von), DateToStr(a.bis), stateOf(a, today), buttons);
         }
         html += QStringLiteral("</tbody></table></div>");
     }
@@ -160,8 +162,9 @@ QString Section(const StammdatenContext &context, int mitarbeiterId)
                 .arg(PageLayout::FormTokenField(context.viewer), QString::number(mitarbeiterId), kindOptions(QString()),
                      HtmlParts::DateInput(QStringLiteral("von"), QStringLiteral("von"), today),
                      HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), today));
-    html += QStringLiteral("<p class=\"hinweis\">Wer heute abwesend ist, steht auf „Heute“ und in den Auswertungen als „abwesend“ "
-                           "und zählt nicht als „nicht getestet“. Die Station zeigt ihn weiter.</p></section>");
+    html += QStringLiteral(
+        "<p class=\"hinweis\">Wer heute abwesend ist, steht auf „Heute“ und in den Auswertungen als „abwesend“ "
+        "und zählt nicht als „nicht getestet“. Die Station zeigt ihn weiter.</p></section>");
     return html;
 }
 
@@ -212,9 +215,8 @@ WebResponse Import(const StammdatenContext &context)
     if (context.fields.Value(QStringLiteral("schritt")) == QLatin1String("eintragen")) {
         const QByteArray file = QByteArray::fromBase64(context.fields.Value(QStringLiteral("daten")).toLatin1());
         bool written = false;
-        const AbsenceImportPlan plan = AbsenceImport::Apply(context.connection, file,
-                                                            context.fields.Value(QStringLiteral("erwartet")).toInt(),
-                                                            context.viewer.user, context.now, written);
+        const AbsenceImportPlan plan = AbsenceImport::Apply(
+            context.connection, file, context.fields.Value(QStringLiteral("erwartet")).toInt(), context.viewer.user, context.now, written);
         if (!written)
             return preview(context, file, plan,
                            {QStringLiteral("Inzwischen hat sich etwas geändert; es wurde nichts eingetragen. Bitte die Vorschau "

@@ -55,10 +55,9 @@ std::optional<Absence> overlapping(TMyConnection &connection, const Absence &abs
 {
     std::optional<Absence> found;
     ReadQuery query;
-    query.Add(kColumns)
-        .Add(QStringLiteral("WHERE MITARBEITER_ID = ? AND INAKTIV = 'N' AND VON <= ? AND BIS >= ? AND ABWESENHEIT_ID <> ? "
-                            "ORDER BY VON LIMIT 1"),
-             {absence.mitarbeiterId, absence.bis, absence.von, absence.id});
+    query.Add(kColumns).Add(QStringLiteral("WHERE MITARBEITER_ID = ? AND INAKTIV = 'N' AND VON <= ? AND BIS >= ? AND ABWESENHEIT_ID <> ? "
+                                           "ORDER BY VON LIMIT 1"),
+                            {absence.mitarbeiterId, absence.bis, absence.von, absence.id});
     query.Run(connection, [&](const QSqlQuery &q) {
         found = absenceOf(q);
         return false;
@@ -131,7 +130,8 @@ QStringList Insert(TMyConnection &connection, const Absence &absence, const QStr
         return {QStringLiteral("„%1“ überschneidet sich mit „%2“, die schon eingetragen ist.").arg(absence.Text(), other->Text())};
     }
     TMyQuery query(&connection);
-    query.SQL.SetText(QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART, INAKTIV) VALUES (:Id, :Von, :Bis, :Art, 'N')"));
+    query.SQL.SetText(
+        QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART, INAKTIV) VALUES (:Id, :Von, :Bis, :Art, 'N')"));
     query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(absence.mitarbeiterId));
     query.ParamByName(QStringLiteral("Von")).SetAsDate(absence.von);
     query.ParamByName(QStringLiteral("Bis")).SetAsDate(absence.bis);
