@@ -91,7 +91,7 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         return plan;
     }
     plan.rows = int(file.rows.size() + file.refusals.size());
-    plan.windows1252Rows = file.windows1252Rows;
+    plan.windows1252 = file.windows1252;
     plan.refusals = file.refusals;
 
     std::optional<ZipArchive> archive;

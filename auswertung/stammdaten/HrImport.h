@@ -37,7 +37,7 @@ struct ImportPlan {
     int unchanged = 0;  // rows whose person is already as the file says
     int missing = 0;    // active people of the database the file does not name
     bool switchOff = false;
-    int windows1252Rows = 0;
+    bool windows1252 = false;  // some lines of the file were Windows-1252
 
     int Count(ImportChange::Kind kind) const;
     qint64 Bytes() const;  // roughly what the plan holds in memory (its photos mostly)

@@ -175,8 +175,8 @@ WebResponse Preview(const StammdatenContext &context)
         "<p class=\"nur-bildschirm\"><a href=\"/stammdaten/import\">← Andere Datei wählen</a></p>"
         "<h1>HR-Import: Vorschau</h1>");
     QString source = QStringLiteral("„%1“: %2 Zeilen").arg(HtmlEscape(csv->fileName), number(plan->rows));
-    if (plan->windows1252Rows > 0)
-        source += QStringLiteral(", davon %1 in Windows-1252").arg(number(plan->windows1252Rows));
+    if (plan->windows1252)
+        source += QStringLiteral(" (auch Zeilen in Windows-1252)");
     if (zip)
         source += QStringLiteral("; Fotos aus „%1“").arg(HtmlEscape(zip->fileName));
     html += QStringLiteral("<p>Datei %1. Noch ist nichts gespeichert.</p>").arg(source);

@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/ImportRows.h"
 
-#include "auswertung/stammdaten/CsvTable.h"
+#include "auswertung/CsvReader.h"
 
 #include <QHash>
 
@@ -63,17 +63,21 @@ std::optional<bool> yesNo(const QString &text)
 ImportRows Read(const QByteArray &csv)
 {
     ImportRows result;
-    const CsvTable table = CsvTable::Parse(csv);
-    if (!table.Problem().isEmpty()) {
-        result.problem = table.Problem();
+    const CsvTable table = CsvReader::Read(csv);
+    if (table.header.isEmpty()) {
+        result.problem = QStringLiteral("Die Datei ist leer (keine Kopfzeile).");
         return result;
     }
-    result.windows1252Rows = table.Windows1252Rows();
+    if (table.records.size() > MaxRows) {
+        result.problem = QStringLiteral("Die Datei hat mehr als %1 Zeilen; bitte in kleineren Teilen einlesen.").arg(MaxRows);
+        return result;
+    }
+    result.windows1252 = table.windows1252;
 
     int index[ColumnCount];
     std::fill(std::begin(index), std::end(index), -1);
-    for (int i = 0; i < table.Header().size(); ++i) {
-        const int column = columnOf(table.Header().at(i));
+    for (int i = 0; i < table.header.size(); ++i) {
+        const int column = columnOf(table.header.at(i));
         if (column >= 0 && index[column] < 0)
             index[column] = i;
     }
@@ -95,10 +99,8 @@ ImportRows Read(const QByteArray &csv)
         needed = std::max(needed, i + 1);
 
     QHash<QString, int> numberLine, loginLine;
-    for (const CsvTable::Record &record : table.Rows()) {
-        const auto cell = [&](Column c) {
-            return index[c] < 0 || index[c] >= record.cells.size() ? QString() : record.cells.at(index[c]).trimmed();
-        };
+    for (const CsvRecord &record : table.records) {
+        const auto cell = [&](Column c) { return index[c] < 0 || index[c] >= record.cells.size() ? QString() : record.cells.at(index[c]); };
         ImportRow row;
         row.line = record.line;
         PersonValues &p = row.values;
@@ -113,9 +115,7 @@ ImportRows Read(const QByteArray &csv)
             result.personalnummern << number;
 
         QStringList reasons;
-        if (!record.problem.isEmpty())
-            reasons << record.problem;
-        else if (record.cells.size() < needed)
+        if (record.cells.size() < needed)
             reasons << QStringLiteral("die Zeile hat %1 statt %2 Spalten").arg(record.cells.size()).arg(needed);
         for (const QString &problem :
              {PersonForm::CheckText(QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer, true),

@@ -1,5 +1,5 @@
 #pragma once
-// The rows of an HR file (CSV, see CsvTable) as people: the header names the columns
+// The rows of an HR file (CSV, see CsvReader) as people: the header names the columns
 // Personalnummer, Nachname, Vorname, Abteilung, Loginname, ESD-Test (J/N) and, where
 // photos come along, Foto (a file name in the ZIP archive), in any order and case. Each
 // row is checked on its own, as the person form checks a person; a row that cannot be
@@ -31,11 +31,14 @@ struct ImportRows {
     QList<ImportRow> rows;
     QList<ImportRefusal> refusals;
     QStringList personalnummern;  // every number the file names, refused rows included (lower case)
-    int windows1252Rows = 0;
+    bool windows1252 = false;     // some lines were not UTF-8
     bool hasPhotoColumn = false;
 };
 
 namespace ImportRowsReader {
+
+// More data rows make the file unusable (the body limit of the upload bounds it as well).
+constexpr int MaxRows = 100'000;
 
 ImportRows Read(const QByteArray &csv);
 

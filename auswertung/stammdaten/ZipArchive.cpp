@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/ZipArchive.h"
 
-#include "auswertung/stammdaten/CsvTable.h"
+#include "auswertung/CsvReader.h"
 
 #include <zlib.h>
 
@@ -77,7 +77,7 @@ std::optional<ZipArchive> ZipArchive::Open(const QByteArray &data, QString *prob
         if (next > end)
             return refuse(QStringLiteral("Das ZIP-Archiv ist beschädigt (Inhaltsverzeichnis unvollständig)."));
         const QByteArray name = data.mid(at + 46, nameLength);
-        entry.name = entry.flags & kUtf8Name ? QString::fromUtf8(name) : CsvTable::DecodeCell(name);
+        entry.name = entry.flags & kUtf8Name ? QString::fromUtf8(name) : CsvReader::DecodeLine(name);
         at = next;
         if (entry.name.endsWith(QLatin1Char('/')))
             continue;  // a folder

@@ -1,8 +1,7 @@
-// The HR import's reading without a database: the CSV table (separators, quotes, mixed
-// encodings, limits), the rows as people with their refusals, and the ZIP archive of the
-// photos (zip bombs, damage).
+// The HR import's reading without a database: the rows of the CSV file as people with
+// their refusals, the ZIP archive of the photos (zip bombs, damage), and the previews kept
+// for the confirmation.
 
-#include "auswertung/stammdaten/CsvTable.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/ZipArchive.h"
@@ -19,72 +18,6 @@ const QByteArray kHeader = "Personalnummer;Nachname;Vorname;Abteilung;Loginname;
 
 }  // namespace
 
-TEST(CsvTableTest, ReadsEitherSeparatorQuotesLineBreaksAndSkipsEmptyRows)
-{
-    const QByteArray semicolons =
-        "\xEF\xBB\xBFNr;Name;Bemerkung\r\n1;\"M\xC3\xBCller; Anna\";\"sagt \"\"hallo\"\"\"\r\n\r\n;;\r\n2;\"Zwei\nZeilen\";x\r\n3;Ende;\n";
-    const QByteArray commas = "Nr,Name,Bemerkung\n1,\"M\xC3\xBCller; Anna\",\"sagt \"\"hallo\"\"\"\n\n,,\n2,\"Zwei\nZeilen\",x\n3,Ende,";
-    for (const QByteArray &data : {semicolons, commas}) {
-        const CsvTable table = CsvTable::Parse(data);
-        ASSERT_TRUE(table.Problem().isEmpty()) << table.Problem().toStdString();
-        EXPECT_EQ(table.Header(), QStringList({"Nr", "Name", "Bemerkung"}));
-        ASSERT_EQ(table.Rows().size(), 3);
-        EXPECT_EQ(table.Rows().at(0).cells, QStringList({"1", QStringLiteral("Müller; Anna"), "sagt \"hallo\""}));
-        EXPECT_EQ(table.Rows().at(0).line, 2);
-        EXPECT_EQ(table.Rows().at(1).cells.at(1), QStringLiteral("Zwei\nZeilen"));
-        EXPECT_EQ(table.Rows().at(1).line, 5);
-        EXPECT_EQ(table.Rows().at(2).line, 7);  // the line break inside the cell counts
-        EXPECT_EQ(table.Rows().at(2).cells, QStringList({"3", "Ende", ""}));
-    }
-}
-
-TEST(CsvTableTest, EachCellIsUtf8WhenValidElseWindows1252)
-{
-    // One row from a UTF-8 export, one from a Windows-1252 one, one row mixing both.
-    const QByteArray data =
-        "Name;Ort\nM\xC3\xBC"
-        "ller;K\xC3\xB6ln\nM\xFC"
-        "ller;K\xF6ln \x80\nM\xFC"
-        "ller;\xE2\x82\xAC\n";
-    const CsvTable table = CsvTable::Parse(data);
-    ASSERT_EQ(table.Rows().size(), 3);
-    for (const CsvTable::Record &r : table.Rows())
-        EXPECT_EQ(r.cells.at(0), QStringLiteral("Müller"));
-    EXPECT_EQ(table.Rows().at(0).cells.at(1), QStringLiteral("Köln"));
-    EXPECT_EQ(table.Rows().at(1).cells.at(1), QStringLiteral("Köln €"));
-    EXPECT_EQ(table.Rows().at(2).cells.at(1), QStringLiteral("€"));
-    EXPECT_EQ(table.Windows1252Rows(), 2);
-}
-
-TEST(CsvTableTest, FormulaCellsStayTextAsTheyStand)
-{
-    const CsvTable table = CsvTable::Parse("a;b;c;d\n=SUMME(A1:A9);+49 711;-1+1;@cmd\n\"=HYPERLINK(\"\"http://x\"\")\";;;\n");
-    ASSERT_EQ(table.Rows().size(), 2);
-    EXPECT_EQ(table.Rows().at(0).cells, QStringList({"=SUMME(A1:A9)", "+49 711", "-1+1", "@cmd"}));
-    EXPECT_EQ(table.Rows().at(1).cells.at(0), QStringLiteral("=HYPERLINK(\"http://x\")"));
-}
-
-TEST(CsvTableTest, LimitsRefuseTheFileOrTheRow)
-{
-    CsvTable::Limits limits;
-    limits.maxRows = 3;
-    limits.maxCellBytes = 10;
-    limits.maxColumns = 4;
-    EXPECT_TRUE(CsvTable::Parse("a\n1\n2\n3\n", limits).Problem().isEmpty());
-    EXPECT_TRUE(CsvTable::Parse("a\n1\n2\n3\n4\n", limits).Problem().contains(QStringLiteral("mehr als 3 Zeilen")));
-    const CsvTable unclosed = CsvTable::Parse("a;b\n1;2\n3;\"offen\n4;5\n", limits);
-    EXPECT_TRUE(unclosed.Problem().contains(QStringLiteral("Zeile 3"))) << unclosed.Problem().toStdString();
-    EXPECT_TRUE(CsvTable::Parse("", limits).Problem().contains(QStringLiteral("leer")));
-
-    const CsvTable rows = CsvTable::Parse("a;b\n1;" + QByteArray(5000, 'x') + "\n1;2;3;4;5;6\n7;8\n", limits);
-    ASSERT_TRUE(rows.Problem().isEmpty());
-    ASSERT_EQ(rows.Rows().size(), 3);
-    EXPECT_TRUE(rows.Rows().at(0).problem.contains(QStringLiteral("länger als 10")));
-    EXPECT_EQ(rows.Rows().at(0).cells.at(1).size(), 10);  // not kept whole
-    EXPECT_TRUE(rows.Rows().at(1).problem.contains(QStringLiteral("mehr als 4 Spalten")));
-    EXPECT_TRUE(rows.Rows().at(2).problem.isEmpty());
-}
-
 TEST(ImportRowsTest, TheHeaderNamesTheColumnsInAnyOrderAndCase)
 {
     const ImportRows rows = ImportRowsReader::Read(
@@ -99,6 +32,7 @@ TEST(ImportRowsTest, TheHeaderNamesTheColumnsInAnyOrderAndCase)
     EXPECT_TRUE(p.esdTest);
     EXPECT_EQ(rows.rows.first().photoFile, QStringLiteral("a.jpg"));
     EXPECT_TRUE(rows.hasPhotoColumn);
+    EXPECT_TRUE(rows.windows1252);
 
     const ImportRows missing = ImportRowsReader::Read("Nachname;Vorname;Abteilung\nA;B;C\n");
     EXPECT_TRUE(missing.problem.contains(QStringLiteral("Personalnummer, Loginname, ESD-Test"))) << missing.problem.toStdString();

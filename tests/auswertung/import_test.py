@@ -274,7 +274,7 @@ class ImportTest(unittest.TestCase):
         self.assertEqual(sorted(refused), sorted(bad))
         for line, text in bad.items():
             self.assertIn(text, refused[line])
-        self.assertIn("50.000 in Windows-1252", body)
+        self.assertIn("100.000 Zeilen (auch Zeilen in Windows-1252)", body)
         # The first rows as the file has them: umlauts from both encodings, formulas as text.
         new = re.search(r'<table id="neu">.*?</table>', body, re.S).group(0)
         self.assertIn("<td>Müller0, =1+1</td>", new)
