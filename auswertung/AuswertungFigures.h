@@ -18,7 +18,8 @@ struct AuswertungFigures {
     QString abteilung;  // empty: every department
     int days = 7;       // "without a pass in the last days"
     FailureWeeks weeks;
-    QList<EmployeeInfo> without;
+    QList<EmployeeInfo> without;  // absent today: not here, but in `absent`
+    QList<EmployeeInfo> absent;   // without a pass and absent today (never counted as untested)
 
     int Verdicts() const;
     int Failed() const;
