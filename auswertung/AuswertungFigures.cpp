@@ -55,6 +55,7 @@ AuswertungFigures AuswertungFigures::Load(AuswertungQueries &queries, const QDat
     f.bis = bis;
     f.abteilung = abteilung;
     f.days = days;
+    f.today = today;
     f.weeks = CountFailuresPerWeek(queries.VerdictsByDay(von, bis, abteilung), von, bis);
     for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-(days - 1)), QTime(0, 0)), abteilung, today))
         (e.abwesend.isEmpty() ? f.without : f.absent) << e;
@@ -94,7 +95,7 @@ QByteArray AuswertungFigures::Csv() const
                     e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie")});
     if (!absent.isEmpty()) {
         csv.AddRow({});
-        csv.AddRow({QStringLiteral("Heute abwesend (nicht mitgezählt)")});
+        csv.AddRow({QStringLiteral("Abwesend am %1 (nicht mitgezählt)").arg(DateToStr(today))});
         csv.AddRow({QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"), QStringLiteral("Abteilung"),
                     QStringLiteral("Letzte bestandene Prüfung"), QStringLiteral("abwesend"), QStringLiteral("bis")});
         for (const EmployeeInfo &e : absent)

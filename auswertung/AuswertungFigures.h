@@ -20,6 +20,7 @@ struct AuswertungFigures {
     FailureWeeks weeks;
     QList<EmployeeInfo> without;  // absent today: not here, but in `absent`
     QList<EmployeeInfo> absent;   // without a pass and absent today (never counted as untested)
+    QDate today;                  // the day whose absences count
 
     int Verdicts() const;
     int Failed() const;

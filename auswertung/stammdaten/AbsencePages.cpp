@@ -118,9 +118,10 @@ WebResponse preview(const StammdatenContext &context, const QByteArray &file, co
             QStringLiteral(
                 "<form method=\"post\" action=\"/stammdaten/abwesenheiten\" id=\"bestaetigen\" enctype=\"multipart/form-data\">%1"
                 "<input type=\"hidden\" name=\"schritt\" value=\"eintragen\"><input type=\"hidden\" name=\"erwartet\" value=\"%2\">"
-                "<input type=\"hidden\" name=\"daten\" value=\"%3\"><div class=\"knoepfe\"><button type=\"submit\">%2 "
-                "Abwesenheiten eintragen</button> <a href=\"/stammdaten/abwesenheiten\">Abbrechen</a></div></form>")
-                .arg(PageLayout::FormTokenField(context.viewer), QString::number(plan.added.size()), QString::fromLatin1(file.toBase64()));
+                "<input type=\"hidden\" name=\"daten\" value=\"%3\"><div class=\"knoepfe\"><button type=\"submit\">%4 "
+                "eintragen</button> <a href=\"/stammdaten/abwesenheiten\">Abbrechen</a></div></form>")
+                .arg(PageLayout::FormTokenField(context.viewer), QString::number(plan.added.size()), QString::fromLatin1(file.toBase64()),
+                     plan.added.size() == 1 ? QStringLiteral("1 Abwesenheit") : QStringLiteral("%1 Abwesenheiten").arg(plan.added.size()));
     } else {
         html += PageLayout::Notices({QStringLiteral("Nichts einzutragen.")});
     }
