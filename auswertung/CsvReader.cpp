@@ -68,6 +68,16 @@ QString CsvTable::Cell(const CsvRecord &record, int column)
     return column >= 0 && column < record.cells.size() ? record.cells.at(column) : QString();
 }
 
+QString CsvTable::Problem() const
+{
+    if (unclosedQuoteLine > 0)
+        return QStringLiteral(
+                   "In Zeile %1 beginnt ein Anführungszeichen, das bis zum Ende der Datei nicht geschlossen wird. "
+                   "Bitte die Datei prüfen; es wurde nichts eingelesen.")
+            .arg(unclosedQuoteLine);
+    return QString();
+}
+
 namespace CsvReader {
 
 QString DecodeLine(const QByteArray &line, bool *windows1252)
@@ -148,16 +158,9 @@ CsvTable Read(const QByteArray &data)
             cell += c;
         }
     }
-    // A quote left open at the end: what was read still counts as the last record.
-    if (quoted) {
-        cells << cell.trimmed();
-        if (!blank(cells)) {
-            if (haveHeader)
-                table.records.append(CsvRecord{recordLine, cells});
-            else
-                table.header = cells;
-        }
-    }
+    // A quote left open at the end swallowed every line after it: no record is guessed.
+    if (quoted)
+        table.unclosedQuoteLine = recordLine;
     return table;
 }
 

@@ -22,6 +22,12 @@ struct CsvTable {
     QStringList header;
     QList<CsvRecord> records;
     bool windows1252 = false;  // at least one line was not UTF-8
+    // A quote opened on this line is never closed: everything after it would be one cell,
+    // so the file is not to be used (0: every quote closed).
+    int unclosedQuoteLine = 0;
+
+    // Why the file cannot be used as a whole, in German; empty when it can.
+    QString Problem() const;
 
     // The header's column of that name (case, blanks and "-" ignored); -1 when missing.
     int Column(const QString &name) const;

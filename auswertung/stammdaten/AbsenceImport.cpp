@@ -67,6 +67,10 @@ AbsenceImportPlan Plan(TMyConnection &connection, const QByteArray &file)
         return plan;
     }
     const CsvTable table = CsvReader::Read(file);
+    if (const QString problem = table.Problem(); !problem.isEmpty()) {
+        plan.problems << problem;
+        return plan;
+    }
     const int number = table.Column(QStringLiteral("Personalnummer"));
     const int von = table.Column(QStringLiteral("von"));
     const int bis = table.Column(QStringLiteral("bis"));

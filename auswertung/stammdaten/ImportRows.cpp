@@ -64,6 +64,10 @@ ImportRows Read(const QByteArray &csv)
 {
     ImportRows result;
     const CsvTable table = CsvReader::Read(csv);
+    if (const QString problem = table.Problem(); !problem.isEmpty()) {
+        result.problem = problem;
+        return result;
+    }
     if (table.header.isEmpty()) {
         result.problem = QStringLiteral("Die Datei ist leer (keine Kopfzeile).");
         return result;

@@ -38,6 +38,12 @@ TEST(ImportRowsTest, TheHeaderNamesTheColumnsInAnyOrderAndCase)
     EXPECT_TRUE(missing.problem.contains(QStringLiteral("Personalnummer, Loginname, ESD-Test"))) << missing.problem.toStdString();
 }
 
+TEST(ImportRowsTest, AFileWithAQuoteNeverClosedIsRefusedAsAWhole)
+{
+    const ImportRows rows = ImportRowsReader::Read("Personalnummer;Nachname;Vorname\n1;A;a\n2;\"B;b\n3;C;c\n");
+    EXPECT_TRUE(rows.problem.contains(QStringLiteral("Zeile 3"))) << qPrintable(rows.problem);
+}
+
 TEST(ImportRowsTest, EveryBadRowIsRefusedWithItsLineAndReasonAndTheOthersGoOn)
 {
     struct Case {

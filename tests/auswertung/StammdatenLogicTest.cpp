@@ -270,6 +270,18 @@ TEST(CsvReaderTest, SeparatorEncodingQuotesAndLineEndsAsOtherProgramsWriteThem)
     }
 }
 
+TEST(CsvReaderTest, AQuoteNeverClosedRefusesTheFileInsteadOfSwallowingTheRestIntoOneCell)
+{
+    // A typo in line 3 would otherwise make lines 3 to 5 one record with one long cell,
+    // and the people of lines 4 and 5 would silently be missing from the import.
+    const QByteArray file("Nr;Name\n1;a\n2;\"b\n3;c\n4;d\n");
+    const CsvTable table = CsvReader::Read(file);
+    EXPECT_EQ(table.unclosedQuoteLine, 3);
+    EXPECT_EQ(table.records.size(), 1) << "only the record before the open quote";
+    EXPECT_TRUE(table.Problem().contains(QStringLiteral("Zeile 3"))) << qPrintable(table.Problem());
+    EXPECT_TRUE(CsvReader::Read("Nr;Name\n1;\"a\"\"b\"\n").Problem().isEmpty());
+}
+
 TEST(CsvReaderTest, ColumnsAreFoundByNameWhateverTheCaseAndBlanks)
 {
     const CsvTable table = CsvReader::Read("personal-nummer; VON ;Bis;art\n4711;1.2.2027\n");
