@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/LongPress.h"
 #include "platform/widgets/ShapeGestureFilter.h"
 #include "platform/widgets/WrappingButton.h"
 #include "platform/StationLog.h"
@@ -138,6 +139,14 @@ TFMain::~TFMain()
 void TFMain::connectControls()
 {
     connect(Image2, &TPictureBox::doubleClicked, this, [this] { RunGuarded([this] { Image2DblClick(); }); });
+    // Held for three seconds, the banner opens the check of the tester (who may run it is
+    // asked there); never while somebody is measured or a box waits.
+    connect(new TLongPress(Image2), &TLongPress::longPressed, this, [this] {
+        if (m_measurementOpen || Dialogs::BoxOpen())
+            return;
+        stopForMeasurement();
+        emit verificationRequested();
+    });
     connect(btnPageBack, &QPushButton::clicked, this, [this] { RunGuarded([this] { PreviousPage(); }); });
     connect(btnPageForward, &QPushButton::clicked, this, [this] { RunGuarded([this] { NextPage(); }); });
     connect(PageControl1, &QStackedWidget::currentChanged, this, [this] { showPageButtons(); });

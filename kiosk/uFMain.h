@@ -136,9 +136,12 @@ signals:
     void serverAnswered();
     // The worker has its connection settings (start-up): what waits may be tried.
     void connectionConfigured();
+    // The banner was held for a long press: somebody wants to check the tester.
+    void verificationRequested();
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.
+    // The check of the tester ends the same way.
     void MeasurementClosed();
     // The verdicts on their way changed: the frames follow the passes, the status line
     // tells statusLines (verdicts that wait for somebody).
