@@ -50,23 +50,23 @@ bool VerificationSettings::MayVerify(const QString &personalnummer) const
 
 VerificationSettings VerificationSettings::Read(const TIniFile &ini)
 {
-    using namespace VerificationKeys;
+    namespace Keys = VerificationKeys;
     VerificationSettings s;
     QStringList problems;
     QStringList pruefer;
-    if (const std::optional<QString> value = ValueOf(ini, Pruefgeraet, Pruefer)) {
+    if (const std::optional<QString> value = ValueOf(ini, Keys::Pruefgeraet, Keys::Pruefer)) {
         for (const QString &part : value->split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (!part.trimmed().isEmpty())
                 pruefer << part.trimmed();
         }
     }
-    readResistance(ini, SollSchuhe, s.SollSchuheOhm, problems);
-    readTolerance(ini, ToleranzSchuhe, s.ToleranzSchuhe, problems);
-    readResistance(ini, SollArmband, s.SollArmbandOhm, problems);
-    readTolerance(ini, ToleranzArmband, s.ToleranzArmband, problems);
-    if (const std::optional<QString> value = ValueOf(ini, Pruefgeraet, Intervall); value && !value->isEmpty()) {
+    readResistance(ini, Keys::SollSchuhe, s.SollSchuheOhm, problems);
+    readTolerance(ini, Keys::ToleranzSchuhe, s.ToleranzSchuhe, problems);
+    readResistance(ini, Keys::SollArmband, s.SollArmbandOhm, problems);
+    readTolerance(ini, Keys::ToleranzArmband, s.ToleranzArmband, problems);
+    if (const std::optional<QString> value = ValueOf(ini, Keys::Pruefgeraet, Keys::Intervall); value && !value->isEmpty()) {
         if (const std::optional<int> days =
-                IniValues::Number(*value, 1, LongestIntervallTage, Where(Pruefgeraet, Intervall), kOff, problems))
+                IniValues::Number(*value, 1, LongestIntervallTage, Where(Keys::Pruefgeraet, Keys::Intervall), kOff, problems))
             s.IntervallTage = *days;
     }
     // Nobody may check a tester against values the station could not read.

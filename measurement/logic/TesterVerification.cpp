@@ -46,14 +46,20 @@ std::optional<int> TTesterVerification::Current() const
 
 bool TTesterVerification::HandleLine(const QString &line)
 {
+    // The verdict ends a press (also one released too early).
+    if (line.startsWith(QLatin1String("ERG"))) {
+        m_pressTaken = false;
+        return false;
+    }
     const std::optional<int> current = Current();
-    if (!current)
+    if (!current || m_pressTaken)
         return false;
     VerificationReading &channel = m_channels[*current];
     // The prefix and the blank after it, as the measurement reads the tester's lines.
     if (!line.startsWith(channel.Prefix + QLatin1Char(' ')) || line.mid(channel.Prefix.size()).trimmed().isEmpty())
         return false;
     channel.Judge(line.mid(channel.Prefix.size()));
+    m_pressTaken = true;
     return true;
 }
 
@@ -62,6 +68,7 @@ void TTesterVerification::RepeatPrevious()
     const int last = Current().value_or(int(m_channels.size())) - 1;
     if (last < 0)
         return;
+    m_pressTaken = false;
     VerificationReading &channel = m_channels[last];
     channel.Messwert.clear();
     channel.MesswertOhm.reset();

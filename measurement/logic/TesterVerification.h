@@ -2,9 +2,10 @@
 // One check of the tester against its reference resistors ("Prüfgerät prüfen"): the
 // station asks for the reference at one channel after the other (left shoe, right shoe,
 // wrist strap), takes the tester's reading of that channel, and holds it against the
-// reference and its tolerance. The tester reports every channel at each press; only the
-// line of the channel asked for counts, the others (OVR, as nothing is connected there)
-// and the verdict line are passed over.
+// reference and its tolerance. The tester reports every channel at each press and ends
+// the press with its verdict line ("ERG ..."): of one press only the line of the channel
+// asked for counts; the other channels (OVR, as nothing is connected there) and the
+// verdict are passed over, and the next channel is taken from the next press.
 //
 // A reading passes when it lies within the tolerance around the reference; an overload
 // (OVR) or a reading that is no resistance fails. The check passes when every channel does.
@@ -66,4 +67,5 @@ public:
 private:
     QVector<VerificationReading> m_channels;
     int m_intervallTage;
+    bool m_pressTaken = false;  // this press gave its reading: the rest of it is passed over
 };

@@ -53,8 +53,9 @@ TEST(Resistance, ReadsTheTestersNotationAndWhatPeopleWrite)
         SCOPED_TRACE(text);
         const std::optional<double> read = Resistance::ParseOhms(QString::fromUtf8(text));
         ASSERT_EQ(read.has_value(), ohms.has_value());
-        if (ohms)
+        if (ohms) {
             EXPECT_DOUBLE_EQ(*read, *ohms);
+        }
     }
     EXPECT_EQ(Resistance::Text(750e3), QStringLiteral("750 kΩ"));
     EXPECT_EQ(Resistance::Text(35e6), QStringLiteral("35 MΩ"));

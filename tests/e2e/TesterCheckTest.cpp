@@ -61,7 +61,8 @@ protected:
         for (const QString &command : commands)
             ASSERT_TRUE(tester->Execute(command).isEmpty()) << command.toStdString();
         const qint64 sent = output->Written() - written;
-        ASSERT_TRUE(WaitFor([&] { return port.BytesDispatched() - dispatched >= sent; }));
+        // The check closes its port with the last reading; what follows stays unread.
+        ASSERT_TRUE(WaitFor([&] { return !port.IsOpen() || port.BytesDispatched() - dispatched >= sent; }));
     }
     int Checks(const QString &where = QString()) const { return db->Count(QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), where); }
 };
@@ -130,9 +131,9 @@ TEST_F(TesterCheck, ACheckWhileTheServerIsAwayIsKeptAndStoredWhenItAnswers)
     ServerAway();
     emit FMain->verificationRequested();
     Type(QStringLiteral("4711"));
-    SendToCheck({QStringLiteral("links 7.5E5")});
-    SendToCheck({QStringLiteral("rechts 7.5E5")});
-    SendToCheck({QStringLiteral("armband 3.5E7")});
+    SendToCheck({QStringLiteral("links 7.5E5"), QStringLiteral("ok")});
+    SendToCheck({QStringLiteral("rechts 7.5E5"), QStringLiteral("ok")});
+    SendToCheck({QStringLiteral("armband 3.5E7"), QStringLiteral("ok")});
     ASSERT_TRUE(Window().Finished().has_value());
     EXPECT_TRUE(Window().lblResult->text().startsWith(QStringLiteral("Prüfung bestanden")));
     ASSERT_TRUE(

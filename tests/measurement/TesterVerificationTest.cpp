@@ -43,7 +43,9 @@ VerificationRun RunWith(const QString &left, const QString &right, const QString
 {
     TTesterVerification check(Settings());
     check.HandleLine(QStringLiteral("RSL ") + left);
+    check.HandleLine(QStringLiteral("ERG OK"));
     check.HandleLine(QStringLiteral("RSR ") + right);
+    check.HandleLine(QStringLiteral("ERG OK"));
     check.HandleLine(QStringLiteral("RHG ") + strap);
     EXPECT_TRUE(check.Finished());
     return check.Result(QStringLiteral("Tor 3"), QStringLiteral("4711"), at);
@@ -95,8 +97,9 @@ TEST(TesterVerification, EachReadingIsJudgedAgainstItsReferenceAndTolerance)
         EXPECT_EQ(r.Bestanden, c.passes);
         EXPECT_EQ(r.Messwert, QString::fromLatin1(c.value).trimmed());
         ASSERT_EQ(r.MesswertOhm.has_value(), c.ohms.has_value());
-        if (c.ohms)
+        if (c.ohms) {
             EXPECT_DOUBLE_EQ(*r.MesswertOhm, *c.ohms);
+        }
     }
 }
 
@@ -106,21 +109,26 @@ TEST(TesterVerification, OnlyTheLineOfTheChannelAskedForCounts)
     EXPECT_EQ(check.Current(), 0);
     EXPECT_EQ(check.Instruction(),
               QStringLiteral("Bitte den Referenzwiderstand 750 kΩ an „Schuh links“ anschließen und die Taste am Testgerät drücken."));
-    // One press of the tester: every channel and a verdict; only the left shoe counts.
-    const std::pair<const char *, bool> press[] = {
-        {"RSR OVR", false},   {"RHG OVR", false},  {"ERG 42", false},    {"RSL", false},
-        {"rsl 7.5E5", false}, {"RSL 7.6E5", true}, {"RSL 9.9E9", false},  // the channel has its reading: the next line of it waits for a repeat
+    // Presses of the tester: every channel and a verdict; of each press only the channel
+    // asked for counts, and the next channel only from the next press.
+    const std::pair<const char *, bool> presses[] = {
+        {"RSR OVR", false},   {"RHG OVR", false},   {"ERG 42", false},  {"RSL", false},
+        {"rsl 7.5E5", false}, {"RSL 7.6E5", true},  {"RSR OVR", false},  // the same press: the right shoe waits for its own
+        {"RHG OVR", false},   {"RSL 9.9E9", false}, {"ERG 34", false},  {"RSL OVR", false},
     };
-    for (const auto &[line, taken] : press)
+    for (const auto &[line, taken] : presses)
         EXPECT_EQ(check.HandleLine(QString::fromLatin1(line)), taken) << line;
     EXPECT_EQ(check.Current(), 1);
     EXPECT_TRUE(check.HandleLine(QStringLiteral("RSR 9.9E5")));
+    EXPECT_FALSE(check.HandleLine(QStringLiteral("RHG 3.5E7")));
+    EXPECT_FALSE(check.HandleLine(QStringLiteral("ERG 32")));
     EXPECT_FALSE(check.Channels().at(1).Bestanden);
     // The reference sat badly: the right shoe again.
     check.RepeatPrevious();
     EXPECT_EQ(check.Current(), 1);
     EXPECT_TRUE(check.HandleLine(QStringLiteral("RSR 7.4E5")));
     EXPECT_TRUE(check.Channels().at(1).Bestanden);
+    EXPECT_FALSE(check.HandleLine(QStringLiteral("ERG -10")));
     EXPECT_EQ(check.Instruction(),
               QStringLiteral("Bitte den Referenzwiderstand 35 MΩ an „Armband“ anschließen und die Taste am Testgerät drücken."));
     EXPECT_TRUE(check.HandleLine(QStringLiteral("RHG 3.5E7")));
@@ -217,8 +225,11 @@ TEST(VerificationStore, WritesEachChannelOnceOnTheServersClockAndNeverAVerdict)
     for (const QStringList &want : expected) {
         ASSERT_TRUE(readings.next());
         QStringList got;
-        for (int i = 0; i < 6; ++i)
-            got << (readings.value(i).isNull() ? QString() : readings.value(i).toString());
+        for (int i = 0; i < 6; ++i) {
+            const QVariant v = readings.value(i);
+            const bool number = i == 1 || i == 2 || i == 4;
+            got << (v.isNull() ? QString() : number ? QString::number(v.toDouble(), 'g', 15) : v.toString());
+        }
         EXPECT_EQ(got, want);
     }
 }
