@@ -74,6 +74,10 @@ void WireStation(StationServices &s)
         }
         g_testerCheck->Start(FDM->Pruefgeraet, TStationHeartbeat::StationName(FDM->Station_Name), FDM->COM_Port, FDM->COM_Geraet);
     });
+    QObject::connect(FMain, &TFMain::badgeWhileBusy, FMain, [](const QString &number) {
+        if (g_testerCheck)
+            g_testerCheck->BadgeRead(number);
+    });
     QObject::connect(FMain, &TFMain::serverAnswered, &s.Verifications, &TVerificationWriter::WriteNow);
     QObject::connect(FMain, &TFMain::connectionConfigured, &s.Verifications, &TVerificationWriter::WriteNow);
 

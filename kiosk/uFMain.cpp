@@ -496,6 +496,9 @@ void TFMain::BadgeRead(const QString &Nummer)
     // (and never typed into a field: the reader's keys were held back).
     if (m_measurementOpen || Dialogs::BoxOpen()) {
         StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
+        // The check of the tester may take it as the personnel number of who runs it.
+        if (m_measurementOpen && !Dialogs::BoxOpen())
+            emit badgeWhileBusy(Nummer);
         return;
     }
     m_loader.FindBadge(++m_badgeSerial, Nummer);

@@ -138,6 +138,9 @@ signals:
     void connectionConfigured();
     // The banner was held for a long press: somebody wants to check the tester.
     void verificationRequested();
+    // A badge was read while a measurement or the check of the tester was open (the
+    // main screen takes no badge then).
+    void badgeWhileBusy(const QString &Nummer);
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.

@@ -242,6 +242,14 @@ void TTesterCheckWindow::ConfirmPersonnelNumber()
     lblTester->setVisible(!m_port->IsOpen());
 }
 
+void TTesterCheckWindow::BadgeRead(const QString &Nummer)
+{
+    if (!isVisible() || pages->currentIndex() != 0)
+        return;
+    edPersonnelNumber->setText(Nummer);
+    ConfirmPersonnelNumber();
+}
+
 void TTesterCheckWindow::RepeatLast()
 {
     if (!m_check || m_finished)

@@ -43,6 +43,9 @@ public:
     void Start(const VerificationSettings &settings, const QString &station, const QString &comPort, const QString &device);
     // Enter on the personnel number: the check begins when the number may run it.
     void ConfirmPersonnelNumber();
+    // A badge read while the screen asks for the personnel number counts as typed and
+    // confirmed; at any other time it is not for this screen.
+    void BadgeRead(const QString &Nummer);
     // The last reading is taken again.
     void RepeatLast();
 

@@ -69,7 +69,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TesterCheck, TheBannerHeldOpensTheCheckAndOnlyAnAllowedNumberBeginsIt)
+TEST_F(TesterCheck, TheBannerHeldOpensTheCheckAndOnlyAnAllowedNumberOrBadgeBeginsIt)
 {
     // A finger on the banner, held still for three seconds.
     const QPointF spot(20, 20);
@@ -86,9 +86,12 @@ TEST_F(TesterCheck, TheBannerHeldOpensTheCheckAndOnlyAnAllowedNumberBeginsIt)
     EXPECT_EQ(Window().lblRefused->text(), QStringLiteral("Die Personalnummer 999 ist nicht zum Prüfen des Prüfgeräts freigegeben."));
     EXPECT_FALSE(Window().TesterPort().IsOpen());
 
-    Type(QStringLiteral("4711"));
+    // The badge of an allowed person, read while the screen asks, counts as the number.
+    FMain->BadgeRead(QStringLiteral("4711"));
     EXPECT_EQ(Window().pages->currentIndex(), 1);
     EXPECT_TRUE(Window().TesterPort().IsOpen());
+    FMain->BadgeRead(QStringLiteral("999"));
+    EXPECT_EQ(Window().pages->currentIndex(), 1) << "a badge during the check changes nothing";
     Window().btnClose->click();
     EXPECT_FALSE(Window().isVisible());
     EXPECT_FALSE(Window().TesterPort().IsOpen()) << "the measurement's port is free again";
