@@ -151,14 +151,14 @@ QWidget *TTesterCheckWindow::buildCheckPage()
     }
 
     lblResult = makeLabel(page, QStringLiteral("lblResult"), QString(), QStringLiteral("white"), true);
-    m_scaler.Place(lblResult, QRect(40, 470, 1840, 70), 44);
+    m_scaler.Place(lblResult, QRect(40, 470, 1840, 110), 34);
     lblStored = makeLabel(page, QStringLiteral("lblStored"), QString(), QStringLiteral("white"), false);
-    m_scaler.Place(lblStored, QRect(40, 545, 1840, 90), 26);
+    m_scaler.Place(lblStored, QRect(40, 590, 1840, 80), 26);
     lblTester = makeLabel(page, QStringLiteral("lblTester"),
                           QStringLiteral("Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station "
                                          "verbindet sich von selbst wieder."),
                           kRed, true);
-    m_scaler.Place(lblTester, QRect(40, 640, 1840, 80), 24);
+    m_scaler.Place(lblTester, QRect(40, 680, 1840, 80), 24);
     lblTester->hide();
 
     const QString buttonStyle = QStringLiteral(
