@@ -1,10 +1,10 @@
 #include "auswertung/AuswertungPage.h"
 
+#include "auswertung/AuswertungFigures.h"
 #include "auswertung/Html.h"
 #include "auswertung/HtmlParts.h"
 #include "auswertung/LogFilter.h"
 #include "auswertung/PageLayout.h"
-#include "auswertung/WeekStats.h"
 #include "platform/Convert.h"
 
 #include <QJsonArray>
@@ -85,9 +85,9 @@ WebResponse Render(const PageContext &context)
             problems << QStringLiteral("„%1“ Tage geht nicht (1 bis 3650); es gelten %2 Tage.").arg(text, QString::number(days));
     }
 
-    const FailureWeeks f = CountFailuresPerWeek(context.queries.VerdictsByDay(von, bis, abteilung), von, bis);
-    const QDateTime since(today.addDays(-(days - 1)), QTime(0, 0));
-    const QList<EmployeeInfo> without = context.queries.WithoutPassSince(since, abteilung);
+    const AuswertungFigures figures = AuswertungFigures::Load(context.queries, von, bis, abteilung, days, today);
+    const FailureWeeks &f = figures.weeks;
+    const QList<EmployeeInfo> &without = figures.without;
 
     QString html = QStringLiteral("<h1>Auswertung</h1>");
     html += PageLayout::Notices(problems);
@@ -101,15 +101,10 @@ WebResponse Render(const PageContext &context)
             .arg(days);
     html += QStringLiteral("<button type=\"submit\">Anzeigen</button></form>");
 
-    int failed = 0, verdicts = 0;
-    for (int w = 0; w < f.weeks.size(); ++w) {
-        failed += f.failedPerWeek.at(w);
-        verdicts += f.verdictsPerWeek.at(w);
-    }
     html += QStringLiteral(
                 "<p class=\"summen\">%1 bis %2: <span data-summe=\"alle\">%3</span> Urteile, davon "
                 "<span data-summe=\"nicht-bestanden\">%4</span> nicht bestanden.</p>")
-                .arg(DateToStr(von), DateToStr(bis), HtmlParts::Number(verdicts), HtmlParts::Number(failed));
+                .arg(DateToStr(von), DateToStr(bis), HtmlParts::Number(figures.Verdicts()), HtmlParts::Number(figures.Failed()));
 
     QJsonArray weeks, weekLabels;
     for (const QDate &week : f.weeks) {

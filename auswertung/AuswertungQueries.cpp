@@ -331,3 +331,30 @@ QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, 
     });
     return employees;
 }
+
+QSet<int> AuswertungQueries::AbsentOn(const QDate &day)
+{
+    QSet<int> ids;
+    ReadQuery()
+        .Add(QStringLiteral("SELECT DISTINCT MITARBEITER_ID FROM ABWESENHEITEN WHERE INAKTIV = 'N' AND VON <= ? AND BIS >= ?"), {day, day})
+        .Run(m_connection, [&](const QSqlQuery &q) {
+            ids.insert(q.value(0).toInt());
+            return true;
+        });
+    return ids;
+}
+
+QMap<QString, DepartmentContact> AuswertungQueries::DepartmentContacts()
+{
+    QMap<QString, DepartmentContact> contacts;
+    ReadQuery()
+        .Add(QStringLiteral("SELECT A.ABTEILUNG, V.VERANTWORTLICH, V.EMAIL FROM VORGABEN_ABTEILUNG A "
+                            "JOIN ABTEILUNG_VERANTWORTUNG V ON V.ABTEILUNG_ID = A.ABTEILUNG_ID "
+                            "WHERE A.INAKTIV = 'N' AND A.ABTEILUNG_ID > 1 AND V.EMAIL <> ''"))
+        .Run(m_connection, [&](const QSqlQuery &q) {
+            contacts.insert(q.value(0).toString(),
+                            DepartmentContact{q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed()});
+            return true;
+        });
+    return contacts;
+}

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,13 @@
 #include <optional>
 
 class TMyConnection;
+
+// Who answers for a department (master data), as the morning summary addresses it.
+struct DepartmentContact {
+    QString abteilung;
+    QString verantwortlich;
+    QString email;
+};
 
 struct TodayEmployee {
     int id = 0;
@@ -104,6 +113,12 @@ public:
     QList<VerdictGroup> VerdictsByDay(const QDate &von, const QDate &bis, const QString &abteilung);
     // Listed employees whose last pass is before the moment (or who never passed).
     QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung);
+
+    // Employees absent on the day: an absence that is not withdrawn and whose days (VON to
+    // BIS, both included) hold the day.
+    QSet<int> AbsentOn(const QDate &day);
+    // The offered departments that name a responsible person's e-mail address, by name.
+    QMap<QString, DepartmentContact> DepartmentContacts();
 
     TMyConnection &Connection() { return m_connection; }
 

@@ -227,6 +227,12 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     }
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
+    if (s.mail.stateFile.isEmpty()) {
+        // systemd's StateDirectory= names a folder the service may write.
+        const QString stateDirectory = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+        s.mail.stateFile =
+            stateDirectory.isEmpty() ? fileName + QStringLiteral(".zustand") : stateDirectory + QStringLiteral("/Meldungen.zustand");
+    }
     // The master-data account works on the same server and database.
     const ConnectionSettings account = s.masterData;
     s.masterData = s.database;

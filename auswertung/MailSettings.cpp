@@ -9,10 +9,9 @@ namespace {
 // Plain addresses only: a line break or a bracket could add a header or a recipient.
 QStringList addresses(const QString &value, const QString &key)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+$"));
     QStringList list;
     for (const QString &part : value.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts)) {
-        if (!plain.match(part).hasMatch())
+        if (!MailSettings::PlainAddress(part))
             throw std::invalid_argument(
                 QStringLiteral("Ungültige Adresse „%1“ bei %2 in [Meldungen].").arg(part.left(100), key).toStdString());
         list << part;
@@ -21,6 +20,12 @@ QStringList addresses(const QString &value, const QString &key)
 }
 
 }  // namespace
+
+bool MailSettings::PlainAddress(const QString &address)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._%+\\-]+@[A-Za-z0-9.\\-]+$"));
+    return plain.match(address).hasMatch();
+}
 
 bool MailSettings::Read(const QString &key, const QString &value)
 {
@@ -42,7 +47,8 @@ bool MailSettings::Read(const QString &key, const QString &value)
         recipients = addresses(value, key);
     } else if (k.startsWith(QLatin1String("empfaenger_"))) {
         static const QStringList kinds = {QStringLiteral("Still"),        QStringLiteral("Testgeraet"), QStringLiteral("Warten"),
-                                          QStringLiteral("Ausgesondert"), QStringLiteral("Uhr"),        QStringLiteral("Pruefung")};
+                                          QStringLiteral("Ausgesondert"), QStringLiteral("Uhr"),        QStringLiteral("Pruefung"),
+                                          QStringLiteral("Morgen"),       QStringLiteral("Woche")};
         const QString kind = key.mid(11);
         for (const QString &known : kinds) {
             if (known.compare(kind, Qt::CaseInsensitive) == 0) {
@@ -51,6 +57,12 @@ bool MailSettings::Read(const QString &key, const QString &value)
             }
         }
         return false;
+    } else if (k == QLatin1String("morgenzusammenfassung")) {
+        morning = ReportTime::Parse(value, false);
+    } else if (k == QLatin1String("wochenbericht")) {
+        weekly = ReportTime::Parse(value, true);
+    } else if (k == QLatin1String("zustandsdatei")) {
+        stateFile = value;
     } else if (k == QLatin1String("zertifikat")) {
         caFile = value;
     } else if (k == QLatin1String("pruefensekunden")) {

@@ -5,13 +5,14 @@
 #include "auswertung/StationQueries.h"
 #include "auswertung/TesterChecks.h"
 #include "db/MyConnection.h"
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 
 #include <QDebug>
 #include <QUuid>
 
 StationAlerts::StationAlerts(const AuswertungSettings &settings, Sender sender)
-    : m_settings(settings), m_sender(sender ? std::move(sender) : Sender(&SmtpSender::Send))
+    : m_settings(settings), m_sender(sender ? std::move(sender) : Sender(&SmtpSender::Send)), m_reports(settings)
 {
 }
 
@@ -67,6 +68,7 @@ void StationAlerts::run()
 void StationAlerts::RunOnce(TMyConnection &connection)
 {
     look(connection);
+    lookForReports(connection);
     sendWaiting();
 }
 
@@ -86,23 +88,13 @@ void StationAlerts::look(TMyConnection &connection)
             qWarning().noquote() << "Meldungen: die Stationen sind wieder lesbar.";
         m_lookFailing = false;
 
-        std::lock_guard<std::mutex> lock(m_mutex);
         for (const AlertMail &mail : mails) {
             MailMessage message;
-            message.from = m_settings.mail.sender;
             message.to = m_settings.mail.RecipientsFor(mail.kind);
             message.subject = mail.subject;
             message.body = mail.body;
-            message.date = QDateTime::currentDateTime();
-            message.id = QStringLiteral("schwellwacht-%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).arg(++m_sequence);
-            if (message.to.isEmpty()) {
-                qWarning().noquote() << "Meldungen: kein Empfänger für" << mail.kind << "–" << mail.subject;
-                continue;
-            }
-            m_outbox.push_back(message);
+            queue(message, mail.kind);
         }
-        while (int(m_outbox.size()) > MostWaitingMails)
-            m_outbox.pop_front();
     } catch (const Exception &e) {
         // The database is away: the next look tries again; the outbox goes out meanwhile.
         if (!m_lookFailing)
@@ -111,17 +103,64 @@ void StationAlerts::look(TMyConnection &connection)
     }
 }
 
+void StationAlerts::lookForReports(TMyConnection &connection)
+{
+    try {
+        for (const ReportBatch &batch : m_reports.Due(connection, Clock::Now())) {
+            if (batch.mails.isEmpty()) {
+                markSent(batch.kind, batch.period);
+                continue;
+            }
+            for (int i = 0; i < batch.mails.size(); ++i) {
+                const bool last = i == batch.mails.size() - 1;
+                queue(batch.mails.at(i), batch.kind, last ? batch.kind : QString(), last ? batch.period : QDate());
+            }
+        }
+        if (m_reportsFailing)
+            qWarning().noquote() << "Meldungen: die Berichte sind wieder lesbar.";
+        m_reportsFailing = false;
+    } catch (const Exception &e) {
+        // Still due: the next look builds it again.
+        if (!m_reportsFailing)
+            qWarning().noquote() << "Meldungen: Bericht nicht lesbar –" << DescribeException(e);
+        m_reportsFailing = true;
+    }
+}
+
+void StationAlerts::queue(MailMessage message, const QString &what, const QString &reportKind, const QDate &reportPeriod)
+{
+    message.from = m_settings.mail.sender;
+    message.date = Clock::Now();
+    message.id = QStringLiteral("schwellwacht-%1-%2").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).arg(++m_sequence);
+    if (message.to.isEmpty()) {
+        qWarning().noquote() << "Meldungen: kein Empfänger für" << what << "–" << message.subject;
+        if (!reportKind.isEmpty())
+            markSent(reportKind, reportPeriod);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_outbox.push_back(Outgoing{message, reportKind, reportPeriod});
+    while (int(m_outbox.size()) > MostWaitingMails)
+        m_outbox.pop_front();
+}
+
+void StationAlerts::markSent(const QString &kind, const QDate &period)
+{
+    if (const QString error = m_reports.Sent(kind, period); !error.isEmpty())
+        qWarning().noquote() << "Meldungen:" << error;
+}
+
 void StationAlerts::sendWaiting()
 {
     for (;;) {
-        MailMessage next;
+        Outgoing next;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_outbox.empty() || m_stop)
                 return;
             next = m_outbox.front();
         }
-        const QString error = m_sender(m_settings.mail, next);
+        const QString error = m_sender(m_settings.mail, next.message);
         if (!error.isEmpty()) {
             if (!m_failing)
                 qWarning().noquote() << "Meldungen:" << error << "– wird bei der nächsten Prüfung wiederholt.";
@@ -131,6 +170,8 @@ void StationAlerts::sendWaiting()
         if (m_failing)
             qWarning().noquote() << "Meldungen: der Mailserver nimmt wieder an.";
         m_failing = false;
+        if (!next.reportKind.isEmpty())
+            markSent(next.reportKind, next.reportPeriod);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_outbox.pop_front();
         ++m_sent;

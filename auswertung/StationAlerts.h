@@ -3,11 +3,14 @@
 // their own: every PruefenSekunden the stations are looked at (AlertBook), and what the
 // look calls for goes into an outbox that is sent in order. A mail server that is away or
 // refuses keeps the outbox as it is; it is tried again at the next look and the failure is
-// logged once, not at every try. Nothing of it runs on the threads that answer pages.
+// logged once, not at every try. The same look sends the morning summary and the weekly
+// report when they are due (ScheduledReports). Nothing of it runs on the threads that
+// answer pages.
 
 #include "auswertung/AlertBook.h"
 #include "auswertung/AuswertungSettings.h"
 #include "auswertung/MailMessage.h"
+#include "auswertung/ScheduledReports.h"
 
 #include <condition_variable>
 #include <deque>
@@ -38,13 +41,25 @@ public:
     int SentMails() const;
 
 private:
+    // A mail in the outbox; the last mail of a scheduled report marks the report sent.
+    struct Outgoing {
+        MailMessage message;
+        QString reportKind;
+        QDate reportPeriod;
+    };
+
     void run();
     void look(TMyConnection &connection);
+    void lookForReports(TMyConnection &connection);
+    void queue(MailMessage message, const QString &what, const QString &reportKind = {}, const QDate &reportPeriod = {});
+    void markSent(const QString &kind, const QDate &period);
     void sendWaiting();
 
     AuswertungSettings m_settings;
     Sender m_sender;
     AlertBook m_book;
+    ScheduledReports m_reports;
+    bool m_reportsFailing = false;
     qint64 m_lastLine = -1;
     bool m_failing = false;
     bool m_lookFailing = false;
@@ -53,7 +68,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
-    std::deque<MailMessage> m_outbox;
+    std::deque<Outgoing> m_outbox;
     int m_sent = 0;
     std::thread m_thread;
 };

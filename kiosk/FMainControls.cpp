@@ -3,7 +3,7 @@
 
 #include "kiosk/uFMain.h"
 
-#include "kiosk/logic/FrameColour.h"
+#include "platform/widgets/PanelColour.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/WrappingButton.h"
 
@@ -11,25 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-
-namespace {
-
-// Slot N (1-based) sits in row (N-1)/8 and column (N-1)%8.
-const int kPanelLeft[8] = {20, 255, 490, 725, 960, 1195, 1430, 1664};
-const int kImageLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1680};
-const int kLabelLeft[8] = {35, 270, 505, 740, 975, 1210, 1445, 1666};
-const int kPanelTop[3] = {11, 296, 581};
-const int kImageTop[3] = {20, 306, 591};
-const int kLabelTop[3] = {260, 545, 829};
-
-}  // namespace
-
-void TFMain::paintBackground(QWidget *widget, const QColor &colour)
-{
-    widget->setAutoFillBackground(true);
-    widget->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
-    widget->setProperty("colour", colour);
-}
 
 void TFMain::buildHeader()
 {
@@ -72,11 +53,9 @@ void TFMain::buildPages()
     TabSheet1 = new QWidget();
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     PageControl1->addWidget(TabSheet1);
-    panMitarbeiter = new QWidget(TabSheet1);
-    panMitarbeiter->setObjectName(QStringLiteral("panMitarbeiter"));
+    panMitarbeiter = new TPhotoGrid(m_scaler, m_loader, TabSheet1);
     // Tall enough for the names under the third row (they reach 854).
     m_scaler.Place(panMitarbeiter, QRect(0, 0, 1912, 870));
-    buildSlots();
 
     TabSheet2 = new QWidget();
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
@@ -92,38 +71,7 @@ void TFMain::buildPages()
     m_scaler.Place(epa, QRect(741, 350, 433, 447));
 
     LoadPlaceholderPictures(imglWorstCase);
-}
-
-void TFMain::buildSlots()
-{
-    for (int n = 1; n <= SlotCount; ++n) {
-        const int row = (n - 1) / 8, column = (n - 1) % 8;
-        auto *panel = new QWidget(panMitarbeiter);
-        panel->setObjectName(QStringLiteral("panUser%1").arg(n));
-        paintBackground(panel, FrameColour(true));
-        m_scaler.Place(panel, QRect(kPanelLeft[column], kPanelTop[row], 210, 246));
-
-        auto *image = new TPictureBox(panMitarbeiter);
-        image->setObjectName(QStringLiteral("imgMitarbeiter%1").arg(n));
-        m_scaler.Place(image, QRect(kImageLeft[column], kImageTop[row], 180, 225));
-
-        // Across the foot of the photo while a pass of this employee waits to be written.
-        auto *waiting = new QLabel(QStringLiteral("Wird gespeichert …"), panMitarbeiter);
-        waiting->setObjectName(QStringLiteral("lblWartet%1").arg(n));
-        waiting->setAlignment(Qt::AlignCenter);
-        waiting->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 170); color: #ffd23f;"));
-        m_scaler.Place(waiting, QRect(kImageLeft[column], kImageTop[row] + 225 - 30, 180, 30), 15);
-        waiting->hide();
-
-        auto *label = new QLabel(QStringLiteral("lblUser%1").arg(n), panMitarbeiter);
-        label->setObjectName(QStringLiteral("lblUser%1").arg(n));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_scaler.Place(label, QRect(kLabelLeft[column], kLabelTop[row], 208, 25), 19);
-
-        panel->hide();
-        image->hide();
-        label->hide();
-    }
+    panMitarbeiter->SetPlaceholder(imglWorstCase[2]);
 }
 
 void TFMain::buildDepartmentBar()
@@ -154,7 +102,7 @@ void TFMain::buildAppBar()
 {
     AppBar = new QWidget(this);
     AppBar->setObjectName(QStringLiteral("AppBar"));
-    paintBackground(AppBar, QColor(30, 30, 30));
+    PaintPanel(AppBar, QColor(30, 30, 30));
     m_scaler.Place(AppBar, QRect(0, DesignHeight - 75, DesignWidth, 75));
     CloseButton = MakePicture(AppBar, QStringLiteral("CloseButton"), QStringLiteral(":/pictures/close_circled_white.svg"));
     m_scaler.Place(CloseButton, QRect(DesignWidth - 60, 0, 60, 75));

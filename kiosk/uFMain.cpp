@@ -4,13 +4,10 @@
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
-#include "kiosk/logic/BadgeMatch.h"
-#include "kiosk/logic/FrameColour.h"
-#include "kiosk/logic/MainStatus.h"
-#include "employees/PhotoCache.h"
 #include "employees/PhotoStore.h"
-#include "employees/LocalPasses.h"
-#include "employees/Roster.h"
+#include "kiosk/BadgeNotice.h"
+#include "kiosk/logic/BadgeMatch.h"
+#include "kiosk/logic/MainStatus.h"
 #include "platform/widgets/Application.h"
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
@@ -20,7 +17,6 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/LongPress.h"
 #include "platform/widgets/ShapeGestureFilter.h"
-#include "platform/widgets/WrappingButton.h"
 #include "platform/StationLog.h"
 
 #include <QAction>
@@ -40,8 +36,6 @@ TFMain *FMain = nullptr;
 namespace {
 
 const QString kStartDepartment = QStringLiteral("SMD / AOI");
-// A badge notice stays this long: long enough to read two lines at the door.
-constexpr int kBadgeNoticeMs = 5000;
 
 }  // namespace
 
@@ -66,19 +60,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connectControls();
 
     // Over the middle of the grid or the welcome page, where a person at the door looks.
-    lblBadge = new QLabel(this);
-    lblBadge->setObjectName(QStringLiteral("lblBadge"));
-    lblBadge->setAlignment(Qt::AlignCenter);
-    lblBadge->setWordWrap(true);
-    lblBadge->setTextFormat(Qt::RichText);
-    lblBadge->setStyleSheet(
-        QStringLiteral("background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
-    m_scaler.Place(lblBadge, QRect(360, 390, 1200, 240), 34);
-    lblBadge->hide();
-    m_badgeNoticeTimer = new QTimer(this);
-    m_badgeNoticeTimer->setSingleShot(true);
-    m_badgeNoticeTimer->setInterval(kBadgeNoticeMs);
-    connect(m_badgeNoticeTimer, &QTimer::timeout, lblBadge, &QWidget::hide);
+    lblBadge = new TBadgeNotice(m_scaler, this);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -88,11 +70,11 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     connect(Timer2, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer2Timer(); }); });
     Timer2->start();
 
-    // The grid's data arrives from the loader; the screen shows it.
+    // The grid's data arrives from the loader: the bar's departments and the lists here,
+    // the photos at the grid itself.
     connect(&m_loader, &TGridLoader::departmentsLoaded, this,
             [this](const QStringList &names, int rowCount) { RunGuarded([&] { departmentsLoaded(names, rowCount); }); });
     connect(&m_loader, &TGridLoader::gridLoaded, this, [this](const QString &department) { RunGuarded([&] { gridLoaded(department); }); });
-    connect(&m_loader, &TGridLoader::photosFetched, this, [this] { RunGuarded([this] { photosFetched(); }); });
     connect(&m_loader, &TGridLoader::badgeAnswered, this, [this](quint64 serial, const QList<int> &found, bool fromServer) {
         RunGuarded([&] { badgeAnswered(serial, found, fromServer); });
     });
@@ -150,10 +132,14 @@ void TFMain::connectControls()
     connect(btnPageBack, &QPushButton::clicked, this, [this] { RunGuarded([this] { PreviousPage(); }); });
     connect(btnPageForward, &QPushButton::clicked, this, [this] { RunGuarded([this] { NextPage(); }); });
     connect(PageControl1, &QStackedWidget::currentChanged, this, [this] { showPageButtons(); });
-    for (int n = 1; n <= SlotCount; ++n) {
-        connect(FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(n)), &TPictureBox::clicked, this,
-                [this](TPictureBox *sender) { RunGuarded([this, sender] { actMessmodusExecute(sender); }); });
-    }
+    connect(panMitarbeiter, &TPhotoGrid::photoTapped, this,
+            [this](TPictureBox *sender) { RunGuarded([this, sender] { actMessmodusExecute(sender); }); });
+    connect(panMitarbeiter, &TPhotoGrid::noticesChanged, this, [this] { showStatus(); });
+    connect(panMitarbeiter, &TPhotoGrid::pageChanged, this, [this] {
+        showPageButtons();
+        const TGridPages &pages = panMitarbeiter->Pages();
+        lblPage->setText(QStringLiteral("Seite %1 / %2").arg(pages.Page() + 1).arg(pages.PageCount()));
+    });
     for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
         auto *button = FindControl<QPushButton>(this, QStringLiteral("btnAbteilung%1").arg(n));
         connect(button, &QPushButton::clicked, this, [this, button] { RunGuarded([this, button] { departmentButtonPressed(button); }); });
@@ -177,16 +163,14 @@ void TFMain::ShowMainWindow()
 void TFMain::UseServices(TDatabaseWorker *worker, TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes)
 {
     m_worker = worker;
-    m_roster = roster;
-    m_photos = photos;
-    m_passes = passes;
     m_loader.UseServices(worker, roster, photos);
+    panMitarbeiter->UseServices(roster, photos, passes);
 }
 
 void TFMain::VerdictsChanged(const QStringList &statusLines)
 {
     noteVerdictStatus(statusLines);
-    refreshFrames();
+    panMitarbeiter->RefreshFrames();
     showStatus();
 }
 
@@ -263,10 +247,10 @@ void TFMain::actLade_MitarbeiterExecute(QObject *Sender)
     } catch (const Exception &e) {
         Dialogs::Queue(Dialogs::Kind::Message, DescribeException(e));
     }
-    m_pages.Reset();  // a new selection always starts on its first page
+    panMitarbeiter->FirstPage();  // a new selection always starts on its first page
     Leere_MA_Plaetze();
     // What the server last listed shows at once, also while it is away; the load follows.
-    showDepartment(sglobAktive_Abteilung);
+    panMitarbeiter->ShowDepartment(sglobAktive_Abteilung);
     requestGrid(pressed);
     iTimer_PageWechsel = iWechselzeit;
 }
@@ -275,24 +259,7 @@ void TFMain::actLade_MitarbeiterExecute(QObject *Sender)
 
 void TFMain::Leere_MA_Plaetze()
 {
-    for (int n = 1; n <= SlotCount; ++n)
-        emptySlot(n);
-}
-
-void TFMain::emptySlot(int n)
-{
-    if (auto *label = FindControl<QLabel>(this, QStringLiteral("lblUser%1").arg(n))) {
-        label->setText(QString());
-        label->hide();
-    }
-    if (auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(n))) {
-        image->Tag = 0;
-        image->hide();
-    }
-    if (auto *panel = FindControl(this, QStringLiteral("panUser%1").arg(n)))
-        panel->hide();
-    if (auto *waiting = FindControl(this, QStringLiteral("lblWartet%1").arg(n)))
-        waiting->hide();
+    panMitarbeiter->Clear();
 }
 
 // The department is always the active one; the argument is kept for the callers.
@@ -309,145 +276,7 @@ void TFMain::requestGrid(bool userAction)
 void TFMain::gridLoaded(const QString &department)
 {
     if (department == sglobAktive_Abteilung)
-        showDepartment(department);
-}
-
-void TFMain::showDepartment(const QString &department)
-{
-    m_rows.clear();
-    // The status tells what the last load of the department on screen found, all its
-    // pages, nothing of an earlier department.
-    m_notices.clear();
-    QStringList ids;
-    for (const EmployeeRow &row : m_roster ? m_roster->Department(department) : QList<EmployeeRow>()) {
-        m_rows << row;
-        ids << QString::number(row.Id);
-        if (!row.FoundOnce())
-            m_notices << QStringLiteral("Mitarbeiter %1 ist nicht eindeutig in der Datenbank zu finden.").arg(row.Id);
-    }
-    showStatus();
-    if (m_roster && !m_roster->HasDepartment(department))
-        return;  // nothing known yet: the slots stay as they are until the load answers
-    m_pages.SetEmployees(ids);
-    fillGrid();
-}
-
-void TFMain::fillGrid()
-{
-    const QStringList visible = m_pages.Visible();
-    const int first = m_pages.Page() * TGridPages::SlotCount;
-    for (int n = 1; n <= SlotCount; ++n) {
-        if (n <= visible.size())
-            fillSlot(m_rows.at(first + n - 1), n);
-        else
-            emptySlot(n);  // nobody may stay on a slot after leaving the department
-    }
-    showPageButtons();
-    lblPage->setText(QStringLiteral("Seite %1 / %2").arg(m_pages.Page() + 1).arg(m_pages.PageCount()));
-    fetchVisiblePhotos();
-    noteGridComplete();
-}
-
-QSize TFMain::photoPixelSize() const
-{
-    const double ratio = devicePixelRatioF();
-    return QSize(qRound(180 * m_scaler.Scale() * ratio), qRound(225 * m_scaler.Scale() * ratio));
-}
-
-void TFMain::fillSlot(const EmployeeRow &row, int APlatz)
-{
-    auto *label = FindControl<QLabel>(this, QStringLiteral("lblUser%1").arg(APlatz));
-    auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(APlatz));
-    QWidget *panel = FindControl(this, QStringLiteral("panUser%1").arg(APlatz));
-    auto *waiting = FindControl<QLabel>(this, QStringLiteral("lblWartet%1").arg(APlatz));
-    if (!label || !image || !panel || !waiting)
-        return;
-    if (!row.FoundOnce()) {
-        // Never show somebody else's name or photo under this id.
-        emptySlot(APlatz);
-        return;
-    }
-    const bool samePerson = image->Tag == row.Id;
-    label->setText(row.Caption());
-    label->show();
-    image->Tag = row.Id;
-    image->show();
-    panel->show();
-
-    // Green also for a pass that the station knows and the server does not show yet.
-    const QDateTime now = Clock::Now();
-    const QDateTime localPass = m_passes ? m_passes->LatestPass(row.Id) : QDateTime();
-    const bool tested = m_validity.Valid(row.DatumEsdMessung, now) || m_validity.Valid(localPass, now);
-    const QColor colour = FrameColour(tested);
-    if (panel->property("colour").value<QColor>() != colour)
-        paintBackground(panel, colour);
-    waiting->setVisible(m_passes && m_passes->Waiting(row.Id));
-    waiting->raise();
-
-    if (!samePerson)
-        image->SetPicture(imglWorstCase[2]);  // never another person's photo, until this one's is there
-    showSlotPhoto(row, APlatz);
-}
-
-void TFMain::showSlotPhoto(const EmployeeRow &row, int APlatz)
-{
-    auto *image = FindControl<TPictureBox>(this, QStringLiteral("imgMitarbeiter%1").arg(APlatz));
-    if (!image)
-        return;
-    if (!row.HasPhoto) {
-        image->SetPicture(imglWorstCase[2]);
-        return;
-    }
-    const TPhotoCache::Entry *kept = m_photos ? m_photos->Find(row.Id) : nullptr;
-    // A photo that could not be decoded leaves the slot as it is: this person's earlier
-    // photo, or the placeholder that came up when the slot changed person.
-    if (!kept || kept->Image.isNull())
-        return;
-    if (image->Picture().cacheKey() != kept->Image.cacheKey())
-        image->SetPicture(kept->Image);
-}
-
-void TFMain::fetchVisiblePhotos()
-{
-    m_loader.FetchPhotos(visibleRows(), photoPixelSize());
-}
-
-QList<EmployeeRow> TFMain::visibleRows() const
-{
-    return m_rows.mid(m_pages.Page() * TGridPages::SlotCount, m_pages.Visible().size());
-}
-
-void TFMain::photosFetched()
-{
-    const QList<EmployeeRow> visible = visibleRows();
-    for (int n = 1; n <= visible.size(); ++n) {
-        if (visible.at(n - 1).FoundOnce())
-            showSlotPhoto(visible.at(n - 1), n);
-    }
-    noteGridComplete();
-}
-
-// The first time every slot of the page shows its own photo (the log tells how long
-// the start took).
-void TFMain::noteGridComplete()
-{
-    if (m_gridCompleteNoted || m_rows.isEmpty() || m_loader.PhotosInFlight())
-        return;
-    const int first = m_pages.Page() * TGridPages::SlotCount;
-    for (int i = 0; i < m_pages.Visible().size(); ++i) {
-        const EmployeeRow &row = m_rows.at(first + i);
-        if (row.FoundOnce() && row.HasPhoto && !m_photos->Find(row.Id))
-            return;
-    }
-    m_gridCompleteNoted = true;
-    StationLog::Write(QStringLiteral("Fotoraster vollständig: %1 Mitarbeiter.").arg(m_pages.Visible().size()));
-}
-
-void TFMain::refreshFrames()
-{
-    const int first = m_pages.Page() * TGridPages::SlotCount;
-    for (int n = 1; n <= m_pages.Visible().size(); ++n)
-        fillSlot(m_rows.at(first + n - 1), n);
+        panMitarbeiter->ShowDepartment(department);
 }
 
 void TFMain::stopForMeasurement()
@@ -479,7 +308,7 @@ void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings 
 {
     m_badgeReaderOn = entrance.Ausweisleser;
     m_badgeKeys->SetEnabled(m_badgeReaderOn);
-    m_validity = ValidityRule::Hours(entrance.GueltigkeitStunden);
+    panMitarbeiter->SetValidity(ValidityRule::Hours(entrance.GueltigkeitStunden));
     // The reload comes every fifth tick.
     Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();
@@ -522,10 +351,7 @@ void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromSer
 
 void TFMain::showBadgeNotice(const BadgeMatch &match)
 {
-    lblBadge->setText(QStringLiteral("<b>%1</b><br>%2").arg(match.Title().toHtmlEscaped(), match.Text().toHtmlEscaped()));
-    lblBadge->show();
-    lblBadge->raise();
-    m_badgeNoticeTimer->start();
+    lblBadge->Show(match);
     iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
 }
 
@@ -550,7 +376,7 @@ void TFMain::SetDoorMessage(const QString &Text)
 
 void TFMain::showPageButtons()
 {
-    const bool paged = m_pages.PageCount() > 1 && PageControl1->currentIndex() == 0;
+    const bool paged = panMitarbeiter->Pages().PageCount() > 1 && PageControl1->currentIndex() == 0;
     btnPageBack->setVisible(paged);
     btnPageForward->setVisible(paged);
     lblPage->setVisible(paged);
@@ -558,22 +384,26 @@ void TFMain::showPageButtons()
 
 void TFMain::NextPage()
 {
-    if (m_pages.Next())
-        fillGrid();
+    panMitarbeiter->NextPage();
     iTimer_PageWechsel = iWechselzeit;
 }
 
 void TFMain::PreviousPage()
 {
-    if (m_pages.Previous())
-        fillGrid();
+    panMitarbeiter->PreviousPage();
     iTimer_PageWechsel = iWechselzeit;
+}
+
+QString TFMain::StatusText() const
+{
+    return lblStatus->text();
 }
 
 void TFMain::showStatus()
 {
     const QString text = MainStatusText(
-        MainStatus{m_loader.Stalled(), &m_loader.Outage(), m_notices, m_settingsProblems, m_doorNotice, m_verdictStatus}, Clock::Now());
+        MainStatus{m_loader.Stalled(), &m_loader.Outage(), panMitarbeiter->Notices(), m_settingsProblems, m_doorNotice, m_verdictStatus},
+        Clock::Now());
     if (lblStatus->text() == text)
         return;
     lblStatus->setText(text);

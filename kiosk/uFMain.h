@@ -3,27 +3,24 @@
 // active department, the welcome page after 30 idle seconds, the hidden app bar with
 // its close button, and the two one-second timers that keep the grid current.
 
+#include "kiosk/PhotoGrid.h"
 #include "kiosk/logic/BadgeKeyFilter.h"
 #include "kiosk/logic/DepartmentTable.h"
-#include "employees/EmployeeRow.h"
-#include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridLoader.h"
-#include "kiosk/logic/GridPages.h"
 #include "platform/widgets/DesignScaler.h"
 
 #include <QImage>
-#include <QList>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
-class QColor;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class TBadgeNotice;
 class TDatabaseWorker;
 class TPhotoCache;
 class TPictureBox;
@@ -43,7 +40,7 @@ public:
 
     static constexpr int DesignWidth = 1920;
     static constexpr int DesignHeight = 1093;
-    static constexpr int SlotCount = 24;
+    static constexpr int SlotCount = TPhotoGrid::SlotCount;
 
     // Shows the window borderless over the whole screen.
     void ShowMainWindow();
@@ -86,7 +83,7 @@ public:
     void AppBar_Anpassen();
     void AppBar_Zeigen(int AModus);
 
-    // State the other windows and the tests look at.
+    // The form's fields and controls, by the names the station has always used.
     TDepartmentTable Abteilungen;
     int iglob_Anzahl_Abteilungen = 0;
     QString sglobAktive_Abteilung;
@@ -102,23 +99,20 @@ public:
     QAction *actLade_Mitarbeiter;
     QWidget *Panel1;
     TPictureBox *Image2;
-    QLabel *lblStatus;
     QStackedWidget *PageControl1;
     QWidget *TabSheet1;
     QWidget *TabSheet2;
-    QWidget *panMitarbeiter;
+    TPhotoGrid *panMitarbeiter;  // the photo grid
     QWidget *Panel2;
     QPushButton *Button8;
     QPushButton *Button2;
     QWidget *AppBar;
     TPictureBox *CloseButton;
-    QPushButton *btnPageBack;
-    QLabel *lblPage;
-    QPushButton *btnPageForward;
-    QLabel *lblBadge;  // the notice after a badge that opens no measurement
     QImage imglWorstCase[3];
 
-    const TGridPages &GridPages() const { return m_pages; }
+    // What the status line beside the banner says (empty while all is well).
+    QString StatusText() const;
+    const TGridPages &GridPages() const { return panMitarbeiter->Pages(); }
     const TOutageMonitor &Outage() const { return m_loader.Outage(); }
     // True while a load of the grid waits for the server.
     bool GridLoading() const { return m_loader.GridLoading(); }
@@ -126,7 +120,7 @@ public:
     bool PhotosLoading() const { return m_loader.PhotosInFlight(); }
     // The grid's loader (tests and the benchmarks look at its photo store).
     TGridLoader &Loader() { return m_loader; }
-    const ValidityRule &Gueltigkeit() const { return m_validity; }
+    const ValidityRule &Gueltigkeit() const { return panMitarbeiter->Validity(); }
     bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
 signals:
@@ -165,56 +159,40 @@ private:
     void buildPages();
     void buildDepartmentBar();
     void buildAppBar();
-    void buildSlots();
     void connectControls();
-    // The background of a panel, kept in its "colour" property for the tests.
-    static void paintBackground(QWidget *widget, const QColor &colour);
 
     void departmentButtonPressed(QPushButton *button);
     void requestGrid(bool userAction);
     void gridLoaded(const QString &department);
     void departmentsLoaded(const QStringList &names, int rowCount);
-    void showDepartment(const QString &department);
-    void fillGrid();
-    void fillSlot(const EmployeeRow &row, int APlatz);
-    void showSlotPhoto(const EmployeeRow &row, int APlatz);
-    void emptySlot(int APlatz);
-    void fetchVisiblePhotos();
-    QList<EmployeeRow> visibleRows() const;
-    void photosFetched();
-    void refreshFrames();
-    void noteGridComplete();
     void showStatus();
     void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
-    QSize photoPixelSize() const;
     void stopForMeasurement();
     void applySettings(const EntranceSettings &entrance, const GridSettings &grid);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 
+    // Controls of our own, beside those of the form.
+    QLabel *lblStatus;  // what the station has to tell about the database, left of the banner
+    QPushButton *btnPageBack;
+    QLabel *lblPage;
+    QPushButton *btnPageForward;
+    TBadgeNotice *lblBadge;  // the notice after a badge that opens no measurement
+
     TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     QLabel *m_welcome = nullptr;
     TDatabaseWorker *m_worker = nullptr;
-    TRoster *m_roster = nullptr;
-    TPhotoCache *m_photos = nullptr;
-    const Employees::LocalPasses *m_passes = nullptr;
-    TGridLoader m_loader;  // the grid's database jobs
-    TGridPages m_pages;
-    QList<EmployeeRow> m_rows;             // the active department as last loaded, in grid order
+    TGridLoader m_loader;                  // the grid's database jobs
     QObject *m_actionComponent = nullptr;  // the button that fired the shared action
     bool m_shown = false;
-    bool m_measurementOpen = false;    // from a tap or badge until the measurement screen closes
-    bool m_painted = false;            // the first paint is in the log
-    bool m_gridCompleteNoted = false;  // the first full grid is in the log
-    QStringList m_notices;             // employees of the last load whose search found no unique row
-    QStringList m_verdictStatus;       // verdicts held, refused or damaged, waiting for somebody
-    ValidityRule m_validity;           // how long a pass keeps the frame green
+    bool m_measurementOpen = false;  // from a tap or badge until the measurement screen closes
+    bool m_painted = false;          // the first paint is in the log
+    QStringList m_verdictStatus;     // verdicts held, refused or damaged, waiting for somebody
     bool m_badgeReaderOn = false;
     TBadgeKeyFilter *m_badgeKeys = nullptr;  // the reader, at every window of the station
     quint64 m_badgeSerial = 0;               // tells the answer to the latest badge from older ones
-    QTimer *m_badgeNoticeTimer = nullptr;
-    QStringList m_settingsProblems;  // entrance settings that could not be used
+    QStringList m_settingsProblems;          // entrance settings that could not be used
     QString m_doorNotice;
 };
 

@@ -14,7 +14,7 @@ TTesterPort::TTesterPort(TApdComPort &port, QObject *parent) : QObject(parent), 
     connect(&m_port, &TApdComPort::TriggerData, this, [this](TApdComPort *, quint16 handle) { ApdComPort1TriggerData(handle); });
     connect(&m_port, &TApdComPort::LineLost, this, [this] { lineLost(); });
     m_retry.setInterval(RetryPauseMs);
-    connect(&m_retry, &QTimer::timeout, this, [this] { retry(false); });
+    connect(&m_retry, &QTimer::timeout, this, &TTesterPort::RetryTick);
 }
 
 void TTesterPort::BeginMeasurement()

@@ -50,6 +50,9 @@ public:
     bool OpenReportingFirstFailure() { return Open(!m_wasOpen); }
     // Tries again now when wanted and not open (the overlay was closed, uncovering the screen).
     void Retry() { retry(!m_wasOpen); }
+    // The station's own quiet try, as the retry timer makes it about once a second (tests
+    // call it instead of waiting for the timer).
+    void RetryTick() { retry(false); }
     // The repaint's rule: a retry is due when wanted and not open and the last failure lies
     // at least RetryPauseMs back.
     bool RetryDue() const;

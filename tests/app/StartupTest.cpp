@@ -63,7 +63,7 @@ TEST(Startup, WithoutSettingsFileTheStationStartsAndOnlySaysSo)
     ASSERT_EQ(Boxes().boxes.size(), 1u) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(Boxes().boxes[0].text.startsWith(QStringLiteral("Fehler beim einlesen der Daten aus der Datei Einstellungen.ini!")));
     EXPECT_EQ(Boxes().boxes[0].caption, QStringLiteral("Teststation Personenerdung"));
-    EXPECT_FALSE(FMain->lblStatus->text().isEmpty());  // the outage shows on the screen instead
+    EXPECT_FALSE(FMain->StatusText().isEmpty());  // the outage shows on the screen instead
     DestroyGlobals();
     StationGlobals::ResetBesideGlobals();
 }
@@ -95,8 +95,7 @@ TEST(Startup, WhileTheServerIsAwayNothingWaitsForAPersonAndTheJournalGoesInOnIts
     WaitFor([] { return false; }, 3000);
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Dialogs::BoxOpen());
-    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("Keine Verbindung zur Datenbank")))
-        << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("Keine Verbindung zur Datenbank"))) << FMain->StatusText().toStdString();
     EXPECT_EQ(Services().Verdicts.PendingCount(), 3);
 
     server.RefuseNew(false);

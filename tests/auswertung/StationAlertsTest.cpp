@@ -8,12 +8,9 @@
 #include "auswertung/StationAlerts.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "tests/auswertung/MailSink.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -171,90 +168,6 @@ TEST(AlertBook, AnOverdueTesterCheckAlertsOnceAndClearsAfterAPassingCheck)
 }
 
 namespace {
-
-// The local mail server, with a certificate made for the run.
-class MailSink {
-public:
-    explicit MailSink(const QString &folder) : m_folder(folder)
-    {
-        QDir().mkpath(mails());
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-        probe.close();
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-keyout"), key(), QStringLiteral("-out"), Certificate()});
-        openssl.waitForFinished(30000);
-    }
-    ~MailSink() { Stop(); }
-
-    bool Start(bool withTls = true)
-    {
-        QStringList args = {QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/tests/auswertung/mail_sink.py"),
-                            QString::number(m_port),
-                            mails(),
-                            Certificate(),
-                            key(),
-                            QStringLiteral("melder"),
-                            QStringLiteral("Geheim-Passwort-42")};
-        if (!withTls)
-            args << QStringLiteral("--ohne-tls");
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(QStringLiteral("/usr/bin/python3"), args);
-        return m_process->waitForReadyRead(15000) && m_process->readAll().contains("bereit");
-    }
-    void Stop()
-    {
-        if (m_process) {
-            m_process->terminate();
-            m_process->waitForFinished(5000);
-            m_process.reset();
-        }
-    }
-
-    MailSettings Settings() const
-    {
-        MailSettings s;
-        s.server = QStringLiteral("smtp://127.0.0.1:%1").arg(m_port);
-        s.user = QStringLiteral("melder");
-        s.password = QStringLiteral("Geheim-Passwort-42");
-        s.sender = QStringLiteral("schwellwacht@example.com");
-        s.recipients = {QStringLiteral("koordinator@example.com")};
-        s.perKind.insert(QStringLiteral("Still"), {QStringLiteral("it@example.com")});
-        s.caFile = Certificate();
-        return s;
-    }
-    QString Certificate() const { return m_folder + QStringLiteral("/cert.pem"); }
-    // The mails taken, in the order they came: the decoded subject and the envelope's recipients.
-    QStringList Received() const
-    {
-        QStringList list;
-        const QStringList files = QDir(mails()).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-        for (const QString &name : files) {
-            QFile file(mails() + QLatin1Char('/') + name);
-            file.open(QIODevice::ReadOnly);
-            const QString text = QString::fromLatin1(file.readAll());
-            const QRegularExpressionMatch subject = QRegularExpression(QStringLiteral("Subject: =\\?UTF-8\\?B\\?([^?]*)\\?=")).match(text);
-            const QRegularExpressionMatch to = QRegularExpression(QStringLiteral("X-Envelope-To: ([^\r\n]*)")).match(text);
-            const QRegularExpressionMatch login = QRegularExpression(QStringLiteral("X-Login: ([^\r\n]*)")).match(text);
-            list << QStringLiteral("%1 | %2 | %3")
-                        .arg(QString::fromUtf8(QByteArray::fromBase64(subject.captured(1).toLatin1())), to.captured(1), login.captured(1));
-        }
-        return list;
-    }
-
-private:
-    QString key() const { return m_folder + QStringLiteral("/key.pem"); }
-    QString mails() const { return m_folder + QStringLiteral("/mails"); }
-    QString m_folder;
-    quint16 m_port = 0;
-    std::unique_ptr<QProcess> m_process;
-};
 
 QStringList g_log;
 void recordLog(QtMsgType, const QMessageLogContext &, const QString &text)

@@ -9,6 +9,7 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "tests/support/Seed.h"
+#include "tests/support/VerdictPath.h"
 #include "tools/datenbank/DatabaseBackup.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 
@@ -98,40 +99,47 @@ TEST_F(Backup, ATakenWhileAStationWritesIsOnePictureAndRestoresEqual)
     const int before = source.Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"));
     ASSERT_EQ(before, 100000);
 
-    // A station writes verdicts the whole time.
-    std::atomic<bool> stop{false};
-    std::atomic<int> stored{0};
+    // A station writes verdicts the whole time, through its verdict writer and database
+    // worker, while the backup is taken on a thread of its own.
     const Account station = CreateAccount(source, QStringLiteral("station"));
-    std::thread writer([&] {
-        TMyConnection connection;
-        source.Configure(&connection);
-        connection.Username = station.User;
-        connection.Password = station.Password;
-        TMyQuery query(&connection);
-        TMeasurementStore store(&connection, &query, folder.filePath(QStringLiteral("Messungen-Journal.txt")));
-        for (int i = 0; !stop; ++i) {
-            MeasurementVerdict verdict;
-            verdict.Mitarbeiter_ID = QString::number(data.Listed().at(i % data.Listed().size()));
-            verdict.Name = QStringLiteral("login");
-            verdict.Measurement = TesterMeasurement{QStringLiteral(" 1.0E6"), QStringLiteral(" 1.1E6"), QString(), QString(), i % 2 == 0};
-            const QString kennung = store.Journal().Append(TMeasurementStore::Stamp(verdict));
-            if (store.WritePending().Written.contains(kennung))
-                ++stored;
-        }
-    });
-    while (stored < 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TMyConnection stationConnection;
+    source.Configure(&stationConnection);
+    stationConnection.Username = station.User;
+    stationConnection.Password = station.Password;
+    VerdictPath path(WorkerSettingsOf(stationConnection), folder.filePath(QStringLiteral("Messungen-Journal.txt")));
+    int recorded = 0;
+    const auto recordOne = [&] {
+        MeasurementVerdict verdict;
+        verdict.Mitarbeiter_ID = QString::number(data.Listed().at(recorded % data.Listed().size()));
+        verdict.Name = QStringLiteral("login");
+        verdict.Measurement =
+            TesterMeasurement{QStringLiteral(" 1.0E6"), QStringLiteral(" 1.1E6"), QString(), QString(), recorded % 2 == 0};
+        ++recorded;
+        path.Record(verdict);
+    };
+    for (int i = 0; i < 5; ++i)
+        recordOne();
+    ASSERT_EQ(path.written.size(), 5) << path.reason.toStdString();
 
     const QString file = folder.filePath(QStringLiteral("sicherung.sql"));
-    {
-        TMyConnection connection;
-        source.Configure(&connection);
-        DatabaseBackup::Save(connection, source.Name(), file, &ignore);
-    }
-    const int storedDuringSave = stored;
-    stop = true;
-    writer.join();
-    EXPECT_GT(stored, storedDuringSave - 1);
+    std::atomic<bool> saved{false};
+    std::string saveError;
+    std::thread saving([&] {
+        try {
+            TMyConnection connection;
+            source.Configure(&connection);
+            DatabaseBackup::Save(connection, source.Name(), file, &ignore);
+        } catch (const std::exception &e) {
+            saveError = e.what();
+        }
+        saved = true;
+    });
+    while (!saved)
+        recordOne();
+    saving.join();
+    ASSERT_EQ(saveError, std::string());
+    EXPECT_GT(path.written.size(), 5);  // the station went on writing while the backup was taken
+    EXPECT_EQ(path.written.size(), recorded) << path.reason.toStdString();
     EXPECT_EQ(QFile(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
     TestDatabase restored(QStringLiteral("ziel"), TestDatabase::Contents::Empty, target->Address());

@@ -6,6 +6,7 @@
 #include "employees/EmployeeQueries.h"
 #include "employees/PhotoFetch.h"
 #include "tests/support/Seed.h"
+#include "tests/support/VerdictPath.h"
 #include "tools/datenbank/Grants.h"
 #include "tools/datenbank/SchemaSteps.h"
 #include "tools/datenbank/SqlScript.h"
@@ -256,19 +257,17 @@ StationRun RunStation(const TestDatabase &db, const SeededData &data, const Acco
         return run;
 
     QTemporaryDir station;
-    TMyQuery query(&connection);
-    TMeasurementStore store(&connection, &query, station.filePath(QStringLiteral("Messungen-Journal.txt")));
     MeasurementVerdict verdict;
     verdict.Mitarbeiter_ID = QString::number(listed.first().Id);
     verdict.Name = listed.first().Loginname;
     verdict.Measurement = TesterMeasurement{QStringLiteral(" 1.0E6"), QStringLiteral(" 1.1E6"), QStringLiteral(" 9.0E5"), QString(), true};
-    // The station's road: stamped, journaled, written from the journal.
-    run.Kennung = store.Journal().Append(TMeasurementStore::Stamp(verdict));
-    const WriteRun written = store.WritePending();
-    run.StoreError = written.Error;
-    run.Stored = written.Written.contains(run.Kennung)    ? StoreOutcome::Stored
-                 : written.SetAside.contains(run.Kennung) ? StoreOutcome::SetAside
-                                                          : StoreOutcome::RecordedLocally;
+    // The station's road: journaled by the verdict writer, written by the database worker.
+    VerdictPath path(WorkerSettingsOf(connection), station.filePath(QStringLiteral("Messungen-Journal.txt")));
+    run.Kennung = path.Record(verdict);
+    run.StoreError = path.reason;
+    run.Stored = path.written.contains(run.Kennung)    ? StoreOutcome::Stored
+                 : path.setAside.contains(run.Kennung) ? StoreOutcome::SetAside
+                                                       : StoreOutcome::RecordedLocally;
     return run;
 }
 

@@ -84,7 +84,7 @@ protected:
     {
         return WaitFor([] { return !FMessung->isVisible(); }, 10000);
     }
-    static QString status() { return FMain->lblStatus->text(); }
+    static QString status() { return FMain->StatusText(); }
 };
 
 // A door module that is away: nothing listens at its port, or it takes the connection and

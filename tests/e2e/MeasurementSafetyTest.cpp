@@ -186,8 +186,13 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
     EXPECT_TRUE(Fehlermeldung->isVisible());
     EXPECT_EQ(Fehlermeldung->lblText2->text(), QStringLiteral("Ev. stimmt die COM-Port Einstellung \"COM 0\" in der INI-Datei nicht."));
     const size_t asked = Boxes().boxes.size();
-    QTest::qWait(1500);
-    EXPECT_EQ(Boxes().boxes.size(), asked);  // asked once per measurement, not every second
+    // Asked once per measurement, not on every try of the second after.
+    for (int tick = 0; tick < 2; ++tick) {
+        Clock::Advance(TTesterPort::RetryPauseMs);
+        FMessung->TesterPort().RetryTick();
+        FMessung->repaint();
+    }
+    EXPECT_EQ(Boxes().boxes.size(), asked);
     FMessung->actCloseExecute();
 }
 
@@ -222,7 +227,7 @@ TEST_F(MeasurementSafety, AVerdictThatWaitsForARowLockIsWrittenOnceTheLockIsGone
     Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(FMessung->SetAsideVerdicts(), 0);
-    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt")));
+    EXPECT_FALSE(FMain->StatusText().contains(QStringLiteral("abgelehnt")));
 }
 
 TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByTheTool)
@@ -240,9 +245,9 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
 
     FMain->Lade_MA_Abteilung(QString());
     Settle();
-    EXPECT_TRUE(FMain->lblStatus->text().contains(
-        QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")))
-        << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(
+        FMain->StatusText().contains(QStringLiteral("1 Messung wurde von der Datenbank abgelehnt und wartet auf einen Administrator.")))
+        << FMain->StatusText().toStdString();
 
     const QString listed = runJournalTool({QStringLiteral("--journal"), journal(), QStringLiteral("liste")});
     EXPECT_TRUE(listed.contains(QStringLiteral("\"vpohl\""))) << listed.toStdString();
@@ -260,7 +265,7 @@ TEST_F(MeasurementSafety, ARefusedVerdictIsCountedOnTheMainScreenAndPutBackByThe
     Settle();
     EXPECT_EQ(Rows(), 1);
     EXPECT_EQ(Column(QStringLiteral("FEHLERCODE")), QStringLiteral(" 8"));
-    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("abgelehnt"))) << FMain->lblStatus->text().toStdString();
+    EXPECT_FALSE(FMain->StatusText().contains(QStringLiteral("abgelehnt"))) << FMain->StatusText().toStdString();
 }
 
 TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)

@@ -221,7 +221,10 @@ TEST_F(MeasurementScreen, APortThatDoesNotOpenShowsTheOverlayAgainOnEveryFailedT
     EXPECT_EQ(overlays.count(), 2);
 
     // The station's own tries in between are quiet; the line on the screen tells it.
-    QTest::qWait(1300);
+    Clock::Advance(1000);
+    ASSERT_TRUE(FMessung->TesterPort().RetryDue());
+    FMessung->TesterPort().RetryTick();
+    EXPECT_FALSE(FMessung->TesterPort().RetryDue());  // it did try, and failed just now
     EXPECT_EQ(overlays.count(), 2);
     EXPECT_TRUE(FMessung->lblTester->isVisible());
 

@@ -85,7 +85,8 @@ protected:
         settle();
     }
     static QWidget *mainWindow() { return FMain; }
-    QString notice() const { return FMain->lblBadge->isVisibleTo(FMain) ? FMain->lblBadge->text() : QString(); }
+    static QLabel *badgeNotice() { return FindControl<QLabel>(FMain, QStringLiteral("lblBadge")); }
+    QString notice() const { return badgeNotice()->isVisibleTo(FMain) ? badgeNotice()->text() : QString(); }
     QColor colour(int n) const { return FindControl(FMain, QStringLiteral("panUser%1").arg(n))->property("colour").value<QColor>(); }
 
     static TestDatabase *db;
@@ -177,7 +178,7 @@ TEST_F(Entrance, AnUnknownOrAmbiguousBadgeGivesANoticeAndNothingElse)
     };
     for (const auto &[number, title] : cases) {
         SCOPED_TRACE(number);
-        FMain->lblBadge->hide();
+        badgeNotice()->hide();
         typeAsReader(QString::fromLatin1(number));
         EXPECT_TRUE(messung->started.empty());
         if (QByteArray(number).endsWith(' ')) {
@@ -259,8 +260,7 @@ TEST_F(Entrance, AnUnusableEntranceSettingIsNamedInTheStatusLine)
     s.GueltigkeitStunden = 500;  // written as it stands; the station refuses it
     start(s);
     EXPECT_TRUE(FMain->Gueltigkeit().IsCalendarDay());
-    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden")))
-        << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden"))) << FMain->StatusText().toStdString();
     EXPECT_EQ(colour(1), QColor(255, 0, 0));
 }
 
@@ -282,7 +282,7 @@ TEST_F(Entrance, ATooLongRunAndABadgeTheStationCannotCheckAreToldAtOnce)
     FMain->Lade_MA_Abteilung(QString());  // the reload fails: the server is known to be away
     settle();
     ASSERT_TRUE(FMain->Outage().IsDown());
-    FMain->lblBadge->hide();
+    badgeNotice()->hide();
     TimedKeys::Type(mainWindow, QStringLiteral("2001"), TimedKeys::ReaderGapMs);
     EXPECT_EQ(Services().Worker.Pending(), 0);  // nobody waits for the server
     EXPECT_TRUE(notice().contains(QStringLiteral("Ausweis kann nicht geprüft werden"))) << notice().toStdString();

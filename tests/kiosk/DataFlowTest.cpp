@@ -173,9 +173,9 @@ TEST_F(DataFlow, WhileTheServerIsStoppedADepartmentPressIsAnsweredAtOnce)
     // The worker's load hangs; after a few seconds the screen says so, still answering.
     QElapsedTimer waiting;
     waiting.start();
-    while (!FMain->lblStatus->text().contains(QStringLiteral("antwortet nicht")) && waiting.elapsed() < 10000)
+    while (!FMain->StatusText().contains(QStringLiteral("antwortet nicht")) && waiting.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("antwortet nicht"))) << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("antwortet nicht"))) << FMain->StatusText().toStdString();
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
 
     // Back: the next press reloads at once.

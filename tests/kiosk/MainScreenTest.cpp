@@ -259,8 +259,8 @@ TEST_F(MainScreen, MoreThan24EmployeesArePaged)
         employee(QStringLiteral("Name%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("SMD / AOI"));
     formShow();
     EXPECT_EQ(shown().size(), 24);
-    EXPECT_TRUE(FMain->btnPageForward->isVisibleTo(FMain));
-    FMain->btnPageForward->click();
+    EXPECT_TRUE(button(QStringLiteral("btnPageForward"))->isVisibleTo(FMain));
+    button(QStringLiteral("btnPageForward"))->click();
     EXPECT_EQ(shown().size(), 6);
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
     reload();  // a periodic reload stays on the page
@@ -281,12 +281,12 @@ TEST_F(MainScreen, AnIdWithoutAUniqueContactStaysEmptyAndIsReportedOnce)
     EXPECT_EQ(image(1)->Tag, 0);
     EXPECT_EQ(label(2)->text(), QStringLiteral("Bekannt V"));
     EXPECT_TRUE(Boxes().boxes.empty());
-    EXPECT_EQ(FMain->lblStatus->text().count(QStringLiteral("nicht eindeutig")), 1);
+    EXPECT_EQ(FMain->StatusText().count(QStringLiteral("nicht eindeutig")), 1);
     // Once the data is mended the next load shows the employee and the notice is gone.
     db->Exec(QStringLiteral("UPDATE KONTAKTDATEN SET PLZ_ID = '1' WHERE NACHNAME = 'Anders'"));
     reload();
     EXPECT_EQ(label(1)->text(), QStringLiteral("Anders V"));
-    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("nicht eindeutig")));
+    EXPECT_FALSE(FMain->StatusText().contains(QStringLiteral("nicht eindeutig")));
 }
 
 TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
@@ -298,10 +298,9 @@ TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
     refused.Port = 1;
     Services().Worker.SetSettings(refused);
     reload();
-    EXPECT_TRUE(FMain->lblStatus->text().startsWith(QStringLiteral("Keine Verbindung zur Datenbank")))
-        << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->StatusText().startsWith(QStringLiteral("Keine Verbindung zur Datenbank"))) << FMain->StatusText().toStdString();
     // German only: the driver's own text goes to the log.
-    EXPECT_FALSE(FMain->lblStatus->text().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
+    EXPECT_FALSE(FMain->StatusText().contains(QStringLiteral("connect"), Qt::CaseInsensitive));
     EXPECT_TRUE(Boxes().boxes.empty());
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Eins V")});  // the grid stays as it was
 
@@ -311,7 +310,7 @@ TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
     Clock::SetFixed(kNow.addSecs(5));
     reload();
     EXPECT_FALSE(FMain->Outage().IsDown());
-    EXPECT_TRUE(FMain->lblStatus->text().isEmpty());
+    EXPECT_TRUE(FMain->StatusText().isEmpty());
 }
 
 TEST_F(MainScreen, WelcomePageOnTheThirtiethTick)
@@ -468,14 +467,14 @@ TEST_F(MainScreen, WhileTheServerIsAwayPagingAndDepartmentsWorkFromTheLastLoad)
     reload();
     ASSERT_TRUE(FMain->Outage().IsDown());
 
-    FMain->btnPageForward->click();
+    button(QStringLiteral("btnPageForward"))->click();
     settle();
     EXPECT_EQ(shown().first(), QStringLiteral("Name25 V"));
-    EXPECT_EQ(FMain->lblPage->text(), QStringLiteral("Seite 2 / 2"));
+    EXPECT_EQ(FindControl<QLabel>(FMain, QStringLiteral("lblPage"))->text(), QStringLiteral("Seite 2 / 2"));
     press(QStringLiteral("btnAbteilung2"));
     EXPECT_EQ(shown(), QStringList{QStringLiteral("Lagerist V")});
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(FMain->lblStatus->text().contains(QStringLiteral("zuletzt geladenen Daten"))) << FMain->lblStatus->text().toStdString();
+    EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("zuletzt geladenen Daten"))) << FMain->StatusText().toStdString();
 }
 
 TEST_F(MainScreen, AReloadThatFindsFewerOrNobodyEmptiesTheSlotsOfThoseWhoLeft)
@@ -621,7 +620,7 @@ TEST_F(MainScreen, ARefusedQueryIsReportedOnceAndWhatItLoadsFollowsOnceItWorks)
         reload();
         EXPECT_EQ(Boxes().boxes.size(), 1u);
         EXPECT_FALSE(FMain->Outage().IsDown());
-        EXPECT_TRUE(FMain->lblStatus->text().isEmpty()) << FMain->lblStatus->text().toStdString();
+        EXPECT_TRUE(FMain->StatusText().isEmpty()) << FMain->StatusText().toStdString();
 
         back.Rename(false);
         reload();
@@ -678,7 +677,7 @@ TEST_F(MainScreen, NoticesTellWhatTheDepartmentOnScreenHoldsOnAllItsPagesEachOnc
                                                   " WHERE K.NACHNAME = 'Lagerlos'"))
                             .toInt();
     auto notices = [] {
-        QStringList lines = FMain->lblStatus->text().split(QLatin1Char('\n'));
+        QStringList lines = FMain->StatusText().split(QLatin1Char('\n'));
         lines.removeIf([](const QString &line) { return !line.contains(QStringLiteral("nicht eindeutig")); });
         return lines;
     };

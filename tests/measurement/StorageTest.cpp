@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/StationDatabase.h"
+#include "tests/support/VerdictPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -101,13 +102,15 @@ QStringList RowOf(const MeasurementVerdict &v, const QDateTime &moment)
             v.Measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N")};
 }
 
-// The station's way for a verdict: the verdict writer journals it and the database worker,
-// on a connection of its own, writes what the journal holds.
-class Station {
+// The station's way for a verdict, to the test server, reachable or not.
+class Station : public VerdictPath {
 public:
     enum class Server { Reachable, Unreachable, ShortLockWait };
 
-    explicit Station(const QString &journal, Server server = Server::Reachable)
+    explicit Station(const QString &journal, Server server = Server::Reachable) : VerdictPath(settingsFor(server), journal) {}
+
+private:
+    static ConnectionSettings settingsFor(Server server)
     {
         TMyConnection connection;
         StationDatabase(QStringLiteral("storage")).Configure(&connection);
@@ -116,64 +119,7 @@ public:
         ConnectionSettings settings = WorkerSettingsOf(connection);
         if (server == Server::ShortLockWait)
             settings.InitStatements << QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1");
-        worker.SetSettings(settings);
-        writer = std::make_unique<TVerdictWriter>(&worker, journal);
-        QObject::connect(writer.get(), &TVerdictWriter::written, [this](const QStringList &ids) { written << ids; });
-        QObject::connect(writer.get(), &TVerdictWriter::setAside, [this](const QStringList &ids, const QString &why) {
-            setAside << ids;
-            reason = why;
-        });
-        QObject::connect(writer.get(), &TVerdictWriter::waiting, [this](const QString &why) {
-            ++waits;
-            reason = why;
-        });
-    }
-
-    // As the measurement screen records a verdict; returns when the worker has answered.
-    QString Record(const MeasurementVerdict &verdict)
-    {
-        const TVerdictWriter::Recorded recorded = writer->Record(verdict);
-        EXPECT_TRUE(recorded.Journaled) << recorded.Error.toStdString();
-        settle();
-        return recorded.Stamped.Kennung;
-    }
-    // Writes what waits in the journal now, as a load the server answered asks; returns how
-    // many verdicts went in.
-    int Replay()
-    {
-        const qsizetype before = written.size();
-        writer->WriteNow();
-        settle();
-        return int(written.size() - before);
-    }
-    // A statement on the worker's own connection, as the station's jobs run them.
-    QStringList SessionValues(const QString &sql)
-    {
-        QStringList values;
-        worker.Post(writer.get(), [sql, &values](TMyConnection &connection) -> std::function<void()> {
-            QSqlQuery query(connection.Handle());
-            QStringList row;
-            if (query.exec(sql) && query.next())
-                for (int i = 0; i < query.record().count(); ++i)
-                    row << query.value(i).toString();
-            return [row, &values] { values = row; };
-        });
-        settle();
-        return values;
-    }
-
-    TDatabaseWorker worker;
-    std::unique_ptr<TVerdictWriter> writer;
-    QStringList written;
-    QStringList setAside;
-    int waits = 0;
-    QString reason;
-
-private:
-    void settle()
-    {
-        EXPECT_TRUE(worker.WaitForIdle(15000));
-        QCoreApplication::processEvents();
+        return settings;
     }
 };
 
