@@ -55,8 +55,10 @@ AuswertungFigures AuswertungFigures::Load(AuswertungQueries &queries, const QDat
     f.bis = bis;
     f.abteilung = abteilung;
     f.days = days;
+    f.today = today;
     f.weeks = CountFailuresPerWeek(queries.VerdictsByDay(von, bis, abteilung), von, bis);
-    f.without = queries.WithoutPassSince(QDateTime(today.addDays(-(days - 1)), QTime(0, 0)), abteilung);
+    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-(days - 1)), QTime(0, 0)), abteilung, today))
+        (e.abwesend.isEmpty() ? f.without : f.absent) << e;
     return f;
 }
 
@@ -91,5 +93,15 @@ QByteArray AuswertungFigures::Csv() const
     for (const EmployeeInfo &e : without)
         csv.AddRow({e.nachname, e.vorname, e.personalnummer, e.abteilung,
                     e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie")});
+    if (!absent.isEmpty()) {
+        csv.AddRow({});
+        csv.AddRow({QStringLiteral("Abwesend am %1 (nicht mitgezählt)").arg(DateToStr(today))});
+        csv.AddRow({QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"), QStringLiteral("Abteilung"),
+                    QStringLiteral("Letzte bestandene Prüfung"), QStringLiteral("abwesend"), QStringLiteral("bis")});
+        for (const EmployeeInfo &e : absent)
+            csv.AddRow({e.nachname, e.vorname, e.personalnummer, e.abteilung,
+                        e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"), e.abwesend,
+                        DateToStr(e.abwesendBis)});
+    }
     return csv.Data();
 }

@@ -61,6 +61,25 @@ QString weekTable(const QString &id, const QString &firstHeader, const FailureWe
     return html + QStringLiteral("</tbody></table></div>");
 }
 
+QString withoutPassTable(const QString &id, const QList<EmployeeInfo> &employees)
+{
+    QString html =
+        QStringLiteral(
+            "<div class=\"tabelle\"><table id=\"%1\"><thead><tr><th>Name</th><th>Abteilung</th><th>Letzte bestandene Prüfung</th>"
+            "<th>Heute</th></tr></thead><tbody>")
+            .arg(id);
+    for (const EmployeeInfo &e : employees) {
+        const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
+        const QString absence =
+            e.abwesend.isEmpty() ? QString() : QStringLiteral("abwesend (%1 bis %2)").arg(e.abwesend, DateToStr(e.abwesendBis));
+        html += QStringLiteral("<tr%5><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td><td>%6</td></tr>")
+                    .arg(QString::number(e.id), HtmlEscape(name), HtmlEscape(e.abteilung),
+                         e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"),
+                         absence.isEmpty() ? QString() : QStringLiteral(" class=\"abwesend\""), HtmlEscape(absence));
+    }
+    return html + QStringLiteral("</tbody></table></div>");
+}
+
 }  // namespace
 
 WebResponse Render(const PageContext &context)
@@ -88,6 +107,7 @@ WebResponse Render(const PageContext &context)
     const AuswertungFigures figures = AuswertungFigures::Load(context.queries, von, bis, abteilung, days, today);
     const FailureWeeks &f = figures.weeks;
     const QList<EmployeeInfo> &without = figures.without;
+    const QList<EmployeeInfo> &absent = figures.absent;
 
     QString html = QStringLiteral("<h1>Auswertung</h1>");
     html += PageLayout::Notices(problems);
@@ -127,20 +147,18 @@ WebResponse Render(const PageContext &context)
     html += QStringLiteral("<p class=\"erklaerung\">Die Abteilung ist die heutige Abteilung des Mitarbeiters.</p>");
 
     html += QStringLiteral("<h2>Ohne bestandene Prüfung in den letzten %1 Tagen</h2>").arg(days);
+    // Who is away today is listed apart and not counted: the list is the one to act on.
     if (without.isEmpty()) {
-        html += PageLayout::Notices({QStringLiteral("Alle gelisteten Mitarbeiter haben in diesem Zeitraum bestanden.")});
+        html += PageLayout::Notices({absent.isEmpty()
+                                         ? QStringLiteral("Alle gelisteten Mitarbeiter haben in diesem Zeitraum bestanden.")
+                                         : QStringLiteral("Alle anwesenden gelisteten Mitarbeiter haben in diesem Zeitraum bestanden.")});
     } else {
-        html += QStringLiteral(
-                    "<p><span data-summe=\"ohne\">%1</span> Mitarbeiter</p><div class=\"tabelle\"><table id=\"ohne\"><thead><tr>"
-                    "<th>Name</th><th>Abteilung</th><th>Letzte bestandene Prüfung</th></tr></thead><tbody>")
-                    .arg(without.size());
-        for (const EmployeeInfo &e : without) {
-            const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
-            html += QStringLiteral("<tr><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td></tr>")
-                        .arg(QString::number(e.id), HtmlEscape(name), HtmlEscape(e.abteilung),
-                             e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"));
-        }
-        html += QStringLiteral("</tbody></table></div>");
+        html += QStringLiteral("<p><span data-summe=\"ohne\">%1</span> Mitarbeiter</p>").arg(without.size());
+        html += withoutPassTable(QStringLiteral("ohne"), without);
+    }
+    if (!absent.isEmpty()) {
+        html += QStringLiteral("<h3>Heute abwesend (nicht mitgezählt): <span data-summe=\"abwesend\">%1</span></h3>").arg(absent.size());
+        html += withoutPassTable(QStringLiteral("ohne-abwesend"), absent);
     }
 
     PageParts parts;

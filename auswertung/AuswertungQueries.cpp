@@ -17,6 +17,17 @@ const QString kEmployeeJoins = QStringLiteral(
     "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
     "JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
 
+// The absence that covers the day, per person (AB: MITARBEITER_ID, ART, BIS); two that
+// meet on the day (one ends, the next begins) show as the later end.
+const QString kAbsenceOfDay = QStringLiteral(
+    "LEFT JOIN (SELECT MITARBEITER_ID, MIN(ART) AS ART, MAX(BIS) AS BIS FROM ABWESENHEITEN WHERE INAKTIV = 'N' AND VON <= ? "
+    "AND BIS >= ? GROUP BY MITARBEITER_ID) AB ON AB.MITARBEITER_ID = M.MITARBEITER_ID");
+
+QDate dateOf(const QVariant &value)
+{
+    return value.isNull() ? QDate() : value.toDate();
+}
+
 QDateTime startOf(const QDate &day)
 {
     return QDateTime(day, QTime(0, 0));
@@ -105,7 +116,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
     ReadQuery query;
     query.Add(
         QStringLiteral("SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, A.ABTEILUNG, M.DATUM_ESD_MESSUNG, "
-                       "T.LETZTE, T.ANZAHL, T.NICHT_BESTANDEN FROM MITARBEITER M"));
+                       "T.LETZTE, T.ANZAHL, T.NICHT_BESTANDEN, AB.ART, AB.BIS FROM MITARBEITER M"));
     query.Add(kEmployeeJoins);
     query.Add(QStringLiteral("LEFT JOIN (SELECT MITARBEITER_ID, MAX(ZEITSTEMPEL) AS LETZTE, COUNT(*) AS ANZAHL, "
                              "SUM(MESSWERTE_OK <> 'J') AS NICHT_BESTANDEN FROM %1 "
@@ -113,6 +124,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
                              "ON T.MITARBEITER_ID = M.MITARBEITER_ID")
                   .arg(m_table),
               {startOf(day), startOf(day.addDays(1))});
+    query.Add(kAbsenceOfDay, {day, day});
     query.Add(QStringLiteral("WHERE") + QLatin1Char(' ') + kListed);
     query.Run(m_connection, [&](const QSqlQuery &q) {
         TodayEmployee e;
@@ -124,6 +136,8 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
         e.lastVerdict = dateTimeOf(q.value(5));
         e.verdicts = q.value(6).toInt();
         e.failed = q.value(7).toInt();
+        e.abwesend = q.value(8).toString();
+        e.abwesendBis = dateOf(q.value(9));
         employees << e;
         return true;
     });
@@ -314,19 +328,23 @@ QList<VerdictGroup> AuswertungQueries::VerdictsByDay(const QDate &von, const QDa
     return groups;
 }
 
-QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, const QString &abteilung)
+QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today)
 {
     QList<EmployeeInfo> employees;
     ReadQuery query;
-    query.Add(QStringLiteral("SELECT ") + kEmployeeColumns + QStringLiteral(" FROM MITARBEITER M"));
+    query.Add(QStringLiteral("SELECT ") + kEmployeeColumns + QStringLiteral(", AB.ART, AB.BIS FROM MITARBEITER M"));
     query.Add(kEmployeeJoins);
+    query.Add(kAbsenceOfDay, {today, today});
     query.Add(QStringLiteral("WHERE ") + kListed);
     query.Add(QStringLiteral("AND (M.DATUM_ESD_MESSUNG IS NULL OR M.DATUM_ESD_MESSUNG < ?)"), {since});
     if (!abteilung.isEmpty())
         query.Add(QStringLiteral("AND A.ABTEILUNG = ?"), {abteilung});
     query.Add(QStringLiteral("ORDER BY A.ABTEILUNG, M.DATUM_ESD_MESSUNG, K.NACHNAME, K.VORNAME"));
     query.Run(m_connection, [&](const QSqlQuery &q) {
-        employees << employeeInfo(q);
+        EmployeeInfo e = employeeInfo(q);
+        e.abwesend = q.value(7).toString();
+        e.abwesendBis = dateOf(q.value(8));
+        employees << e;
         return true;
     });
     return employees;

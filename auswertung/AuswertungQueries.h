@@ -35,6 +35,8 @@ struct TodayEmployee {
     QDateTime lastVerdict;   // newest verdict of the day; invalid when none
     int verdicts = 0;        // verdicts of the day
     int failed = 0;          // failed verdicts of the day
+    QString abwesend;        // kind of the absence that covers the day; empty when present
+    QDate abwesendBis;       // its last day
 };
 
 struct LogRow {
@@ -66,6 +68,8 @@ struct EmployeeInfo {
     QString personalnummer;
     QDateTime lastMeasured;
     bool listed = false;  // shown on the kiosk grid
+    QString abwesend;     // kind of the absence that covers today (WithoutPassSince only)
+    QDate abwesendBis;
 };
 
 // Verdicts of one day and department with one code text and result.
@@ -111,8 +115,9 @@ public:
     QList<LogRow> History(int id, const QDate &von, const QDate &bis, int limit);
 
     QList<VerdictGroup> VerdictsByDay(const QDate &von, const QDate &bis, const QString &abteilung);
-    // Listed employees whose last pass is before the moment (or who never passed).
-    QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung);
+    // Listed employees whose last pass is before the moment (or who never passed), with the
+    // absence that covers `today`, if any.
+    QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today);
 
     // Employees absent on the day: an absence that is not withdrawn and whose days (VON to
     // BIS, both included) hold the day.

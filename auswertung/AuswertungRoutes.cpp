@@ -3,6 +3,7 @@
 #include "auswertung/AuswertungPage.h"
 #include "auswertung/AuswertungSettings.h"
 #include "auswertung/FormFields.h"
+#include "auswertung/HeuteExport.h"
 #include "auswertung/HeutePage.h"
 #include "auswertung/LoginPage.h"
 #include "auswertung/MessungenExport.h"
@@ -13,6 +14,7 @@
 #include "auswertung/PageLayout.h"
 #include "auswertung/StaticFiles.h"
 #include "auswertung/StationenPage.h"
+#include "auswertung/stammdaten/AbsencePages.h"
 #include "auswertung/stammdaten/DepartmentPages.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PhotoPages.h"
@@ -97,6 +99,7 @@ const Route kRoutes[] = {
     {"GET",  "/static/",                Access::Leser,     Lane::Direct,      BodyLimit::Form, &staticFile},
     {"GET",  "/",                       Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
     {"GET",  "/heute",                  Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
+    {"GET",  "/heute.csv",              Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<HeuteExport::Csv>},
     {"GET",  "/heute/inhalt",           Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Content>},
     {"GET",  "/messungen",              Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<MessungenPage::Render>},
     {"GET",  "/messungen.csv",          Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<MessungenExport::Csv>},
@@ -113,6 +116,9 @@ const Route kRoutes[] = {
     {"GET",  "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Form>},
     {"POST", "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Save>},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
+    {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
+    {"GET",  "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<AbsencePages::ImportForm>},
+    {"POST", "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Upload, &masterDataPage<AbsencePages::Import>},
 };
 // clang-format on
 

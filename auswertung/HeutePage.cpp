@@ -16,21 +16,27 @@ QString stateClass(TodayState state)
             return QStringLiteral("bestanden");
         case TodayState::FailedOnly:
             return QStringLiteral("nicht-bestanden");
+        case TodayState::Absent:
+            return QStringLiteral("abwesend");
         case TodayState::NotTested:
             break;
     }
     return QStringLiteral("nicht-getestet");
 }
 
-QString counts(int passed, int failedOnly, int notTested)
+QString counts(int passed, int failedOnly, int notTested, int absent)
 {
-    return QStringLiteral(
-               "<span class=\"zahl bestanden\" data-zustand=\"bestanden\">%1</span> bestanden · "
-               "<span class=\"zahl nicht-bestanden\" data-zustand=\"nicht-bestanden\">%2</span> nur nicht bestanden · "
-               "<span class=\"zahl nicht-getestet\" data-zustand=\"nicht-getestet\">%3</span> nicht getestet")
-        .arg(passed)
-        .arg(failedOnly)
-        .arg(notTested);
+    QString html = QStringLiteral(
+                       "<span class=\"zahl bestanden\" data-zustand=\"bestanden\">%1</span> bestanden · "
+                       "<span class=\"zahl nicht-bestanden\" data-zustand=\"nicht-bestanden\">%2</span> nur nicht bestanden · "
+                       "<span class=\"zahl nicht-getestet\" data-zustand=\"nicht-getestet\">%3</span> nicht getestet")
+                       .arg(passed)
+                       .arg(failedOnly)
+                       .arg(notTested);
+    // The absent are named beside the counts, never inside them.
+    if (absent > 0)
+        html += QStringLiteral(" · <span class=\"zahl abwesend\" data-zustand=\"abwesend\">%1</span> abwesend").arg(absent);
+    return html;
 }
 
 QString verdictsText(const TodayEmployee &e)
@@ -49,8 +55,8 @@ QString departmentHtml(const DepartmentToday &d)
     html += QStringLiteral(
                 "<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
                 "<span data-anteil>%3</span> von %4 bestanden</span></p>")
-                .arg(counts(d.passed, d.failedOnly, d.notTested), QString::number(d.share(), 'f', 3), HtmlParts::Percent(d.share()),
-                     QString::number(d.total()));
+                .arg(counts(d.passed, d.failedOnly, d.notTested, d.absent), QString::number(d.share(), 'f', 3),
+                     HtmlParts::Percent(d.share()), QString::number(d.total()));
     html += QStringLiteral(
         "<div class=\"tabelle\"><table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
         "<th>Urteile heute</th></tr></thead><tbody>");
@@ -62,7 +68,8 @@ QString departmentHtml(const DepartmentToday &d)
         html += QStringLiteral(
                     "<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
                     "<td class=\"zustand\">%4</td><td data-titel=\"Letztes Urteil\">%5</td><td data-titel=\"Urteile heute\">%6</td></tr>")
-                    .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person), TodayStateText(entry.state),
+                    .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person),
+                         entry.state == TodayState::Absent ? HtmlEscape(AbsenceText(e)) : TodayStateText(entry.state),
                          e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm")) : QStringLiteral("–"), verdictsText(e));
     }
     html += QStringLiteral("</tbody></table></div></section>");
@@ -79,7 +86,8 @@ QString makeContentHtml(const PageContext &context)
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     QString html = QStringLiteral(
                        "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
-                       " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span></p></div>")
+                       " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span>"
+                       " · <a href=\"/heute.csv\">Tagesübersicht als CSV</a></p></div>")
                        .arg(DateToStr(context.now.date()), DateTimeToStr(context.now));
     if (!context.validity.IsCalendarDay()) {
         const int hours = context.validity.ValidHours();
@@ -87,7 +95,7 @@ QString makeContentHtml(const PageContext &context)
                     .arg(hours == 1 ? QStringLiteral("eine Stunde") : QStringLiteral("%1 Stunden").arg(hours));
     }
     html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">Alle Abteilungen: %1 · <strong>%2</strong> von %3 bestanden</p>")
-                .arg(counts(overview.passed, overview.failedOnly, overview.notTested), HtmlParts::Percent(share),
+                .arg(counts(overview.passed, overview.failedOnly, overview.notTested, overview.absent), HtmlParts::Percent(share),
                      QString::number(overview.total()));
     if (overview.departments.isEmpty())
         html += PageLayout::Notices({QStringLiteral("Keine Mitarbeiter mit ESD-Prüfung in den Abteilungen der Station.")});

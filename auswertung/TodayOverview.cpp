@@ -1,5 +1,7 @@
 #include "auswertung/TodayOverview.h"
 
+#include "platform/Convert.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -11,10 +13,19 @@ QString TodayStateText(TodayState state)
             return QStringLiteral("bestanden");
         case TodayState::FailedOnly:
             return QStringLiteral("nur nicht bestanden");
+        case TodayState::Absent:
+            return QStringLiteral("abwesend");
         case TodayState::NotTested:
             break;
     }
     return QStringLiteral("nicht getestet");
+}
+
+QString AbsenceText(const TodayEmployee &employee)
+{
+    if (employee.abwesend.isEmpty())
+        return {};
+    return QStringLiteral("abwesend (%1 bis %2)").arg(employee.abwesend, DateToStr(employee.abwesendBis));
 }
 
 TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity)
@@ -26,6 +37,8 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;
+        else if (!e.abwesend.isEmpty())
+            entry.state = TodayState::Absent;
         DepartmentToday &department = byName[e.abteilung];
         department.name = e.abteilung;
         department.entries << entry;
@@ -33,6 +46,9 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
     TodayOverview overview;
     for (DepartmentToday &department : byName) {
         std::sort(department.entries.begin(), department.entries.end(), [](const TodayEntry &a, const TodayEntry &b) {
+            const bool absentA = a.state == TodayState::Absent, absentB = b.state == TodayState::Absent;
+            if (absentA != absentB)
+                return absentB;
             const QDateTime &ta = a.employee.lastVerdict, &tb = b.employee.lastVerdict;
             if (ta.isValid() != tb.isValid())
                 return ta.isValid();
@@ -54,11 +70,15 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
                 case TodayState::NotTested:
                     ++department.notTested;
                     break;
+                case TodayState::Absent:
+                    ++department.absent;
+                    break;
             }
         }
         overview.passed += department.passed;
         overview.failedOnly += department.failedOnly;
         overview.notTested += department.notTested;
+        overview.absent += department.absent;
         overview.departments << department;
     }
     return overview;

@@ -58,6 +58,7 @@ void TPhotoGrid::buildSlots()
 
         slot.name = new QLabel(QStringLiteral("lblUser%1").arg(n), this);
         slot.name->setObjectName(QStringLiteral("lblUser%1").arg(n));
+        slot.name->setTextFormat(Qt::PlainText);  // a name is letters, never markup
         slot.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_scaler.Place(slot.name, QRect(kLabelLeft[column], kLabelTop[row], 208, 25), 19);
 

@@ -21,6 +21,8 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    // Names and the tester's texts are shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("Verdana"));
     font.setBold(bold);
     font.setItalic(italic);

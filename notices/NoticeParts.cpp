@@ -77,6 +77,7 @@ QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLe
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);  // error texts may quote names and values
     const int pixelSize = qMax(1, qRound(look.pixelSize * scale));
     QFont font;
     font.setFamilies(look.families);

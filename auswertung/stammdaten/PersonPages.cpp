@@ -2,6 +2,7 @@
 
 #include "auswertung/Html.h"
 #include "auswertung/PageLayout.h"
+#include "auswertung/stammdaten/AbsencePages.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
@@ -114,7 +115,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">Speichern</button></div></form>");
 
     if (!neu)
-        html += photoSection(context, p, version);
+        html += photoSection(context, p, version) + AbsencePages::Section(context, p.id);
     if (!neu) {
         ChangeProtocol::Filter filter;
         filter.mitarbeiterId = p.id;
@@ -139,7 +140,8 @@ WebResponse List(const StammdatenContext &context)
 
     QString html = QStringLiteral(
         "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
-        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>"
+        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> "
+        "<a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a></p>"
         "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
     html +=
         QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
@@ -212,6 +214,22 @@ WebResponse Save(const StammdatenContext &context)
     if (!outcome.Saved())
         return form(context, wanted, version, outcome.problems, {}, outcome.changedMeanwhile ? 409 : 422);
     return WebResponse::Redirect(QByteArray("/stammdaten/person?id=") + QByteArray::number(outcome.id) + "&gespeichert=1");
+}
+
+}  // namespace PersonPages
+
+namespace PersonPages {
+
+WebResponse SaveAbsence(const StammdatenContext &context)
+{
+    int person = 0;
+    const SaveOutcome outcome = AbsencePages::Change(context, person);
+    if (person == 0)
+        return PageLayout::Message(QStringLiteral("Mitarbeiter nicht gefunden"), outcome.problems.join(QLatin1Char(' ')), 404,
+                                   context.viewer);
+    if (!outcome.Saved())
+        return FormOf(context, person, outcome.problems, outcome.changedMeanwhile ? 409 : 422);
+    return WebResponse::Redirect(QByteArray("/stammdaten/person?id=") + QByteArray::number(person) + "&gespeichert=1#abwesenheiten");
 }
 
 }  // namespace PersonPages

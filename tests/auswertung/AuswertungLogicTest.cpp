@@ -433,6 +433,50 @@ TEST(TodayOverviewTest, TheKiosksDayRuleDecidesPassed)
     EXPECT_EQ(o.total(), 5);
 }
 
+// The absent are shown, last, but are in no count and no share; who came and was
+// tested anyway counts by the test.
+TEST(TodayOverviewTest, TheAbsentAreNeitherUntestedNorPartOfTheShare)
+{
+    const QDateTime now(QDate(2025, 3, 14), QTime(10, 0));
+    const QDate today = now.date();
+    const auto employee = [&](int id, const QString &name, const QString &absence, const QDateTime &lastPass, int failed) {
+        TodayEmployee e;
+        e.id = id;
+        e.nachname = name;
+        e.abteilung = QStringLiteral("Lager");
+        e.lastMeasured = lastPass;
+        e.verdicts = failed + (lastPass.isValid() && lastPass.date() == today ? 1 : 0);
+        e.failed = failed;
+        e.lastVerdict = e.verdicts > 0 ? QDateTime(today, QTime(8, id)) : QDateTime();
+        e.abwesend = absence;
+        e.abwesendBis = absence.isEmpty() ? QDate() : today.addDays(3);
+        return e;
+    };
+    const TodayOverview o =
+        TodayOverview::Build({employee(2, QStringLiteral("Anwesend"), QString(), QDateTime(today, QTime(7, 0)), 0),
+                              employee(3, QStringLiteral("Urlauber"), QStringLiteral("Urlaub"), {}, 0),
+                              employee(4, QStringLiteral("Krank"), QStringLiteral("krank"), QDateTime(today.addDays(-5), QTime(7, 0)), 0),
+                              employee(5, QStringLiteral("DochDa"), QStringLiteral("Schulung"), QDateTime(today, QTime(9, 0)), 0),
+                              employee(6, QStringLiteral("DochDaFehler"), QStringLiteral("Dienstreise"), {}, 1),
+                              employee(7, QStringLiteral("Fehlt"), QString(), {}, 0)},
+                             now);
+    ASSERT_EQ(o.departments.size(), 1);
+    const DepartmentToday &d = o.departments.at(0);
+    EXPECT_EQ(d.passed, 2);
+    EXPECT_EQ(d.failedOnly, 1);
+    EXPECT_EQ(d.notTested, 1);
+    EXPECT_EQ(d.absent, 2);
+    EXPECT_EQ(d.total(), 4);
+    EXPECT_DOUBLE_EQ(d.share(), 0.5);
+    EXPECT_EQ(o.absent, 2);
+    EXPECT_EQ(o.total(), 4);
+    QStringList last;
+    for (const TodayEntry &e : d.entries.mid(d.entries.size() - 2))
+        last << e.employee.nachname + QLatin1Char('=') + TodayStateText(e.state);
+    EXPECT_EQ(last, QStringList({QStringLiteral("Krank=abwesend"), QStringLiteral("Urlauber=abwesend")}));
+    EXPECT_EQ(AbsenceText(d.entries.last().employee), QStringLiteral("abwesend (Urlaub bis 17.03.2025)"));
+}
+
 TEST(TodayOverviewTest, WithAValidityWindowThePassOfLastNightStillCounts)
 {
     const QDateTime now(QDate(2025, 3, 14), QTime(7, 0));

@@ -156,7 +156,7 @@ TEST_F(AuswertungQueriesTest, VerdictsByDayAndThoseWithoutAPass)
     EXPECT_TRUE(queries.VerdictsByDay(today.addDays(-6), today, QStringLiteral("Prüffeld")).isEmpty());
 
     QStringList without;
-    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-6), QTime(0, 0)), QString()))
+    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-6), QTime(0, 0)), QString(), today))
         without << e.nachname;
     EXPECT_EQ(without, QStringList({QStringLiteral("Berg"), QStringLiteral("Cramer")}));
 }

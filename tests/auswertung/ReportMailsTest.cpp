@@ -352,8 +352,9 @@ TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWe
 {
     const int gerber = employee(QStringLiteral("Gerber"), QStringLiteral("Lager"), at(2026, 12, 9, 7, 0));
     const int haas = employee(QStringLiteral("=Haas"), QStringLiteral("Versand"), at(2026, 12, 1, 7, 0));
-    verdict(gerber, at(2026, 11, 30, 7, 0), false);  // KW 49
-    verdict(gerber, at(2026, 12, 8, 7, 0), false);   // KW 50
+    absence(employee(QStringLiteral("Ilg"), QStringLiteral("Versand")), QDate(2026, 12, 10), QDate(2026, 12, 13));  // over the last day
+    verdict(gerber, at(2026, 11, 30, 7, 0), false);                                                                 // KW 49
+    verdict(gerber, at(2026, 12, 8, 7, 0), false);                                                                  // KW 50
     verdict(gerber, at(2026, 12, 9, 7, 0), true);
     verdict(haas, at(2026, 12, 1, 7, 0), true);
     verdict(gerber, at(2026, 12, 14, 6, 0), false);  // the report's own week: not yet counted
@@ -379,6 +380,7 @@ TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWe
     EXPECT_EQ(report.subject, QStringLiteral("Schwellwacht: Wochenbericht KW 50/2026"));
     EXPECT_TRUE(report.body.contains(QStringLiteral("KW 50/2026: 2 Urteile, davon 1 nicht bestanden."))) << report.body.toStdString();
     EXPECT_TRUE(report.body.contains(QStringLiteral("12 Wochen: 4 Urteile, davon 2 nicht bestanden.")));
+    EXPECT_TRUE(report.body.contains(QStringLiteral("(bis 13.12.2026): 1 gelistete Mitarbeiter."))) << report.body.toStdString();
     ASSERT_EQ(report.attachments.keys(), QStringList{QStringLiteral("Auswertung-2026-KW50.csv")});
     const QByteArray csv = report.attachments.first();
     EXPECT_TRUE(
@@ -394,6 +396,12 @@ TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWe
     // Without a pass from 07.12. to 13.12.: Haas, whose name a spreadsheet must not calculate.
     EXPECT_TRUE(csv.contains("\r\n'=Haas;V;;Versand;01.12.2026 07:00:00\r\n")) << csv.toStdString();
     EXPECT_FALSE(csv.contains("Gerber;V;"));
+    // Ilg, absent on the report's last day, is listed apart and not counted.
+    EXPECT_TRUE(
+        csv.contains("\r\nAbwesend am 13.12.2026 (nicht mitgezählt)\r\nName;Vorname;Personalnummer;Abteilung;"
+                     "Letzte bestandene Prüfung;abwesend;bis\r\nIlg;V;;Versand;nie;Urlaub;13.12.2026\r\n"))
+        << csv.toStdString();
+    EXPECT_EQ(csv.count("Ilg;"), 1);
 
     // The next week's report.
     {

@@ -1,7 +1,9 @@
 // The master data's logic without a database: the person form, the change protocol's
 // differences, the photo's preparation and the posted multipart form.
 
+#include "auswertung/CsvReader.h"
 #include "auswertung/Multipart.h"
+#include "auswertung/stammdaten/Absence.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/PersonValues.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
@@ -210,4 +212,120 @@ TEST(MultipartTest, FieldsAndFilesOfABrowsersFormAndNothingOfABrokenOne)
                                      QByteArray("no delimiter"), body.left(body.size() - 12)})
         EXPECT_FALSE(MultipartForm::Parse(type, broken)) << broken.constData();
     EXPECT_FALSE(MultipartForm::Parse("application/x-www-form-urlencoded", body));
+}
+
+// ---------------------------------------------------------------- CSV reading
+
+TEST(CsvReaderTest, SeparatorEncodingQuotesAndLineEndsAsOtherProgramsWriteThem)
+{
+    struct Case {
+        const char *what;
+        QByteArray file;
+        QChar separator;
+        QList<QStringList> rows;
+        QList<int> lines;
+    };
+    const QString mueller = QStringLiteral("Müller");
+    const QList<Case> cases = {
+        {"Excel, UTF-8 with BOM, CR LF",
+         QByteArray("\xEF\xBB\xBFNr;Name\r\n1;M\xC3\xBCller\r\n"),
+         QLatin1Char(';'),
+         {{QStringLiteral("1"), mueller}},
+         {2}},
+        {"Windows-1252, commas",
+         QByteArray("Nr,Name\n1,M\xFCller\n2,\x80 \x84x\x93\n"),
+         QLatin1Char(','),
+         {{QStringLiteral("1"), mueller}, {QStringLiteral("2"), QStringLiteral("€ „x“")}},
+         {2, 3}},
+        {"mixed lines",
+         QByteArray("Nr;Name\n1;M\xC3\xBCller\n2;M\xFCller\n"),
+         QLatin1Char(';'),
+         {{QStringLiteral("1"), mueller}, {QStringLiteral("2"), mueller}},
+         {2, 3}},
+        {"quotes, separators and a line break inside",
+         QByteArray("Nr;Name\n\"1\";\"a;\"\"b\"\"\nc\"\n2;d\n"),
+         QLatin1Char(';'),
+         {{QStringLiteral("1"), QStringLiteral("a;\"b\"\nc")}, {QStringLiteral("2"), QStringLiteral("d")}},
+         {2, 4}},
+        {"blank lines, padding, no last line end",
+         QByteArray("Nr ; Name\n\n ; \n 7 ;  x  "),
+         QLatin1Char(';'),
+         {{QStringLiteral("7"), QStringLiteral("x")}},
+         {4}},
+        {"a comma inside quotes does not make the header comma-separated",
+         QByteArray("\"a,b,c\";x\n1;2\n"),
+         QLatin1Char(';'),
+         {{QStringLiteral("1"), QStringLiteral("2")}},
+         {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvTable table = CsvReader::Read(c.file);
+        EXPECT_EQ(table.separator, c.separator);
+        ASSERT_EQ(table.records.size(), c.rows.size());
+        for (int i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(table.records.at(i).cells, c.rows.at(i));
+            EXPECT_EQ(table.records.at(i).line, c.lines.at(i));
+        }
+    }
+}
+
+TEST(CsvReaderTest, ColumnsAreFoundByNameWhateverTheCaseAndBlanks)
+{
+    const CsvTable table = CsvReader::Read("personal-nummer; VON ;Bis;art\n4711;1.2.2027\n");
+    EXPECT_EQ(table.Column(QStringLiteral("Personalnummer")), 0);
+    EXPECT_EQ(table.Column(QStringLiteral("von")), 1);
+    EXPECT_EQ(table.Column(QStringLiteral("Art")), 3);
+    EXPECT_EQ(table.Column(QStringLiteral("Abteilung")), -1);
+    // A short record has empty cells where it ends.
+    EXPECT_EQ(CsvTable::Cell(table.records.at(0), 3), QString());
+}
+
+// ---------------------------------------------------------------- absences
+
+TEST(AbsenceTest, WhatIsRefusedAndWhy)
+{
+    const QDate d(2027, 3, 1);
+    struct Case {
+        QDate von, bis;
+        QString art;
+        QString problem;  // part of the one problem; empty: fine
+    };
+    const QList<Case> cases = {
+        {d, d, QStringLiteral("Urlaub"), QString()},
+        {d, d.addDays(365), QStringLiteral("krank"), QString()},
+        {d, d.addDays(366), QStringLiteral("krank"), QStringLiteral("höchstens 366 Tage")},
+        {d, d.addDays(-1), QStringLiteral("Urlaub"), QStringLiteral("liegt vor dem ersten")},
+        {QDate(), d, QStringLiteral("Urlaub"), QStringLiteral("erste Tag fehlt")},
+        {d, d, QStringLiteral("Ferien"), QStringLiteral("„Ferien“ gibt es nicht")},
+    };
+    for (const Case &c : cases) {
+        Absence a{0, 5, c.von, c.bis, c.art, false};
+        const QStringList problems = Absences::Problems(a);
+        SCOPED_TRACE(c.problem.toStdString());
+        if (c.problem.isEmpty()) {
+            EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_TRUE(problems.at(0).contains(c.problem)) << problems.at(0).toStdString();
+        }
+    }
+    EXPECT_EQ(Absences::KindOf(QStringLiteral(" KRANK ")), QStringLiteral("krank"));
+    EXPECT_EQ(Absences::ParseDate(QStringLiteral("1.3.2027")), d);
+    EXPECT_EQ(Absences::ParseDate(QStringLiteral("2027-03-01")), d);
+    EXPECT_FALSE(Absences::ParseDate(QStringLiteral("31.02.2027")).isValid());
+}
+
+TEST(AbsenceTest, OverlapAndTheDaysItCovers)
+{
+    const Absence urlaub{1, 5, QDate(2027, 3, 1), QDate(2027, 3, 5), QStringLiteral("Urlaub"), false};
+    EXPECT_TRUE(urlaub.Covers(QDate(2027, 3, 5)));
+    EXPECT_FALSE(urlaub.Covers(QDate(2027, 3, 6)));
+    Absence withdrawn = urlaub;
+    withdrawn.inaktiv = true;
+    EXPECT_FALSE(withdrawn.Covers(QDate(2027, 3, 3)));
+    EXPECT_NE(withdrawn.Version(), urlaub.Version());
+    EXPECT_TRUE(urlaub.Overlaps(Absence{2, 5, QDate(2027, 3, 5), QDate(2027, 3, 9), QStringLiteral("krank"), false}));
+    EXPECT_FALSE(urlaub.Overlaps(Absence{2, 5, QDate(2027, 3, 6), QDate(2027, 3, 9), QStringLiteral("krank"), false}));
+    EXPECT_EQ(urlaub.Text(), QStringLiteral("Urlaub 01.03.2027 – 05.03.2027"));
 }

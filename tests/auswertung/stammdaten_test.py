@@ -24,8 +24,10 @@ SERVICE = None
 
 MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/person", "/stammdaten/person?id=2",
                     "/stammdaten/protokoll", "/stammdaten/protokoll?id=2", "/stammdaten/abteilungen",
-                    "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2"]
-MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung"]
+                    "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2",
+                    "/stammdaten/abwesenheiten"]
+MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung", "/stammdaten/abwesenheit",
+                     "/stammdaten/abwesenheiten"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):

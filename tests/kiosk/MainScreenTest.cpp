@@ -214,6 +214,26 @@ TEST_F(MainScreen, FramesPhotosAndNamesOfTheSlots)
     EXPECT_EQ(Boxes().boxes.size(), 1u);
 }
 
+// A name is laid out as the letters it has: markup in it is neither obeyed nor swallowed
+// (QLabel would take "<script>…" or "&lt;" for rich text and show nothing or something else).
+TEST_F(MainScreen, NamesThatLookLikeMarkupAreShownAsTheirLetters)
+{
+    const QString dep = QStringLiteral("SMD / AOI");
+    const QStringList names{QStringLiteral("<script>alert(1)</script>"), QStringLiteral("<b>Fett</b>"), QStringLiteral("O\"Neill &lt;3"),
+                            QStringLiteral("<img src=\"/etc/passwd\">"), QStringLiteral("Ünal 😀")};
+    for (const QString &name : names)
+        employee(name, dep);
+    formShow();
+
+    ASSERT_EQ(shown().size(), names.size());
+    for (int n = 1; n <= names.size(); ++n) {
+        QLabel *slot = label(n);
+        EXPECT_TRUE(names.contains(slot->text().chopped(2))) << slot->text().toStdString();
+        // Plain text needs the full width of its letters; as markup it would need far less.
+        EXPECT_GE(slot->sizeHint().width(), slot->fontMetrics().horizontalAdvance(slot->text()) * 9 / 10) << slot->text().toStdString();
+    }
+}
+
 TEST_F(MainScreen, TapOnSlotFiveStartsTheFifthEmployee)
 {
     QList<int> ids;

@@ -1,0 +1,38 @@
+#pragma once
+// CSV as other programs deliver it (an HR system's export, a spreadsheet saved as CSV):
+// a header row, then one record a line. The separator is ";" or ",", whichever the header
+// row uses. Each line is read as UTF-8 when it is valid UTF-8 and as Windows-1252
+// otherwise, so a file pieced together from both still reads right; a byte-order mark is
+// dropped. Cells may be quoted ("" stands for a quote, a line break inside quotes belongs
+// to the cell); lines end in CR LF or LF; blank lines are skipped; cells are trimmed.
+
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct CsvRecord {
+    int line = 0;  // the file's line the record starts on (the header is line 1)
+    QStringList cells;
+};
+
+struct CsvTable {
+    QChar separator = QLatin1Char(';');
+    QStringList header;
+    QList<CsvRecord> records;
+    bool windows1252 = false;  // at least one line was not UTF-8
+
+    // The header's column of that name (case, blanks and "-" ignored); -1 when missing.
+    int Column(const QString &name) const;
+    // The record's cell of the column; empty when the record is shorter.
+    static QString Cell(const CsvRecord &record, int column);
+};
+
+namespace CsvReader {
+
+CsvTable Read(const QByteArray &data);
+// One line of bytes as text: UTF-8 when it is valid, else Windows-1252.
+QString DecodeLine(const QByteArray &line, bool *windows1252 = nullptr);
+
+}  // namespace CsvReader
