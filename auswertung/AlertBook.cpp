@@ -66,8 +66,11 @@ QList<AlertMail> AlertBook::Look(const QList<StationInfo> &stations, const QList
             if (isSilent && p.kind != StationProblemKind::Still)
                 continue;
             current << key;
-            if (!m_open.contains(key))
+            if (!m_open.contains(key)) {
                 open(mails, s, p);
+                if (p.kind == StationProblemKind::Warten)
+                    m_waitSeenOpen.insert(s.station);
+            }
         }
     }
     const QList<QPair<QString, QString>> opened = m_open.keys();
@@ -85,10 +88,16 @@ QList<AlertMail> AlertBook::Look(const QList<StationInfo> &stations, const QList
             continue;
         if (!line.ok) {
             m_waitingSince.insert(line.station, line);
+            // The row and the line that begins a wait are written together and the lines
+            // are read after the rows: an alert of an earlier wait is no longer open here.
+            if (!m_open.contains({line.station, QStringLiteral("Warten")}))
+                m_waitSeenOpen.remove(line.station);
             continue;
         }
         const StationEvent began = m_waitingSince.take(line.station);
-        if (!began.at.isValid() || m_open.contains({line.station, QStringLiteral("Warten")}))
+        // A wait whose alert went out while it was open has had its mails.
+        const bool seenOpen = m_waitSeenOpen.remove(line.station);
+        if (!began.at.isValid() || seenOpen || m_open.contains({line.station, QStringLiteral("Warten")}))
             continue;
         const int seconds = int(began.at.secsTo(line.at));
         if (seconds < t.waitingMinutes * 60)

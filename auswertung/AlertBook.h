@@ -7,7 +7,7 @@
 // Verdicts that waited while the database was away are often written within seconds of
 // its return, before anybody could look at the row: the history tells how long they
 // waited, and a wait past the threshold that nobody saw open still gets its alert and its
-// "wieder in Ordnung".
+// "wieder in Ordnung" — one that was seen open and alerted then gets no second one.
 
 #include "auswertung/StationQueries.h"
 #include "auswertung/StationStatus.h"
@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 struct AlertMail {
@@ -48,4 +49,5 @@ private:
     QMap<QPair<QString, QString>, Open> m_open;  // (station, kind)
     QMap<QString, StationEvent> m_waitingSince;  // station -> its last "Warten" line that began a wait
     QMap<QString, QString> m_overdue;            // tester -> what its overdue mail said
+    QSet<QString> m_waitSeenOpen;                // stations whose current wait alerted from the row
 };

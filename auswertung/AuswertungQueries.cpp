@@ -350,18 +350,6 @@ QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, 
     return employees;
 }
 
-QSet<int> AuswertungQueries::AbsentOn(const QDate &day)
-{
-    QSet<int> ids;
-    ReadQuery()
-        .Add(QStringLiteral("SELECT DISTINCT MITARBEITER_ID FROM ABWESENHEITEN WHERE INAKTIV = 'N' AND VON <= ? AND BIS >= ?"), {day, day})
-        .Run(m_connection, [&](const QSqlQuery &q) {
-            ids.insert(q.value(0).toInt());
-            return true;
-        });
-    return ids;
-}
-
 QMap<QString, DepartmentContact> AuswertungQueries::DepartmentContacts()
 {
     QMap<QString, DepartmentContact> contacts;

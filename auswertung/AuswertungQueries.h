@@ -119,9 +119,6 @@ public:
     // absence that covers `today`, if any.
     QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today);
 
-    // Employees absent on the day: an absence that is not withdrawn and whose days (VON to
-    // BIS, both included) hold the day.
-    QSet<int> AbsentOn(const QDate &day);
     // The offered departments that name a responsible person's e-mail address, by name.
     QMap<QString, DepartmentContact> DepartmentContacts();
 

@@ -12,14 +12,14 @@ struct Section {
     int open = 0;
 };
 
-Section describe(const DepartmentToday &department, int absent, const DepartmentContact *contact)
+Section describe(const DepartmentToday &department, const DepartmentContact *contact)
 {
     Section s;
     s.open = department.failedOnly + department.notTested;
     QString heading = department.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : department.name;
     if (contact && !contact->verantwortlich.isEmpty())
         heading += QStringLiteral(" (verantwortlich: %1)").arg(contact->verantwortlich);
-    const QString absentNote = absent > 0 ? QStringLiteral(", %1 abwesend").arg(absent) : QString();
+    const QString absentNote = department.absent > 0 ? QStringLiteral(", %1 abwesend").arg(department.absent) : QString();
     if (department.total() == 0) {
         s.text = QStringLiteral("%1: niemand zu prüfen%2.\n").arg(heading, absentNote);
         return s;
@@ -30,7 +30,7 @@ Section describe(const DepartmentToday &department, int absent, const Department
     }
     s.text = QStringLiteral("%1: %2 von %3 noch nicht bestanden%4\n").arg(heading).arg(s.open).arg(department.total()).arg(absentNote);
     for (const TodayEntry &entry : department.entries) {
-        if (entry.state == TodayState::Passed)
+        if (entry.state == TodayState::Passed || entry.state == TodayState::Absent)
             continue;
         const TodayEmployee &e = entry.employee;
         const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
@@ -61,46 +61,26 @@ SummaryMail compose(const QStringList &to, const QList<Section> &sections, const
 
 }  // namespace
 
-QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QSet<int> &absent, const QMap<QString, DepartmentContact> &contacts,
+QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
                          const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity)
 {
-    QList<TodayEmployee> present;
-    QMap<QString, int> absentPerDepartment;
-    for (const TodayEmployee &e : employees) {
-        if (absent.contains(e.id))
-            ++absentPerDepartment[e.abteilung];
-        else
-            present << e;
-    }
-    const TodayOverview overview = TodayOverview::Build(present, now, validity);
+    const TodayOverview overview = TodayOverview::Build(employees, now, validity);
 
     // Recipient (lower case) -> address as written and the sections, in department order.
     QMap<QString, QPair<QString, QList<Section>>> responsible;
     QList<Section> rest;
-    QSet<QString> described;
-    const auto add = [&](const DepartmentToday &department) {
-        described.insert(department.name);
+    for (const DepartmentToday &department : overview.departments) {
         const auto contact = contacts.constFind(department.name);
         const bool addressed = contact != contacts.constEnd() && MailSettings::PlainAddress(contact->email);
-        const Section section = describe(department, absentPerDepartment.value(department.name), addressed ? &*contact : nullptr);
+        const Section section = describe(department, addressed ? &*contact : nullptr);
         if (!addressed) {
             rest << section;
-            return;
+            continue;
         }
         auto &entry = responsible[contact->email.toLower()];
         if (entry.first.isEmpty())
             entry.first = contact->email;
         entry.second << section;
-    };
-    for (const DepartmentToday &department : overview.departments)
-        add(department);
-    // A department whose listed people are all absent is still told.
-    for (auto it = absentPerDepartment.constBegin(); it != absentPerDepartment.constEnd(); ++it) {
-        if (described.contains(it.key()))
-            continue;
-        DepartmentToday empty;
-        empty.name = it.key();
-        add(empty);
     }
 
     QList<SummaryMail> mails;

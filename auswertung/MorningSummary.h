@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +22,9 @@ struct SummaryMail {
 
 namespace MorningSummary {
 
-QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QSet<int> &absent, const QMap<QString, DepartmentContact> &contacts,
+// Absent is who the start page shows as absent (TodayOverview): an absence covers the day
+// and there is no verdict of the day.
+QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
                          const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity);
 
 }  // namespace MorningSummary

@@ -59,12 +59,10 @@ QList<MailMessage> ScheduledReports::MorningMails(TMyConnection &connection, con
 {
     AuswertungQueries queries(connection);
     const QList<TodayEmployee> employees = queries.Today(now.date());
-    const QSet<int> absent = queries.AbsentOn(now.date());
     const QMap<QString, DepartmentContact> contacts = queries.DepartmentContacts();
     QList<MailMessage> mails;
-    for (const SummaryMail &summary :
-         MorningSummary::Build(employees, absent, contacts, settings.mail.RecipientsFor(QStringLiteral("Morgen")), now,
-                               ValidityRule::Hours(settings.validityHours))) {
+    for (const SummaryMail &summary : MorningSummary::Build(employees, contacts, settings.mail.RecipientsFor(QStringLiteral("Morgen")), now,
+                                                            ValidityRule::Hours(settings.validityHours))) {
         MailMessage message;
         message.to = summary.to;
         message.subject = summary.subject;

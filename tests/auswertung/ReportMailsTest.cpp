@@ -268,6 +268,10 @@ TEST_F(ReportMailsTest, TheMorningSummaryGoesToEachResponsiblePersonOncePerDayAb
     absence(fuchs, wednesday.addDays(-5), wednesday.addDays(-1));  // over yesterday
     absence(haas, wednesday, wednesday);
     absence(ilse, wednesday, wednesday);
+    // Came in spite of the absence and failed: as on the start page, not absent.
+    const int jung = employee(QStringLiteral("Jung"), QStringLiteral("Montage"));
+    absence(jung, wednesday, wednesday);
+    verdict(jung, QDateTime(wednesday, QTime(6, 20)), false);
     responsible(QStringLiteral("Montage"), QStringLiteral("Petra Huber"), QStringLiteral("huber@example.com"));
     responsible(QStringLiteral("Montage2"), QStringLiteral("Petra Huber"), QStringLiteral("Huber@example.com"));
     // An address that would add a recipient is not used: that department goes to the coordinator.
@@ -287,13 +291,14 @@ TEST_F(ReportMailsTest, TheMorningSummaryGoesToEachResponsiblePersonOncePerDayAb
     const ReceivedMail &huber = mails[0].envelopeTo == QLatin1String("huber@example.com") ? mails[0] : mails[1];
     const ReceivedMail &coordinator = &huber == &mails[0] ? mails[1] : mails[0];
     EXPECT_EQ(huber.envelopeTo, QStringLiteral("huber@example.com"));
-    EXPECT_EQ(huber.subject, QStringLiteral("Schwellwacht: Morgenübersicht 16.12.2026 – 4 noch nicht bestanden"));
-    EXPECT_TRUE(huber.body.contains(QStringLiteral("Montage (verantwortlich: Petra Huber): 4 von 5 noch nicht bestanden, 1 abwesend")))
+    EXPECT_EQ(huber.subject, QStringLiteral("Schwellwacht: Morgenübersicht 16.12.2026 – 5 noch nicht bestanden"));
+    EXPECT_TRUE(huber.body.contains(QStringLiteral("Montage (verantwortlich: Petra Huber): 5 von 6 noch nicht bestanden, 1 abwesend")))
         << huber.body.toStdString();
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Bauer, V – nicht getestet")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Clausen, V – nur nicht bestanden")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Ernst, V")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Fuchs, V")));
+    EXPECT_TRUE(huber.body.contains(QStringLiteral("Jung, V – nur nicht bestanden")));
     EXPECT_FALSE(huber.body.contains(QStringLiteral("Adler")));
     EXPECT_FALSE(huber.body.contains(QStringLiteral("Dorn")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Montage2 (verantwortlich: Petra Huber): niemand zu prüfen, 1 abwesend.")))

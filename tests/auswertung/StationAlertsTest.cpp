@@ -167,6 +167,32 @@ TEST(AlertBook, AnOverdueTesterCheckAlertsOnceAndClearsAfterAPassingCheck)
     EXPECT_EQ(book.OpenCount(), 1);
 }
 
+TEST(AlertBook, AWaitSeenOpenIsNotToldAgainFromTheHistory)
+{
+    AlertBook book;
+    const StationThresholds t;  // 10 min
+    const QDateTime began(QDate(2026, 12, 1), QTime(6, 0));
+    const StationEvent begin = Line(QStringLiteral("Tor 1"), began, false, QStringLiteral("1 Messung wartet auf die Datenbank"));
+    const StationEvent end = Line(QStringLiteral("Tor 1"), began.addSecs(12 * 60), true, QStringLiteral("Alle gespeichert"));
+    StationInfo waiting = Station(QStringLiteral("Tor 1"));
+    waiting.waiting = 30;
+    waiting.waitingSeconds = 11 * 60;
+    const StationInfo done = Station(QStringLiteral("Tor 1"));
+
+    // The database came back: the row and the line that began the wait are read together,
+    // the verdicts are written, and the wait's end comes with the next look.
+    EXPECT_EQ(Subjects(book.Look({waiting}, {begin}, t)),
+              QStringList{QStringLiteral("Schwellwacht: Tor 1 – 30 Messungen warten seit 11 min")});
+    EXPECT_EQ(Subjects(book.Look({done}, {end}, t)), QStringList{QStringLiteral("Schwellwacht: Tor 1 – wieder in Ordnung")});
+
+    // The next wait that nobody saw open is told from the history again.
+    const QList<AlertMail> later = book.Look({done},
+                                             {Line(QStringLiteral("Tor 1"), began.addSecs(3600), false, QStringLiteral("2")),
+                                              Line(QStringLiteral("Tor 1"), began.addSecs(3600 + 15 * 60), true, QStringLiteral("ok"))},
+                                             t);
+    EXPECT_EQ(later.size(), 2);
+}
+
 namespace {
 
 QStringList g_log;
