@@ -124,6 +124,7 @@ RequestPlan AuswertungApp::Plan(const WebRequest &request) const
 WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *database)
 {
     WebResponse response;
+    m_imports.Expire(m_monotonic());
     try {
         bool pathKnown = false;
         const Route *route = AuswertungRoutes::Find(request.method, request.path, &pathKnown);

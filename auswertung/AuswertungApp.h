@@ -15,6 +15,7 @@
 #include "auswertung/RecentResult.h"
 #include "auswertung/SessionStore.h"
 #include "auswertung/WebTypes.h"
+#include "auswertung/stammdaten/ImportPreviews.h"
 
 #include <QElapsedTimer>
 
@@ -51,6 +52,7 @@ public:
     const QString &MeasurementTable() const override { return m_table; }
     RecentResult &RecentHeute() override { return m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
+    ImportPreviews &Imports() override { return m_imports; }
 
     // Heute is made at most this often; everyone within it shares the same picture.
     static constexpr qint64 HeuteShareMs = 2000;
@@ -76,6 +78,7 @@ private:
     mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
     RecentResult m_recentHeute{HeuteShareMs};
+    ImportPreviews m_imports;
     QElapsedTimer m_started;
     std::function<qint64()> m_monotonic;
 };

@@ -16,6 +16,7 @@
 #include "auswertung/StationenPage.h"
 #include "auswertung/stammdaten/AbsencePages.h"
 #include "auswertung/stammdaten/DepartmentPages.h"
+#include "auswertung/stammdaten/ImportPages.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PhotoPages.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
@@ -84,8 +85,10 @@ WebResponse masterDataPage(const RouteCall &call)
         throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
     }
     const bool posted = call.request.method == "POST";
-    const StammdatenContext context{call.request, posted ? PostedFields(call.request) : FormFields::Parse(call.request.query), call.viewer,
-                                    *call.database, Clock::Now()};
+    StammdatenContext context{call.request, posted ? PostedFields(call.request) : FormFields::Parse(call.request.query), call.viewer,
+                              *call.database, Clock::Now()};
+    context.imports = &call.app.Imports();
+    context.monotonicMs = call.app.MonotonicMs();
     return page(context);
 }
 
@@ -115,6 +118,9 @@ const Route kRoutes[] = {
     {"GET",  "/stammdaten/abteilungen", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::List>},
     {"GET",  "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Form>},
     {"POST", "/stammdaten/abteilung",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<DepartmentPages::Save>},
+    {"GET",  "/stammdaten/import",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ImportPages::Form>},
+    {"POST", "/stammdaten/import",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Upload, &masterDataPage<ImportPages::Preview>},
+    {"POST", "/stammdaten/import/uebernehmen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<ImportPages::Confirm>},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
     {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
     {"GET",  "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<AbsencePages::ImportForm>},

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+class ImportPreviews;
 class RecentResult;
 class TMyConnection;
 struct AuswertungSettings;
@@ -44,6 +45,8 @@ public:
     // The day's picture shared for a moment (HeutePage), and the clock it is timed by.
     virtual RecentResult &RecentHeute() = 0;
     virtual qint64 MonotonicMs() const = 0;
+    // The HR import's previews of every session.
+    virtual ImportPreviews &Imports() = 0;
 
 protected:
     ~RouteServices() = default;

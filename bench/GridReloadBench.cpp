@@ -27,10 +27,12 @@
 #include "app/StationServices.h"
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
+#include "bench/ImportedEmployees.h"
 #include "bench/NaiveGridLoad.h"
 #include "bench/ServerCounters.h"
 #include "bench/UiThreadMeter.h"
 #include "config/uFDM.h"
+#include "db/MyConnection.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "employees/PhotoStore.h"
@@ -76,10 +78,15 @@ struct Scenario {
     QString Department;
     BenchDepartment Seeded;
     bool IsSeeded = false;
+    // Brought in by the web overview's HR import (photos prepared as it does), not seeded.
+    bool Imported = false;
 
     QSize PhotoSize() const { return CameraPhotoSize(Megapixels); }
     int Shown() const { return std::min(Employees, int(TFMain::SlotCount)); }
-    QString Label() const { return QStringLiteral("%1x%2MP").arg(Employees).arg(Megapixels); }
+    QString Label() const
+    {
+        return QStringLiteral("%1%2x%3MP").arg(Imported ? QStringLiteral("Imported/") : QString()).arg(Employees).arg(Megapixels);
+    }
 };
 
 std::vector<Scenario> &scenarios()
@@ -96,19 +103,37 @@ std::vector<Scenario> &scenarios()
                 made.push_back(s);
             }
         }
+        Scenario imported;
+        imported.Employees = 1000;
+        imported.Megapixels = 0.3;
+        imported.Department = QStringLiteral("HR-Import 1000 x 0.3 MP");
+        imported.Imported = true;
+        made.push_back(imported);
         return made;
     }();
     return list;
 }
 
-Scenario &scenario(int employees, double megapixels)
+// The department filled through the HR import on a connection of its own.
+BenchDepartment importDepartment(const Scenario &s)
+{
+    PrepareImportDatabase(g_db->Admin(), s.Department);
+    TMyConnection connection;
+    g_db->Configure(&connection);
+    connection.Open();
+    RunBenchImport(connection, BenchImportFiles(s.Department, s.Employees, 500000, s.PhotoSize(), kDistinctPhotos), s.Employees);
+    return ReadBenchDepartment(g_db->Admin(), s.Department);
+}
+
+Scenario &scenario(int employees, double megapixels, bool imported = false)
 {
     for (Scenario &s : scenarios()) {
-        if (s.Employees == employees && s.Megapixels == megapixels) {
+        if (s.Employees == employees && s.Megapixels == megapixels && s.Imported == imported) {
             if (!s.IsSeeded) {
                 QElapsedTimer clock;
                 clock.start();
-                s.Seeded = SeedBenchDepartment(g_db->Admin(), s.Department, s.Employees, s.PhotoSize(), kDistinctPhotos);
+                s.Seeded = imported ? importDepartment(s)
+                                    : SeedBenchDepartment(g_db->Admin(), s.Department, s.Employees, s.PhotoSize(), kDistinctPhotos);
                 s.IsSeeded = true;
                 std::fprintf(stderr, "Testdaten \"%s\": %d Mitarbeiter, Fotos %dx%d, zusammen %.0f MB, in %.1f s\n",
                              qPrintable(s.Department), s.Employees, s.PhotoSize().width(), s.PhotoSize().height(),
@@ -456,9 +481,9 @@ void StationPaging(benchmark::State &state, const std::string &name, int way)
     }
 }
 
-void StationSteadyReload(benchmark::State &state, const std::string &name, int employees, double megapixels)
+void StationSteadyReload(benchmark::State &state, const std::string &name, int employees, double megapixels, bool imported)
 {
-    Scenario &s = scenario(employees, megapixels);
+    Scenario &s = scenario(employees, megapixels, imported);
     showStation(state, name, s);
     for (auto _ : state) {
         const ServerCounts before = g_counters->Read();
@@ -492,7 +517,7 @@ benchmark::internal::Benchmark *configure(benchmark::internal::Benchmark *b, int
 
 std::string label(int employees, double megapixels)
 {
-    return Scenario{employees, megapixels, {}, {}, false}.Label().toStdString();
+    return Scenario{employees, megapixels, {}, {}, false, false}.Label().toStdString();
 }
 
 template <typename Fn, typename... Args>
@@ -506,13 +531,15 @@ void registerBenchmarks()
     add("FirstLoad/Naive/24x12MP", 3, NaiveFirstLoad, 24, 12.0);
     add("FirstLoad/Cold/24x12MP", 5, StationFirstLoad, true);
     add("FirstLoad/Warm/24x12MP", 5, StationFirstLoad, false);
-    add("SteadyReload/Station/24x12MP", 20, StationSteadyReload, 24, 12.0);
+    add("SteadyReload/Station/24x12MP", 20, StationSteadyReload, 24, 12.0, false);
     for (double mp : {0.3, 3.0, 12.0}) {
         for (int n : {24, 100, 1000}) {
             if (n != 24 || mp != 12.0)
-                add("SteadyReload/Station/" + label(n, mp), 15, StationSteadyReload, n, mp);
+                add("SteadyReload/Station/" + label(n, mp), 15, StationSteadyReload, n, mp, false);
         }
     }
+    // The same reload after the HR import brought a department of 1000 in.
+    add("SteadyReload/Station/Imported/1000x0.3MP", 15, StationSteadyReload, 1000, 0.3, true);
     // The naive reload where it takes at most a few seconds.
     add("SteadyReload/Naive/24x12MP", 5, NaiveSteadyReload, 24, 12.0);
     for (auto [n, mp] : std::vector<std::pair<int, double>>{{24, 0.3}, {24, 3.0}, {100, 0.3}, {100, 3.0}, {1000, 0.3}})
@@ -662,6 +689,13 @@ void printSummary()
             goal(qPrintable(QStringLiteral("%1: every page again, < 1 MB from the server").arg(QLatin1String(way))), true,
                  maximum(*paging, kb) < 1024, QStringLiteral("%1 KB").arg(maximum(*paging, kb), 0, 'f', 1));
         }
+    }
+    const auto *imported = samplesOf("SteadyReload/Station/Imported/1000x0.3MP");
+    const auto *seeded = samplesOf("SteadyReload/Station/1000x0.3MP");
+    if (imported && seeded) {
+        const double before = medianMin(*seeded, kb).first, after = medianMin(*imported, kb).first;
+        goal("steady reload 1000 x 0.3 MP after the HR import: KB as seeded (+-10 %)", true, after <= before * 1.1,
+             QStringLiteral("%1 KB after the import, %2 KB seeded (medians)").arg(after, 0, 'f', 1).arg(before, 0, 'f', 1));
     }
     if (large) {
         const double median1000 = medianMin(*large, ms).first;

@@ -14,11 +14,6 @@ namespace {
 // Protocol rows shown below a person's form; the rest is on the protocol page.
 constexpr int kProtocolRowsOnForm = 20;
 
-QString nameOf(const PersonValues &p)
-{
-    return p.vorname.isEmpty() ? p.nachname : p.nachname + QStringLiteral(", ") + p.vorname;
-}
-
 WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200, bool photo = false)
 {
     PageParts parts;
@@ -68,7 +63,7 @@ QString photoSection(const StammdatenContext &context, const PersonValues &p, co
         html += QStringLiteral("<p class=\"kein-foto\">Noch kein Foto.</p>");
     else
         html += QStringLiteral("<img id=\"foto-jetzt\" src=\"/stammdaten/foto?id=%1&amp;v=%2\" alt=\"Foto von %3\">")
-                    .arg(QString::number(p.id), HtmlEscape(p.fotoMd5), HtmlEscape(nameOf(p)));
+                    .arg(QString::number(p.id), HtmlEscape(p.fotoMd5), HtmlEscape(p.FullName()));
     html += QStringLiteral(
                 "<form id=\"fotoformular\" method=\"post\" action=\"/stammdaten/foto\" enctype=\"multipart/form-data\">%1"
                 "<input type=\"hidden\" name=\"id\" value=\"%2\"><input type=\"hidden\" name=\"version\" value=\"%3\">"
@@ -93,7 +88,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
                  const QStringList &notices, int status)
 {
     const bool neu = p.id == 0;
-    const QString title = neu ? QStringLiteral("Neuer Mitarbeiter") : nameOf(p);
+    const QString title = neu ? QStringLiteral("Neuer Mitarbeiter") : p.FullName();
     QString html =
         QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>%1</h1>").arg(HtmlEscape(title));
     if (!problems.isEmpty())
@@ -140,8 +135,8 @@ WebResponse List(const StammdatenContext &context)
 
     QString html = QStringLiteral(
         "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
-        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> "
-        "<a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a></p>"
+        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/import\">HR-Import</a> "
+        "<a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> <a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a></p>"
         "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
     html +=
         QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
@@ -162,7 +157,7 @@ WebResponse List(const StammdatenContext &context)
             html += QStringLiteral(
                         "<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
                         "<td>%7</td><td>%8</td><td>%9</td></tr>")
-                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(nameOf(p)),
+                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(p.FullName()),
                              HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
                              p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
                              found.at(i).hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"),

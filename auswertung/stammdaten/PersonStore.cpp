@@ -158,6 +158,27 @@ void writeTestFlag(TMyConnection &connection, int id, bool esdTest)
     query.ExecSQL();
 }
 
+void writePhoto(TMyConnection &connection, int id, const QByteArray &jpeg)
+{
+    TMyQuery query(&connection);
+    query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET FOTO = :Foto WHERE MITARBEITER_ID = :Id"));
+    query.ParamByName(QStringLiteral("Foto")).SetAsBytes(jpeg);
+    query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
+    query.ExecSQL();
+}
+
+// Which file of the HR system the photo was made from: the same file again is no change.
+void writePhotoSource(TMyConnection &connection, int id, const QString &sourceMd5)
+{
+    TMyQuery query(&connection);
+    query.SQL.SetText(
+        QStringLiteral("INSERT INTO MITARBEITER_FOTO_HERKUNFT (MITARBEITER_ID, QUELLE_MD5) VALUES (:Id, :Quelle) "
+                       "ON DUPLICATE KEY UPDATE QUELLE_MD5 = VALUES(QUELLE_MD5)"));
+    query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
+    query.ParamByName(QStringLiteral("Quelle")).SetAsString(sourceMd5);
+    query.ExecSQL();
+}
+
 // The person, locked, when the form's version is still theirs; else the reason in outcome.
 std::optional<PersonValues> lockedUnchanged(TMyConnection &connection, int id, const QString &version, SaveOutcome &outcome)
 {
@@ -175,6 +196,71 @@ std::optional<PersonValues> lockedUnchanged(TMyConnection &connection, int id, c
         return std::nullopt;
     }
     return current;
+}
+
+// The one save of a person, from the form or the import: checks, the contact model, the
+// test flag, the photo when one comes along, and the protocol, in one transaction.
+SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
+                       const QString &herkunft, const QString &user, const QDateTime &when)
+{
+    SaveOutcome outcome;
+    const ContactModules modules(connection);
+    const MasterDataLock lock(connection);
+    MasterDataTransaction transaction(connection);
+
+    PersonValues before;
+    if (values.id > 0) {
+        const std::optional<PersonValues> current = lockedUnchanged(connection, values.id, version, outcome);
+        if (!current)
+            return outcome;
+        before = *current;
+    }
+
+    PersonValues after = values;
+    after.fotoMd5 = before.fotoMd5;
+    if (after.abteilungId > 1) {
+        const std::optional<Department> department = departmentOf(connection, after.abteilungId);
+        if (!department)
+            outcome.problems << QStringLiteral("Die gewählte Abteilung gibt es nicht mehr.");
+        else if (department->inaktiv && after.abteilungId != before.abteilungId)
+            outcome.problems << QStringLiteral("Die Abteilung „%1“ ist abgeschaltet; bitte eine andere wählen.").arg(department->name);
+        else
+            after.abteilung = department->name;
+    } else {
+        after.abteilungId = 1;
+        after.abteilung.clear();
+    }
+    checkFree(connection, after, outcome.problems);
+    if (!outcome.problems.isEmpty())
+        return outcome;
+
+    TKontakt kontakt = contactOf(values.id);
+    kontakt.Nachname = after.nachname;
+    kontakt.Vorname = after.vorname;
+    kontakt.Loginname = after.loginname;
+    kontakt.Personalnummer = after.personalnummer;
+    kontakt.Abteilung_ID = QString::number(after.abteilungId);
+    kontakt.Geloescht = after.inaktiv;
+    if (!kontakt.SpeichereDaten())
+        throw EMyError(QStringLiteral("Die Kontaktdaten ließen sich nicht speichern."));
+    after.id = kontakt.Mitarbeiter_ID.toInt();
+    writeTestFlag(connection, after.id, after.esdTest);
+    if (photo) {
+        writePhoto(connection, after.id, photo->jpeg);
+        writePhotoSource(connection, after.id, photo->sourceMd5);
+        // The version the server's trigger gave the photo, as the stations will see it.
+        const std::optional<PersonValues> stored = loadPerson(connection, after.id, false);
+        if (!stored)
+            throw EMyError(QStringLiteral("Der Eintrag Nr. %1 ist nach dem Speichern des Fotos nicht mehr da.").arg(after.id));
+        after.fotoMd5 = stored->fotoMd5;
+    }
+
+    const QString vorgang = values.id == 0 ? QStringLiteral("angelegt") : QStringLiteral("geändert");
+    const QList<QPair<QString, QString>> old = values.id == 0 ? QList<QPair<QString, QString>>() : before.ProtocolFields();
+    ChangeProtocol::Write(connection, user, herkunft, when, ChangeProtocol::Differences(vorgang, after.id, old, after.ProtocolFields()));
+    transaction.Commit();
+    outcome.id = after.id;
+    return outcome;
 }
 
 }  // namespace
@@ -221,56 +307,13 @@ QList<Department> Departments(TMyConnection &connection)
 
 SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when)
 {
-    SaveOutcome outcome;
-    const ContactModules modules(connection);
-    const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    return savePerson(connection, values, version, nullptr, QStringLiteral("Formular"), user, when);
+}
 
-    PersonValues before;
-    if (values.id > 0) {
-        const std::optional<PersonValues> current = lockedUnchanged(connection, values.id, version, outcome);
-        if (!current)
-            return outcome;
-        before = *current;
-    }
-
-    PersonValues after = values;
-    after.fotoMd5 = before.fotoMd5;
-    if (after.abteilungId > 1) {
-        const std::optional<Department> department = departmentOf(connection, after.abteilungId);
-        if (!department)
-            outcome.problems << QStringLiteral("Die gewählte Abteilung gibt es nicht mehr.");
-        else if (department->inaktiv && after.abteilungId != before.abteilungId)
-            outcome.problems << QStringLiteral("Die Abteilung „%1“ ist abgeschaltet; bitte eine andere wählen.").arg(department->name);
-        else
-            after.abteilung = department->name;
-    } else {
-        after.abteilungId = 1;
-        after.abteilung.clear();
-    }
-    checkFree(connection, after, outcome.problems);
-    if (!outcome.problems.isEmpty())
-        return outcome;
-
-    TKontakt kontakt = contactOf(values.id);
-    kontakt.Nachname = after.nachname;
-    kontakt.Vorname = after.vorname;
-    kontakt.Loginname = after.loginname;
-    kontakt.Personalnummer = after.personalnummer;
-    kontakt.Abteilung_ID = QString::number(after.abteilungId);
-    kontakt.Geloescht = after.inaktiv;
-    if (!kontakt.SpeichereDaten())
-        throw EMyError(QStringLiteral("Die Kontaktdaten ließen sich nicht speichern."));
-    after.id = kontakt.Mitarbeiter_ID.toInt();
-    writeTestFlag(connection, after.id, after.esdTest);
-
-    const QString vorgang = values.id == 0 ? QStringLiteral("angelegt") : QStringLiteral("geändert");
-    const QList<QPair<QString, QString>> old = values.id == 0 ? QList<QPair<QString, QString>>() : before.ProtocolFields();
-    ChangeProtocol::Write(connection, user, QStringLiteral("Formular"), when,
-                          ChangeProtocol::Differences(vorgang, after.id, old, after.ProtocolFields()));
-    transaction.Commit();
-    outcome.id = after.id;
-    return outcome;
+SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
+                         const QString &user, const QDateTime &when)
+{
+    return savePerson(connection, values, version, photo, QStringLiteral("Import"), user, when);
 }
 
 SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,
@@ -282,13 +325,7 @@ SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version,
     const std::optional<PersonValues> before = lockedUnchanged(connection, id, version, outcome);
     if (!before)
         return outcome;
-    {
-        TMyQuery query(&connection);
-        query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET FOTO = :Foto WHERE MITARBEITER_ID = :Id"));
-        query.ParamByName(QStringLiteral("Foto")).SetAsBytes(jpeg);
-        query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
-        query.ExecSQL();
-    }
+    writePhoto(connection, id, jpeg);
     // The version the server's trigger gave the new photo, as the stations will see it.
     const std::optional<PersonValues> after = loadPerson(connection, id, false);
     if (!after)

@@ -54,6 +54,16 @@ QList<Department> Departments(TMyConnection &connection);
 // naming that person. `user` and `when` go into the change protocol.
 SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when);
 
+// A photo of the HR import: the prepared JPEG and the MD5 of the file it was made from.
+struct ImportedPhoto {
+    QByteArray jpeg;
+    QString sourceMd5;
+};
+// Save for the HR import: the same checks and writes, the photo (when given) in the same
+// transaction, and "Import" as the protocol's origin.
+SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
+                         const QString &user, const QDateTime &when);
+
 // Replaces the person's photo with the prepared JPEG, refused like Save when the person
 // changed since `version`. The protocol records the photos by their MD5.
 SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,

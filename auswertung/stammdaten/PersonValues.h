@@ -23,6 +23,8 @@ struct PersonValues {
     QString fotoMd5;  // the stored photo's version; empty: none
 
     bool Gast() const { return loginname.startsWith(QLatin1String("Gast")); }
+    // "Nachname, Vorname", or the surname alone.
+    QString FullName() const { return vorname.isEmpty() ? nachname : nachname + QStringLiteral(", ") + vorname; }
 
     // A digest of everything above but the department's name: the form carries it, and a
     // save is refused when the person has changed meanwhile.

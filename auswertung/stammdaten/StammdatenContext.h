@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+class ImportPreviews;
 class TMyConnection;
 
 struct StammdatenContext {
@@ -16,4 +17,7 @@ struct StammdatenContext {
     Viewer viewer;
     TMyConnection &connection;
     QDateTime now;
+    // The HR import's previews, kept between the upload and the confirmation.
+    ImportPreviews *imports = nullptr;
+    qint64 monotonicMs = 0;
 };

@@ -2,7 +2,8 @@
 """Screenshots of schwellwacht-auswertung (used by scripts/demo): the login and the
 pages on an office screen (1400 px) and on a phone (390 px), the first two pages of
 the printed evidence as the browser prints them (PDF, turned into PNG by pdftoppm), and
-for a Verwalter the master data: the list, one person's form and the change protocol.
+for a Verwalter the master data: the list, one person's form, the change protocol and the
+preview of an HR import (of a small file made here; nothing is written).
 
     screenshots.py BASE_URL USER OUTPUT_DIR      (the password comes on standard input)
 """
@@ -66,6 +67,35 @@ def master_data(driver, base, out):
     person = driver.find_element(By.CSS_SELECTOR, "#stammdatenliste a").get_attribute("href")
     page(driver, base, out, "31-auswertung-stammdaten-person", person[len(base):], (By.ID, "person"))
     page(driver, base, out, "32-auswertung-stammdaten-protokoll", "/stammdaten/protokoll")
+    import_preview(driver, base, out)
+
+
+def import_preview(driver, base, out):
+    """The preview of an HR file: the first person of the list with a new first name, two
+    new people, and rows the import refuses. Only previewed, never confirmed."""
+    driver.set_window_size(1400, 900)
+    driver.get(base + "/stammdaten")
+    cells = [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#stammdatenliste tbody tr:first-child td")]
+    surname = cells[0].split(", ")[0]
+    rows = ["Personalnummer;Nachname;Vorname;Abteilung;Loginname;ESD-Test",
+            f"{cells[2]};{surname};Maria-Luise;{cells[3]};{cells[1]};J",
+            f"990001;Neumann;Nora;{cells[3]};nneumann;J",
+            "990002;=HYPERLINK(\"http://beispiel.invalid\");Otto;;ohyper;N",
+            "990003;Quast;Quirin;Gibt es nicht;qquast;J",
+            ";Ohne;Nummer;;ohne;J",
+            "990004;Roth;Rita;;rroth;vielleicht"]
+    with tempfile.TemporaryDirectory(prefix="schwellwacht-import-") as folder:
+        name = os.path.join(folder, "personal.csv")
+        with open(name, "w", encoding="utf-8") as f:
+            f.write("\r\n".join(rows) + "\r\n")
+        for width in WIDTHS:
+            driver.set_window_size(width, 900)
+            driver.get(base + "/stammdaten/import")
+            driver.find_element(By.NAME, "datei").send_keys(name)
+            driver.find_element(By.CSS_SELECTOR, "#import button[type=submit]").click()
+            WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "summe")))
+            suffix = "" if width == WIDTHS[0] else f"-{width}"
+            full_page(driver, os.path.join(out, f"33-auswertung-hr-import-vorschau{suffix}.png"), width)
 
 
 def main():

@@ -1,0 +1,252 @@
+#include "auswertung/stammdaten/HrImport.h"
+
+#include "auswertung/ReadQuery.h"
+#include "auswertung/stammdaten/PersonStore.h"
+#include "auswertung/stammdaten/PhotoPreparation.h"
+#include "auswertung/stammdaten/ZipArchive.h"
+#include "platform/Exceptions.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+namespace {
+
+bool sameFields(const PersonValues &a, const PersonValues &b)
+{
+    return a.nachname == b.nachname && a.vorname == b.vorname && a.loginname == b.loginname && a.personalnummer == b.personalnummer
+           && a.abteilungId == b.abteilungId && a.esdTest == b.esdTest && a.inaktiv == b.inaktiv;
+}
+
+// What the database holds, looked up by the file's keys (all lower case, as the
+// collation compares).
+struct Current {
+    QList<PersonValues> people;
+    QHash<QString, QList<int>> byNumber;  // → indexes into people
+    QHash<QString, int> byLogin;
+    QHash<QString, Department> departments;
+    QHash<int, QString> photoSources;  // MITARBEITER_ID → MD5 of the imported file
+};
+
+Current currentOf(TMyConnection &connection)
+{
+    Current current;
+    for (const PersonListEntry &entry : PersonStore::Find(connection, QString(), true, INT_MAX)) {
+        const int index = int(current.people.size());
+        current.people << entry.values;
+        if (!entry.values.personalnummer.isEmpty())
+            current.byNumber[entry.values.personalnummer.toLower()] << index;
+        if (!entry.values.loginname.isEmpty())
+            current.byLogin.insert(entry.values.loginname.toLower(), index);
+    }
+    for (const Department &d : PersonStore::Departments(connection))
+        current.departments.insert(d.name.trimmed().toLower(), d);
+    ReadQuery sources;
+    sources.Add(QStringLiteral("SELECT MITARBEITER_ID, QUELLE_MD5 FROM MITARBEITER_FOTO_HERKUNFT"));
+    sources.Run(connection, [&](const QSqlQuery &q) {
+        current.photoSources.insert(q.value(0).toInt(), q.value(1).toString());
+        return true;
+    });
+    return current;
+}
+
+QString holderText(const PersonValues &p)
+{
+    return QStringLiteral("%1 (Nr. %2%3)").arg(p.FullName()).arg(p.id).arg(p.inaktiv ? QStringLiteral(", inaktiv") : QString());
+}
+
+}  // namespace
+
+int ImportPlan::Count(ImportChange::Kind kind) const
+{
+    int n = 0;
+    for (const ImportChange &c : changes)
+        n += c.kind == kind ? 1 : 0;
+    return n;
+}
+
+qint64 ImportPlan::Bytes() const
+{
+    qint64 bytes = 0;
+    for (const ImportChange &c : changes)
+        bytes += c.photo.size() + 512;
+    return bytes + refusals.size() * 256;
+}
+
+namespace HrImport {
+
+ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing)
+{
+    ImportPlan plan;
+    plan.switchOff = switchOffMissing;
+    const ImportRows file = ImportRowsReader::Read(csv);
+    if (!file.problem.isEmpty()) {
+        plan.problem = file.problem;
+        return plan;
+    }
+    plan.rows = int(file.rows.size() + file.refusals.size());
+    plan.windows1252 = file.windows1252;
+    plan.refusals = file.refusals;
+
+    std::optional<ZipArchive> archive;
+    if (!photos.isEmpty()) {
+        QString problem;
+        archive = ZipArchive::Open(photos, &problem);
+        if (!archive) {
+            plan.problem = problem;
+            return plan;
+        }
+    }
+
+    const Current current = currentOf(connection);
+    for (const ImportRow &row : file.rows) {
+        const auto refuse = [&](const QString &reason) {
+            plan.refusals << ImportRefusal{row.line, row.values.personalnummer, row.values.FullName(), reason};
+        };
+        ImportChange change;
+        change.line = row.line;
+        const QList<int> holders = current.byNumber.value(row.values.personalnummer.toLower());
+        if (holders.size() > 1) {
+            QStringList names;
+            for (const int i : holders)
+                names << holderText(current.people.at(i));
+            refuse(QStringLiteral("Die Personalnummer gehört in der Datenbank mehreren Einträgen (%1); bitte zuerst dort klären.")
+                       .arg(names.join(QStringLiteral(", "))));
+            continue;
+        }
+        if (holders.isEmpty()) {
+            change.kind = ImportChange::Kind::Add;
+        } else {
+            change.kind = ImportChange::Kind::Change;
+            change.before = current.people.at(holders.first());
+        }
+
+        PersonValues after = change.kind == ImportChange::Kind::Add ? PersonValues() : change.before;
+        after.nachname = row.values.nachname;
+        after.vorname = row.values.vorname;
+        after.loginname = row.values.loginname;
+        after.personalnummer = row.values.personalnummer;
+        after.esdTest = row.values.esdTest;
+        after.inaktiv = false;  // in the file: works here (again)
+        if (row.values.abteilung.isEmpty()) {
+            after.abteilungId = 1;
+            after.abteilung.clear();
+        } else {
+            const auto department = current.departments.constFind(row.values.abteilung.toLower());
+            if (department == current.departments.constEnd()) {
+                refuse(
+                    QStringLiteral("Die Abteilung „%1“ gibt es nicht; bitte zuerst unter Abteilungen anlegen.").arg(row.values.abteilung));
+                continue;
+            }
+            if (department->inaktiv && department->id != change.before.abteilungId) {
+                refuse(QStringLiteral("Die Abteilung „%1“ ist abgeschaltet.").arg(department->name));
+                continue;
+            }
+            after.abteilungId = department->id;
+            after.abteilung = department->name;
+        }
+        if (!after.loginname.isEmpty()) {
+            const auto holder = current.byLogin.constFind(after.loginname.toLower());
+            if (holder != current.byLogin.constEnd() && current.people.at(*holder).id != change.before.id) {
+                refuse(QStringLiteral("Der Loginname „%1“ gehört schon %2. Loginnamen müssen eindeutig sein.")
+                           .arg(after.loginname, holderText(current.people.at(*holder))));
+                continue;
+            }
+        }
+
+        if (!row.photoFile.isEmpty()) {
+            if (!archive) {
+                refuse(QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(row.photoFile));
+                continue;
+            }
+            const ZipArchive::Entry *entry = archive->Find(row.photoFile);
+            if (!entry) {
+                refuse(QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(row.photoFile));
+                continue;
+            }
+            QString problem;
+            const QByteArray original = archive->Extract(*entry, PhotoPreparation::MaxBytes, &problem);
+            if (original.isEmpty()) {
+                refuse(QStringLiteral("Foto: ") + (problem.isEmpty() ? QStringLiteral("„%1“ ist leer.").arg(entry->name) : problem));
+                continue;
+            }
+            const QString source = QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Md5).toHex());
+            const bool samePhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty()
+                                   && current.photoSources.value(change.before.id) == source;
+            if (!samePhoto) {
+                const PreparedPhoto prepared = PhotoPreparation::Prepare(original, PhotoFrame());
+                if (!prepared.problem.isEmpty()) {
+                    refuse(QStringLiteral("Foto „%1“: %2").arg(row.photoFile, prepared.problem));
+                    continue;
+                }
+                change.photoFile = row.photoFile;
+                change.photo = prepared.jpeg;
+                change.photoSource = source;
+            }
+        }
+
+        if (change.kind == ImportChange::Kind::Change && sameFields(after, change.before) && change.photo.isEmpty()) {
+            ++plan.unchanged;
+            continue;
+        }
+        change.after = after;
+        plan.changes << change;
+    }
+
+    // The file's order: the rows the reader refused and those refused here, together.
+    std::stable_sort(plan.refusals.begin(), plan.refusals.end(),
+                     [](const ImportRefusal &a, const ImportRefusal &b) { return a.line < b.line; });
+
+    const QSet<QString> named(file.personalnummern.cbegin(), file.personalnummern.cend());
+    for (const PersonValues &p : current.people) {
+        if (p.inaktiv || p.Gast() || p.personalnummer.isEmpty() || named.contains(p.personalnummer.toLower()))
+            continue;
+        ++plan.missing;
+        if (!switchOffMissing)
+            continue;
+        ImportChange change;
+        change.kind = ImportChange::Kind::SwitchOff;
+        change.before = p;
+        change.after = p;
+        change.after.inaktiv = true;
+        plan.changes << change;
+    }
+    return plan;
+}
+
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when)
+{
+    ImportOutcome outcome;
+    for (const ImportChange &change : plan.changes) {
+        const PersonValues &p = change.after;
+        const auto fail = [&](const QString &reason) {
+            outcome.failed << ImportRefusal{change.line, p.personalnummer, p.FullName(), reason};
+        };
+        const PersonStore::ImportedPhoto photo{change.photo, change.photoSource};
+        try {
+            const QString version = change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
+            const SaveOutcome saved =
+                PersonStore::SaveImported(connection, p, version, change.photo.isEmpty() ? nullptr : &photo, user, when);
+            if (saved.Saved())
+                ++outcome.saved;
+            else
+                fail(saved.problems.join(QLatin1Char(' ')));
+        } catch (const Exception &e) {
+            qWarning().noquote() << "Auswertung: Import bei" << p.personalnummer.left(50) << "angehalten –" << DescribeException(e);
+            // The database is away or refused: what is saved stays saved, the rest waits
+            // for the next run (which finds those already done unchanged).
+            fail(QStringLiteral("Die Datenbank hat das Speichern abgelehnt oder ist nicht erreichbar; der Import wurde hier angehalten."));
+            outcome.stopped = true;
+            break;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace HrImport

@@ -1,0 +1,59 @@
+#pragma once
+// The HR import: a CSV file of the people (ImportRows) with their photos in a ZIP archive,
+// compared with the database into a plan of who would be added, changed (old → new) and
+// switched off (people missing from the file, only when asked), with every refused row
+// and its reason. Nothing is written while planning. Applying the plan saves each person
+// in a transaction of their own through the same save as the form (PersonStore), so the
+// rows, checks and protocol are the same; a person someone changed after the preview is
+// left alone and named. Running the same file again plans nothing: the personnel number
+// is the key, and a photo is known by the MD5 of the file it was made from.
+
+#include "auswertung/stammdaten/ImportRows.h"
+#include "auswertung/stammdaten/PersonValues.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class TMyConnection;
+
+struct ImportChange {
+    enum class Kind { Add, Change, SwitchOff };
+    Kind kind = Kind::Add;
+    int line = 0;         // of the file; 0 for a person switched off
+    PersonValues before;  // as read when planning (empty for Add)
+    PersonValues after;   // as it will be saved
+    QString photoFile;    // the file in the archive; empty: the photo stays
+    QByteArray photo;     // the prepared JPEG
+    QString photoSource;  // MD5 of the file in the archive
+};
+
+struct ImportPlan {
+    QString problem;  // why nothing can be planned (German); empty when the plan stands
+    QList<ImportChange> changes;
+    QList<ImportRefusal> refusals;
+    int rows = 0;       // data rows of the file
+    int unchanged = 0;  // rows whose person is already as the file says
+    int missing = 0;    // active people of the database the file does not name
+    bool switchOff = false;
+    bool windows1252 = false;  // some lines of the file were Windows-1252
+
+    int Count(ImportChange::Kind kind) const;
+    qint64 Bytes() const;  // roughly what the plan holds in memory (its photos mostly)
+};
+
+struct ImportOutcome {
+    int saved = 0;
+    QList<ImportRefusal> failed;  // people the database refused, with the reason
+    bool stopped = false;         // the database failed; the rest was not tried
+};
+
+namespace HrImport {
+
+// Photos: the ZIP archive's bytes (empty when none came along).
+ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);
+
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when);
+
+}  // namespace HrImport

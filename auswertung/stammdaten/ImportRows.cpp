@@ -1,0 +1,158 @@
+#include "auswertung/stammdaten/ImportRows.h"
+
+#include "auswertung/CsvReader.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+namespace ImportRowsReader {
+namespace {
+
+enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, ColumnCount };
+
+const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung", "Loginname", "ESD-Test", "Foto"};
+
+// A header as people write it: "ESD-Test J/N", "esd_test", "Foto-Datei" …
+QString headerKey(const QString &text)
+{
+    QString key;
+    for (const QChar c : text.toLower())
+        if (c.isLetterOrNumber())
+            key += c;
+    return key;
+}
+
+int columnOf(const QString &header)
+{
+    const QString key = headerKey(header);
+    if (key == QLatin1String("personalnummer") || key == QLatin1String("persnr") || key == QLatin1String("personalnr"))
+        return Personalnummer;
+    if (key == QLatin1String("nachname") || key == QLatin1String("name"))
+        return Nachname;
+    if (key == QLatin1String("vorname"))
+        return Vorname;
+    if (key == QLatin1String("abteilung"))
+        return Abteilung;
+    if (key == QLatin1String("loginname") || key == QLatin1String("login"))
+        return Loginname;
+    if (key.startsWith(QLatin1String("esdtest")) || key.startsWith(QLatin1String("esdmessung"))
+        || key.startsWith(QStringLiteral("esdprüfung")))
+        return EsdTest;
+    if (key.startsWith(QLatin1String("foto")) || key.startsWith(QLatin1String("bild")))
+        return Foto;
+    return -1;
+}
+
+// J/N as HR systems write it; nothing when it is neither.
+std::optional<bool> yesNo(const QString &text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("j") || t == QLatin1String("ja") || t == QLatin1String("y") || t == QLatin1String("1")
+        || t == QLatin1String("x"))
+        return true;
+    if (t == QLatin1String("n") || t == QLatin1String("nein") || t == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ImportRows Read(const QByteArray &csv)
+{
+    ImportRows result;
+    const CsvTable table = CsvReader::Read(csv);
+    if (table.header.isEmpty()) {
+        result.problem = QStringLiteral("Die Datei ist leer (keine Kopfzeile).");
+        return result;
+    }
+    if (table.records.size() > MaxRows) {
+        result.problem = QStringLiteral("Die Datei hat mehr als %1 Zeilen; bitte in kleineren Teilen einlesen.").arg(MaxRows);
+        return result;
+    }
+    result.windows1252 = table.windows1252;
+
+    int index[ColumnCount];
+    std::fill(std::begin(index), std::end(index), -1);
+    for (int i = 0; i < table.header.size(); ++i) {
+        const int column = columnOf(table.header.at(i));
+        if (column >= 0 && index[column] < 0)
+            index[column] = i;
+    }
+    QStringList missing;
+    for (int c = Personalnummer; c <= EsdTest; ++c)
+        if (index[c] < 0)
+            missing << QString::fromLatin1(kColumnNames[c]);
+    if (!missing.isEmpty()) {
+        result.problem = QStringLiteral(
+                             "In der Kopfzeile fehlt %1 %2. Erwartet: Personalnummer, Nachname, Vorname, Abteilung, Loginname, "
+                             "ESD-Test und wahlweise Foto (Trennzeichen „;“ oder „,“).")
+                             .arg(missing.size() == 1 ? QStringLiteral("die Spalte") : QStringLiteral("die Spalten"),
+                                  missing.join(QStringLiteral(", ")));
+        return result;
+    }
+    result.hasPhotoColumn = index[Foto] >= 0;
+    int needed = 0;
+    for (const int i : index)
+        needed = std::max(needed, i + 1);
+
+    QHash<QString, int> numberLine, loginLine;
+    for (const CsvRecord &record : table.records) {
+        const auto cell = [&](Column c) { return index[c] < 0 || index[c] >= record.cells.size() ? QString() : record.cells.at(index[c]); };
+        ImportRow row;
+        row.line = record.line;
+        PersonValues &p = row.values;
+        p.personalnummer = cell(Personalnummer);
+        p.nachname = cell(Nachname);
+        p.vorname = cell(Vorname);
+        p.abteilung = cell(Abteilung);
+        p.loginname = cell(Loginname);
+        row.photoFile = cell(Foto);
+        const QString number = p.personalnummer.toLower();
+        if (!number.isEmpty())
+            result.personalnummern << number;
+
+        QStringList reasons;
+        if (record.cells.size() < needed)
+            reasons << QStringLiteral("die Zeile hat %1 statt %2 Spalten").arg(record.cells.size()).arg(needed);
+        for (const QString &problem :
+             {PersonForm::CheckText(QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer, true),
+              PersonForm::CheckText(QStringLiteral("Nachname"), p.nachname, PersonForm::MaxName, true),
+              PersonForm::CheckText(QStringLiteral("Vorname"), p.vorname, PersonForm::MaxName, false),
+              PersonForm::CheckText(QStringLiteral("Abteilung"), p.abteilung, PersonForm::MaxName, false),
+              PersonForm::CheckText(QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin, false),
+              PersonForm::CheckText(QStringLiteral("Foto"), row.photoFile, 255, false)}) {
+            if (!problem.isEmpty())
+                reasons << problem.chopped(1);  // without the full stop: joined below
+        }
+        const std::optional<bool> esd = yesNo(cell(EsdTest));
+        if (esd)
+            p.esdTest = *esd;
+        else
+            reasons << QStringLiteral("ESD-Test „%1“ ist weder J noch N").arg(cell(EsdTest));
+        if (p.Gast())
+            reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
+        if (!number.isEmpty() && numberLine.contains(number))
+            reasons << QStringLiteral("die Personalnummer steht schon in Zeile %1").arg(numberLine.value(number));
+        const QString login = p.loginname.toLower();
+        if (!login.isEmpty() && loginLine.contains(login))
+            reasons << QStringLiteral("der Loginname „%1“ steht schon in Zeile %2").arg(p.loginname).arg(loginLine.value(login));
+
+        if (!reasons.isEmpty()) {
+            QString reason = reasons.join(QStringLiteral("; "));
+            reason[0] = reason.at(0).toUpper();
+            result.refusals << ImportRefusal{record.line, p.personalnummer.left(PersonForm::MaxPersonalnummer),
+                                             p.FullName().left(2 * PersonForm::MaxName + 2), reason + QLatin1Char('.')};
+            continue;
+        }
+        numberLine.insert(number, record.line);
+        if (!login.isEmpty())
+            loginLine.insert(login, record.line);
+        result.rows << row;
+    }
+    return result;
+}
+
+}  // namespace ImportRowsReader

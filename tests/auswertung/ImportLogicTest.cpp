@@ -1,0 +1,184 @@
+// The HR import's reading without a database: the rows of the CSV file as people with
+// their refusals, the ZIP archive of the photos (zip bombs, damage), and the previews kept
+// for the confirmation.
+
+#include "auswertung/stammdaten/ImportPreviews.h"
+#include "auswertung/stammdaten/ImportRows.h"
+#include "auswertung/stammdaten/ZipArchive.h"
+#include "tests/support/QtPrinting.h"
+#include "tests/support/ZipMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kHeader = "Personalnummer;Nachname;Vorname;Abteilung;Loginname;ESD-Test\r\n";
+
+}  // namespace
+
+TEST(ImportRowsTest, TheHeaderNamesTheColumnsInAnyOrderAndCase)
+{
+    const ImportRows rows = ImportRowsReader::Read(
+        "esd_test j/n,LOGINNAME,vorname,Nachname,Foto-Datei,Abteilung,Pers.-Nr.\nJ,amueller,Anna,M\xFCller,a.jpg,Montage,0815\n");
+    ASSERT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
+    ASSERT_EQ(rows.rows.size(), 1);
+    const PersonValues &p = rows.rows.first().values;
+    EXPECT_EQ(p.personalnummer, QStringLiteral("0815"));
+    EXPECT_EQ(p.nachname, QStringLiteral("Müller"));
+    EXPECT_EQ(p.loginname, QStringLiteral("amueller"));
+    EXPECT_EQ(p.abteilung, QStringLiteral("Montage"));
+    EXPECT_TRUE(p.esdTest);
+    EXPECT_EQ(rows.rows.first().photoFile, QStringLiteral("a.jpg"));
+    EXPECT_TRUE(rows.hasPhotoColumn);
+    EXPECT_TRUE(rows.windows1252);
+
+    const ImportRows missing = ImportRowsReader::Read("Nachname;Vorname;Abteilung\nA;B;C\n");
+    EXPECT_TRUE(missing.problem.contains(QStringLiteral("Personalnummer, Loginname, ESD-Test"))) << missing.problem.toStdString();
+}
+
+TEST(ImportRowsTest, EveryBadRowIsRefusedWithItsLineAndReasonAndTheOthersGoOn)
+{
+    struct Case {
+        QByteArray row;
+        QString reason;  // part of the refusal; empty: taken
+    };
+    const Case cases[] = {
+        {"100;Adler;Anna;Montage;aadler;J", {}},
+        {";Ohne;Nummer;Montage;x1;J", QStringLiteral("Personalnummer fehlt")},
+        {"101;;Namenlos;Montage;x2;N", QStringLiteral("Nachname fehlt")},
+        {"102;Berg;Bernd;Montage;bberg;vielleicht", QStringLiteral("ESD-Test „vielleicht“ ist weder J noch N")},
+        {"103;Gast;Gerda;;Gast7;J", QStringLiteral("Gäste werden nicht importiert")},
+        {"100;Doppelt;Dora;;ddoppelt;J", QStringLiteral("Personalnummer steht schon in Zeile 2")},
+        {"104;Login;Lena;;AADLER;J", QStringLiteral("Loginname „AADLER“ steht schon in Zeile 2")},
+        {"105;\"Tab\there\";X;;t;J", QStringLiteral("Steuerzeichen")},
+        {"106;" + QByteArray(101, 'n') + ";X;;t2;J", QStringLiteral("länger als 100 Zeichen")},
+        {"107;Kurz", QStringLiteral("2 statt 6 Spalten")},
+        {"108;\"=HYPERLINK(\"\"x\"\")\";@Anna;+Montage;-1;n", {}},
+    };
+    QByteArray csv = kHeader;
+    for (const Case &c : cases)
+        csv += c.row + "\r\n";
+    const ImportRows rows = ImportRowsReader::Read(csv);
+    ASSERT_TRUE(rows.problem.isEmpty());
+    int taken = 0, refused = 0;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const int line = i + 2;
+        const Case &c = cases[i];
+        if (c.reason.isEmpty()) {
+            ASSERT_LT(taken, rows.rows.size());
+            EXPECT_EQ(rows.rows.at(taken++).line, line);
+            continue;
+        }
+        ASSERT_LT(refused, rows.refusals.size());
+        const ImportRefusal &r = rows.refusals.at(refused++);
+        EXPECT_EQ(r.line, line);
+        EXPECT_TRUE(r.reason.contains(c.reason)) << line << ": " << r.reason.toStdString();
+    }
+    EXPECT_EQ(taken, rows.rows.size());
+    EXPECT_EQ(refused, rows.refusals.size());
+    // A cell a spreadsheet would calculate is a name like any other.
+    const PersonValues &formula = rows.rows.last().values;
+    EXPECT_EQ(formula.nachname, QStringLiteral("=HYPERLINK(\"x\")"));
+    EXPECT_EQ(formula.vorname, QStringLiteral("@Anna"));
+    EXPECT_EQ(formula.abteilung, QStringLiteral("+Montage"));
+    EXPECT_EQ(formula.loginname, QStringLiteral("-1"));
+    EXPECT_FALSE(formula.esdTest);
+    // Refused rows still name their number: such a person is not "missing from the file".
+    EXPECT_TRUE(rows.personalnummern.contains(QStringLiteral("102")));
+}
+
+TEST(ZipArchiveTest, StoredAndDeflatedEntriesComeBackByPathOrFileName)
+{
+    const QByteArray photo(3000, 'p');
+    const QByteArray data = MakeZip({{"fotos/0815.jpg", photo, true}, {"0816.JPG", "klein", false}, {"a/x.jpg", "1"}, {"b/x.jpg", "2"}});
+    QString problem;
+    std::optional<ZipArchive> zip = ZipArchive::Open(data, &problem);
+    ASSERT_TRUE(zip) << problem.toStdString();
+    ASSERT_TRUE(zip->Find(QStringLiteral("0815.jpg")));
+    EXPECT_EQ(zip->Extract(*zip->Find(QStringLiteral("0815.jpg")), 10'000, &problem), photo);
+    EXPECT_EQ(zip->Extract(*zip->Find(QStringLiteral("FOTOS/0815.jpg")), 10'000, &problem), photo);
+    EXPECT_EQ(zip->Extract(*zip->Find(QStringLiteral("0816.jpg")), 10'000, &problem), QByteArray("klein"));
+    EXPECT_FALSE(zip->Find(QStringLiteral("x.jpg")));  // two of that name: which one is meant?
+    EXPECT_TRUE(zip->Find(QStringLiteral("b/x.jpg")));
+    EXPECT_FALSE(zip->Find(QStringLiteral("../0815.jpg")));
+}
+
+TEST(ZipArchiveTest, ABombOrADamagedEntryIsRefusedWithoutUnpackingMoreThanTheLimit)
+{
+    const qint64 limit = 1024 * 1024;
+    const QByteArray zeros(30 * 1024 * 1024, '\0');  // deflates to some 30 KB
+    struct Case {
+        ZipSource source;
+        QString problem;
+    };
+    const Case cases[] = {
+        {{"bombe.png", zeros, true, 100}, QStringLiteral("größer als 1 MB")},  // the header lies
+        {{"gross.png", zeros, true}, QStringLiteral("größer als 1 MB")},       // the header tells
+        {{"crc.jpg", "abc", true, -1, true}, QStringLiteral("Prüfsumme")},
+        {{"kurz.jpg", "abcdef", false, 3}, QStringLiteral("Prüfsumme")},
+    };
+    for (const Case &c : cases) {
+        std::optional<ZipArchive> zip = ZipArchive::Open(MakeZip({c.source}), nullptr);
+        ASSERT_TRUE(zip);
+        QString problem;
+        EXPECT_TRUE(zip->Extract(zip->Entries().first(), limit, &problem).isEmpty()) << c.source.name.constData();
+        EXPECT_TRUE(problem.contains(c.problem)) << problem.toStdString();
+    }
+
+    QString problem;
+    EXPECT_FALSE(ZipArchive::Open("kein zip", &problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("kein ZIP-Archiv")));
+    const QByteArray whole = MakeZip({{"a.jpg", QByteArray(5000, 'a')}});
+    EXPECT_FALSE(ZipArchive::Open(whole.left(whole.size() - 30), &problem));  // end record cut off
+    QByteArray moved = whole;
+    moved[0] = 'X';  // the directory points at data that is not there
+    std::optional<ZipArchive> broken = ZipArchive::Open(moved, &problem);
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->Extract(broken->Entries().first(), limit, &problem).isEmpty());
+    EXPECT_TRUE(problem.contains(QStringLiteral("beschädigt")));
+}
+
+TEST(ImportPreviewsTest, APreviewIsConfirmedOnlyOnceAndOnlyByItsOwnSession)
+{
+    ImportPreviews previews;
+    const auto plan = std::make_shared<ImportPlan>();
+    const QByteArray id = previews.Keep("token-a", plan, 0);
+    ASSERT_EQ(id.size(), 32);
+    EXPECT_NE(previews.Keep("token-b", std::make_shared<ImportPlan>(), 0), id);
+    EXPECT_EQ(previews.Take("token-b", id, 1), nullptr);  // another session
+    EXPECT_EQ(previews.Take("token-a", "", 1), nullptr);
+    EXPECT_EQ(previews.Take("token-a", QByteArray(32, '0'), 1), nullptr);
+    EXPECT_EQ(previews.Take("token-a", id, 1), plan);
+    EXPECT_EQ(previews.Take("token-a", id, 2), nullptr);  // once
+
+    // A new upload replaces the session's preview; an old one expires.
+    const QByteArray first = previews.Keep("token-a", plan, 0);
+    const QByteArray second = previews.Keep("token-a", plan, 10);
+    EXPECT_EQ(previews.Take("token-a", first, 20), nullptr);
+    EXPECT_EQ(previews.Take("token-a", second, 20), plan);
+    const QByteArray old = previews.Keep("token-a", plan, 0);
+    previews.Expire(ImportPreviews::KeepMs + 1);
+    EXPECT_EQ(previews.Count(), 0);  // token-b's, made at 0 as well, went with it
+    EXPECT_EQ(previews.Take("token-a", old, ImportPreviews::KeepMs + 1), nullptr);
+}
+
+TEST(ImportPreviewsTest, TheOldestPreviewsGoWhenTheStoreIsFull)
+{
+    const auto withPhotos = [](qsizetype bytes) {
+        auto plan = std::make_shared<ImportPlan>();
+        ImportChange change;
+        change.photo = QByteArray(bytes, 'j');
+        plan->changes << change;
+        return plan;
+    };
+    ImportPreviews previews(100'000);
+    const QByteArray a = previews.Keep("a", withPhotos(40'000), 0);
+    const QByteArray b = previews.Keep("b", withPhotos(40'000), 1);
+    const QByteArray c = previews.Keep("c", withPhotos(40'000), 2);  // a goes
+    EXPECT_EQ(previews.Take("a", a, 3), nullptr);
+    EXPECT_NE(previews.Take("b", b, 3), nullptr);
+    EXPECT_NE(previews.Take("c", c, 3), nullptr);
+    EXPECT_TRUE(previews.Keep("d", withPhotos(200'000), 4).isEmpty());  // too large on its own
+}
