@@ -4,11 +4,25 @@
 #include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
+#include "measurement/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
 #include "notices/NoticeParts.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
+#include "health/StationHeartbeat.h"
 #include "platform/Dialogs.h"
+
+#include <memory>
+
+namespace {
+// "Prüfgerät prüfen", made the first time somebody asks for it.
+std::unique_ptr<TTesterCheckWindow> g_testerCheck;
+}  // namespace
+
+TTesterCheckWindow *TesterCheckWindow()
+{
+    return g_testerCheck.get();
+}
 
 void WireStation(StationServices &s)
 {
@@ -42,6 +56,30 @@ void WireStation(StationServices &s)
         if (FMain)
             FMain->Lade_MA_Abteilung(QString());
     });
+
+    // A long press on the banner opens the check of the tester; closing it lets the main
+    // screen go on as after a measurement. When the server answers, a check that waits is
+    // written at once.
+    QObject::connect(FMain, &TFMain::verificationRequested, FMain, [&s] {
+        if (!FDM) {
+            FMain->MeasurementClosed();
+            return;
+        }
+        if (!g_testerCheck) {
+            g_testerCheck = std::make_unique<TTesterCheckWindow>(&s.Verifications);
+            QObject::connect(g_testerCheck.get(), &TTesterCheckWindow::closed, FMain, [] {
+                if (FMain)
+                    FMain->MeasurementClosed();
+            });
+        }
+        g_testerCheck->Start(FDM->Pruefgeraet, TStationHeartbeat::StationName(FDM->Station_Name), FDM->COM_Port, FDM->COM_Geraet);
+    });
+    QObject::connect(FMain, &TFMain::badgeWhileBusy, FMain, [](const QString &number) {
+        if (g_testerCheck)
+            g_testerCheck->BadgeRead(number);
+    });
+    QObject::connect(FMain, &TFMain::serverAnswered, &s.Verifications, &TVerificationWriter::WriteNow);
+    QObject::connect(FMain, &TFMain::connectionConfigured, &s.Verifications, &TVerificationWriter::WriteNow);
 
     // The measurement's failures go to the error overlay, which stays in front of it;
     // closing the overlay uncovers the screen, which tries its port again.
@@ -78,6 +116,7 @@ void WireStation(StationServices &s)
 
 void UnwireStation()
 {
+    g_testerCheck.reset();
     Notices::SetCentreArea({});
     Dialogs::SetShortMessageSink({});
 }

@@ -112,3 +112,33 @@ QList<AlertMail> AlertBook::Look(const QList<StationInfo> &stations, const QList
     }
     return mails;
 }
+
+QList<AlertMail> AlertBook::LookAtTesterChecks(const QList<TesterCheckInfo> &testers)
+{
+    const QString kind = QStringLiteral("Pruefung");
+    QList<AlertMail> mails;
+    for (const TesterCheckInfo &t : testers) {
+        AlertMail mail;
+        mail.station = t.pruefgeraet;
+        mail.kind = kind;
+        if (t.Overdue() && !m_overdue.contains(t.pruefgeraet)) {
+            const QString text = QStringLiteral("Prüfung des Prüfgeräts %1").arg(t.StatusText());
+            m_overdue.insert(t.pruefgeraet, text);
+            mail.subject = QStringLiteral("Schwellwacht: Prüfgerät %1 – Prüfung überfällig").arg(t.pruefgeraet);
+            mail.body = QStringLiteral(
+                            "Prüfgerät: %1 (Station %2)\nMeldung: %3\nLetzte Prüfung: %4 (%5, Personalnummer %6)\n\nBitte das "
+                            "Prüfgerät an der Station mit „Prüfgerät prüfen“ gegen die Referenzwiderstände prüfen. Diese Meldung "
+                            "kommt einmal; nach einer bestandenen Prüfung folgt „wieder in Ordnung“.\n")
+                            .arg(t.pruefgeraet, t.station, text, seenText(t.lastAt),
+                                 t.lastPassed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), t.lastPruefer);
+            mails << mail;
+        } else if (!t.Overdue() && m_overdue.contains(t.pruefgeraet)) {
+            mail.cleared = true;
+            mail.subject = QStringLiteral("Schwellwacht: Prüfgerät %1 – wieder in Ordnung").arg(t.pruefgeraet);
+            mail.body = QStringLiteral("Prüfgerät: %1\nWieder in Ordnung: %2\nGeprüft am %3; nächste Prüfung %4.\n")
+                            .arg(t.pruefgeraet, m_overdue.take(t.pruefgeraet), seenText(t.lastPassedAt), t.StatusText());
+            mails << mail;
+        }
+    }
+    return mails;
+}

@@ -11,6 +11,7 @@
 
 #include "auswertung/StationQueries.h"
 #include "auswertung/StationStatus.h"
+#include "auswertung/TesterChecks.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,7 +33,11 @@ public:
     // in the order they were written.
     QList<AlertMail> Look(const QList<StationInfo> &stations, const QList<StationEvent> &newLines, const StationThresholds &thresholds);
 
-    int OpenCount() const { return int(m_open.size()); }
+    // The testers' checks as they stand now: one mail when a tester's check becomes overdue
+    // (kind "Pruefung"), one "wieder in Ordnung" once a check has passed again.
+    QList<AlertMail> LookAtTesterChecks(const QList<TesterCheckInfo> &testers);
+
+    int OpenCount() const { return int(m_open.size() + m_overdue.size()); }
 
 private:
     struct Open {
@@ -43,5 +48,6 @@ private:
 
     QMap<QPair<QString, QString>, Open> m_open;  // (station, kind)
     QMap<QString, StationEvent> m_waitingSince;  // station -> its last "Warten" line that began a wait
+    QMap<QString, QString> m_overdue;            // tester -> what its overdue mail said
     QSet<QString> m_waitSeenOpen;                // stations whose current wait alerted from the row
 };

@@ -47,8 +47,8 @@ bool MailSettings::Read(const QString &key, const QString &value)
         recipients = addresses(value, key);
     } else if (k.startsWith(QLatin1String("empfaenger_"))) {
         static const QStringList kinds = {QStringLiteral("Still"),        QStringLiteral("Testgeraet"), QStringLiteral("Warten"),
-                                          QStringLiteral("Ausgesondert"), QStringLiteral("Uhr"),        QStringLiteral("Morgen"),
-                                          QStringLiteral("Woche")};
+                                          QStringLiteral("Ausgesondert"), QStringLiteral("Uhr"),        QStringLiteral("Pruefung"),
+                                          QStringLiteral("Morgen"),       QStringLiteral("Woche")};
         const QString kind = key.mid(11);
         for (const QString &known : kinds) {
             if (known.compare(kind, Qt::CaseInsensitive) == 0) {

@@ -7,6 +7,7 @@
 //                 Empfaenger=a@example.com, b@example.com         every alert
 //                 Empfaenger_Still=...  Empfaenger_Testgeraet=...  Empfaenger_Warten=...
 //                 Empfaenger_Ausgesondert=...  Empfaenger_Uhr=...   instead, for that kind
+//                 Empfaenger_Pruefung=...               (Pruefung: a tester's check is overdue)
 //                 Zertifikat=/etc/ssl/certs/firma-ca.pem   the mail server's CA (optional)
 //                 PruefenSekunden=30                       how often the stations are looked at
 //                 Morgenzusammenfassung=Mo-Fr 06:30   who has not passed yet, per department:

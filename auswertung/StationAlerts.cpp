@@ -3,6 +3,7 @@
 #include "auswertung/AuswertungService.h"
 #include "auswertung/SmtpSender.h"
 #include "auswertung/StationQueries.h"
+#include "auswertung/TesterChecks.h"
 #include "db/MyConnection.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -81,7 +82,8 @@ void StationAlerts::look(TMyConnection &connection)
         const QList<StationEvent> lines = StationQueries::LinesAfter(connection, m_lastLine, 10000);
         if (!lines.isEmpty())
             m_lastLine = lines.last().id;
-        const QList<AlertMail> mails = m_book.Look(stations, lines, m_settings.stations);
+        QList<AlertMail> mails = m_book.Look(stations, lines, m_settings.stations);
+        mails += m_book.LookAtTesterChecks(TesterChecks::Latest(connection));
         if (m_lookFailing)
             qWarning().noquote() << "Meldungen: die Stationen sind wieder lesbar.";
         m_lookFailing = false;

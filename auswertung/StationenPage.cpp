@@ -5,6 +5,8 @@
 #include "auswertung/PageLayout.h"
 #include "auswertung/StationQueries.h"
 #include "auswertung/StationStatus.h"
+#include "auswertung/TesterChecks.h"
+#include "auswertung/TesterChecksSection.h"
 #include "platform/Convert.h"
 
 namespace StationenPage {
@@ -101,6 +103,15 @@ WebResponse Render(const PageContext &context)
         for (const StationInfo &s : stations)
             html += stationLine(s, thresholds);
         html += QStringLiteral("</tbody></table></div>");
+    }
+    if (!noTable) {
+        QStringList names;
+        for (const StationInfo &s : stations)
+            names << s.station;
+        bool noCheckTable = false;
+        const QList<TesterCheckInfo> testers = TesterChecks::Latest(connection, &noCheckTable);
+        if (!noCheckTable)
+            html += TesterChecksSection::Html(testers, TesterChecks::History(connection, TesterChecksSection::kHistoryLines), names);
     }
     html += historyHtml(StationQueries::History(connection, kHistoryDays, kHistoryLines));
 

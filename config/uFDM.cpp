@@ -54,6 +54,7 @@ bool TFDM::Einstellungen_lesen()
         Quandrix_Ini = std::make_unique<TIniFile>(SettingsPath);
         Entrance = EntranceSettings::Read(*Quandrix_Ini);
         Grid = GridSettings::Read(*Quandrix_Ini);
+        Pruefgeraet = VerificationSettings::Read(*Quandrix_Ini);
         Station_Name = Quandrix_Ini->ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Station"), QString());
         SettingsFile::Read(*Quandrix_Ini, values);
 

@@ -4,6 +4,7 @@
 
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
+#include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 
@@ -49,6 +50,8 @@ public:
     EntranceSettings Entrance;
     // The grid's reload interval and the photo store's size.
     GridSettings Grid;
+    // Who may check the tester against its reference resistors, and against which values.
+    VerificationSettings Pruefgeraet;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

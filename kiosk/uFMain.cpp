@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/LongPress.h"
 #include "platform/widgets/ShapeGestureFilter.h"
 #include "platform/StationLog.h"
 
@@ -120,6 +121,14 @@ TFMain::~TFMain()
 void TFMain::connectControls()
 {
     connect(Image2, &TPictureBox::doubleClicked, this, [this] { RunGuarded([this] { Image2DblClick(); }); });
+    // Held for three seconds, the banner opens the check of the tester (who may run it is
+    // asked there); never while somebody is measured or a box waits.
+    connect(new TLongPress(Image2), &TLongPress::longPressed, this, [this] {
+        if (m_measurementOpen || Dialogs::BoxOpen())
+            return;
+        stopForMeasurement();
+        emit verificationRequested();
+    });
     connect(btnPageBack, &QPushButton::clicked, this, [this] { RunGuarded([this] { PreviousPage(); }); });
     connect(btnPageForward, &QPushButton::clicked, this, [this] { RunGuarded([this] { NextPage(); }); });
     connect(PageControl1, &QStackedWidget::currentChanged, this, [this] { showPageButtons(); });
@@ -316,6 +325,9 @@ void TFMain::BadgeRead(const QString &Nummer)
     // (and never typed into a field: the reader's keys were held back).
     if (m_measurementOpen || Dialogs::BoxOpen()) {
         StationLog::Write(QStringLiteral("Ausweis gelesen, während eine Messung oder Meldung offen war; nicht berücksichtigt."));
+        // The check of the tester may take it as the personnel number of who runs it.
+        if (m_measurementOpen && !Dialogs::BoxOpen())
+            emit badgeWhileBusy(Nummer);
         return;
     }
     m_loader.FindBadge(++m_badgeSerial, Nummer);

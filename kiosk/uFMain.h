@@ -130,9 +130,15 @@ signals:
     void serverAnswered();
     // The worker has its connection settings (start-up): what waits may be tried.
     void connectionConfigured();
+    // The banner was held for a long press: somebody wants to check the tester.
+    void verificationRequested();
+    // A badge was read while a measurement or the check of the tester was open (the
+    // main screen takes no badge then).
+    void badgeWhileBusy(const QString &Nummer);
 
 public slots:
     // The measurement screen has closed: the timers run again, the refresh counts anew.
+    // The check of the tester ends the same way.
     void MeasurementClosed();
     // The verdicts on their way changed: the frames follow the passes, the status line
     // tells statusLines (verdicts that wait for somebody).

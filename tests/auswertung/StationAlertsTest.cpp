@@ -7,6 +7,7 @@
 #include "auswertung/SmtpSender.h"
 #include "auswertung/StationAlerts.h"
 #include "db/MyConnection.h"
+#include "db/MyQuery.h"
 #include "tests/auswertung/MailSink.h"
 #include "tests/support/TestDatabase.h"
 
@@ -121,6 +122,51 @@ TEST(AlertBook, AWaitThatEndedBetweenTwoLooksIsToldFromTheHistory)
                     .isEmpty());
 }
 
+TEST(AlertBook, AnOverdueTesterCheckAlertsOnceAndClearsAfterAPassingCheck)
+{
+    AlertBook book;
+    const QDateTime passed(QDate(2027, 1, 5), QTime(7, 30));
+    TesterCheckInfo tor1;
+    tor1.pruefgeraet = QStringLiteral("Tor 1");
+    tor1.station = QStringLiteral("Tor 1");
+    tor1.lastAt = passed;
+    tor1.lastPassed = true;
+    tor1.lastPassedAt = passed;
+    tor1.intervallTage = 30;
+    // Looked at on the server's clock, day by day: nothing until the interval is over.
+    for (int day : {0, 29, 30}) {
+        tor1.now = passed.addDays(day);
+        EXPECT_TRUE(book.LookAtTesterChecks({tor1}).isEmpty()) << day;
+    }
+    tor1.now = passed.addDays(30).addSecs(60);
+    const QList<AlertMail> overdue = book.LookAtTesterChecks({tor1});
+    ASSERT_EQ(overdue.size(), 1);
+    EXPECT_EQ(overdue.at(0).kind, QStringLiteral("Pruefung"));
+    EXPECT_EQ(overdue.at(0).subject, QStringLiteral("Schwellwacht: Prüfgerät Tor 1 – Prüfung überfällig"));
+    EXPECT_TRUE(overdue.at(0).body.contains(QStringLiteral("fällig am 04.02.2027"))) << overdue.at(0).body.toStdString();
+    tor1.now = passed.addDays(45);
+    EXPECT_TRUE(book.LookAtTesterChecks({tor1}).isEmpty()) << "once per incident";
+    // A failed check does not clear it; a passing one does.
+    tor1.lastAt = tor1.now;
+    tor1.lastPassed = false;
+    EXPECT_TRUE(book.LookAtTesterChecks({tor1}).isEmpty());
+    tor1.lastPassed = true;
+    tor1.lastPassedAt = tor1.now;
+    const QList<AlertMail> cleared = book.LookAtTesterChecks({tor1});
+    ASSERT_EQ(cleared.size(), 1);
+    EXPECT_TRUE(cleared.at(0).cleared);
+    EXPECT_EQ(cleared.at(0).subject, QStringLiteral("Schwellwacht: Prüfgerät Tor 1 – wieder in Ordnung"));
+    EXPECT_EQ(book.OpenCount(), 0);
+    // A tester whose checks all failed is overdue at once; the station problems leave it be.
+    TesterCheckInfo never;
+    never.pruefgeraet = QStringLiteral("Tor 2");
+    never.lastAt = tor1.now;
+    never.now = tor1.now;
+    EXPECT_EQ(book.LookAtTesterChecks({tor1, never}).size(), 1);
+    EXPECT_TRUE(book.Look({}, {}, StationThresholds{}).isEmpty());
+    EXPECT_EQ(book.OpenCount(), 1);
+}
+
 TEST(AlertBook, AWaitSeenOpenIsNotToldAgainFromTheHistory)
 {
     AlertBook book;
@@ -168,6 +214,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN"));
         s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN_VERLAUF"));
+        s_db->Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_PRUEFUNG"));
         s_db->Configure(&connection);
         sink = std::make_unique<MailSink>(folder.path());
         settings.mail = sink->Settings();
@@ -265,4 +312,33 @@ TEST_F(StationAlertsTest, NoLoginAndNoMailWithoutStartTlsAndThePasswordInNoLog)
         EXPECT_FALSE(line.contains(QStringLiteral("Geheim-Passwort-42"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("Falsches-Passwort-7"))) << line.toStdString();
     }
+}
+
+TEST_F(StationAlertsTest, AnOverdueTesterCheckIsMailedOnceWhenTheServersClockPassesTheInterval)
+{
+    ASSERT_TRUE(sink->Start());
+    s_db->Exec(
+        QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, "
+                       "BESTANDEN) VALUES (UUID(), 'Tor 1', 'Tor 1', '4711', NOW(), 30, 'J')"));
+    StationAlerts alerts(settings);
+    alerts.RunOnce(connection);
+    EXPECT_TRUE(sink->Received().isEmpty());
+
+    // The clock seam of the server: this connection's NOW() runs 31 days ahead.
+    TMyQuery ahead(&connection);
+    ahead.SQL.SetText(QStringLiteral("SET TIMESTAMP = UNIX_TIMESTAMP() + 31 * 86400"));
+    ahead.ExecSQL();
+    alerts.RunOnce(connection);
+    alerts.RunOnce(connection);
+    EXPECT_EQ(sink->Received(),
+              QStringList{QStringLiteral("Schwellwacht: Prüfgerät Tor 1 – Prüfung überfällig | koordinator@example.com | melder")});
+
+    // Checked and passed on that day: "wieder in Ordnung", once.
+    s_db->Exec(
+        QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, "
+                       "BESTANDEN) VALUES (UUID(), 'Tor 1', 'Tor 1', '4711', NOW() + INTERVAL 31 DAY, 30, 'J')"));
+    alerts.RunOnce(connection);
+    alerts.RunOnce(connection);
+    ASSERT_EQ(sink->Received().size(), 2);
+    EXPECT_TRUE(sink->Received().at(1).startsWith(QStringLiteral("Schwellwacht: Prüfgerät Tor 1 – wieder in Ordnung")));
 }

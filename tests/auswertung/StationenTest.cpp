@@ -6,6 +6,7 @@
 #include "auswertung/StationStatus.h"
 #include "auswertung/StationenPage.h"
 #include "db/MyConnection.h"
+#include "platform/Convert.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,21 @@ protected:
     {
         s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN"));
         s_db->Exec(QStringLiteral("DELETE FROM ESD_STATIONEN_VERLAUF"));
+        s_db->Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_PRUEFUNG"));
+        s_db->Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_MESSWERTE"));
         s_db->Configure(&m_connection);
+    }
+    // A check of a tester, days before the server's now, with one reading of the left shoe.
+    void check(const QString &tester, int daysAgo, bool passed, int interval = 30, const QString &reading = QStringLiteral("7.6E5"))
+    {
+        const QString flag = passed ? QStringLiteral("J") : QStringLiteral("N");
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, "
+                                  "INTERVALL_TAGE, BESTANDEN) VALUES (UUID(), ?, ?, '4711', NOW() - INTERVAL ? DAY, ?, ?)"),
+                   {tester, tester, daysAgo, interval, flag});
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_MESSWERTE (KENNUNG, KANAL, SOLLWERT_OHM, TOLERANZ_PROZENT, MESSWERT, "
+                                  "BESTANDEN) SELECT KENNUNG, 'Schuh links', 750000, 10, ?, ? FROM ESD_PRUEFGERAET_PRUEFUNG "
+                                  "ORDER BY PRUEFUNG_ID DESC LIMIT 1"),
+                   {reading, flag});
     }
     // A station as its heartbeat writes it, seconds before the server's now.
     void station(const QString &name, int silentSeconds, const QString &tester = QStringLiteral("J"), int waiting = 0,
@@ -115,10 +130,10 @@ protected:
         context.settings = &settings;
         return QString::fromUtf8(StationenPage::Render(context).body);
     }
-    // The row of the station as the page shows it.
-    QString rowOf(const QString &html, const QString &name)
+    // The row of the station (or of the tester) as the page shows it.
+    QString rowOf(const QString &html, const QString &name, const QString &attribute = QStringLiteral("data-station"))
     {
-        const qsizetype start = html.indexOf(QStringLiteral("data-station=\"%1\"").arg(name));
+        const qsizetype start = html.indexOf(QStringLiteral("%1=\"%2\"").arg(attribute, name));
         if (start < 0)
             return QString();
         return html.mid(start, html.indexOf(QStringLiteral("</tr>"), start) - start);
@@ -162,4 +177,32 @@ TEST_F(StationenPageTest, AHealthyASilentAndAWaitingStationEachInTheirColourAndW
 TEST_F(StationenPageTest, NoStationYet)
 {
     EXPECT_TRUE(render().contains(QStringLiteral("Noch keine Station hat sich gemeldet.")));
+}
+
+TEST_F(StationenPageTest, EachTestersLastCheckItsNextDueDateAndTheHistory)
+{
+    station(QStringLiteral("Tor 1"), 20);
+    station(QStringLiteral("Tor 2"), 20);
+    station(QStringLiteral("Tor 3"), 20);
+    check(QStringLiteral("Tor 1"), 5, true);
+    check(QStringLiteral("Tor 2"), 40, true);
+    check(QStringLiteral("Tor 2"), 2, false, 30, QStringLiteral("<b>OVR</b>"));
+
+    const QString html = render();
+    const QString pageDue = DateToStr(QDate::currentDate().addDays(25));
+    const QString ok = rowOf(html, QStringLiteral("Tor 1"), QStringLiteral("data-pruefgeraet"));
+    EXPECT_TRUE(ok.contains(QStringLiteral("fällig am %1").arg(pageDue))) << ok.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"pruefgeraet gut\" data-pruefgeraet=\"Tor 1\"")));
+    // The last check failed; the one before it passed 40 days ago: ten days overdue.
+    const QString overdue = rowOf(html, QStringLiteral("Tor 2"), QStringLiteral("data-pruefgeraet"));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"pruefgeraet stoerung\" data-pruefgeraet=\"Tor 2\"")));
+    EXPECT_TRUE(overdue.contains(QStringLiteral("seit 10 Tagen überfällig"))) << overdue.toStdString();
+    EXPECT_TRUE(overdue.contains(QStringLiteral("nicht bestanden")));
+    EXPECT_TRUE(rowOf(html, QStringLiteral("Tor 3"), QStringLiteral("data-pruefgeraet")).contains(QStringLiteral("noch nie geprüft")));
+
+    // The history, newest first, with the readings, escaped.
+    EXPECT_TRUE(html.contains(QStringLiteral("Verlauf der Prüfungen")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Schuh links &lt;b&gt;OVR&lt;/b&gt; (außerhalb der Toleranz)")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>OVR")));
+    EXPECT_LT(html.indexOf(QStringLiteral("Schuh links &lt;b&gt;OVR")), html.indexOf(QStringLiteral("Schuh links 7.6E5 (in Ordnung)")));
 }

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/VerificationOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("Protokoll=%1\r\n").arg(s.protocol);
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
     text += EntranceDoorSection(s.entrance);
+    text += VerificationSection(s.pruefgeraet);
     return text.toUtf8();
 }
 

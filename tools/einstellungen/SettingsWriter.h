@@ -6,6 +6,7 @@
 
 #include "config/EntranceSettings.h"
 #include "config/SettingsFile.h"
+#include "config/VerificationSettings.h"
 #include "config/uEncrypt.h"
 #include "platform/Exceptions.h"
 
@@ -29,9 +30,10 @@ struct StationSettings {
     QString database;
     QString protocol = QStringLiteral("TCP");
     QString comPort = QStringLiteral("1");
-    QString device;             // optional "Geraet": device path of the tester's port
-    QString station;            // optional "Station": the station's name in the overview (else its host name)
-    EntranceSettings entrance;  // badge reader, validity window, door (all off by default)
+    QString device;                    // optional "Geraet": device path of the tester's port
+    QString station;                   // optional "Station": the station's name in the overview (else its host name)
+    EntranceSettings entrance;         // badge reader, validity window, door (all off by default)
+    VerificationSettings pruefgeraet;  // the tester's check against reference resistors (off by default)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

@@ -4,6 +4,8 @@
 //       [--device /dev/ttyUSB0] [--station NAME] [--output PATH] [--password-file F | --password-stdin]
 //       [--ausweisleser J] [--gueltigkeit-stunden N]
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
+//       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
+//        [--toleranz-armband 10] [--intervall-tage 30]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -13,6 +15,7 @@
 
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
+#include "tools/einstellungen/VerificationOptions.h"
 
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
@@ -51,6 +54,7 @@ int main(int argc, char **argv)
                                      QStringLiteral("NAME"));
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
+    AddVerificationOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -60,7 +64,7 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem : CheckEntranceKeys(parser.value(check))) {
+        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
@@ -85,6 +89,7 @@ int main(int argc, char **argv)
 
     QStringList entranceRefusals;
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
+    const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -97,6 +102,7 @@ int main(int argc, char **argv)
     settings.station = parser.value(station);
 
     settings.entrance = entrance;
+    settings.pruefgeraet = pruefgeraet;
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
