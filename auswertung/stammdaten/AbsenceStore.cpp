@@ -27,16 +27,23 @@ Absence absenceOf(const QSqlQuery &q)
     return a;
 }
 
-std::optional<Absence> findLocked(TMyConnection &connection, int id)
+// forUpdate: the row stays locked until the transaction ends.
+std::optional<Absence> findOne(TMyConnection &connection, int id, bool forUpdate)
 {
     std::optional<Absence> found;
     ReadQuery query;
-    query.Add(kColumns).Add(QStringLiteral("WHERE ABWESENHEIT_ID = ? FOR UPDATE"), {id});
+    query.Add(kColumns).Add(forUpdate ? QStringLiteral("WHERE ABWESENHEIT_ID = ? FOR UPDATE") : QStringLiteral("WHERE ABWESENHEIT_ID = ?"),
+                            {id});
     query.Run(connection, [&](const QSqlQuery &q) {
         found = absenceOf(q);
         return false;
     });
     return found;
+}
+
+std::optional<Absence> findLocked(TMyConnection &connection, int id)
+{
+    return findOne(connection, id, true);
 }
 
 bool personExists(TMyConnection &connection, int id)
@@ -94,14 +101,7 @@ std::optional<Absence> lockedUnchanged(TMyConnection &connection, int id, const 
 
 std::optional<Absence> Find(TMyConnection &connection, int id)
 {
-    std::optional<Absence> found;
-    ReadQuery query;
-    query.Add(kColumns).Add(QStringLiteral("WHERE ABWESENHEIT_ID = ?"), {id});
-    query.Run(connection, [&](const QSqlQuery &q) {
-        found = absenceOf(q);
-        return false;
-    });
-    return found;
+    return findOne(connection, id, false);
 }
 
 QList<Absence> OfPerson(TMyConnection &connection, int mitarbeiterId, int limit)
