@@ -16,16 +16,6 @@ constexpr int kShownOnForm = 50;
 // Rows of the preview's table of new absences; the count says how many there are in all.
 constexpr int kPreviewRows = 500;
 
-WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200)
-{
-    PageParts parts;
-    parts.title = title;
-    parts.active = QStringLiteral("stammdaten");
-    parts.viewer = context.viewer;
-    parts.html = html;
-    return PageLayout::Page(parts, status);
-}
-
 QString stateOf(const Absence &a, const QDate &today)
 {
     if (a.bis < today)
@@ -101,7 +91,7 @@ WebResponse preview(const StammdatenContext &context, const QByteArray &file, co
         html += PageLayout::Notices(notices);
     if (!plan.Readable()) {
         html += PageLayout::Notices(plan.problems, QStringLiteral("fehler")) + uploadForm(context);
-        return page(context, QStringLiteral("Abwesenheiten importieren"), html, 422);
+        return StammdatenPage(context, QStringLiteral("Abwesenheiten importieren"), html, 422);
     }
     html += QStringLiteral(
                 "<p class=\"summen\" id=\"vorschau\"><span data-anzahl=\"neu\">%1</span> werden eingetragen · "
@@ -128,7 +118,7 @@ WebResponse preview(const StammdatenContext &context, const QByteArray &file, co
     if (!plan.known.isEmpty())
         html += QStringLiteral("<details><summary>Schon eingetragen (%1)</summary>%2</details>")
                     .arg(QString::number(plan.known.size()), lineTable(plan.known, false, kPreviewRows));
-    return page(context, QStringLiteral("Abwesenheiten importieren: Vorschau"), html, status);
+    return StammdatenPage(context, QStringLiteral("Abwesenheiten importieren: Vorschau"), html, status);
 }
 
 }  // namespace
@@ -208,7 +198,7 @@ WebResponse ImportForm(const StammdatenContext &context)
     if (const QString count = context.fields.Value(QStringLiteral("eingetragen")); !count.isEmpty())
         html += PageLayout::Notices({QStringLiteral("%1 Abwesenheiten eingetragen.").arg(count.toInt())});
     html += uploadForm(context);
-    return page(context, QStringLiteral("Abwesenheiten importieren"), html);
+    return StammdatenPage(context, QStringLiteral("Abwesenheiten importieren"), html);
 }
 
 WebResponse Import(const StammdatenContext &context)

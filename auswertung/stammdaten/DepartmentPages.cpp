@@ -8,16 +8,6 @@
 namespace DepartmentPages {
 namespace {
 
-WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200)
-{
-    PageParts parts;
-    parts.title = title;
-    parts.active = QStringLiteral("stammdaten");
-    parts.viewer = context.viewer;
-    parts.html = html;
-    return PageLayout::Page(parts, status);
-}
-
 QString field(const QString &name, const QString &label, const QString &value, int maxLength, const QString &type, bool required)
 {
     return QStringLiteral("<label>%1 <input type=\"%6\" name=\"%2\" value=\"%3\" maxlength=\"%4\"%5></label>")
@@ -51,7 +41,7 @@ WebResponse form(const StammdatenContext &context, const DepartmentValues &d, co
     html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">Speichern</button></div></form>");
     if (!neu)
         html += QStringLiteral("<p><a href=\"/stammdaten/protokoll?abteilung=%1\">Änderungen dieser Abteilung</a></p>").arg(d.id);
-    return page(context, title, html, status);
+    return StammdatenPage(context, title, html, status);
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ WebResponse List(const StammdatenContext &context)
                              d.inaktiv ? QStringLiteral("abgeschaltet") : QStringLiteral("aktiv"));
         html += QStringLiteral("</tbody></table></div>");
     }
-    return page(context, QStringLiteral("Abteilungen"), html);
+    return StammdatenPage(context, QStringLiteral("Abteilungen"), html);
 }
 
 WebResponse Form(const StammdatenContext &context)

@@ -18,16 +18,6 @@ namespace {
 
 using Kind = ImportChange::Kind;
 
-WebResponse page(const StammdatenContext &context, const QString &title, const QString &html, int status = 200)
-{
-    PageParts parts;
-    parts.title = title;
-    parts.active = QStringLiteral("stammdaten");
-    parts.viewer = context.viewer;
-    parts.html = html;
-    return PageLayout::Page(parts, status);
-}
-
 QString number(qint64 n)
 {
     return QLocale(QLocale::German).toString(n);
@@ -146,7 +136,7 @@ WebResponse uploadForm(const StammdatenContext &context, const QStringList &prob
                 "abschalten (inaktiv; nicht gelöscht)</label>"
                 "<div class=\"knoepfe\"><button type=\"submit\">Vorschau zeigen</button></div></form>")
                 .arg(PageLayout::FormTokenField(context.viewer));
-    return page(context, QStringLiteral("HR-Import"), html, status);
+    return StammdatenPage(context, QStringLiteral("HR-Import"), html, status);
 }
 
 }  // namespace
@@ -213,7 +203,7 @@ WebResponse Preview(const StammdatenContext &context)
     html += section(*plan, Kind::Add) + section(*plan, Kind::Change);
     if (plan->switchOff)
         html += section(*plan, Kind::SwitchOff);
-    return page(context, QStringLiteral("HR-Import: Vorschau"), html);
+    return StammdatenPage(context, QStringLiteral("HR-Import: Vorschau"), html);
 }
 
 WebResponse Confirm(const StammdatenContext &context)
@@ -222,14 +212,15 @@ WebResponse Confirm(const StammdatenContext &context)
     const std::shared_ptr<const ImportPlan> plan =
         context.imports ? context.imports->Take(context.viewer.formToken, previewId, context.monotonicMs) : nullptr;
     if (!plan)
-        return page(context, QStringLiteral("HR-Import"),
-                    QStringLiteral("<h1>HR-Import</h1>")
-                        + PageLayout::Notices({QStringLiteral("Diese Vorschau gibt es nicht mehr (schon übernommen, abgelaufen oder aus "
-                                                              "einer anderen Anmeldung). Es wurde nichts gespeichert. Bitte die Datei "
-                                                              "erneut hochladen.")},
-                                              QStringLiteral("fehler"))
-                        + QStringLiteral("<p><a class=\"knopf\" href=\"/stammdaten/import\">Zum HR-Import</a></p>"),
-                    409);
+        return StammdatenPage(
+            context, QStringLiteral("HR-Import"),
+            QStringLiteral("<h1>HR-Import</h1>")
+                + PageLayout::Notices({QStringLiteral("Diese Vorschau gibt es nicht mehr (schon übernommen, abgelaufen oder aus "
+                                                      "einer anderen Anmeldung). Es wurde nichts gespeichert. Bitte die Datei "
+                                                      "erneut hochladen.")},
+                                      QStringLiteral("fehler"))
+                + QStringLiteral("<p><a class=\"knopf\" href=\"/stammdaten/import\">Zum HR-Import</a></p>"),
+            409);
     const ImportOutcome outcome = HrImport::Apply(context.connection, *plan, context.viewer.user, context.now);
     QString html = QStringLiteral("<h1>HR-Import übernommen</h1>");
     QStringList notices{
@@ -247,7 +238,7 @@ WebResponse Confirm(const StammdatenContext &context)
     if (!outcome.failed.isEmpty())
         html += QStringLiteral("<h2>Nicht gespeichert</h2>") + refusalTable(outcome.failed, QStringLiteral("nicht-gespeichert"));
     html += QStringLiteral("<p><a href=\"/stammdaten\">Zur Liste</a> · <a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a></p>");
-    return page(context, QStringLiteral("HR-Import übernommen"), html);
+    return StammdatenPage(context, QStringLiteral("HR-Import übernommen"), html);
 }
 
 }  // namespace ImportPages

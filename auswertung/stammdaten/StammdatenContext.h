@@ -21,3 +21,16 @@ struct StammdatenContext {
     ImportPreviews *imports = nullptr;
     qint64 monotonicMs = 0;
 };
+
+// A master-data page in the overview's frame, with "Stammdaten" marked in the menu.
+inline WebResponse StammdatenPage(const StammdatenContext &context, const QString &title, const QString &html, int status = 200,
+                                  const QStringList &scripts = {})
+{
+    PageParts parts;
+    parts.scripts = scripts;
+    parts.title = title;
+    parts.active = QStringLiteral("stammdaten");
+    parts.viewer = context.viewer;
+    parts.html = html;
+    return PageLayout::Page(parts, status);
+}
