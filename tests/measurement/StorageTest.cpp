@@ -124,7 +124,8 @@ private:
 };
 
 // The statements the server was asked to prepare while this lives (the server's general
-// log, as a table).
+// log, as a table), on connections opened to this test's own database: the log is the whole
+// server's, and other test programs run beside this one.
 class PreparedStatements {
 public:
     PreparedStatements()
@@ -139,9 +140,13 @@ public:
         QSqlQuery query(Db().Admin());
         query.prepare(
             QStringLiteral("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE command_type = 'Prepare' "
-                           "AND event_time >= ? AND CONVERT(argument USING utf8mb4) LIKE ? ORDER BY event_time"));
+                           "AND event_time >= ? AND CONVERT(argument USING utf8mb4) LIKE ? "
+                           "AND thread_id IN (SELECT thread_id FROM mysql.general_log WHERE command_type = 'Connect' "
+                           "AND event_time >= ? AND CONVERT(argument USING utf8mb4) LIKE ?) ORDER BY event_time"));
         query.addBindValue(m_since);
         query.addBindValue(pattern);
+        query.addBindValue(m_since);
+        query.addBindValue(QStringLiteral("% on %1 %").arg(Db().Name()));
         QStringList statements;
         if (query.exec())
             while (query.next())
