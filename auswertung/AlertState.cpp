@@ -17,12 +17,9 @@ constexpr qint64 kMostBytes = 64 * 1024 * 1024;
 
 QJsonObject mailObject(const MailMessage &m)
 {
-    return QJsonObject{{QStringLiteral("Kennung"), m.id},
-                       {QStringLiteral("Datum"), m.date.toString(Qt::ISODateWithMs)},
-                       {QStringLiteral("Von"), m.from},
-                       {QStringLiteral("An"), QJsonArray::fromStringList(m.to)},
-                       {QStringLiteral("Betreff"), m.subject},
-                       {QStringLiteral("Text"), m.body}};
+    return QJsonObject{{QStringLiteral("Kennung"), m.id},      {QStringLiteral("Datum"), m.date.toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("Von"), m.from},        {QStringLiteral("An"), QJsonArray::fromStringList(m.to)},
+                       {QStringLiteral("Betreff"), m.subject}, {QStringLiteral("Text"), m.body}};
 }
 
 bool mailFrom(const QJsonValue &value, MailMessage *m)
@@ -77,8 +74,8 @@ bool AlertState::FromBytes(const QByteArray &bytes, AlertState *state, QString *
     bool numberOk = false;
     AlertState read;
     read.lastLine = root.value(QStringLiteral("LetzteVerlaufszeile")).toString().toLongLong(&numberOk);
-    if (!numberOk || read.lastLine < -1 || root.value(QStringLiteral("Buch")).toObject().isEmpty() ||
-        !root.value(QStringLiteral("Postausgang")).isArray()) {
+    if (!numberOk || read.lastLine < -1 || root.value(QStringLiteral("Buch")).toObject().isEmpty()
+        || !root.value(QStringLiteral("Postausgang")).isArray()) {
         *reason = QStringLiteral("unvollständig");
         return false;
     }

@@ -18,8 +18,8 @@
 #include <QString>
 
 struct AlertState {
-    QJsonObject book;    // AlertBook::Memory
-    qint64 lastLine = -1;  // -1: none looked at yet (the history before the start is not news)
+    QJsonObject book;            // AlertBook::Memory
+    qint64 lastLine = -1;        // -1: none looked at yet (the history before the start is not news)
     QList<MailMessage> waiting;  // alert mails not yet taken by the mail server, oldest first
 
     // "Meldungen.zustand" -> "Meldungen.offen", in the same folder; empty for none.

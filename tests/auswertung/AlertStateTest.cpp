@@ -184,10 +184,10 @@ TEST(AlertStateFile, ADamagedFileIsSetAsideAndNamed)
     valid.book = book.Memory();
     const QByteArray good = valid.Bytes();
     const QList<QByteArray> damaged = {
-        good.left(good.size() / 2),                                                          // torn
-        QByteArray(),                                                                        // emptied
-        QByteArray("\0\0\0\0", 4),                                                           // zeroed blocks
-        QByteArray(good).replace("\"Format\": 1", "\"Format\": 7"),                          // a later format
+        good.left(good.size() / 2),                                                                     // torn
+        QByteArray(),                                                                                   // emptied
+        QByteArray("\0\0\0\0", 4),                                                                      // zeroed blocks
+        QByteArray(good).replace("\"Format\": 1", "\"Format\": 7"),                                     // a later format
         QByteArray(good).replace("\"LetzteVerlaufszeile\": \"-1\"", "\"LetzteVerlaufszeile\": \"x\""),  // no number
         QByteArray(good).replace("\"Postausgang\": [", "\"Postausgang\": [{\"Betreff\": \"x\"}"),       // a mail without recipients
     };
