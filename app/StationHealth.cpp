@@ -6,6 +6,7 @@
 #include "health/TesterPresence.h"
 #include "kiosk/uFMain.h"
 #include "measurement/logic/MeasurementJournal.h"
+#include "measurement/logic/VerificationOutbox.h"
 #include "platform/ComPort.h"
 #include "platform/Convert.h"
 
@@ -24,12 +25,15 @@ QString testerDevice()
 }
 
 // Runs on the heartbeat's worker: the journal is read under its own lock, like every
-// other reader of it does.
-TStationHeartbeat::Look lookAt(const QString &journalPath, const QString &device)
+// other reader of it does; of the checks' outbox only the names of its files.
+TStationHeartbeat::Look lookAt(const QString &journalPath, const QString &device, const QString &checksFolder)
 {
-    return [journalPath, device] {
+    return [journalPath, device, checksFolder] {
         LocalLook look;
         look.TesterConnected = TesterPresence::Present(device);
+        const TVerificationOutbox::Waiting checks = TVerificationOutbox(checksFolder).Look();
+        look.ChecksWaiting = checks.Count;
+        look.OldestCheckWaiting = checks.Oldest;
         try {
             const TMeasurementJournal journal(journalPath);
             if (!journal.IsEmpty()) {
@@ -54,10 +58,14 @@ void WireHeartbeat(StationServices &s)
     QObject::connect(FMain, &TFMain::connectionConfigured, &s.Heartbeat, [&s] {
         s.HealthWorker.SetSettings(s.Worker.Settings());
         s.Heartbeat.Start(TStationHeartbeat::StationName(FDM ? FDM->Station_Name : QString()), QStringLiteral(SCHWELLWACHT_STATION_VERSION),
-                          lookAt(s.Verdicts.JournalPath(), testerDevice()));
+                          lookAt(s.Verdicts.JournalPath(), testerDevice(), s.Verifications.OutboxFolder()));
     });
     QObject::connect(&s.Verdicts, &TVerdictWriter::changed, &s.Heartbeat, [&s] {
         s.Heartbeat.SetHeld(s.Verdicts.HeldCount());
+        s.Heartbeat.LookNow();
+    });
+    QObject::connect(&s.Verifications, &TVerificationWriter::changed, &s.Heartbeat, [&s] {
+        s.Heartbeat.SetChecksHeld(s.Verifications.HeldCount());
         s.Heartbeat.LookNow();
     });
     QObject::connect(&s.Verdicts, &TVerdictWriter::verdictRecorded, &s.Heartbeat, &TStationHeartbeat::NoteVerdict);

@@ -35,15 +35,24 @@ StationEvent eventOf(const QSqlQuery &q)
     return e;
 }
 
-const QString kStations = QStringLiteral(
-    "SELECT S.STATION, S.VERSION, S.GESTARTET_AM, S.LETZTES_LEBENSZEICHEN, "
-    "TIMESTAMPDIFF(SECOND, S.LETZTES_LEBENSZEICHEN, NOW()), S.TESTGERAET_VERBUNDEN, "
-    "TIMESTAMPDIFF(SECOND, (SELECT MAX(V.ZEITPUNKT) FROM ESD_STATIONEN_VERLAUF V WHERE V.STATION = S.STATION "
-    "AND V.MERKMAL = 'Testgeraet'), NOW()), "
-    "S.DATENBANK_ERREICHBAR, S.WARTENDE_MESSUNGEN, "
-    "CASE WHEN S.WARTENDE_MESSUNGEN > 0 THEN TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE, NOW()) END, "
-    "S.AUSGESONDERT, S.TUERMODUL, S.LETZTE_MESSUNG, S.UHR_ABWEICHUNG_S "
-    "FROM ESD_STATIONEN S ORDER BY S.STATION");
+constexpr int kUnknownColumn = 1054;
+
+// A database whose step of the waiting checks has not run yet has no such columns: none wait.
+QString stationsStatement(bool withChecks)
+{
+    return QStringLiteral(
+               "SELECT S.STATION, S.VERSION, S.GESTARTET_AM, S.LETZTES_LEBENSZEICHEN, "
+               "TIMESTAMPDIFF(SECOND, S.LETZTES_LEBENSZEICHEN, NOW()), S.TESTGERAET_VERBUNDEN, "
+               "TIMESTAMPDIFF(SECOND, (SELECT MAX(V.ZEITPUNKT) FROM ESD_STATIONEN_VERLAUF V WHERE V.STATION = S.STATION "
+               "AND V.MERKMAL = 'Testgeraet'), NOW()), "
+               "S.DATENBANK_ERREICHBAR, S.WARTENDE_MESSUNGEN, "
+               "CASE WHEN S.WARTENDE_MESSUNGEN > 0 THEN TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE, NOW()) END, "
+               "S.AUSGESONDERT, S.TUERMODUL, S.LETZTE_MESSUNG, S.UHR_ABWEICHUNG_S, %1 "
+               "FROM ESD_STATIONEN S ORDER BY S.STATION")
+        .arg(withChecks ? QStringLiteral("S.WARTENDE_PRUEFUNGEN, CASE WHEN S.WARTENDE_PRUEFUNGEN > 0 THEN "
+                                         "TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE_PRUEFUNG, NOW()) END")
+                        : QStringLiteral("0, NULL"));
+}
 
 const QString kHistory = QStringLiteral(
     "SELECT VERLAUF_ID, STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT FROM ESD_STATIONEN_VERLAUF "
@@ -57,7 +66,7 @@ QList<StationInfo> Stations(TMyConnection &connection, bool *noTable)
         *noTable = false;
     QList<StationInfo> stations;
     try {
-        ReadQuery().Add(kStations).Run(connection, [&](const QSqlQuery &q) {
+        const auto read = [&](const QSqlQuery &q) {
             StationInfo s;
             s.station = q.value(0).toString();
             s.version = q.value(1).toString();
@@ -73,9 +82,19 @@ QList<StationInfo> Stations(TMyConnection &connection, bool *noTable)
             s.doorProblem = q.value(11).toString();
             s.lastVerdict = dateTimeOf(q.value(12));
             s.clockOffsetSeconds = q.value(13).toInt();
+            s.checksWaiting = q.value(14).toInt();
+            s.checksWaitingSeconds = secondsOf(q.value(15));
             stations << s;
             return true;
-        });
+        };
+        try {
+            ReadQuery().Add(stationsStatement(true)).Run(connection, read);
+        } catch (const EMyError &e) {
+            if (e.ErrorCode() != kUnknownColumn)
+                throw;
+            stations.clear();
+            ReadQuery().Add(stationsStatement(false)).Run(connection, read);
+        }
     } catch (const EMyError &e) {
         if (e.ErrorCode() != kNoSuchTable)
             throw;

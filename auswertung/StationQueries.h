@@ -20,6 +20,8 @@ struct StationInfo {
     int waiting = 0;
     int waitingSeconds = -1;  // age of the oldest waiting verdict; -1: none waits
     int setAside = 0;
+    int checksWaiting = 0;          // checks of the tester kept by the station for the database
+    int checksWaitingSeconds = -1;  // age of the oldest; -1: none waits
     QString doorProblem;
     QDateTime lastVerdict;  // the station's clock
     int clockOffsetSeconds = 0;

@@ -32,6 +32,11 @@ QList<StationProblem> Problems(const StationInfo &s, const StationThresholds &t)
         problems << StationProblem{StationProblemKind::Warten, age >= t.waitingMinutes * 60,
                                    QStringLiteral("%1 seit %2").arg(what, Since(age))};
     }
+    // Shown, not alerted: what keeps a check from the database keeps the verdicts too.
+    if (s.checksWaiting > 0)
+        problems << StationProblem{StationProblemKind::PruefungWarten, false,
+                                   QStringLiteral("%1 seit %2 auf die Datenbank")
+                                       .arg(StationStates::ChecksWaiting(s.checksWaiting), Since(qMax(0, s.checksWaitingSeconds)))};
     if (s.setAside > 0)
         problems << StationProblem{
             StationProblemKind::Ausgesondert, true,
@@ -74,6 +79,8 @@ QString KindKey(StationProblemKind kind)
             return QStringLiteral("Uhr");
         case StationProblemKind::Datenbank:
             return QStringLiteral("Datenbank");
+        case StationProblemKind::PruefungWarten:
+            return QStringLiteral("PruefungWarten");
         case StationProblemKind::Tuer:
             break;
     }

@@ -14,7 +14,7 @@ struct StationThresholds {
     int waitingMinutes = 10;  // the oldest verdict waiting for so long
 };
 
-enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer };
+enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer, PruefungWarten };
 
 struct StationProblem {
     StationProblemKind kind;

@@ -91,6 +91,14 @@ void TStationHeartbeat::SetHeld(int held)
     }
 }
 
+void TStationHeartbeat::SetChecksHeld(int held)
+{
+    if (m_base.ChecksWaiting != held) {
+        m_base.ChecksWaiting = held;
+        LookNow();
+    }
+}
+
 void TStationHeartbeat::SetDoorProblem(const QString &problem)
 {
     if (m_base.DoorProblem != problem) {
@@ -140,6 +148,8 @@ void TStationHeartbeat::post()
             current.Waiting = base.Waiting + local.Waiting;
             current.OldestWaiting = local.OldestWaiting;
             current.SetAside = local.SetAside;
+            current.ChecksWaiting = base.ChecksWaiting + local.ChecksWaiting;
+            current.OldestCheckWaiting = local.OldestCheckWaiting;
             // Whether the server answers is found out by writing, below.
             current.DatabaseReachable = seen.Known ? seen.DatabaseReachable : true;
 

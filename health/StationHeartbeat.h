@@ -29,6 +29,8 @@ struct LocalLook {
     int Waiting = 0;
     QDateTime OldestWaiting;
     int SetAside = 0;
+    int ChecksWaiting = 0;  // checks of the tester kept on the disk for the database
+    QDateTime OldestCheckWaiting;
 };
 
 class TStationHeartbeat : public QObject {
@@ -53,6 +55,8 @@ public:
 
     // What the screens know, from the screen's thread.
     void SetHeld(int held);
+    // Checks of the tester held in memory (the disk did not take them).
+    void SetChecksHeld(int held);
     void SetDoorProblem(const QString &problem);
     void NoteVerdict(const QDateTime &at);
     // Something may have changed: look again soon (at once, or after the look on its way).

@@ -5,6 +5,7 @@
 #include "db/Transaction.h"
 #include "db/YesNo.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 
 namespace StationRow {
 
@@ -12,16 +13,27 @@ namespace {
 
 const QString kServerNow = QStringLiteral("SELECT NOW(3) AS JETZT");
 
-const QString kUpsertRow = QStringLiteral(
-    "INSERT INTO ESD_STATIONEN (STATION, VERSION, GESTARTET_AM, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN, "
-    "DATENBANK_ERREICHBAR, WARTENDE_MESSUNGEN, AELTESTE_WARTENDE, AUSGESONDERT, TUERMODUL, LETZTE_MESSUNG, UHR_ABWEICHUNG_S) "
-    "VALUES (:Station, :Version, :Gestartet, NOW(), :Testgeraet, :Datenbank, :Wartend, :Aelteste, :Ausgesondert, :Tuer, "
-    ":LetzteMessung, :Abweichung) "
-    "ON DUPLICATE KEY UPDATE VERSION = VALUES(VERSION), GESTARTET_AM = VALUES(GESTARTET_AM), LETZTES_LEBENSZEICHEN = NOW(), "
-    "TESTGERAET_VERBUNDEN = VALUES(TESTGERAET_VERBUNDEN), DATENBANK_ERREICHBAR = VALUES(DATENBANK_ERREICHBAR), "
-    "WARTENDE_MESSUNGEN = VALUES(WARTENDE_MESSUNGEN), AELTESTE_WARTENDE = VALUES(AELTESTE_WARTENDE), "
-    "AUSGESONDERT = VALUES(AUSGESONDERT), TUERMODUL = VALUES(TUERMODUL), LETZTE_MESSUNG = VALUES(LETZTE_MESSUNG), "
-    "UHR_ABWEICHUNG_S = VALUES(UHR_ABWEICHUNG_S)");
+constexpr int kUnknownColumn = 1054;
+
+// With or without the columns of the waiting checks (a database whose step has not run yet).
+QString upsertRow(bool withChecks)
+{
+    return QStringLiteral(
+               "INSERT INTO ESD_STATIONEN (STATION, VERSION, GESTARTET_AM, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN, "
+               "DATENBANK_ERREICHBAR, WARTENDE_MESSUNGEN, AELTESTE_WARTENDE, AUSGESONDERT, TUERMODUL, LETZTE_MESSUNG, UHR_ABWEICHUNG_S%1) "
+               "VALUES (:Station, :Version, :Gestartet, NOW(), :Testgeraet, :Datenbank, :Wartend, :Aelteste, :Ausgesondert, :Tuer, "
+               ":LetzteMessung, :Abweichung%2) "
+               "ON DUPLICATE KEY UPDATE VERSION = VALUES(VERSION), GESTARTET_AM = VALUES(GESTARTET_AM), LETZTES_LEBENSZEICHEN = NOW(), "
+               "TESTGERAET_VERBUNDEN = VALUES(TESTGERAET_VERBUNDEN), DATENBANK_ERREICHBAR = VALUES(DATENBANK_ERREICHBAR), "
+               "WARTENDE_MESSUNGEN = VALUES(WARTENDE_MESSUNGEN), AELTESTE_WARTENDE = VALUES(AELTESTE_WARTENDE), "
+               "AUSGESONDERT = VALUES(AUSGESONDERT), TUERMODUL = VALUES(TUERMODUL), LETZTE_MESSUNG = VALUES(LETZTE_MESSUNG), "
+               "UHR_ABWEICHUNG_S = VALUES(UHR_ABWEICHUNG_S)%3")
+        .arg(withChecks ? QStringLiteral(", WARTENDE_PRUEFUNGEN, AELTESTE_WARTENDE_PRUEFUNG") : QString(),
+             withChecks ? QStringLiteral(", :PruefungenWartend, :AeltestePruefung") : QString(),
+             withChecks ? QStringLiteral(
+                 ", WARTENDE_PRUEFUNGEN = VALUES(WARTENDE_PRUEFUNGEN), AELTESTE_WARTENDE_PRUEFUNG = VALUES(AELTESTE_WARTENDE_PRUEFUNG)")
+                        : QString());
+}
 
 const QString kInsertLine = QStringLiteral(
     "INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES (:Station, :Zeitpunkt, :Merkmal, "
@@ -42,6 +54,31 @@ void setMoment(TParam &param, const QDateTime &moment)
         param.SetAsDateTime(seconds(moment));
     else
         param.Clear();
+}
+
+// The statement of the row with its values, with or without the columns of the checks.
+void setRow(TMyQuery &query, const StationState &state, int offsetSeconds, bool withChecks)
+{
+    query.SQL.SetText(upsertRow(withChecks));
+    query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
+    query.ParamByName(QStringLiteral("Version")).SetAsString(state.Version.left(32));
+    setMoment(query.ParamByName(QStringLiteral("Gestartet")), state.GestartetAm);
+    query.ParamByName(QStringLiteral("Testgeraet")).SetAsString(YesNo(state.TesterConnected));
+    query.ParamByName(QStringLiteral("Datenbank")).SetAsString(YesNo(state.DatabaseReachable));
+    query.ParamByName(QStringLiteral("Wartend")).SetAsString(QString::number(state.Waiting));
+    // The oldest waiting verdict on the server's clock, so that its age can be told
+    // against the server's now even when the station falls silent.
+    setMoment(query.ParamByName(QStringLiteral("Aelteste")),
+              state.OldestWaiting.isValid() ? state.OldestWaiting.addSecs(-offsetSeconds) : QDateTime());
+    query.ParamByName(QStringLiteral("Ausgesondert")).SetAsString(QString::number(state.SetAside));
+    query.ParamByName(QStringLiteral("Tuer")).SetAsString(state.DoorProblem.left(255));
+    setMoment(query.ParamByName(QStringLiteral("LetzteMessung")), state.LastVerdictAt);
+    query.ParamByName(QStringLiteral("Abweichung")).SetAsString(QString::number(offsetSeconds));
+    if (withChecks) {
+        query.ParamByName(QStringLiteral("PruefungenWartend")).SetAsString(QString::number(state.ChecksWaiting));
+        setMoment(query.ParamByName(QStringLiteral("AeltestePruefung")),
+                  state.OldestCheckWaiting.isValid() ? state.OldestCheckWaiting.addSecs(-offsetSeconds) : QDateTime());
+    }
 }
 
 }  // namespace
@@ -74,22 +111,18 @@ void Write(TMyConnection &connection, const StationState &state, const QList<Sta
             query.ExecSQL();
         }
     }
-    query.SQL.SetText(kUpsertRow);
-    query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
-    query.ParamByName(QStringLiteral("Version")).SetAsString(state.Version.left(32));
-    setMoment(query.ParamByName(QStringLiteral("Gestartet")), state.GestartetAm);
-    query.ParamByName(QStringLiteral("Testgeraet")).SetAsString(YesNo(state.TesterConnected));
-    query.ParamByName(QStringLiteral("Datenbank")).SetAsString(YesNo(state.DatabaseReachable));
-    query.ParamByName(QStringLiteral("Wartend")).SetAsString(QString::number(state.Waiting));
-    // The oldest waiting verdict on the server's clock, so that its age can be told
-    // against the server's now even when the station falls silent.
-    setMoment(query.ParamByName(QStringLiteral("Aelteste")),
-              state.OldestWaiting.isValid() ? state.OldestWaiting.addSecs(-offsetSeconds) : QDateTime());
-    query.ParamByName(QStringLiteral("Ausgesondert")).SetAsString(QString::number(state.SetAside));
-    query.ParamByName(QStringLiteral("Tuer")).SetAsString(state.DoorProblem.left(255));
-    setMoment(query.ParamByName(QStringLiteral("LetzteMessung")), state.LastVerdictAt);
-    query.ParamByName(QStringLiteral("Abweichung")).SetAsString(QString::number(offsetSeconds));
-    query.ExecSQL();
+    setRow(query, state, offsetSeconds, true);
+    try {
+        query.ExecSQL();
+    } catch (const EMyError &e) {
+        // A database whose step of the waiting checks has not run yet: the row as before (the
+        // lines before it stay in the transaction). Tried anew at every write, so the checks
+        // show as soon as the step has run.
+        if (e.ErrorCode() != kUnknownColumn)
+            throw;
+        setRow(query, state, offsetSeconds, false);
+        query.ExecSQL();
+    }
     transaction.Commit();
 }
 

@@ -17,6 +17,7 @@ int MeasureClockOffset(TMyConnection &connection);
 
 // Writes the history lines (their times moved onto the server's clock by offsetSeconds)
 // and the row, in one transaction; the row's LETZTES_LEBENSZEICHEN is the server's now.
+// A database whose step of the waiting checks has not run yet gets the row without them.
 // Raises EMyError; nothing is written then.
 void Write(TMyConnection &connection, const StationState &state, const QList<StateChange> &lines, int offsetSeconds);
 

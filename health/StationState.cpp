@@ -7,6 +7,11 @@ QString Measurements(int count)
     return count == 1 ? QStringLiteral("1 Messung") : QStringLiteral("%1 Messungen").arg(count);
 }
 
+QString ChecksWaiting(int count)
+{
+    return count == 1 ? QStringLiteral("1 Prüfung des Prüfgeräts wartet") : QStringLiteral("%1 Prüfungen des Prüfgeräts warten").arg(count);
+}
+
 namespace {
 
 StateChange line(const QDateTime &at, const char *merkmal, bool ok, const QString &text)
@@ -43,6 +48,12 @@ QList<StateChange> Changes(const StationState &previous, const StationState &cur
                     .arg(Measurements(current.Waiting), current.Waiting == 1 ? QStringLiteral("wartet") : QStringLiteral("warten")));
         else
             changes << line(at, "Warten", true, QStringLiteral("Alle wartenden Messungen sind gespeichert"));
+    }
+    if ((before.ChecksWaiting > 0) != (current.ChecksWaiting > 0)) {
+        if (current.ChecksWaiting > 0)
+            changes << line(at, "PruefungWarten", false, QStringLiteral("%1 auf die Datenbank").arg(ChecksWaiting(current.ChecksWaiting)));
+        else
+            changes << line(at, "PruefungWarten", true, QStringLiteral("Alle Prüfungen des Prüfgeräts sind gespeichert"));
     }
     if (current.SetAside > before.SetAside)
         changes << line(at, "Ausgesondert", false, QStringLiteral("%1 ausgesondert").arg(Measurements(current.SetAside)));

@@ -13,11 +13,13 @@ struct StationState {
     QDateTime GestartetAm;  // the station's clock
     bool TesterConnected = false;
     bool DatabaseReachable = true;
-    int Waiting = 0;          // verdicts not in the database yet (journal and memory)
-    QDateTime OldestWaiting;  // the station's clock; invalid when none waits
-    int SetAside = 0;         // refused for good or damaged, waiting for an administrator
-    QString DoorProblem;      // empty while the door module is well (or there is none)
-    QDateTime LastVerdictAt;  // the station's clock; invalid before the first verdict
+    int Waiting = 0;               // verdicts not in the database yet (journal and memory)
+    QDateTime OldestWaiting;       // the station's clock; invalid when none waits
+    int SetAside = 0;              // refused for good or damaged, waiting for an administrator
+    int ChecksWaiting = 0;         // checks of the tester not in the database yet (outbox and memory)
+    QDateTime OldestCheckWaiting;  // the station's clock; invalid when none waits
+    QString DoorProblem;           // empty while the door module is well (or there is none)
+    QDateTime LastVerdictAt;       // the station's clock; invalid before the first verdict
 
     // The values of the row differ (the ages of what waits aside).
     bool operator==(const StationState &) const = default;
@@ -26,7 +28,8 @@ struct StationState {
 // One line of the history.
 struct StateChange {
     QDateTime At;     // the station's clock
-    QString Merkmal;  // what changed: "Start", "Testgeraet", "Datenbank", "Warten", "Ausgesondert", "Tuer", "Uhr"
+    QString Merkmal;  // what changed: "Start", "Testgeraet", "Datenbank", "Warten", "Ausgesondert", "Tuer", "Uhr",
+                      // "PruefungWarten"
     bool InOrdnung = true;
     QString Text;
 
@@ -50,5 +53,7 @@ inline bool ClockOff(int offsetSeconds)
 
 // "1 Messung" / "3 Messungen"
 QString Measurements(int count);
+// "1 Prüfung des Prüfgeräts wartet" / "2 Prüfungen des Prüfgeräts warten"
+QString ChecksWaiting(int count);
 
 }  // namespace StationStates

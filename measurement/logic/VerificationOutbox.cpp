@@ -123,6 +123,16 @@ int TVerificationOutbox::Count() const
     return int(QDir(m_folder).entryList({QLatin1Char('*') + kSuffix}, QDir::Files).size());
 }
 
+TVerificationOutbox::Waiting TVerificationOutbox::Look() const
+{
+    Waiting waiting;
+    const QStringList names = QDir(m_folder).entryList({QLatin1Char('*') + kSuffix}, QDir::Files, QDir::Name);
+    waiting.Count = int(names.size());
+    if (!names.isEmpty())
+        waiting.Oldest = QDateTime::fromString(names.front().left(15), QStringLiteral("yyyyMMdd-HHmmss"));
+    return waiting;
+}
+
 void TVerificationOutbox::Remove(const QString &kennung) const
 {
     for (const QString &name : QDir(m_folder).entryList({QLatin1Char('*') + kennung + kSuffix}, QDir::Files))

@@ -7,6 +7,7 @@
 
 #include "measurement/logic/TesterVerification.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <vector>
@@ -25,6 +26,13 @@ public:
     // The checks that wait, oldest first.
     std::vector<VerificationRun> Pending() const;
     int Count() const;
+    // How many wait and when the oldest was made (the station's clock), from the names of
+    // the files alone: cheap enough for every look of the heartbeat.
+    struct Waiting {
+        int Count = 0;
+        QDateTime Oldest;
+    };
+    Waiting Look() const;
     // The check is in the database.
     void Remove(const QString &kennung) const;
 

@@ -44,6 +44,7 @@ TVerificationWriter::Recorded TVerificationWriter::Record(const VerificationRun 
                               .arg(run.Kennung, recorded.Error));
     }
     post();
+    emit changed();
     return recorded;
 }
 
@@ -109,6 +110,8 @@ void TVerificationWriter::finished(const QStringList &written, const QString &er
                  m_held.end());
     for (const QString &kennung : written)
         emit this->written(kennung);
+    if (!written.isEmpty())
+        emit changed();
     if (!error.isEmpty()) {
         StationLog::Write(QStringLiteral("Prüfung des Prüfgeräts wartet auf die Datenbank: %1").arg(error));
         emit waiting(error);

@@ -33,10 +33,15 @@ public:
     void WriteNow();
     // Checks not yet in the database.
     int PendingCount() const;
+    // Of them, those the disk did not take.
+    int HeldCount() const { return int(m_held.size()); }
+    const QString &OutboxFolder() const { return m_outbox.Folder(); }
     // Uses another outbox from now on (tests; nothing may be on its way).
     void SetOutboxFolder(const QString &folder);
 
 signals:
+    // A check was recorded or written: what waits may have changed.
+    void changed();
     // This check is in the database.
     void written(const QString &kennung);
     // A write did not go through; the checks wait.

@@ -8,6 +8,7 @@
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "platform/Convert.h"
+#include "tests/auswertung/StationenRender.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,12 @@ TEST(StationStatus, EachProblemInItsWordsAndWhenItAlerts)
          [](StationInfo &s) { s.waiting = 1, s.waitingSeconds = 40; },
          {QStringLiteral("  1 Messung wartet seit 0 min")}},
         {"set aside", [](StationInfo &s) { s.setAside = 2; }, {QStringLiteral("! 2 Messungen ausgesondert")}},
+        {"a check of the tester waits",
+         [](StationInfo &s) { s.checksWaiting = 1, s.checksWaitingSeconds = 3 * 3600; },
+         {QStringLiteral("  1 Prüfung des Prüfgeräts wartet seit 3 h auf die Datenbank")}},
+        {"two checks wait",
+         [](StationInfo &s) { s.checksWaiting = 2, s.checksWaitingSeconds = 90; },
+         {QStringLiteral("  2 Prüfungen des Prüfgeräts warten seit 1 min auf die Datenbank")}},
         {"clock ahead", [](StationInfo &s) { s.clockOffsetSeconds = 75; }, {QStringLiteral("! Uhr geht 75 s vor")}},
         {"clock within the minute", [](StationInfo &s) { s.clockOffsetSeconds = -60; }, {}},
         {"door",
@@ -120,17 +127,7 @@ protected:
                                   "VALUES (?, NOW() - INTERVAL ? SECOND, ?, ?, ?)"),
                    {name, secondsAgo, merkmal, ok, text});
     }
-    QString render()
-    {
-        AuswertungQueries queries(m_connection);
-        WebRequest request;
-        Viewer viewer;
-        viewer.user = QStringLiteral("koordinator");
-        PageContext context{request, FormFields(), viewer, queries, QDateTime::currentDateTime(), ValidityRule()};
-        AuswertungSettings settings;
-        context.settings = &settings;
-        return QString::fromUtf8(StationenPage::Render(context).body);
-    }
+    QString render() { return RenderStationen(m_connection); }
     // The row of the station (or of the tester) as the page shows it.
     QString rowOf(const QString &html, const QString &name, const QString &attribute = QStringLiteral("data-station"))
     {

@@ -105,12 +105,20 @@ class AlertsAcrossRestarts(unittest.TestCase):
 
     def test_1_an_open_incident_is_not_mailed_again_after_a_restart_and_clears_once(self):
         self.report_tester("Tor 1", False)
-        self.report_tester("Tor 2", True)
-        self.assertTrue(wait_until(lambda: self.mails_for("Tor 1"), 20), SERVICE.log_text())
+        self.report_tester("Tor 2", False)
+        self.assertTrue(wait_until(lambda: self.mails_for("Tor 1") and self.mails_for("Tor 2"), 20), SERVICE.log_text())
         self.restart()
         self.quiet_looks()
         self.assertEqual(self.mails_for("Tor 1"), ["Schwellwacht: Tor 1 – Testgerät nicht verbunden"])
-        self.assertIn("1 offene Störungen", SERVICE.log_text())
+        self.assertEqual(self.mails_for("Tor 2"), ["Schwellwacht: Tor 2 – Testgerät nicht verbunden"])
+        self.assertIn("2 offene Störungen", SERVICE.log_text())
+
+        # Plugged in again after the restart, while the service runs.
+        self.report_tester("Tor 2", True, 0)
+        self.assertTrue(wait_until(lambda: len(self.mails_for("Tor 2")) == 2, 20), SERVICE.log_text())
+        self.quiet_looks()
+        self.assertEqual(self.mails_for("Tor 2"),
+                         ["Schwellwacht: Tor 2 – Testgerät nicht verbunden", "Schwellwacht: Tor 2 – wieder in Ordnung"])
 
         # Plugged in again while the service is down.
         SERVICE.halt()
@@ -120,7 +128,7 @@ class AlertsAcrossRestarts(unittest.TestCase):
         self.quiet_looks()
         self.assertEqual(self.mails_for("Tor 1"),
                          ["Schwellwacht: Tor 1 – Testgerät nicht verbunden", "Schwellwacht: Tor 1 – wieder in Ordnung"])
-        self.assertEqual(self.mails_for("Tor 2"), [])
+        self.assertEqual(len(self.mails_for("Tor 2")), 2)
 
     def test_2_a_damaged_state_file_costs_one_repeated_mail(self):
         self.report_tester("Tor 3", False)

@@ -5,7 +5,9 @@
 #include "tests/datenbank/SchemaFixture.h"
 #include "tests/support/Seed.h"
 
+#include "auswertung/StationQueries.h"
 #include "db/MyConnection.h"
+#include "health/StationRow.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 #include "tools/einstellungen/SettingsWriter.h"
 
@@ -172,6 +174,50 @@ TEST(SchemaUpgrade, EveryEarlierSchemaWithDataIsBroughtUp)
         EXPECT_EQ(Structure(db), structure);
         EXPECT_EQ(Contents(db), contents);
     }
+}
+
+// The step of the waiting checks on a database that has stations: a station that knows
+// the columns writes its row before the step (without them) and after it (with them), the
+// overview reads both forms, and the rows the stations wrote stay.
+TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBeforeAndAfterIt)
+{
+    TestDatabase db(QStringLiteral("pruefungen"));
+    const QString step = QStringLiteral("upgrade/2027-01-wartende-pruefungen.sql");
+    ASSERT_EQ(SchemaSteps::Shipped().last().File, step);
+    db.Exec(QStringLiteral("ALTER TABLE ESD_STATIONEN DROP COLUMN WARTENDE_PRUEFUNGEN, DROP COLUMN AELTESTE_WARTENDE_PRUEFUNG"));
+    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE DATEI = ?"), {step});
+
+    TMyConnection connection;
+    db.Configure(&connection);
+    StationState state;
+    state.Known = true;
+    state.Station = QStringLiteral("Tor 1");
+    state.TesterConnected = true;
+    state.Waiting = 1;
+    state.OldestWaiting = QDateTime::currentDateTime().addSecs(-120);
+    state.ChecksWaiting = 2;
+    state.OldestCheckWaiting = QDateTime::currentDateTime().addSecs(-600);
+    StationRow::Write(connection, state, {StateChange{QDateTime::currentDateTime(), QStringLiteral("Start"), true, QStringLiteral("x")}},
+                      0);
+    QList<StationInfo> stations = StationQueries::Stations(connection);
+    ASSERT_EQ(stations.size(), 1);
+    EXPECT_EQ(stations.at(0).waiting, 1);
+    EXPECT_EQ(stations.at(0).checksWaiting, 0);
+    EXPECT_EQ(db.Count(QStringLiteral("ESD_STATIONEN_VERLAUF")), 1);
+
+    SchemaUpgrade upgrade(connection, db.Name());
+    EXPECT_EQ(upgrade.Upgrade(&ignore), 1);
+    EXPECT_TRUE(upgrade.Status().Current());
+    stations = StationQueries::Stations(connection);
+    ASSERT_EQ(stations.size(), 1);
+    EXPECT_EQ(stations.at(0).waiting, 1);
+    EXPECT_EQ(stations.at(0).checksWaiting, 0);
+
+    StationRow::Write(connection, state, {}, 0);
+    stations = StationQueries::Stations(connection);
+    ASSERT_EQ(stations.size(), 1);
+    EXPECT_EQ(stations.at(0).checksWaiting, 2);
+    EXPECT_NEAR(stations.at(0).checksWaitingSeconds, 600, 5);
 }
 
 TEST(SchemaUpgrade, AStepThatRanWithOtherStatementsIsRefusedAndNothingChanges)

@@ -1,6 +1,7 @@
 // The heartbeat while its server is away: what changes meanwhile is kept, with the moment
-// it happened, and written in its order once the server answers again. On a private server
-// of its own that the test stops and starts again with its data.
+// it happened, and written in its order once the server answers again; a check of the
+// tester made meanwhile shows as waiting on the overview's page until it is written. On a
+// private server of its own that the test stops and starts again with its data.
 
 #include "health/StationHeartbeat.h"
 
@@ -9,6 +10,9 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
+#include "measurement/logic/TesterVerification.h"
+#include "measurement/logic/VerificationWriter.h"
+#include "tests/auswertung/StationenRender.h"
 #include "tests/support/EventWait.h"
 
 #include <QFile>
@@ -136,4 +140,77 @@ TEST_F(HeartbeatOutage, ChangesWhileTheServerIsAwayArriveInTheirOrderWithTheirMo
     EXPECT_LE(qAbs(told.secsTo(pulledAt)), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_MESSUNGEN FROM ESD_STATIONEN")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT TESTGERAET_VERBUNDEN FROM ESD_STATIONEN")).toString(), QStringLiteral("N"));
+}
+
+TEST_F(HeartbeatOutage, ACheckMadeWhileTheServerIsStoppedShowsAsWaitingOnThePageUntilItIsWritten)
+{
+    QTemporaryDir station;
+    const QString checks = station.filePath(QStringLiteral("Pruefgeraet-Pruefungen"));
+    TDatabaseWorker healthWorker;
+    healthWorker.SetSettings(settings());
+    TDatabaseWorker worker;
+    worker.SetSettings(settings());
+    TVerificationWriter writer(&worker, checks);
+    TStationHeartbeat heartbeat(&healthWorker);
+    int writes = 0, failures = 0, checksWritten = 0;
+    QObject::connect(&heartbeat, &TStationHeartbeat::written, [&] { ++writes; });
+    QObject::connect(&heartbeat, &TStationHeartbeat::writeFailed, [&] { ++failures; });
+    QObject::connect(&writer, &TVerificationWriter::written, [&] { ++checksWritten; });
+    // As the station wires them: the heartbeat looks at the outbox's files, and at once
+    // when a check was recorded or written.
+    QObject::connect(&writer, &TVerificationWriter::changed, [&] {
+        heartbeat.SetChecksHeld(writer.HeldCount());
+        heartbeat.LookNow();
+    });
+    heartbeat.Start(QStringLiteral("Tor 1"), QStringLiteral("1.0"), [checks] {
+        LocalLook look;
+        look.TesterConnected = true;
+        const TVerificationOutbox::Waiting waiting = TVerificationOutbox(checks).Look();
+        look.ChecksWaiting = waiting.Count;
+        look.OldestCheckWaiting = waiting.Oldest;
+        return look;
+    });
+    ASSERT_TRUE(WaitFor([&] { return writes == 1; }, 10000));
+
+    ASSERT_EQ(script({QStringLiteral("stop"), server.path()}), 0);
+    VerificationSettings passing;
+    passing.SollSchuheOhm = 750e3;
+    passing.ToleranzSchuhe = 10;
+    passing.SollArmbandOhm = 35e6;
+    passing.ToleranzArmband = 5;
+    passing.IntervallTage = 30;
+    TTesterVerification check(passing);
+    for (const char *line : {"RSL 7.5E5", "ERG OK", "RSR 7.6E5", "ERG OK", "RHG 3.5E7"})
+        check.HandleLine(QString::fromLatin1(line));
+    ASSERT_TRUE(check.Finished());
+    const QDateTime madeAt = QDateTime::currentDateTime();
+    EXPECT_TRUE(writer.Record(check.Result(QStringLiteral("Tor 1"), QStringLiteral("4711"), madeAt)).Kept);
+    ASSERT_TRUE(WaitFor([&] { return failures == 1; }, 15000));
+    EXPECT_EQ(checksWritten, 0);
+
+    // The server is back. The heartbeat's next try comes before the check's (as it may at a
+    // station: both try again on their own): the page tells the check that waits.
+    ASSERT_EQ(script({QStringLiteral("start"), server.path(), QStringLiteral("--keep-data")}), 0);
+    Clock::Advance(TStationHeartbeat::RetryMs);
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 15000));
+    TMyConnection overview;
+    configure(overview);
+    const QString waiting = RenderStationen(overview);
+    EXPECT_TRUE(waiting.contains(QStringLiteral("1 Prüfung des Prüfgeräts wartet seit 0 min auf die Datenbank"))) << waiting.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_PRUEFUNGEN FROM ESD_STATIONEN")).toInt(), 1);
+    // Since the moment it was made, on the server's clock (to the second).
+    const QDateTime since = scalar(QStringLiteral("SELECT AELTESTE_WARTENDE_PRUEFUNG FROM ESD_STATIONEN")).toDateTime();
+    EXPECT_LE(qAbs(since.secsTo(madeAt)), 2);
+
+    writer.WriteNow();
+    ASSERT_TRUE(WaitFor([&] { return checksWritten == 1 && writes == 3; }, 15000));
+    const QString written = RenderStationen(overview);
+    // The station's row no longer tells it; its history keeps both moments.
+    EXPECT_FALSE(written.contains(QStringLiteral("Prüfung des Prüfgeräts wartet seit"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Alle Prüfungen des Prüfgeräts sind gespeichert")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_PRUEFUNGEN FROM ESD_STATIONEN")).toInt(), 0);
+    EXPECT_EQ(history().filter(QStringLiteral("PruefungWarten")),
+              (QStringList{QStringLiteral("PruefungWarten N 1 Prüfung des Prüfgeräts wartet auf die Datenbank"),
+                           QStringLiteral("PruefungWarten J Alle Prüfungen des Prüfgeräts sind gespeichert")}));
 }
