@@ -147,6 +147,7 @@ TEST_F(TesterCheck, ACheckWhileTheServerIsAwayIsKeptAndStoredWhenItAnswers)
     ServerBack();
     emit FMain->serverAnswered();
     ASSERT_TRUE(WaitFor([&] { return Checks(QStringLiteral("BESTANDEN = 'J'")) == 1; }, 10000));
-    EXPECT_EQ(Services().Verifications.PendingCount(), 0);
+    // The kept file goes right after the commit, on the writer's thread.
+    EXPECT_TRUE(WaitFor([&] { return Services().Verifications.PendingCount() == 0; }, 10000));
     EXPECT_EQ(Rows(), 0);
 }
