@@ -187,15 +187,20 @@ private:
         QElapsedTimer clock;
         clock.start();
         double shownMs = -1;
-        const UiThreadMeter::Result r = g_app->Meter.Measure(m_onPool ? action : old, [&] {
-            if (shownMs < 0 && m_grid->Pages().Page() == page && slotsRight())
-                shownMs = clock.nsecsElapsed() / 1e6;
-            return shownMs >= 0 && !m_loader.PhotosInFlight();
-        }, kTimeoutMs);
+        const UiThreadMeter::Result r = g_app->Meter.Measure(
+            m_onPool ? action : old,
+            [&] {
+                if (shownMs < 0 && m_grid->Pages().Page() == page && slotsRight())
+                    shownMs = clock.nsecsElapsed() / 1e6;
+                return shownMs >= 0 && !m_loader.PhotosInFlight();
+            },
+            kTimeoutMs);
         if (m_worker.Pending() > 0)
             fail(QStringLiteral("the grid asked the server for photos: the cache holds them at another size than the slots'"));
         if (!r.Done || !slotsRight())
-            fail(QStringLiteral("%1, page %2: not every slot shows its own picture").arg(m_onPool ? "OnPool" : "OnScreenThread").arg(page + 1));
+            fail(QStringLiteral("%1, page %2: not every slot shows its own picture")
+                     .arg(m_onPool ? "OnPool" : "OnScreenThread")
+                     .arg(page + 1));
         result.BusyMs = r.BusyMs;
         result.LongestEventMs = r.LongestEventMs;
         result.LongestEvent = r.LongestEvent;
@@ -291,7 +296,8 @@ void printSummary()
                     oldDecoded > 0 ? qPrintable(QStringLiteral("ja, %1").arg(oldDecoded)) : "NEIN");
         std::printf("  %-70s %s\n", "the new way found the page decoded ahead (pictures compressed at a press)",
                     qPrintable(QString::number(poolCompressed)));
-        std::printf("  %-70s %.2f ms vs %.2f ms\n", "longest screen event of a press, new way, against the old way's most", poolMax, oldMax);
+        std::printf("  %-70s %.2f ms vs %.2f ms\n", "longest screen event of a press, new way, against the old way's most", poolMax,
+                    oldMax);
         if (oldDecoded == 0)
             fail(QStringLiteral("the old way decoded nothing on the screen's thread"));
     }

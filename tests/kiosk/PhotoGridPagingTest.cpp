@@ -25,7 +25,7 @@ const QString kDepartment = QStringLiteral("Montage");
 constexpr int kFirstId = 500;
 constexpr int kPages = 8;
 constexpr int kEmployees = kPages * TPhotoGrid::SlotCount - 5;  // the last page not full
-const QSize kSlot(180, 225);                                     // the grid's slots unscaled
+const QSize kSlot(180, 225);                                    // the grid's slots unscaled
 
 // A picture nobody else has: its own colour and its id written across.
 QImage pictureOf(int id)
