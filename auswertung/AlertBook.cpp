@@ -2,7 +2,10 @@
 
 #include "platform/Convert.h"
 
+#include <QJsonArray>
 #include <QSet>
+
+#include <stdexcept>
 
 namespace {
 
@@ -15,6 +18,26 @@ bool alerting(StationProblemKind kind)
 QString seenText(const QDateTime &at)
 {
     return at.isValid() ? DateTimeToStr(at) : QStringLiteral("–");
+}
+
+// The memory's own names: the file may be read by an administrator.
+const QString kOpen = QStringLiteral("Offen");
+const QString kOverdue = QStringLiteral("PruefungUeberfaellig");
+const QString kWaitingSince = QStringLiteral("WartenSeit");
+const QString kWaitSeenOpen = QStringLiteral("WartenGemeldet");
+
+QString text(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
+// A field of the memory that must be a non-empty text.
+QString required(const QJsonObject &o, const char *key)
+{
+    const QString value = text(o, key);
+    if (value.isEmpty())
+        throw std::invalid_argument(QStringLiteral("„%1“ fehlt").arg(QLatin1String(key)).toStdString());
+    return value;
 }
 
 }  // namespace
@@ -141,4 +164,68 @@ QList<AlertMail> AlertBook::LookAtTesterChecks(const QList<TesterCheckInfo> &tes
         }
     }
     return mails;
+}
+
+QJsonObject AlertBook::Memory() const
+{
+    QJsonArray open;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
+        open.append(QJsonObject{{QStringLiteral("Station"), it.key().first},
+                                {QStringLiteral("Art"), it.key().second},
+                                {QStringLiteral("Text"), it.value().text}});
+    QJsonArray overdue;
+    for (auto it = m_overdue.cbegin(); it != m_overdue.cend(); ++it)
+        overdue.append(QJsonObject{{QStringLiteral("Pruefgeraet"), it.key()}, {QStringLiteral("Text"), it.value()}});
+    QJsonArray waitingSince;
+    for (const StationEvent &line : m_waitingSince)
+        waitingSince.append(QJsonObject{{QStringLiteral("Station"), line.station},
+                                        {QStringLiteral("Zeile"), QString::number(line.id)},
+                                        {QStringLiteral("Zeitpunkt"), line.at.toString(Qt::ISODateWithMs)},
+                                        {QStringLiteral("Text"), line.text}});
+    QJsonArray seenOpen;
+    for (const QString &station : m_waitSeenOpen)
+        seenOpen.append(station);
+    return QJsonObject{{kOpen, open}, {kOverdue, overdue}, {kWaitingSince, waitingSince}, {kWaitSeenOpen, seenOpen}};
+}
+
+QString AlertBook::Recall(const QJsonObject &memory)
+{
+    *this = AlertBook();
+    AlertBook book;
+    try {
+        for (const QString &key : {kOpen, kOverdue, kWaitingSince, kWaitSeenOpen}) {
+            if (!memory.value(key).isArray())
+                throw std::invalid_argument(QStringLiteral("„%1“ fehlt").arg(key).toStdString());
+        }
+        for (const QJsonValue &v : memory.value(kOpen).toArray()) {
+            const QJsonObject o = v.toObject();
+            book.m_open.insert({required(o, "Station"), required(o, "Art")}, Open{text(o, "Text")});
+        }
+        for (const QJsonValue &v : memory.value(kOverdue).toArray()) {
+            const QJsonObject o = v.toObject();
+            book.m_overdue.insert(required(o, "Pruefgeraet"), text(o, "Text"));
+        }
+        for (const QJsonValue &v : memory.value(kWaitingSince).toArray()) {
+            const QJsonObject o = v.toObject();
+            StationEvent line;
+            line.station = required(o, "Station");
+            line.id = text(o, "Zeile").toLongLong();
+            line.at = QDateTime::fromString(required(o, "Zeitpunkt"), Qt::ISODateWithMs);
+            line.merkmal = QStringLiteral("Warten");
+            line.ok = false;
+            line.text = text(o, "Text");
+            if (!line.at.isValid())
+                throw std::invalid_argument("ungültiger Zeitpunkt");
+            book.m_waitingSince.insert(line.station, line);
+        }
+        for (const QJsonValue &v : memory.value(kWaitSeenOpen).toArray()) {
+            if (v.toString().isEmpty())
+                throw std::invalid_argument("leerer Stationsname");
+            book.m_waitSeenOpen.insert(v.toString());
+        }
+    } catch (const std::invalid_argument &e) {
+        return QStringLiteral("offene Meldungen unbrauchbar (%1)").arg(QString::fromStdString(e.what()));
+    }
+    *this = book;
+    return QString();
 }

@@ -8,12 +8,17 @@
 // its return, before anybody could look at the row: the history tells how long they
 // waited, and a wait past the threshold that nobody saw open still gets its alert and its
 // "wieder in Ordnung" — one that was seen open and alerted then gets no second one.
+//
+// What the book knows goes into the service's state file (AlertState) after every look, so
+// that a restart neither mails an open incident again nor forgets the "wieder in Ordnung" of
+// one that cleared while the service was down.
 
 #include "auswertung/StationQueries.h"
 #include "auswertung/StationStatus.h"
 #include "auswertung/TesterChecks.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -38,6 +43,11 @@ public:
     QList<AlertMail> LookAtTesterChecks(const QList<TesterCheckInfo> &testers);
 
     int OpenCount() const { return int(m_open.size() + m_overdue.size()); }
+
+    // What the book knows, for the state file; Recall takes it back after a restart. A
+    // memory that is not one leaves the book empty and says why (German).
+    QJsonObject Memory() const;
+    QString Recall(const QJsonObject &memory);
 
 private:
     struct Open {

@@ -1,5 +1,6 @@
 #include "auswertung/StationAlerts.h"
 
+#include "auswertung/AlertState.h"
 #include "auswertung/AuswertungService.h"
 #include "auswertung/SmtpSender.h"
 #include "auswertung/StationQueries.h"
@@ -12,8 +13,65 @@
 #include <QUuid>
 
 StationAlerts::StationAlerts(const AuswertungSettings &settings, Sender sender)
-    : m_settings(settings), m_sender(sender ? std::move(sender) : Sender(&SmtpSender::Send)), m_reports(settings)
+    : m_settings(settings),
+      m_sender(sender ? std::move(sender) : Sender(&SmtpSender::Send)),
+      m_reports(settings),
+      m_statePath(AlertState::PathBeside(settings.mail.stateFile))
 {
+    recall();
+}
+
+void StationAlerts::recall()
+{
+    QString problem;
+    const AlertState state = AlertState::Load(m_statePath, &problem);
+    if (problem.isEmpty() && state.book.isEmpty())
+        return;  // the first start: nothing open yet
+    if (const QString unusable = m_book.Recall(state.book); problem.isEmpty() && !unusable.isEmpty())
+        problem = QStringLiteral("%1: %2").arg(m_statePath, unusable);
+    if (!problem.isEmpty()) {
+        // Worst case: an incident still open is mailed once more; none is lost.
+        qWarning().noquote() << "Meldungen: Zustandsdatei" << problem << "– noch offene Störungen werden ein weiteres Mal gemeldet.";
+        m_book = AlertBook();
+        return;
+    }
+    m_lastLine = state.lastLine;
+    for (const MailMessage &mail : state.waiting)
+        m_outbox.push_back(Outgoing{mail, true, {}, {}});
+    m_stateKept = state.Bytes();
+    if (m_book.OpenCount() > 0 || !m_outbox.empty())
+        qInfo().noquote() << "Meldungen:" << m_book.OpenCount() << "offene Störungen und" << m_outbox.size() << "wartende Mails aus"
+                          << m_statePath << "übernommen.";
+}
+
+void StationAlerts::keepState()
+{
+    if (m_statePath.isEmpty())
+        return;  // no state file given (only the tests drive it so): kept in memory
+    AlertState state;
+    state.book = m_book.Memory();
+    state.lastLine = m_lastLine;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Outgoing &o : m_outbox) {
+            if (o.alert)
+                state.waiting << o.message;
+        }
+    }
+    const QByteArray bytes = state.Bytes();
+    if (bytes == m_stateKept)
+        return;
+    if (const QString error = AlertState::Write(m_statePath, bytes); !error.isEmpty()) {
+        if (!m_stateFailing)
+            qWarning().noquote() << "Meldungen: offene Störungen nicht gespeichert –" << error
+                                 << "– nach einem Neustart kann eine Meldung ein zweites Mal kommen.";
+        m_stateFailing = true;
+        return;
+    }
+    if (m_stateFailing)
+        qWarning().noquote() << "Meldungen: die offenen Störungen sind wieder gespeichert.";
+    m_stateFailing = false;
+    m_stateKept = bytes;
 }
 
 StationAlerts::~StationAlerts()
@@ -75,9 +133,14 @@ void StationAlerts::RunOnce(TMyConnection &connection)
 void StationAlerts::look(TMyConnection &connection)
 {
     try {
-        // What was written before the service started is history, not news.
-        if (m_lastLine < 0)
-            m_lastLine = StationQueries::NewestId(connection);
+        // What was written before the service first started is history, not news. A history
+        // that is shorter than the one remembered is another (the database was made anew).
+        if (m_lastLine < 0 || !m_lastLineChecked) {
+            const qint64 newest = StationQueries::NewestId(connection);
+            if (m_lastLine < 0 || newest < m_lastLine)
+                m_lastLine = newest;
+            m_lastLineChecked = true;
+        }
         const QList<StationInfo> stations = StationQueries::Stations(connection);
         const QList<StationEvent> lines = StationQueries::LinesAfter(connection, m_lastLine, 10000);
         if (!lines.isEmpty())
@@ -93,8 +156,9 @@ void StationAlerts::look(TMyConnection &connection)
             message.to = m_settings.mail.RecipientsFor(mail.kind);
             message.subject = mail.subject;
             message.body = mail.body;
-            queue(message, mail.kind);
+            queue(message, mail.kind, true);
         }
+        keepState();
     } catch (const Exception &e) {
         // The database is away: the next look tries again; the outbox goes out meanwhile.
         if (!m_lookFailing)
@@ -113,7 +177,7 @@ void StationAlerts::lookForReports(TMyConnection &connection)
             }
             for (int i = 0; i < batch.mails.size(); ++i) {
                 const bool last = i == batch.mails.size() - 1;
-                queue(batch.mails.at(i), batch.kind, last ? batch.kind : QString(), last ? batch.period : QDate());
+                queue(batch.mails.at(i), batch.kind, false, last ? batch.kind : QString(), last ? batch.period : QDate());
             }
         }
         if (m_reportsFailing)
@@ -127,7 +191,7 @@ void StationAlerts::lookForReports(TMyConnection &connection)
     }
 }
 
-void StationAlerts::queue(MailMessage message, const QString &what, const QString &reportKind, const QDate &reportPeriod)
+void StationAlerts::queue(MailMessage message, const QString &what, bool alert, const QString &reportKind, const QDate &reportPeriod)
 {
     message.from = m_settings.mail.sender;
     message.date = Clock::Now();
@@ -139,7 +203,7 @@ void StationAlerts::queue(MailMessage message, const QString &what, const QStrin
         return;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_outbox.push_back(Outgoing{message, reportKind, reportPeriod});
+    m_outbox.push_back(Outgoing{message, alert, reportKind, reportPeriod});
     while (int(m_outbox.size()) > MostWaitingMails)
         m_outbox.pop_front();
 }
@@ -172,8 +236,12 @@ void StationAlerts::sendWaiting()
         m_failing = false;
         if (!next.reportKind.isEmpty())
             markSent(next.reportKind, next.reportPeriod);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_outbox.pop_front();
-        ++m_sent;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_outbox.pop_front();
+            ++m_sent;
+        }
+        if (next.alert)
+            keepState();
     }
 }

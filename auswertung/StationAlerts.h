@@ -6,6 +6,9 @@
 // logged once, not at every try. The same look sends the morning summary and the weekly
 // report when they are due (ScheduledReports). Nothing of it runs on the threads that
 // answer pages.
+//
+// The open incidents and the alert mails not yet sent are kept in a state file (AlertState)
+// after every look and every mail, and taken up again when the service starts.
 
 #include "auswertung/AlertBook.h"
 #include "auswertung/AuswertungSettings.h"
@@ -39,11 +42,13 @@ public:
     void RunOnce(TMyConnection &connection);
     int WaitingMails() const;
     int SentMails() const;
+    int OpenIncidents() const { return m_book.OpenCount(); }
 
 private:
     // A mail in the outbox; the last mail of a scheduled report marks the report sent.
     struct Outgoing {
         MailMessage message;
+        bool alert = false;  // kept in the state file (a report is built again instead)
         QString reportKind;
         QDate reportPeriod;
     };
@@ -51,7 +56,9 @@ private:
     void run();
     void look(TMyConnection &connection);
     void lookForReports(TMyConnection &connection);
-    void queue(MailMessage message, const QString &what, const QString &reportKind = {}, const QDate &reportPeriod = {});
+    void queue(MailMessage message, const QString &what, bool alert, const QString &reportKind = {}, const QDate &reportPeriod = {});
+    void recall();
+    void keepState();
     void markSent(const QString &kind, const QDate &period);
     void sendWaiting();
 
@@ -61,9 +68,13 @@ private:
     ScheduledReports m_reports;
     bool m_reportsFailing = false;
     qint64 m_lastLine = -1;
+    bool m_lastLineChecked = false;
     bool m_failing = false;
     bool m_lookFailing = false;
     quint64 m_sequence = 0;
+    QString m_statePath;
+    QByteArray m_stateKept;  // as last written
+    bool m_stateFailing = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -8,9 +8,11 @@
 #include "auswertung/StationAlerts.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "tests/auswertung/AlertSamples.h"
 #include "tests/auswertung/MailSink.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,15 +20,6 @@
 #include <memory>
 
 namespace {
-
-StationInfo Station(const QString &name)
-{
-    StationInfo s;
-    s.station = name;
-    s.silentSeconds = 10;
-    s.testerConnected = true;
-    return s;
-}
 
 QStringList Subjects(const QList<AlertMail> &mails)
 {
@@ -53,8 +46,8 @@ TEST(AlertBook, OneMailPerIncidentAndOneWhenItClears)
 {
     AlertBook book;
     const StationThresholds t;
-    StationInfo tor1 = Station(QStringLiteral("Tor 1"));
-    StationInfo tor2 = Station(QStringLiteral("Tor 2"));
+    StationInfo tor1 = HealthyStation(QStringLiteral("Tor 1"));
+    StationInfo tor2 = HealthyStation(QStringLiteral("Tor 2"));
     EXPECT_TRUE(book.Look({tor1, tor2}, {}, t).isEmpty());
 
     tor1.testerConnected = false;
@@ -79,7 +72,7 @@ TEST(AlertBook, ASilentStationsLastWordNeitherOpensNorClears)
 {
     AlertBook book;
     const StationThresholds t;
-    StationInfo tor1 = Station(QStringLiteral("Tor 1"));
+    StationInfo tor1 = HealthyStation(QStringLiteral("Tor 1"));
     tor1.setAside = 1;
     EXPECT_EQ(book.Look({tor1}, {}, t).size(), 1);
 
@@ -103,7 +96,7 @@ TEST(AlertBook, AWaitThatEndedBetweenTwoLooksIsToldFromTheHistory)
     AlertBook book;
     const StationThresholds t;  // 10 min
     const QDateTime began(QDate(2026, 12, 1), QTime(6, 0));
-    const StationInfo tor1 = Station(QStringLiteral("Tor 1"));
+    const StationInfo tor1 = HealthyStation(QStringLiteral("Tor 1"));
     const QList<AlertMail> mails = book.Look(
         {tor1},
         {Line(QStringLiteral("Tor 1"), began, false, QStringLiteral("3 Messungen warten auf die Datenbank")),
@@ -174,10 +167,10 @@ TEST(AlertBook, AWaitSeenOpenIsNotToldAgainFromTheHistory)
     const QDateTime began(QDate(2026, 12, 1), QTime(6, 0));
     const StationEvent begin = Line(QStringLiteral("Tor 1"), began, false, QStringLiteral("1 Messung wartet auf die Datenbank"));
     const StationEvent end = Line(QStringLiteral("Tor 1"), began.addSecs(12 * 60), true, QStringLiteral("Alle gespeichert"));
-    StationInfo waiting = Station(QStringLiteral("Tor 1"));
+    StationInfo waiting = HealthyStation(QStringLiteral("Tor 1"));
     waiting.waiting = 30;
     waiting.waitingSeconds = 11 * 60;
-    const StationInfo done = Station(QStringLiteral("Tor 1"));
+    const StationInfo done = HealthyStation(QStringLiteral("Tor 1"));
 
     // The database came back: the row and the line that began the wait are read together,
     // the verdicts are written, and the wait's end comes with the next look.
@@ -341,4 +334,84 @@ TEST_F(StationAlertsTest, AnOverdueTesterCheckIsMailedOnceWhenTheServersClockPas
     alerts.RunOnce(connection);
     ASSERT_EQ(sink->Received().size(), 2);
     EXPECT_TRUE(sink->Received().at(1).startsWith(QStringLiteral("Schwellwacht: Prüfgerät Tor 1 – wieder in Ordnung")));
+}
+
+TEST_F(StationAlertsTest, ARestartSendsNoSecondMailAndTellsWhatClearedWhileItWasDown)
+{
+    ASSERT_TRUE(sink->Start());
+    settings.mail.stateFile = folder.filePath(QStringLiteral("Meldungen.zustand"));
+    station(QStringLiteral("Tor 2"), QStringLiteral("N"), 90);
+    StationAlerts(settings).RunOnce(connection);
+    ASSERT_EQ(sink->Received().size(), 1);
+
+    {
+        StationAlerts restarted(settings);
+        EXPECT_EQ(restarted.OpenIncidents(), 1);
+        restarted.RunOnce(connection);
+        restarted.RunOnce(connection);
+    }
+    EXPECT_EQ(sink->Received().size(), 1) << "no second mail after the restart";
+    EXPECT_EQ(g_log.filter(QStringLiteral("1 offene Störungen und 0 wartende Mails")).size(), 1);
+
+    station(QStringLiteral("Tor 2"), QStringLiteral("J"), 0);
+    StationAlerts again(settings);
+    again.RunOnce(connection);
+    again.RunOnce(connection);
+    ASSERT_EQ(sink->Received().size(), 2);
+    EXPECT_TRUE(sink->Received().at(1).startsWith(QStringLiteral("Schwellwacht: Tor 2 – wieder in Ordnung")));
+    EXPECT_EQ(again.OpenIncidents(), 0);
+}
+
+TEST_F(StationAlertsTest, AMailTheServerHadNotTakenGoesOutOnceAfterARestart)
+{
+    settings.mail.stateFile = folder.filePath(QStringLiteral("Meldungen.zustand"));
+    station(QStringLiteral("Tor 2"), QStringLiteral("N"), 90);
+    StationAlerts(settings).RunOnce(connection);  // no mail server
+
+    ASSERT_TRUE(sink->Start());
+    StationAlerts restarted(settings);
+    EXPECT_EQ(restarted.WaitingMails(), 1);
+    restarted.RunOnce(connection);
+    restarted.RunOnce(connection);
+    EXPECT_EQ(sink->Received(),
+              QStringList{QStringLiteral("Schwellwacht: Tor 2 – Testgerät nicht verbunden | koordinator@example.com | melder")});
+    EXPECT_EQ(restarted.WaitingMails(), 0);
+}
+
+TEST_F(StationAlertsTest, ADamagedOrUnwritableStateFileCostsAtMostOneRepeatedMail)
+{
+    ASSERT_TRUE(sink->Start());
+    station(QStringLiteral("Tor 2"), QStringLiteral("N"), 90);
+
+    // Damaged: set aside, said in German, and the open incident is mailed once more.
+    settings.mail.stateFile = folder.filePath(QStringLiteral("Meldungen.zustand"));
+    StationAlerts(settings).RunOnce(connection);
+    QFile damaged(folder.filePath(QStringLiteral("Meldungen.offen")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"Format\": 1, \"Buch\": {\"Off");
+    damaged.close();
+    {
+        StationAlerts restarted(settings);
+        restarted.RunOnce(connection);
+        restarted.RunOnce(connection);
+    }
+    EXPECT_EQ(g_log.filter(QStringLiteral("ist nicht lesbar")).filter(QStringLiteral("ein weiteres Mal gemeldet")).size(), 1);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Meldungen.offen.unlesbar"))));
+    EXPECT_EQ(sink->Received().size(), 2);
+    StationAlerts(settings).RunOnce(connection);
+    EXPECT_EQ(sink->Received().size(), 2) << "written anew after the damage";
+
+    // Unwritable (a file where its folder should be, which stops root as well): told once,
+    // the mails go out all the same.
+    QFile blocker(folder.filePath(QStringLiteral("kein-ordner")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings.mail.stateFile = folder.filePath(QStringLiteral("kein-ordner/Meldungen.zustand"));
+    StationAlerts unwritable(settings);
+    unwritable.RunOnce(connection);
+    station(QStringLiteral("Tor 2"), QStringLiteral("J"), 0);
+    unwritable.RunOnce(connection);
+    unwritable.RunOnce(connection);
+    EXPECT_EQ(sink->Received().size(), 4);
+    EXPECT_EQ(g_log.filter(QStringLiteral("offene Störungen nicht gespeichert")).size(), 1);
 }

@@ -50,7 +50,7 @@ def wait_past_midnight():
 class Service:
     """Known data: see seed(). Attributes: base, ids (name -> employee id), db."""
 
-    def __init__(self, tag, dienst="", datenbank=""):
+    def __init__(self, tag, dienst="", datenbank="", sections=""):
         self.env = read_env(os.environ["SCHWELLWACHT_TEST_DB"])
         self.bin = os.environ.get("SCHWELLWACHT_BIN_DIR", os.path.join(ROOT, "build", "bin"))
         self.db = f"TEST_WEB_{tag.upper()}_{os.getpid()}"
@@ -62,6 +62,8 @@ class Service:
         # Extra lines for the [Dienst] and [Datenbank] sections of the settings.
         self.dienst = dienst
         self.datenbank = datenbank
+        # Whole sections more ("[Meldungen]\n...").
+        self.sections = sections
 
     # -- database ---------------------------------------------------------------
     def sql(self, text, database=None):
@@ -168,7 +170,7 @@ class Service:
             f.write(f"[Dienst]\nAdresse=127.0.0.1\nPort={self.port}\n{self.dienst}\n[Datenbank]\nServer=127.0.0.1\n"
                     f"Port={self.env['DB_PORT']}\nDatenbank={self.db}\nBenutzer={self.reader}\n"
                     f"Passwort={self.reader_password}\n{self.datenbank}\n"
-                    f"[Stammdaten]\nBenutzer={self.keeper}\nPasswort={self.keeper_password}\n")
+                    f"[Stammdaten]\nBenutzer={self.keeper}\nPasswort={self.keeper_password}\n{self.sections}\n")
         program = os.path.join(self.bin, "schwellwacht-auswertung")
         for user in USERS:
             subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--passwort-stdin"],
@@ -176,6 +178,11 @@ class Service:
         subprocess.run([program, "--einstellungen", self.settings, "--benutzer", VERWALTER, "--rolle", "verwalter",
                         "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
         self.log = open(os.path.join(self.folder, "service.log"), "w", encoding="utf-8")
+        return self.run()
+
+    def run(self):
+        """Starts the program (again) on the settings and database it has; its log goes on."""
+        program = os.path.join(self.bin, "schwellwacht-auswertung")
         self.process = subprocess.Popen([program, "--einstellungen", self.settings], stdout=self.log, stderr=subprocess.STDOUT)
         self.base = f"http://127.0.0.1:{self.port}"
         for _ in range(100):
@@ -203,7 +210,8 @@ class Service:
         with open(self.log.name, encoding="utf-8") as f:
             return f.read()
 
-    def stop(self):
+    def halt(self):
+        """Ends the program as systemd does (SIGTERM); database and files stay."""
         if self.process and self.process.poll() is None:
             self.process.terminate()
             try:
@@ -211,6 +219,9 @@ class Service:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+    def stop(self):
+        self.halt()
         if getattr(self, "log", None):
             self.log.close()
         try:

@@ -3,6 +3,7 @@
 // and the program itself.
 
 #include "tests/datenbank/SchemaFixture.h"
+#include "tests/support/Seed.h"
 
 #include "db/MyConnection.h"
 #include "tools/datenbank/SchemaUpgrade.h"
@@ -88,6 +89,31 @@ TEST(SchemaUpgrade, CreateMakesTheNewestDatabaseAndASecondRunChangesNothing)
     EXPECT_EQ(upgrade.Create(&ignore), 0);
     EXPECT_EQ(Structure(db), structure);
     EXPECT_EQ(Contents(db), contents);
+}
+
+// The station never lists employee 1 (older databases keep their administrator there). In a
+// database made new, where the server numbers the people as they are saved, the first
+// person saved must still reach the door.
+TEST(SchemaUpgrade, TheFirstPersonSavedInANewDatabaseIsListedAtTheStation)
+{
+    TestDatabase db(QStringLiteral("erste"), TestDatabase::Contents::Empty);
+    TMyConnection connection;
+    db.Configure(&connection);
+    SchemaUpgrade upgrade(connection, db.Name());
+    ASSERT_EQ(upgrade.Create(&ignore), SchemaSteps::Shipped().size());
+
+    SeededData data;
+    EmployeeSeed first;  // no number: the server picks it, as it does for the contact model
+    first.nachname = QStringLiteral("Erste");
+    first.abteilung = data.Department;
+    first.loginname = QStringLiteral("eerste");
+    const int id = SeedEmployee(db, first);
+    EXPECT_GT(id, 1);
+    data.WithoutPhoto << id;
+
+    const StationRun station = RunStation(db, data, CreateAccount(db, QStringLiteral("station")));
+    EXPECT_EQ(station.Listed, 1);
+    EXPECT_EQ(station.Stored, StoreOutcome::Stored) << station.StoreError.toStdString();
 }
 
 // Every earlier form of the schema, with data, is recognised and brought up: the photos

@@ -1,0 +1,14 @@
+#pragma once
+// A station as the alert tests start from it: heard from seconds ago, tester connected,
+// nothing waiting.
+
+#include "auswertung/StationQueries.h"
+
+inline StationInfo HealthyStation(const QString &name)
+{
+    StationInfo s;
+    s.station = name;
+    s.silentSeconds = 10;
+    s.testerConnected = true;
+    return s;
+}
