@@ -1,6 +1,7 @@
 #include "auswertung/AuswertungQueries.h"
 
 #include "auswertung/ReadQuery.h"
+#include "db/YesNo.h"
 
 #include <QSqlQuery>
 
@@ -68,7 +69,7 @@ LogRow logRow(const QSqlQuery &q)
     r.schuhR = q.value(8).toString();
     r.armband = q.value(9).toString();
     r.fehlercode = q.value(10).toString();
-    r.passed = q.value(11).toString() == QLatin1String("J");
+    r.passed = IsYes(q.value(11).toString());
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "auswertung/StationQueries.h"
 
 #include "auswertung/ReadQuery.h"
+#include "db/YesNo.h"
 #include "platform/Exceptions.h"
 
 #include <QSqlQuery>
@@ -29,7 +30,7 @@ StationEvent eventOf(const QSqlQuery &q)
     e.station = q.value(1).toString();
     e.at = dateTimeOf(q.value(2));
     e.merkmal = q.value(3).toString();
-    e.ok = q.value(4).toString() == QLatin1String("J");
+    e.ok = IsYes(q.value(4).toString());
     e.text = q.value(5).toString();
     return e;
 }
@@ -63,9 +64,9 @@ QList<StationInfo> Stations(TMyConnection &connection, bool *noTable)
             s.gestartetAm = dateTimeOf(q.value(2));
             s.lastSeen = dateTimeOf(q.value(3));
             s.silentSeconds = q.value(4).toInt();
-            s.testerConnected = q.value(5).toString() == QLatin1String("J");
+            s.testerConnected = IsYes(q.value(5).toString());
             s.testerSinceSeconds = secondsOf(q.value(6));
-            s.databaseReachable = q.value(7).toString() != QLatin1String("N");
+            s.databaseReachable = !IsNo(q.value(7).toString());
             s.waiting = q.value(8).toInt();
             s.waitingSeconds = secondsOf(q.value(9));
             s.setAside = q.value(10).toInt();

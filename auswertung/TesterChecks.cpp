@@ -2,6 +2,7 @@
 
 #include "auswertung/ReadQuery.h"
 #include "auswertung/StationStatus.h"
+#include "db/YesNo.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
@@ -61,7 +62,7 @@ QList<TesterCheckInfo> Latest(TMyConnection &connection, bool *noTable)
             t.pruefgeraet = q.value(0).toString();
             t.station = q.value(1).toString();
             t.lastAt = dateTimeOf(q.value(2));
-            t.lastPassed = q.value(3).toString() == QLatin1String("J");
+            t.lastPassed = IsYes(q.value(3).toString());
             t.lastPruefer = q.value(4).toString();
             t.lastPassedAt = dateTimeOf(q.value(5));
             t.intervallTage = q.value(6).toInt();
@@ -88,7 +89,7 @@ QList<TesterCheckEntry> History(TMyConnection &connection, int limit)
             e.pruefgeraet = q.value(1).toString();
             e.station = q.value(2).toString();
             e.pruefer = q.value(3).toString();
-            e.passed = q.value(4).toString() == QLatin1String("J");
+            e.passed = IsYes(q.value(4).toString());
             e.readings = q.value(5).toString();
             entries << e;
             return true;

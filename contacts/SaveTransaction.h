@@ -6,8 +6,11 @@
 // already opened one, the save marks a savepoint instead: a failure then undoes only
 // the save's own statements, and committing stays the caller's business.
 
+#include "db/Transaction.h"
+
 #include <QString>
 #include <memory>
+#include <optional>
 
 class TMyConnection;
 class TMyQuery;
@@ -25,8 +28,8 @@ public:
 private:
     void rollBack() noexcept;
 
-    TMyConnection *m_connection;
+    std::optional<TTransaction> m_own;  // empty: a savepoint in the caller's transaction
     std::unique_ptr<TMyQuery> m_savepointQuery;
-    QString m_savepoint;  // empty: the transaction is our own
+    QString m_savepoint;
     bool m_open = true;
 };

@@ -3,12 +3,14 @@
 #include "config/uGlobal.h"
 #include "contacts/ufdmDB_Key.h"
 #include "db/MyConnection.h"
+#include "db/Transaction.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 
@@ -138,40 +140,29 @@ std::optional<QString> TDB_Key::readMaster(const QString &module, const QString 
 void TDB_Key::copyMaster(const QString &module, const QString &key, const QString &value, const QString &description)
 {
     TMyConnection *connection = fdmDB_Key->quDB_Key->Connection();
-    const bool ownTransaction = !connection->InTransaction();
+    std::optional<TTransaction> ownTransaction;
+    if (!connection->InTransaction())
+        ownTransaction.emplace(*connection);
+    TMyQuery *query = fdmDB_Key->quDB_Key;
+    query->SQL.SetText(QStringLiteral("Select KLONEN from ") + masterTable()
+                       + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1 for update"));
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+    query->Open();
+
+    query->SQL.SetText(QStringLiteral("Select * from ") + table() + kStationRowCondition
+                       + (ownTransaction ? QString() : QStringLiteral(" lock in share mode")));
+    bindStation(query);
+    query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
+    query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
+    query->Open();
+    const bool alreadyCopied = query->RecordCount() > 0;
+    query->Close();
+
+    if (!alreadyCopied)
+        insertStationRow(module, key, value, description);
     if (ownTransaction)
-        connection->StartTransaction();
-    try {
-        TMyQuery *query = fdmDB_Key->quDB_Key;
-        query->SQL.SetText(QStringLiteral("Select KLONEN from ") + masterTable()
-                           + QStringLiteral(" where MODUL = :Modul and KEY1  = :Key1 for update"));
-        query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
-        query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
-        query->Open();
-
-        query->SQL.SetText(QStringLiteral("Select * from ") + table() + kStationRowCondition
-                           + (ownTransaction ? QString() : QStringLiteral(" lock in share mode")));
-        bindStation(query);
-        query->ParamByName(QStringLiteral("MODUL")).SetAsString(module);
-        query->ParamByName(QStringLiteral("KEY1")).SetAsString(key);
-        query->Open();
-        const bool alreadyCopied = query->RecordCount() > 0;
-        query->Close();
-
-        if (!alreadyCopied)
-            insertStationRow(module, key, value, description);
-        if (ownTransaction)
-            connection->Commit();
-    } catch (...) {
-        if (ownTransaction && connection->InTransaction()) {
-            try {
-                connection->Rollback();
-            } catch (const Exception &) {
-                // The failure that brought us here is the one the caller hears about.
-            }
-        }
-        throw;
-    }
+        ownTransaction->Commit();
     LeseKey(module, key);  // leaves quDB_Key on the station's row
 }
 

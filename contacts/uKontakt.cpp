@@ -4,6 +4,7 @@
 
 #include "contacts/ContactSearch.h"
 #include "contacts/ufdmKontakt.h"
+#include "db/YesNo.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 
@@ -19,11 +20,6 @@ const QString kNotUniquelyFound = QStringLiteral(
     "TKontakt: Der eingebene Suchbegriff führte zu keinem eindeutigen Ergebnis.\r\n\r\n"
     "Entweder wurde kein Datensatz, oder aber gleich mehrere gefunden.\r\n\r\n"
     "Bitte versuchen Sie es erneut.");
-
-bool isYes(const TField &field)
-{
-    return field.AsString() == QLatin1String("J");
-}
 
 }  // namespace
 
@@ -124,12 +120,12 @@ void TKontakt::LadeDaten()
     neu.Swift2 = column("SWIFT2");
 
     // Only a capital J counts.
-    neu.Mitarbeiter = isYes(query->FieldByName(QStringLiteral("MITARBEITER")));
-    neu.Debitor = isYes(query->FieldByName(QStringLiteral("DEBITOR")));
-    neu.Kreditor = isYes(query->FieldByName(QStringLiteral("KREDITOR")));
-    neu.Webkontakt = isYes(query->FieldByName(QStringLiteral("WEBKONTAKT")));
+    neu.Mitarbeiter = IsYes(query->FieldByName(QStringLiteral("MITARBEITER")).AsString());
+    neu.Debitor = IsYes(query->FieldByName(QStringLiteral("DEBITOR")).AsString());
+    neu.Kreditor = IsYes(query->FieldByName(QStringLiteral("KREDITOR")).AsString());
+    neu.Webkontakt = IsYes(query->FieldByName(QStringLiteral("WEBKONTAKT")).AsString());
     // The role table comes first, so this is the role's INAKTIV, not the master data's.
-    neu.Geloescht = isYes(query->FieldByName(QStringLiteral("INAKTIV")));
+    neu.Geloescht = IsYes(query->FieldByName(QStringLiteral("INAKTIV")).AsString());
 
     const bool debitor = _KontaktArt == QLatin1String("Debitor");
     const bool kreditor = _KontaktArt == QLatin1String("Kreditor");
@@ -160,7 +156,7 @@ void TKontakt::LadeDaten()
     if (kreditor) {
         neu.Kreditor_Art_PF = column("KREDITOR_ART_PF");
         neu.MWST_Nr = column("USTID");
-        neu.UVP_Bindung = column("UVP_BINDUNG") == QLatin1String("J") ? QStringLiteral("J") : QStringLiteral("N");
+        neu.UVP_Bindung = YesNo(IsYes(column("UVP_BINDUNG")));
         neu.Kreditor_Nr = column("KREDITOR_NR");
         neu.Kreditor_ID = column("KREDITOR_ID");
         neu.Kunden_Nr = column("KUNDEN_NR");

@@ -10,6 +10,7 @@
 #include "contacts/SaveTransaction.h"
 #include "contacts/uDB_Key.h"
 #include "contacts/ufdmKontakt.h"
+#include "db/YesNo.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Clock.h"
 #include "platform/Convert.h"
@@ -74,11 +75,6 @@ const QString kMitarbeiterUpdate = QStringLiteral(
     "PERSONALNUMMER     = :Personalnummer, KONTAKTDATEN_ID    = :Kontaktdaten_ID, "
     "INAKTIV            = :Inaktiv    "
     "WHERE MITARBEITER_ID = :Mitarbeiter_ID");
-
-QString yesNo(bool flag)
-{
-    return flag ? QStringLiteral("J") : QStringLiteral("N");
-}
 
 void preset(QString &field, const QString &value)
 {
@@ -238,10 +234,10 @@ void TKontakt::writeMasterData()
     setParameter("BLZ2", BLZ2);
     setParameter("IBAN2", Iban2);
     setParameter("SWIFT2", Swift2);
-    setParameter("MITARBEITER", yesNo(Mitarbeiter));
-    setParameter("DEBITOR", yesNo(Debitor));
-    setParameter("KREDITOR", yesNo(Kreditor));
-    setParameter("WEBKONTAKT", yesNo(Webkontakt));
+    setParameter("MITARBEITER", YesNo(Mitarbeiter));
+    setParameter("DEBITOR", YesNo(Debitor));
+    setParameter("KREDITOR", YesNo(Kreditor));
+    setParameter("WEBKONTAKT", YesNo(Webkontakt));
     setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 }
@@ -282,7 +278,7 @@ void TKontakt::writeDebitor()
     setParameter("LIEFERSPERRE", Liefersperre);
     setParameter("RECHNUNGSSPERRE", Rechnungssperre);
     query->ParamByName(QStringLiteral("ANMERKUNGEN")).SetAsMemo(Anmerkungen);
-    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("INAKTIV", YesNo(Geloescht));
     setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
@@ -306,7 +302,7 @@ void TKontakt::writeKreditor()
     query->SQL.SetText(kKreditorUpdate);
     setParameter("KREDITOR_NR", Kreditor_Nr);
     setParameter("KUNDEN_NR", Kunden_Nr);
-    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("INAKTIV", YesNo(Geloescht));
     setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
     query->ExecSQL();
 
@@ -345,7 +341,7 @@ void TKontakt::writeMitarbeiter()
     setParameter("LOGINNAME", Loginname);
     setParameter("PERSONALNUMMER", Personalnummer);
     setParameter("KONTAKTDATEN_ID", Kontaktdaten_ID);
-    setParameter("INAKTIV", yesNo(Geloescht));
+    setParameter("INAKTIV", YesNo(Geloescht));
     setParameter("MITARBEITER_ID", Mitarbeiter_ID);
     query->ExecSQL();
 

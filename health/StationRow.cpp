@@ -2,6 +2,8 @@
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 #include "platform/Clock.h"
 
 namespace StationRow {
@@ -24,11 +26,6 @@ const QString kUpsertRow = QStringLiteral(
 const QString kInsertLine = QStringLiteral(
     "INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES (:Station, :Zeitpunkt, :Merkmal, "
     ":InOrdnung, :Text)");
-
-QString flag(bool value)
-{
-    return value ? QStringLiteral("J") : QStringLiteral("N");
-}
 
 // To the whole second, as the columns keep it.
 QDateTime seconds(const QDateTime &moment)
@@ -65,44 +62,35 @@ int MeasureClockOffset(TMyConnection &connection)
 void Write(TMyConnection &connection, const StationState &state, const QList<StateChange> &lines, int offsetSeconds)
 {
     TMyQuery query(&connection);
-    connection.StartTransaction();
-    try {
-        if (!lines.isEmpty()) {
-            query.SQL.SetText(kInsertLine);
-            for (const StateChange &line : lines) {
-                query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
-                setMoment(query.ParamByName(QStringLiteral("Zeitpunkt")), line.At.addSecs(-offsetSeconds));
-                query.ParamByName(QStringLiteral("Merkmal")).SetAsString(line.Merkmal);
-                query.ParamByName(QStringLiteral("InOrdnung")).SetAsString(flag(line.InOrdnung));
-                query.ParamByName(QStringLiteral("Text")).SetAsString(line.Text.left(255));
-                query.ExecSQL();
-            }
+    TTransaction transaction(connection);
+    if (!lines.isEmpty()) {
+        query.SQL.SetText(kInsertLine);
+        for (const StateChange &line : lines) {
+            query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
+            setMoment(query.ParamByName(QStringLiteral("Zeitpunkt")), line.At.addSecs(-offsetSeconds));
+            query.ParamByName(QStringLiteral("Merkmal")).SetAsString(line.Merkmal);
+            query.ParamByName(QStringLiteral("InOrdnung")).SetAsString(YesNo(line.InOrdnung));
+            query.ParamByName(QStringLiteral("Text")).SetAsString(line.Text.left(255));
+            query.ExecSQL();
         }
-        query.SQL.SetText(kUpsertRow);
-        query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
-        query.ParamByName(QStringLiteral("Version")).SetAsString(state.Version.left(32));
-        setMoment(query.ParamByName(QStringLiteral("Gestartet")), state.GestartetAm);
-        query.ParamByName(QStringLiteral("Testgeraet")).SetAsString(flag(state.TesterConnected));
-        query.ParamByName(QStringLiteral("Datenbank")).SetAsString(flag(state.DatabaseReachable));
-        query.ParamByName(QStringLiteral("Wartend")).SetAsString(QString::number(state.Waiting));
-        // The oldest waiting verdict on the server's clock, so that its age can be told
-        // against the server's now even when the station falls silent.
-        setMoment(query.ParamByName(QStringLiteral("Aelteste")),
-                  state.OldestWaiting.isValid() ? state.OldestWaiting.addSecs(-offsetSeconds) : QDateTime());
-        query.ParamByName(QStringLiteral("Ausgesondert")).SetAsString(QString::number(state.SetAside));
-        query.ParamByName(QStringLiteral("Tuer")).SetAsString(state.DoorProblem.left(255));
-        setMoment(query.ParamByName(QStringLiteral("LetzteMessung")), state.LastVerdictAt);
-        query.ParamByName(QStringLiteral("Abweichung")).SetAsString(QString::number(offsetSeconds));
-        query.ExecSQL();
-        connection.Commit();
-    } catch (...) {
-        try {
-            connection.Rollback();
-        } catch (...) {
-            // The connection is gone; the server drops the transaction with it.
-        }
-        throw;
     }
+    query.SQL.SetText(kUpsertRow);
+    query.ParamByName(QStringLiteral("Station")).SetAsString(state.Station);
+    query.ParamByName(QStringLiteral("Version")).SetAsString(state.Version.left(32));
+    setMoment(query.ParamByName(QStringLiteral("Gestartet")), state.GestartetAm);
+    query.ParamByName(QStringLiteral("Testgeraet")).SetAsString(YesNo(state.TesterConnected));
+    query.ParamByName(QStringLiteral("Datenbank")).SetAsString(YesNo(state.DatabaseReachable));
+    query.ParamByName(QStringLiteral("Wartend")).SetAsString(QString::number(state.Waiting));
+    // The oldest waiting verdict on the server's clock, so that its age can be told
+    // against the server's now even when the station falls silent.
+    setMoment(query.ParamByName(QStringLiteral("Aelteste")),
+              state.OldestWaiting.isValid() ? state.OldestWaiting.addSecs(-offsetSeconds) : QDateTime());
+    query.ParamByName(QStringLiteral("Ausgesondert")).SetAsString(QString::number(state.SetAside));
+    query.ParamByName(QStringLiteral("Tuer")).SetAsString(state.DoorProblem.left(255));
+    setMoment(query.ParamByName(QStringLiteral("LetzteMessung")), state.LastVerdictAt);
+    query.ParamByName(QStringLiteral("Abweichung")).SetAsString(QString::number(offsetSeconds));
+    query.ExecSQL();
+    transaction.Commit();
 }
 
 }  // namespace StationRow

@@ -1,5 +1,6 @@
 #include "auswertung/stammdaten/Absence.h"
 
+#include "db/YesNo.h"
 #include "platform/Convert.h"
 
 #include <QCryptographicHash>
@@ -15,7 +16,7 @@ QString Absence::Version() const
 {
     const QString text = QStringLiteral("%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6")
                              .arg(QString::number(id), QString::number(mitarbeiterId), von.toString(Qt::ISODate), bis.toString(Qt::ISODate),
-                                  art, inaktiv ? QStringLiteral("J") : QStringLiteral("N"));
+                                  art, YesNo(inaktiv));
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 

@@ -4,6 +4,8 @@
 #include "auswertung/ReadQuery.h"
 #include "auswertung/stammdaten/AbsenceStore.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -31,7 +33,7 @@ QHash<QString, PersonRef> peopleByNumber(TMyConnection &connection)
         if (!people.contains(number)) {
             const QString nachname = q.value(2).toString(), vorname = q.value(3).toString();
             people.insert(number, PersonRef{q.value(1).toInt(), vorname.isEmpty() ? nachname : nachname + QStringLiteral(", ") + vorname,
-                                            q.value(4).toString() == QLatin1String("J")});
+                                            IsYes(q.value(4).toString())});
         }
         return true;
     });
@@ -148,7 +150,7 @@ AbsenceImportPlan Apply(TMyConnection &connection, const QByteArray &file, int e
 {
     written = false;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
     AbsenceImportPlan plan = Plan(connection, file);
     if (!plan.Readable() || plan.added.size() != expectedAdded)
         return plan;

@@ -5,6 +5,8 @@
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 
 #include <QSqlQuery>
 
@@ -23,7 +25,7 @@ Absence absenceOf(const QSqlQuery &q)
     a.von = q.value(2).toDate();
     a.bis = q.value(3).toDate();
     a.art = q.value(4).toString();
-    a.inaktiv = q.value(5).toString() == QLatin1String("J");
+    a.inaktiv = IsYes(q.value(5).toString());
     return a;
 }
 
@@ -145,7 +147,7 @@ SaveOutcome Add(TMyConnection &connection, const Absence &absence, const QString
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
     outcome.problems = Insert(connection, absence, user, QStringLiteral("Formular"), when);
     if (!outcome.Saved())
         return outcome;
@@ -159,7 +161,7 @@ SaveOutcome End(TMyConnection &connection, int absenceId, const QString &version
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
     const std::optional<Absence> before = lockedUnchanged(connection, absenceId, version, outcome);
     if (!before)
         return outcome;
@@ -186,7 +188,7 @@ SaveOutcome Withdraw(TMyConnection &connection, int absenceId, const QString &ve
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
     const std::optional<Absence> before = lockedUnchanged(connection, absenceId, version, outcome);
     if (!before)
         return outcome;

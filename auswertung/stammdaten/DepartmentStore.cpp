@@ -5,6 +5,8 @@
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 #include "platform/Exceptions.h"
 
 #include <QCryptographicHash>
@@ -14,8 +16,7 @@
 QString DepartmentValues::Version() const
 {
     QByteArray text;
-    for (const QString &part :
-         {QString::number(id), name, QString(inaktiv ? QStringLiteral("J") : QStringLiteral("N")), verantwortlich, email}) {
+    for (const QString &part : {QString::number(id), name, YesNo(inaktiv), verantwortlich, email}) {
         text += part.toUtf8();
         text += '\x1f';
     }
@@ -26,7 +27,7 @@ QList<QPair<QString, QString>> DepartmentValues::ProtocolFields() const
 {
     return {
         {QStringLiteral("ABTEILUNG"), name},
-        {QStringLiteral("INAKTIV"), inaktiv ? QStringLiteral("J") : QStringLiteral("N")},
+        {QStringLiteral("INAKTIV"), YesNo(inaktiv)},
         {QStringLiteral("VERANTWORTLICH"), verantwortlich},
         {QStringLiteral("EMAIL"), email},
     };
@@ -78,7 +79,7 @@ DepartmentValues departmentOf(const QSqlQuery &q)
     DepartmentValues d;
     d.id = q.value(0).toInt();
     d.name = q.value(1).toString();
-    d.inaktiv = q.value(2).toString() == QLatin1String("J");
+    d.inaktiv = IsYes(q.value(2).toString());
     d.verantwortlich = q.value(3).toString();
     d.email = q.value(4).toString();
     d.activePeople = q.value(5).toInt();
@@ -108,7 +109,7 @@ QString sameNameAs(TMyConnection &connection, const QString &name, int ownId)
               {name, ownId});
     query.Run(connection, [&](const QSqlQuery &q) {
         other = QStringLiteral("Nr. %1%2")
-                    .arg(q.value(0).toString(), q.value(1).toString() == QLatin1String("J") ? QStringLiteral(", abgeschaltet") : QString());
+                    .arg(q.value(0).toString(), IsYes(q.value(1).toString()) ? QStringLiteral(", abgeschaltet") : QString());
         return false;
     });
     return other;
@@ -147,7 +148,7 @@ SaveOutcome Save(TMyConnection &connection, const DepartmentValues &values, cons
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
 
     DepartmentValues before;
     if (values.id > 0) {
@@ -179,7 +180,7 @@ SaveOutcome Save(TMyConnection &connection, const DepartmentValues &values, cons
         return outcome;
 
     int id = values.id;
-    const QString yesNo = values.inaktiv ? QStringLiteral("J") : QStringLiteral("N");
+    const QString yesNo = YesNo(values.inaktiv);
     if (id == 0) {
         exec(connection, QStringLiteral("INSERT INTO VORGABEN_ABTEILUNG (ABTEILUNG, INAKTIV) VALUES (:Name, :Inaktiv)"),
              {{QStringLiteral("Name"), values.name}, {QStringLiteral("Inaktiv"), yesNo}});

@@ -7,6 +7,7 @@
 #include "auswertung/stammdaten/HrImport.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
+#include "db/YesNo.h"
 
 #include <QHash>
 #include <QLocale>
@@ -106,8 +107,7 @@ QString section(const ImportPlan &plan, Kind kind)
                     .arg(lineOf(c.line), HtmlEscape(p.personalnummer), HtmlEscape(p.FullName()));
         if (kind == Kind::Add)
             html += QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td>%4</td>")
-                        .arg(HtmlEscape(p.loginname), HtmlEscape(p.abteilung), p.esdTest ? QStringLiteral("J") : QStringLiteral("N"),
-                             HtmlEscape(c.photoFile));
+                        .arg(HtmlEscape(p.loginname), HtmlEscape(p.abteilung), YesNo(p.esdTest), HtmlEscape(c.photoFile));
         else if (kind == Kind::Change)
             html += QStringLiteral("<td>%1</td>").arg(changesOf(c));
         else

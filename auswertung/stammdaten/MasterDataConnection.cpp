@@ -37,27 +37,6 @@ ContactModules::~ContactModules()
     fdmDB_Key = m_previousKey;
 }
 
-MasterDataTransaction::MasterDataTransaction(TMyConnection &connection) : m_connection(connection)
-{
-    m_connection.StartTransaction();
-}
-
-MasterDataTransaction::~MasterDataTransaction()
-{
-    if (!m_connection.InTransaction())
-        return;
-    try {
-        m_connection.Rollback();
-    } catch (const Exception &) {
-        // A lost link has undone everything already.
-    }
-}
-
-void MasterDataTransaction::Commit()
-{
-    m_connection.Commit();
-}
-
 MasterDataLock::MasterDataLock(TMyConnection &connection, int waitSeconds) : m_connection(connection)
 {
     // Named locks are the server's: the database's name keeps two sites on one server apart.

@@ -38,19 +38,6 @@ private:
     TfdmDB_Key *m_previousKey;
 };
 
-// The transaction of one save: committed by Commit, else rolled back when it goes.
-class MasterDataTransaction {
-public:
-    explicit MasterDataTransaction(TMyConnection &connection);
-    ~MasterDataTransaction();
-    MasterDataTransaction(const MasterDataTransaction &) = delete;
-    MasterDataTransaction &operator=(const MasterDataTransaction &) = delete;
-    void Commit();
-
-private:
-    TMyConnection &m_connection;
-};
-
 class MasterDataLock {
 public:
     // Waits up to the given seconds; raises EMyError with a German text when the lock does

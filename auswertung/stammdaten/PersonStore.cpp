@@ -6,6 +6,8 @@
 #include "contacts/uKontakt.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 #include "platform/Exceptions.h"
 
 #include <QSqlQuery>
@@ -31,8 +33,8 @@ PersonValues personOf(const QSqlQuery &q)
     p.personalnummer = q.value(4).toString();
     p.abteilungId = q.value(5).toInt();
     p.abteilung = q.value(6).toString();
-    p.esdTest = q.value(7).toString() == QLatin1String("J");
-    p.inaktiv = q.value(8).toString() == QLatin1String("J");
+    p.esdTest = IsYes(q.value(7).toString());
+    p.inaktiv = IsYes(q.value(8).toString());
     p.fotoMd5 = q.value(9).toString();
     return p;
 }
@@ -81,7 +83,7 @@ QString holderOf(TMyConnection &connection, const char *column, const QString &v
     query.Run(connection, [&](const QSqlQuery &q) {
         holder = QStringLiteral("%1 (Nr. %2%3)")
                      .arg(nameOf(q.value(1).toString(), q.value(2).toString()), q.value(0).toString(),
-                          q.value(3).toString() == QLatin1String("J") ? QStringLiteral(", inaktiv") : QString());
+                          IsYes(q.value(3).toString()) ? QStringLiteral(", inaktiv") : QString());
         return false;
     });
     return holder;
@@ -93,7 +95,7 @@ std::optional<Department> departmentOf(TMyConnection &connection, int id)
     ReadQuery query;
     query.Add(QStringLiteral("SELECT ABTEILUNG_ID, ABTEILUNG, INAKTIV FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID = ?"), {id});
     query.Run(connection, [&](const QSqlQuery &q) {
-        found = Department{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == QLatin1String("J")};
+        found = Department{q.value(0).toInt(), q.value(1).toString(), IsYes(q.value(2).toString())};
         return false;
     });
     return found;
@@ -153,7 +155,7 @@ void writeTestFlag(TMyConnection &connection, int id, bool esdTest)
 {
     TMyQuery query(&connection);
     query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET ESD_MESSUNG = :Esd WHERE MITARBEITER_ID = :Id"));
-    query.ParamByName(QStringLiteral("Esd")).SetAsString(esdTest ? QStringLiteral("J") : QStringLiteral("N"));
+    query.ParamByName(QStringLiteral("Esd")).SetAsString(YesNo(esdTest));
     query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
     query.ExecSQL();
 }
@@ -206,7 +208,7 @@ SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, co
     SaveOutcome outcome;
     const ContactModules modules(connection);
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
 
     PersonValues before;
     if (values.id > 0) {
@@ -299,7 +301,7 @@ QList<Department> Departments(TMyConnection &connection)
     ReadQuery query;
     query.Add(QStringLiteral("SELECT ABTEILUNG_ID, ABTEILUNG, INAKTIV FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID > 1 ORDER BY ABTEILUNG"));
     query.Run(connection, [&](const QSqlQuery &q) {
-        departments << Department{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString() == QLatin1String("J")};
+        departments << Department{q.value(0).toInt(), q.value(1).toString(), IsYes(q.value(2).toString())};
         return true;
     });
     return departments;
@@ -321,7 +323,7 @@ SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version,
 {
     SaveOutcome outcome;
     const MasterDataLock lock(connection);
-    MasterDataTransaction transaction(connection);
+    TTransaction transaction(connection);
     const std::optional<PersonValues> before = lockedUnchanged(connection, id, version, outcome);
     if (!before)
         return outcome;

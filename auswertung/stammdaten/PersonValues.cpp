@@ -1,13 +1,14 @@
 #include "auswertung/stammdaten/PersonValues.h"
 
+#include "db/YesNo.h"
+
 #include <QCryptographicHash>
 
 QString PersonValues::Version() const
 {
     QByteArray text;
     for (const QString &part : {QString::number(id), nachname, vorname, loginname, personalnummer, QString::number(abteilungId),
-                                QString(esdTest ? QStringLiteral("J") : QStringLiteral("N")),
-                                QString(inaktiv ? QStringLiteral("J") : QStringLiteral("N")), fotoMd5}) {
+                                YesNo(esdTest), YesNo(inaktiv), fotoMd5}) {
         text += part.toUtf8();
         text += '\x1f';
     }
@@ -16,15 +17,14 @@ QString PersonValues::Version() const
 
 QList<QPair<QString, QString>> PersonValues::ProtocolFields() const
 {
-    const auto yesNo = [](bool flag) { return flag ? QStringLiteral("J") : QStringLiteral("N"); };
     return {
         {QStringLiteral("NACHNAME"), nachname},
         {QStringLiteral("VORNAME"), vorname},
         {QStringLiteral("LOGINNAME"), loginname},
         {QStringLiteral("PERSONALNUMMER"), personalnummer},
         {QStringLiteral("ABTEILUNG"), abteilungId <= 1 ? QString() : QStringLiteral("%1 (%2)").arg(abteilung).arg(abteilungId)},
-        {QStringLiteral("ESD_MESSUNG"), yesNo(esdTest)},
-        {QStringLiteral("INAKTIV"), yesNo(inaktiv)},
+        {QStringLiteral("ESD_MESSUNG"), YesNo(esdTest)},
+        {QStringLiteral("INAKTIV"), YesNo(inaktiv)},
         {QStringLiteral("FOTO"), fotoMd5},
     };
 }

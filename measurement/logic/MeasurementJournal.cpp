@@ -1,5 +1,6 @@
 #include "measurement/logic/MeasurementJournal.h"
 
+#include "db/YesNo.h"
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/Exceptions.h"
@@ -180,7 +181,7 @@ QJsonObject entryObject(const StampedVerdict &stamped)
         {QStringLiteral("MESSWERT_SCHUH_R"), v.Measurement.sWert_Schuh_R},
         {QStringLiteral("MESSWERT_ARMBAND"), v.Measurement.sWert_Armband},
         {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
-        {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
+        {QStringLiteral("MESSWERTE_OK"), YesNo(v.Measurement.bMesswert_OK)},
     };
 }
 
@@ -231,7 +232,7 @@ std::optional<TMeasurementJournal::Entry> entryFrom(const QJsonObject &o)
     s.Verdict.Measurement.sWert_Schuh_R = o.value(QStringLiteral("MESSWERT_SCHUH_R")).toString();
     s.Verdict.Measurement.sWert_Armband = o.value(QStringLiteral("MESSWERT_ARMBAND")).toString();
     s.Verdict.Measurement.sMessung_Fehlercode = o.value(QStringLiteral("FEHLERCODE")).toString();
-    s.Verdict.Measurement.bMesswert_OK = o.value(QStringLiteral("MESSWERTE_OK")).toString() == QLatin1String("J");
+    s.Verdict.Measurement.bMesswert_OK = IsYes(o.value(QStringLiteral("MESSWERTE_OK")).toString());
     if (!s.Zeitstempel.isValid())
         return std::nullopt;
     return entry;

@@ -3,6 +3,8 @@
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 #include "employees/ValidityRule.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
@@ -74,7 +76,7 @@ void bindRowValues(TMyQuery &query, const StampedVerdict &stamped)
     query.ParamByName(QStringLiteral("MESSWERT2")).SetAsString(v.Measurement.sWert_Schuh_R);
     query.ParamByName(QStringLiteral("MESSWERT3")).SetAsString(v.Measurement.sWert_Armband);
     query.ParamByName(QStringLiteral("FEHLERCODE")).SetAsString(StoredFehlercode(v.Measurement));
-    query.ParamByName(QStringLiteral("MESSWERTE_OK")).SetAsString(MesswerteOkFlag(v.Measurement));
+    query.ParamByName(QStringLiteral("MESSWERTE_OK")).SetAsString(YesNo(v.Measurement.bMesswert_OK));
 }
 
 void bindDate(TMyQuery &query, const StampedVerdict &stamped)
@@ -128,30 +130,12 @@ QString TMeasurementStore::Notice(StoreOutcome outcome)
 
 // ---------------------------------------------------------------- one entry
 
-void TMeasurementStore::rollBack() noexcept
-{
-    try {
-        m_connection->Rollback();
-    } catch (...) {
-        // The server must not keep a half-written transaction: dropping the link ends it.
-        try {
-            m_connection->Close();
-        } catch (...) {
-        }
-    }
-}
-
 void TMeasurementStore::inTransaction(const std::function<void()> &work)
 {
-    m_connection->StartTransaction();
+    TTransaction transaction(*m_connection);
+    work();
     try {
-        work();
-    } catch (...) {
-        rollBack();
-        throw;
-    }
-    try {
-        m_connection->Commit();
+        transaction.Commit();
     } catch (const EMyError &e) {
         // The COMMIT went out and its answer did not come back: it may have gone through.
         if (!m_connection->Connected())

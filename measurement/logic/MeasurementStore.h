@@ -93,7 +93,6 @@ private:
     bool rowAlreadyThere(const StampedVerdict &stamped);
     void insertRowAndDate(const StampedVerdict &stamped);
     void inTransaction(const std::function<void()> &work);
-    void rollBack() noexcept;
 
     TMyConnection *m_connection;
     TMyQuery *m_query;

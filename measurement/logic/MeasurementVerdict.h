@@ -23,12 +23,6 @@ struct StampedVerdict {
     QString Kennung;  // empty only for entries that an older station version journaled
 };
 
-// "J" for a pass, "N" otherwise, as MESSWERTE_OK holds it.
-inline QString MesswerteOkFlag(const TesterMeasurement &measurement)
-{
-    return measurement.bMesswert_OK ? QStringLiteral("J") : QStringLiteral("N");
-}
-
 // The code as FEHLERCODE holds it: empty for a pass, even when a failed verdict of the
 // same measurement left its code behind.
 inline QString StoredFehlercode(const TesterMeasurement &measurement)

@@ -2,6 +2,8 @@
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/Transaction.h"
+#include "db/YesNo.h"
 #include "health/StationRow.h"
 
 namespace VerificationStore {
@@ -18,11 +20,6 @@ const QString kInsertReading = QStringLiteral(
     "INSERT INTO ESD_PRUEFGERAET_MESSWERTE (KENNUNG, KANAL, SOLLWERT_OHM, TOLERANZ_PROZENT, MESSWERT, MESSWERT_OHM, BESTANDEN) "
     "VALUES (:Kennung, :Kanal, :Soll, :Toleranz, :Messwert, :MesswertOhm, :Bestanden)");
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("J") : QStringLiteral("N");
-}
-
 QString number(double value)
 {
     return QString::number(value, 'g', 15);
@@ -34,48 +31,37 @@ Outcome Write(TMyConnection &connection, const VerificationRun &run)
 {
     const int offsetSeconds = StationRow::MeasureClockOffset(connection);
     TMyQuery query(&connection);
-    connection.StartTransaction();
-    try {
-        query.SQL.SetText(kFind);
+    TTransaction transaction(connection);
+    query.SQL.SetText(kFind);
+    query.ParamByName(QStringLiteral("Kennung")).SetAsString(run.Kennung);
+    query.Open();
+    if (query.FieldByName(QStringLiteral("N")).AsInteger() > 0)
+        return Outcome::AlreadyThere;  // the guard ends the transaction
+    query.SQL.SetText(kInsertRun);
+    query.ParamByName(QStringLiteral("Kennung")).SetAsString(run.Kennung);
+    query.ParamByName(QStringLiteral("Station")).SetAsString(run.Station.left(64));
+    query.ParamByName(QStringLiteral("Pruefgeraet")).SetAsString(run.Pruefgeraet.left(64));
+    query.ParamByName(QStringLiteral("Pruefer")).SetAsString(run.Pruefer.left(32));
+    const QDateTime onServer = run.Zeitpunkt.toLocalTime().addSecs(-offsetSeconds);
+    query.ParamByName(QStringLiteral("Zeitpunkt")).SetAsDateTime(onServer.addMSecs(-onServer.time().msec()));
+    query.ParamByName(QStringLiteral("Intervall")).SetAsString(QString::number(run.IntervallTage));
+    query.ParamByName(QStringLiteral("Bestanden")).SetAsString(YesNo(run.Bestanden()));
+    query.ExecSQL();
+    query.SQL.SetText(kInsertReading);
+    for (const VerificationReading &r : run.Kanaele) {
         query.ParamByName(QStringLiteral("Kennung")).SetAsString(run.Kennung);
-        query.Open();
-        if (query.FieldByName(QStringLiteral("N")).AsInteger() > 0) {
-            connection.Rollback();
-            return Outcome::AlreadyThere;
-        }
-        query.SQL.SetText(kInsertRun);
-        query.ParamByName(QStringLiteral("Kennung")).SetAsString(run.Kennung);
-        query.ParamByName(QStringLiteral("Station")).SetAsString(run.Station.left(64));
-        query.ParamByName(QStringLiteral("Pruefgeraet")).SetAsString(run.Pruefgeraet.left(64));
-        query.ParamByName(QStringLiteral("Pruefer")).SetAsString(run.Pruefer.left(32));
-        const QDateTime onServer = run.Zeitpunkt.toLocalTime().addSecs(-offsetSeconds);
-        query.ParamByName(QStringLiteral("Zeitpunkt")).SetAsDateTime(onServer.addMSecs(-onServer.time().msec()));
-        query.ParamByName(QStringLiteral("Intervall")).SetAsString(QString::number(run.IntervallTage));
-        query.ParamByName(QStringLiteral("Bestanden")).SetAsString(flag(run.Bestanden()));
+        query.ParamByName(QStringLiteral("Kanal")).SetAsString(r.Kanal.left(16));
+        query.ParamByName(QStringLiteral("Soll")).SetAsString(number(r.SollOhm));
+        query.ParamByName(QStringLiteral("Toleranz")).SetAsString(number(r.ToleranzProzent));
+        query.ParamByName(QStringLiteral("Messwert")).SetAsString(r.Messwert.left(20));
+        if (r.MesswertOhm)
+            query.ParamByName(QStringLiteral("MesswertOhm")).SetAsString(number(*r.MesswertOhm));
+        else
+            query.ParamByName(QStringLiteral("MesswertOhm")).Clear();
+        query.ParamByName(QStringLiteral("Bestanden")).SetAsString(YesNo(r.Bestanden));
         query.ExecSQL();
-        query.SQL.SetText(kInsertReading);
-        for (const VerificationReading &r : run.Kanaele) {
-            query.ParamByName(QStringLiteral("Kennung")).SetAsString(run.Kennung);
-            query.ParamByName(QStringLiteral("Kanal")).SetAsString(r.Kanal.left(16));
-            query.ParamByName(QStringLiteral("Soll")).SetAsString(number(r.SollOhm));
-            query.ParamByName(QStringLiteral("Toleranz")).SetAsString(number(r.ToleranzProzent));
-            query.ParamByName(QStringLiteral("Messwert")).SetAsString(r.Messwert.left(20));
-            if (r.MesswertOhm)
-                query.ParamByName(QStringLiteral("MesswertOhm")).SetAsString(number(*r.MesswertOhm));
-            else
-                query.ParamByName(QStringLiteral("MesswertOhm")).Clear();
-            query.ParamByName(QStringLiteral("Bestanden")).SetAsString(flag(r.Bestanden));
-            query.ExecSQL();
-        }
-        connection.Commit();
-    } catch (...) {
-        try {
-            connection.Rollback();
-        } catch (...) {
-            // The connection is gone; the server drops the transaction with it.
-        }
-        throw;
     }
+    transaction.Commit();
     return Outcome::Written;
 }
 

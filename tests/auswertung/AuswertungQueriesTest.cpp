@@ -7,6 +7,7 @@
 #include "auswertung/AuswertungService.h"
 #include "auswertung/ReadQuery.h"
 #include "db/MyConnection.h"
+#include "db/YesNo.h"
 #include "tests/support/Seed.h"
 
 #include <QSet>
@@ -35,7 +36,7 @@ protected:
     {
         s_db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, FEHLERCODE, MESSWERTE_OK) "
                                   "VALUES (?, ?, ?, ?, ?)"),
-                   {at, employee, name, code, passed ? QStringLiteral("J") : QStringLiteral("N")});
+                   {at, employee, name, code, YesNo(passed)});
     }
 
     int employee(const QString &name, const QString &department, const QDateTime &lastPass = {},

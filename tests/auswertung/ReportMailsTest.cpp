@@ -10,6 +10,7 @@
 #include "auswertung/ReportState.h"
 #include "auswertung/StationAlerts.h"
 #include "db/MyConnection.h"
+#include "db/YesNo.h"
 #include "platform/Clock.h"
 #include "tests/auswertung/MailSink.h"
 #include "tests/support/Seed.h"
@@ -229,7 +230,7 @@ protected:
     {
         s_db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, FEHLERCODE, MESSWERTE_OK) "
                                   "VALUES (?, ?, 'login', ?, ?)"),
-                   {when, id, passed ? QStringLiteral("") : QStringLiteral(" 8"), passed ? QStringLiteral("J") : QStringLiteral("N")});
+                   {when, id, passed ? QStringLiteral("") : QStringLiteral(" 8"), YesNo(passed)});
     }
     // One look of the service at the moment: a fresh service each time when restarted.
     void lookAt(StationAlerts &alerts, const QDateTime &moment)

@@ -6,6 +6,7 @@
 #include "auswertung/StationStatus.h"
 #include "auswertung/StationenPage.h"
 #include "db/MyConnection.h"
+#include "db/YesNo.h"
 #include "platform/Convert.h"
 #include "tests/support/TestDatabase.h"
 
@@ -95,7 +96,7 @@ protected:
     // A check of a tester, days before the server's now, with one reading of the left shoe.
     void check(const QString &tester, int daysAgo, bool passed, int interval = 30, const QString &reading = QStringLiteral("7.6E5"))
     {
-        const QString flag = passed ? QStringLiteral("J") : QStringLiteral("N");
+        const QString flag = YesNo(passed);
         s_db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, "
                                   "INTERVALL_TAGE, BESTANDEN) VALUES (UUID(), ?, ?, '4711', NOW() - INTERVAL ? DAY, ?, ?)"),
                    {tester, tester, daysAgo, interval, flag});

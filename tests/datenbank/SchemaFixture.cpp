@@ -3,6 +3,7 @@
 #include "auswertung/AuswertungQueries.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/YesNo.h"
 #include "employees/EmployeeQueries.h"
 #include "employees/PhotoFetch.h"
 #include "tests/support/Seed.h"
@@ -163,7 +164,7 @@ SeededData SeedStationData(const TestDatabase &db, int measurements)
         values << QStringLiteral("(NOW() - INTERVAL %1 HOUR, %2, 'login', ' 1.0E6', ' 1.2E6', ' 9.0E5', '%3', '%4')")
                       .arg(i + 1)
                       .arg(ids.at(i % ids.size()))
-                      .arg(passed ? QString() : QStringLiteral(" 36"), passed ? QStringLiteral("J") : QStringLiteral("N"));
+                      .arg(passed ? QString() : QStringLiteral(" 36"), YesNo(passed));
     }
     if (!values.isEmpty()) {
         db.Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERT_SCHUH_L, MESSWERT_SCHUH_R, "

@@ -1,5 +1,6 @@
 // The lines of history that a change of the station's state gives.
 
+#include "db/YesNo.h"
 #include "health/StationState.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ QStringList Texts(const QList<StateChange> &changes)
 {
     QStringList texts;
     for (const StateChange &c : changes)
-        texts << QStringLiteral("%1 %2 %3").arg(c.Merkmal, c.InOrdnung ? QStringLiteral("J") : QStringLiteral("N"), c.Text);
+        texts << QStringLiteral("%1 %2 %3").arg(c.Merkmal, YesNo(c.InOrdnung), c.Text);
     return texts;
 }
 

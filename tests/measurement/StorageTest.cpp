@@ -3,10 +3,11 @@
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
+#include "db/YesNo.h"
 #include "measurement/logic/MeasurementStore.h"
 #include "platform/Clock.h"
-#include "tests/support/TestDatabase.h"
 #include "tests/support/StationDatabase.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/VerdictPath.h"
 
 #include <QCryptographicHash>
@@ -53,7 +54,7 @@ void WriteLegacyEntry(const QString &path, const StampedVerdict &stamped)
                                                  {QStringLiteral("MESSWERT_SCHUH_R"), v.Measurement.sWert_Schuh_R},
                                                  {QStringLiteral("MESSWERT_ARMBAND"), v.Measurement.sWert_Armband},
                                                  {QStringLiteral("FEHLERCODE"), v.Measurement.sMessung_Fehlercode},
-                                                 {QStringLiteral("MESSWERTE_OK"), MesswerteOkFlag(v.Measurement)},
+                                                 {QStringLiteral("MESSWERTE_OK"), YesNo(v.Measurement.bMesswert_OK)},
                                              })
                                    .toJson(QJsonDocument::Compact);
     QFile file(path);

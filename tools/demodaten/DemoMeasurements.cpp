@@ -1,5 +1,7 @@
 #include "tools/demodaten/DemoMeasurements.h"
 
+#include "db/YesNo.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlError>
@@ -156,7 +158,7 @@ DemoMeasurementsSummary FillDemoMeasurements(QSqlDatabase db, const QDate &today
         insert.addBindValue(text(v.right));
         insert.addBindValue(text(v.strap));
         insert.addBindValue(text(v.code));
-        insert.addBindValue(v.passed ? QStringLiteral("J") : QStringLiteral("N"));
+        insert.addBindValue(YesNo(v.passed));
         if (!insert.exec()) {
             const QString error = insert.lastError().text();
             db.rollback();
