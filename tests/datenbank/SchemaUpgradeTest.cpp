@@ -7,10 +7,12 @@
 
 #include "db/MyConnection.h"
 #include "tools/datenbank/SchemaUpgrade.h"
+#include "tools/einstellungen/SettingsWriter.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +287,51 @@ TEST(SchemaTool, StatusUpgradeStatusThroughTheProgram)
     const Tool unknownRole = runTool(db, {QStringLiteral("grants"), QStringLiteral("chef"), QStringLiteral("%")});
     EXPECT_EQ(unknownRole.exitCode, 2);
     EXPECT_TRUE(unknownRole.err.contains(QStringLiteral("station, auswertung, stammdaten"))) << unknownRole.err.toStdString();
+}
+
+// On a station's own machine the tool takes the account from the station's settings. That
+// account must never get the rights of a schema step: the refusal shows the way to an
+// administrator's account instead of only the GRANT that would give them.
+TEST(SchemaTool, UnderTheStationsOwnAccountTheRefusalPointsToAnAdministrator)
+{
+    TestDatabase db(QStringLiteral("stationskonto"), TestDatabase::Contents::Empty);
+    TMyConnection connection;
+    db.Configure(&connection);
+    SchemaUpgrade(connection, db.Name()).Create(&ignore);
+    const int steps = int(SchemaSteps::Shipped().size());
+    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE SCHRITT = ?"), {steps});  // the newest step is pending again
+    const Account station = CreateAccount(db, QStringLiteral("station"));
+
+    QTemporaryDir folder;
+    StationSettings settings;
+    settings.user = station.User;
+    settings.password = station.Password;
+    settings.host = db.Address().host;
+    settings.port = db.Address().port;
+    settings.database = db.Name();
+    settings.comPort = QStringLiteral("1");
+    const QString file = folder.filePath(QStringLiteral("Einstellungen.ini"));
+    WriteSettingsFile(file, settings);
+
+    for (const QString &command : {QStringLiteral("status"), QStringLiteral("upgrade")}) {
+        SCOPED_TRACE(command.toStdString());
+        QProcess process;
+        process.start(QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-datenbank"),
+                      {QStringLiteral("--einstellungen"), file, command});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), command == QLatin1String("status") ? 3 : 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("ist das Konto der Station aus %1").arg(file))) << said.toStdString();
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("schwellwacht-datenbank --server %1 --benutzer admin --passwort upgrade").arg(db.Address().host)))
+            << said.toStdString();
+    }
+    EXPECT_EQ(db.Count(QStringLiteral("SCHEMA_VERSION")), steps - 1);
+
+    // An administrator named on the command line is told nothing of the kind, and does the work.
+    const Tool admin = runTool(db, {QStringLiteral("upgrade")});
+    EXPECT_EQ(admin.exitCode, 0) << admin.out.toStdString() << admin.err.toStdString();
+    EXPECT_FALSE((admin.out + admin.err).contains(QStringLiteral("Konto der Station")));
+    EXPECT_EQ(db.Count(QStringLiteral("SCHEMA_VERSION")), steps);
 }

@@ -98,11 +98,25 @@ DatabaseTarget ResolveTarget(const DatabaseOptions &options)
         target.Username = *options.User;
         target.Password.clear();
     }
+    if (!options.User && !settingsUser.isEmpty())
+        target.StationAccountFrom = named ? options.SettingsFile : DefaultSettingsFile();
     if (target.Username.isEmpty())
         target.Username = systemUser();
     if (options.Password)
         target.Password = *options.Password;
     return target;
+}
+
+QString StationAccountAdvice(const DatabaseTarget &target, const QString &command)
+{
+    if (target.StationAccountFrom.isEmpty())
+        return QString();
+    const QString where = target.UnixSocket.isEmpty() ? QStringLiteral("--server %1 --benutzer admin --passwort").arg(target.Server)
+                                                      : QStringLiteral("--socket %1 --benutzer root").arg(target.UnixSocket);
+    return QStringLiteral(
+               "%1 ist das Konto der Station aus %2: es darf nur, was die Station braucht, und soll diese Rechte nicht "
+               "bekommen. Statt dessen mit einem Verwaltungskonto aufrufen, z. B.:\n  schwellwacht-datenbank %3 %4")
+        .arg(target.Username, QDir::toNativeSeparators(target.StationAccountFrom), where, command);
 }
 
 void Configure(TMyConnection &connection, const DatabaseTarget &target, bool withDatabase)

@@ -31,10 +31,18 @@ struct DatabaseTarget : ConnectionSettings {
     }
     // Where the values came from, and what is wrong with the settings file, for the person.
     QStringList Notes;
+    // The settings file whose account is in use (the station's own), or empty when the
+    // account was named or is the one logged in.
+    QString StationAccountFrom;
 
     // "SCHWELLWACHT auf db.werk.local:3306 als station".
     QString Describe() const;
 };
+
+// For a refusal of work the account lacks the rights for: when that account is the
+// station's own, the way to an administrator's account instead of rights the station never
+// needs (empty otherwise).
+QString StationAccountAdvice(const DatabaseTarget &target, const QString &command);
 
 // Throws Exception when a settings file named by the options cannot be used.
 DatabaseTarget ResolveTarget(const DatabaseOptions &options);

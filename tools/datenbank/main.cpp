@@ -97,8 +97,10 @@ int status(TMyConnection &connection, const DatabaseTarget &target)
         say(QStringLiteral("  ") + line);
     if (!status.Pending.isEmpty() && status.Problems.isEmpty() && status.State != SchemaStatus::Kind::Foreign) {
         const QString refusal = upgrade.RightsRefusal(status);
-        say(refusal.isEmpty() ? QStringLiteral("Dieser Benutzer darf die ausstehenden Schritte ausführen.")
-                              : QStringLiteral("upgrade mit diesem Benutzer:\n") + refusal);
+        const QString advice = StationAccountAdvice(target, QStringLiteral("upgrade"));
+        say(refusal.isEmpty()
+                ? QStringLiteral("Dieser Benutzer darf die ausstehenden Schritte ausführen.")
+                : QStringLiteral("upgrade mit diesem Benutzer:\n") + refusal + (advice.isEmpty() ? QString() : QLatin1Char('\n') + advice));
     }
     if (!status.Problems.isEmpty() || status.State == SchemaStatus::Kind::Foreign)
         return Failed;
@@ -249,21 +251,29 @@ int main(int argc, char **argv)
         connect(connection, target, creates);
         if (command == QLatin1String("status"))
             return status(connection, target);
-        SchemaUpgrade upgrade(connection, target.Database);
-        if (command == QLatin1String("upgrade")) {
-            upgrade.Upgrade(&say);
+        try {
+            SchemaUpgrade upgrade(connection, target.Database);
+            if (command == QLatin1String("upgrade")) {
+                upgrade.Upgrade(&say);
+                return Ok;
+            }
+            if (command == QLatin1String("create")) {
+                upgrade.Create(&say);
+                return Ok;
+            }
+            if (command == QLatin1String("sichern")) {
+                DatabaseBackup::Save(connection, target.Database, args.at(1), &say);
+                return Ok;
+            }
+            DatabaseBackup::Restore(connection, target.Database, args.at(1), &say);
             return Ok;
+        } catch (const Exception &e) {
+            // Refused for want of rights ("Nicht begonnen: …") under the station's own account.
+            const QString advice = StationAccountAdvice(target, args.join(QLatin1Char(' ')));
+            if (advice.isEmpty() || !e.Message().startsWith(QStringLiteral("Nicht begonnen:")))
+                throw;
+            throw Exception(e.Message() + QLatin1Char('\n') + advice);
         }
-        if (command == QLatin1String("create")) {
-            upgrade.Create(&say);
-            return Ok;
-        }
-        if (command == QLatin1String("sichern")) {
-            DatabaseBackup::Save(connection, target.Database, args.at(1), &say);
-            return Ok;
-        }
-        DatabaseBackup::Restore(connection, target.Database, args.at(1), &say);
-        return Ok;
     } catch (const Exception &e) {
         out() << Qt::flush;
         err() << e.Message() << '\n' << Qt::flush;
