@@ -145,15 +145,25 @@ QList<AlertMail> AlertBook::LookAtTesterChecks(const QList<TesterCheckInfo> &tes
         mail.station = t.pruefgeraet;
         mail.kind = kind;
         if (t.Overdue() && !m_overdue.contains(t.pruefgeraet)) {
-            const QString text = QStringLiteral("Prüfung des Prüfgeräts %1").arg(t.StatusText());
-            m_overdue.insert(t.pruefgeraet, text);
-            mail.subject = QStringLiteral("Schwellwacht: Prüfgerät %1 – Prüfung überfällig").arg(t.pruefgeraet);
-            mail.body = QStringLiteral(
-                            "Prüfgerät: %1 (Station %2)\nMeldung: %3\nLetzte Prüfung: %4 (%5, Personalnummer %6)\n\nBitte das "
-                            "Prüfgerät an der Station mit „Prüfgerät prüfen“ gegen die Referenzwiderstände prüfen. Diese Meldung "
-                            "kommt einmal; nach einer bestandenen Prüfung folgt „wieder in Ordnung“.\n")
-                            .arg(t.pruefgeraet, t.station, text, seenText(t.lastAt),
-                                 t.lastPassed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), t.lastPruefer);
+            const QString please = QStringLiteral(
+                "Bitte das Prüfgerät an der Station mit „Prüfgerät prüfen“ gegen die Referenzwiderstände prüfen. Diese Meldung "
+                "kommt einmal; nach einer bestandenen Prüfung folgt „wieder in Ordnung“.\n");
+            if (t.NeverChecked()) {
+                const QString text = QStringLiteral("Prüfgerät noch nie geprüft");
+                m_overdue.insert(t.pruefgeraet, text);
+                mail.subject = QStringLiteral("Schwellwacht: Prüfgerät %1 – noch nie geprüft").arg(t.pruefgeraet);
+                mail.body = QStringLiteral(
+                                "Prüfgerät: %1 (Station %2)\nMeldung: %3. Die Station meldet ihr Testgerät, eine Prüfung gegen die "
+                                "Referenzwiderstände ist nicht verzeichnet; sie ist vor dem Einsatz fällig.\n\n%4")
+                                .arg(t.pruefgeraet, t.station, text, please);
+            } else {
+                const QString text = QStringLiteral("Prüfung des Prüfgeräts %1").arg(t.StatusText());
+                m_overdue.insert(t.pruefgeraet, text);
+                mail.subject = QStringLiteral("Schwellwacht: Prüfgerät %1 – Prüfung überfällig").arg(t.pruefgeraet);
+                mail.body = QStringLiteral("Prüfgerät: %1 (Station %2)\nMeldung: %3\nLetzte Prüfung: %4 (%5, Personalnummer %6)\n\n%7")
+                                .arg(t.pruefgeraet, t.station, text, seenText(t.lastAt),
+                                     t.lastPassed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), t.lastPruefer, please);
+            }
             mails << mail;
         } else if (!t.Overdue() && m_overdue.contains(t.pruefgeraet)) {
             mail.cleared = true;

@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNoSuchTable = 1146;
@@ -22,6 +24,14 @@ const QString kLatest = QStringLiteral(
     "           FROM ESD_PRUEFGERAET_PRUEFUNG P WHERE P.BESTANDEN = 'J') B "
     "  ON B.PRUEFGERAET = L.PRUEFGERAET AND B.R = 1 "
     "WHERE L.R = 1 ORDER BY L.PRUEFGERAET");
+
+// The stations that have reported a tester connected and whose tester has no check.
+const QString kNeverChecked = QStringLiteral(
+    "SELECT S.STATION, NOW() FROM ESD_STATIONEN S "
+    "WHERE NOT EXISTS (SELECT 1 FROM ESD_PRUEFGERAET_PRUEFUNG P WHERE P.PRUEFGERAET = S.STATION) "
+    "AND (S.TESTGERAET_VERBUNDEN = 'J' OR EXISTS (SELECT 1 FROM ESD_STATIONEN_VERLAUF V WHERE V.STATION = S.STATION "
+    "     AND V.MERKMAL = 'Testgeraet' AND V.IN_ORDNUNG = 'J')) "
+    "ORDER BY S.STATION");
 
 const QString kHistory = QStringLiteral(
     "SELECT P.ZEITPUNKT, P.PRUEFGERAET, P.STATION, P.PRUEFER, P.BESTANDEN, "
@@ -39,6 +49,8 @@ QDateTime dateTimeOf(const QVariant &value)
 
 QString TesterCheckInfo::StatusText() const
 {
+    if (NeverChecked())
+        return QStringLiteral("noch nie geprüft");
     if (!lastPassedAt.isValid())
         return QStringLiteral("noch keine bestandene Prüfung");
     const QString due = DateToStr(DueAt().date());
@@ -75,7 +87,23 @@ QList<TesterCheckInfo> Latest(TMyConnection &connection, bool *noTable)
             throw;
         if (noTable)
             *noTable = true;
+        return testers;
     }
+    try {
+        ReadQuery().Add(kNeverChecked).Run(connection, [&](const QSqlQuery &q) {
+            TesterCheckInfo t;
+            t.pruefgeraet = q.value(0).toString();
+            t.station = t.pruefgeraet;
+            t.now = dateTimeOf(q.value(1));
+            testers << t;
+            return true;
+        });
+    } catch (const EMyError &e) {
+        if (e.ErrorCode() != kNoSuchTable)  // no stations' table yet: no tester known from it
+            throw;
+    }
+    std::sort(testers.begin(), testers.end(),
+              [](const TesterCheckInfo &a, const TesterCheckInfo &b) { return a.pruefgeraet < b.pruefgeraet; });
     return testers;
 }
 

@@ -6,6 +6,12 @@
 //
 // A check is due again IntervallTage (as the station had it set when the check passed)
 // after the last check that passed; a tester whose checks all failed is overdue at once.
+//
+// A tester has no identity of its own and takes its station's name. One that was never
+// checked is known from its station's heartbeat: a station that has reported its tester
+// connected (its row now, or any line of its history) has a tester in use, and with no
+// check on record that tester is overdue at once — the control standards ask for a check
+// before use. A station that never saw a tester has none to check.
 
 #include <QDateTime>
 #include <QList>
@@ -23,6 +29,7 @@ struct TesterCheckInfo {
     int intervallTage = 0;   // of the last check that passed
     QDateTime now;           // the server's clock when this was read
 
+    bool NeverChecked() const { return !lastAt.isValid(); }
     // Invalid when no check ever passed.
     QDateTime DueAt() const { return lastPassedAt.isValid() ? lastPassedAt.addDays(intervallTage) : QDateTime(); }
     bool Overdue() const { return !lastPassedAt.isValid() || now > DueAt(); }
@@ -41,8 +48,9 @@ struct TesterCheckEntry {
 
 namespace TesterChecks {
 
-// Each tester's last check, by name; empty when there is none (noTable set when the
-// database has no such table yet). Raises EMyError otherwise.
+// Each tester's last check, and each tester in use that was never checked, by name;
+// empty when there is none (noTable set when the database has no such table yet).
+// Raises EMyError otherwise.
 QList<TesterCheckInfo> Latest(TMyConnection &connection, bool *noTable = nullptr);
 // The checks, newest first, at most limit.
 QList<TesterCheckEntry> History(TMyConnection &connection, int limit);

@@ -16,12 +16,16 @@ QString moment(const QDateTime &at)
 QString testerLine(const TesterCheckInfo &t)
 {
     const QString level = t.Overdue() ? QStringLiteral("stoerung") : t.lastPassed ? QStringLiteral("gut") : QStringLiteral("warnung");
+    const QString last = t.NeverChecked()
+                             ? QStringLiteral("–")
+                             : QStringLiteral("%1 – %2").arg(
+                                 moment(t.lastAt), t.lastPassed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"));
     return QStringLiteral(
                "<tr class=\"pruefgeraet %1\" data-pruefgeraet=\"%2\"><td class=\"name\">%2</td><td class=\"zustand\">"
-               "<span class=\"%1\">%3</span></td><td data-titel=\"Letzte Prüfung\">%4 – %5</td><td data-titel=\"Geprüft von\">%6</td>"
-               "<td data-titel=\"Nächste Prüfung\">%7</td></tr>")
-        .arg(level, HtmlEscape(t.pruefgeraet), HtmlEscape(t.StatusText()), moment(t.lastAt),
-             t.lastPassed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), HtmlEscape(t.lastPruefer),
+               "<span class=\"%1\">%3</span></td><td data-titel=\"Letzte Prüfung\">%4</td><td data-titel=\"Geprüft von\">%5</td>"
+               "<td data-titel=\"Nächste Prüfung\">%6</td></tr>")
+        .arg(level, HtmlEscape(t.pruefgeraet), HtmlEscape(t.StatusText()), last,
+             t.NeverChecked() ? QStringLiteral("–") : HtmlEscape(t.lastPruefer),
              t.DueAt().isValid() ? HtmlEscape(DateToStr(t.DueAt().date())) : QStringLiteral("sofort"));
 }
 
@@ -45,10 +49,12 @@ QString Html(const QList<TesterCheckInfo> &testers, const QList<TesterCheckEntry
         "<th>Geprüft von</th><th>Nächste Prüfung</th></tr></thead><tbody>");
     for (const TesterCheckInfo &t : testers)
         html += testerLine(t);
+    // Stations that never reported a tester: nothing in use to check yet.
     for (const QString &station : never)
         html += QStringLiteral(
                     "<tr class=\"pruefgeraet warnung\" data-pruefgeraet=\"%1\"><td class=\"name\">%1</td><td class=\"zustand\"><span "
-                    "class=\"warnung\">noch nie geprüft</span></td><td data-titel=\"Letzte Prüfung\">–</td><td data-titel=\"Geprüft "
+                    "class=\"warnung\">noch nie geprüft (noch kein Testgerät gemeldet)</span></td><td data-titel=\"Letzte "
+                    "Prüfung\">–</td><td data-titel=\"Geprüft "
                     "von\">–</td><td data-titel=\"Nächste Prüfung\">–</td></tr>")
                     .arg(HtmlEscape(station));
     html += QStringLiteral("</tbody></table></div>");

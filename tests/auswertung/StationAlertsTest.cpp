@@ -6,6 +6,7 @@
 #include "auswertung/AlertBook.h"
 #include "auswertung/SmtpSender.h"
 #include "auswertung/StationAlerts.h"
+#include "auswertung/TesterChecks.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "tests/auswertung/AlertSamples.h"
@@ -160,6 +161,35 @@ TEST(AlertBook, AnOverdueTesterCheckAlertsOnceAndClearsAfterAPassingCheck)
     EXPECT_EQ(book.OpenCount(), 1);
 }
 
+TEST(AlertBook, ATesterInUseThatWasNeverCheckedAlertsOnceUntilACheckPasses)
+{
+    AlertBook book;
+    TesterCheckInfo tor3;
+    tor3.pruefgeraet = QStringLiteral("Tor 3");
+    tor3.station = QStringLiteral("Tor 3");
+    tor3.now = QDateTime(QDate(2027, 2, 1), QTime(6, 0));
+    const QList<AlertMail> never = book.LookAtTesterChecks({tor3});
+    ASSERT_EQ(never.size(), 1);
+    EXPECT_EQ(never.at(0).kind, QStringLiteral("Pruefung"));
+    EXPECT_EQ(never.at(0).subject, QStringLiteral("Schwellwacht: Prüfgerät Tor 3 – noch nie geprüft"));
+    EXPECT_TRUE(never.at(0).body.contains(QStringLiteral("vor dem Einsatz fällig"))) << never.at(0).body.toStdString();
+    EXPECT_TRUE(book.LookAtTesterChecks({tor3}).isEmpty());
+
+    // Its first check failed: not fit for use, still the same incident.
+    tor3.lastAt = tor3.now.addSecs(600);
+    tor3.lastPruefer = QStringLiteral("4711");
+    EXPECT_TRUE(book.LookAtTesterChecks({tor3}).isEmpty());
+    tor3.lastAt = tor3.now.addSecs(900);
+    tor3.lastPassed = true;
+    tor3.lastPassedAt = tor3.lastAt;
+    tor3.intervallTage = 30;
+    const QList<AlertMail> cleared = book.LookAtTesterChecks({tor3});
+    ASSERT_EQ(cleared.size(), 1);
+    EXPECT_TRUE(cleared.at(0).cleared);
+    EXPECT_EQ(cleared.at(0).subject, QStringLiteral("Schwellwacht: Prüfgerät Tor 3 – wieder in Ordnung"));
+    EXPECT_TRUE(cleared.at(0).body.contains(QStringLiteral("noch nie geprüft")));
+}
+
 TEST(AlertBook, AWaitSeenOpenIsNotToldAgainFromTheHistory)
 {
     AlertBook book;
@@ -217,8 +247,12 @@ protected:
     }
     void TearDown() override { qInstallMessageHandler(previous); }
 
+    // A station with a tester that passed its check today (a tester never checked alerts too).
     void station(const QString &name, const QString &tester, int testerSecondsAgo, int silentSeconds = 5)
     {
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, "
+                                  "INTERVALL_TAGE, BESTANDEN) VALUES (UUID(), ?, ?, '4711', NOW(), 30, 'J')"),
+                   {name, name});
         s_db->Exec(QStringLiteral("REPLACE INTO ESD_STATIONEN (STATION, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN) "
                                   "VALUES (?, NOW() - INTERVAL ? SECOND, ?)"),
                    {name, silentSeconds, tester});
@@ -414,4 +448,46 @@ TEST_F(StationAlertsTest, ADamagedOrUnwritableStateFileCostsAtMostOneRepeatedMai
     unwritable.RunOnce(connection);
     EXPECT_EQ(sink->Received().size(), 4);
     EXPECT_EQ(g_log.filter(QStringLiteral("offene Störungen nicht gespeichert")).size(), 1);
+}
+
+TEST_F(StationAlertsTest, ATesterItsStationReportedButNobodyCheckedIsMailedOnceAndClearsWithItsFirstPassingCheck)
+{
+    ASSERT_TRUE(sink->Start());
+    // Tor 5 reports its tester now, Tor 6 had one earlier (unplugged since), Tor 7 never had
+    // one: only the testers in use are due for a check.
+    const auto row = [](const QString &name, const QString &tester, const QString &everConnected) {
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN (STATION, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN) VALUES (?, NOW(), ?)"),
+                   {name, tester});
+        s_db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) "
+                                  "VALUES (?, NOW() - INTERVAL 1 DAY, 'Testgeraet', ?, 'x')"),
+                   {name, everConnected});
+    };
+    row(QStringLiteral("Tor 5"), QStringLiteral("J"), QStringLiteral("J"));
+    row(QStringLiteral("Tor 6"), QStringLiteral("N"), QStringLiteral("J"));
+    row(QStringLiteral("Tor 7"), QStringLiteral("N"), QStringLiteral("N"));
+    QStringList testers;
+    for (const TesterCheckInfo &t : TesterChecks::Latest(connection)) {
+        EXPECT_TRUE(t.NeverChecked() && t.Overdue()) << t.pruefgeraet.toStdString();
+        testers << t.pruefgeraet;
+    }
+    EXPECT_EQ(testers, (QStringList{QStringLiteral("Tor 5"), QStringLiteral("Tor 6")}));
+
+    settings.stations.testerMinutes = 100000;  // the unplugged testers stay out of this
+    StationAlerts alerts(settings);
+    alerts.RunOnce(connection);
+    alerts.RunOnce(connection);
+    const QStringList never = sink->Received().filter(QStringLiteral("Prüfgerät"));
+    EXPECT_EQ(never, (QStringList{QStringLiteral("Schwellwacht: Prüfgerät Tor 5 – noch nie geprüft | koordinator@example.com | melder"),
+                                  QStringLiteral("Schwellwacht: Prüfgerät Tor 6 – noch nie geprüft | koordinator@example.com | melder")}));
+
+    s_db->Exec(
+        QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, "
+                       "BESTANDEN) VALUES (UUID(), 'Tor 5', 'Tor 5', '4711', NOW(), 30, 'J')"));
+    alerts.RunOnce(connection);
+    alerts.RunOnce(connection);
+    ASSERT_EQ(sink->Received().filter(QStringLiteral("Prüfgerät")).size(), 3);
+    EXPECT_TRUE(sink->Received()
+                    .filter(QStringLiteral("Prüfgerät"))
+                    .at(2)
+                    .startsWith(QStringLiteral("Schwellwacht: Prüfgerät Tor 5 – wieder in Ordnung")));
 }

@@ -185,6 +185,7 @@ TEST_F(StationenPageTest, EachTestersLastCheckItsNextDueDateAndTheHistory)
     station(QStringLiteral("Tor 1"), 20);
     station(QStringLiteral("Tor 2"), 20);
     station(QStringLiteral("Tor 3"), 20);
+    station(QStringLiteral("Tor 4"), 20, QStringLiteral("N"));
     check(QStringLiteral("Tor 1"), 5, true);
     check(QStringLiteral("Tor 2"), 40, true);
     check(QStringLiteral("Tor 2"), 2, false, 30, QStringLiteral("<b>OVR</b>"));
@@ -199,7 +200,15 @@ TEST_F(StationenPageTest, EachTestersLastCheckItsNextDueDateAndTheHistory)
     EXPECT_TRUE(html.contains(QStringLiteral("class=\"pruefgeraet stoerung\" data-pruefgeraet=\"Tor 2\"")));
     EXPECT_TRUE(overdue.contains(QStringLiteral("seit 10 Tagen überfällig"))) << overdue.toStdString();
     EXPECT_TRUE(overdue.contains(QStringLiteral("nicht bestanden")));
-    EXPECT_TRUE(rowOf(html, QStringLiteral("Tor 3"), QStringLiteral("data-pruefgeraet")).contains(QStringLiteral("noch nie geprüft")));
+    // Tor 3 reports its tester and was never checked: due before use, red. Tor 4 never saw a
+    // tester: nothing to check yet.
+    const QString never = rowOf(html, QStringLiteral("Tor 3"), QStringLiteral("data-pruefgeraet"));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"pruefgeraet stoerung\" data-pruefgeraet=\"Tor 3\"")));
+    EXPECT_TRUE(never.contains(QStringLiteral("noch nie geprüft")));
+    EXPECT_TRUE(never.contains(QStringLiteral("Nächste Prüfung\">sofort"))) << never.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"pruefgeraet warnung\" data-pruefgeraet=\"Tor 4\"")));
+    EXPECT_TRUE(
+        rowOf(html, QStringLiteral("Tor 4"), QStringLiteral("data-pruefgeraet")).contains(QStringLiteral("noch kein Testgerät gemeldet")));
 
     // The history, newest first, with the readings, escaped.
     EXPECT_TRUE(html.contains(QStringLiteral("Verlauf der Prüfungen")));

@@ -82,8 +82,12 @@ def tearDownModule():
 
 class AlertsAcrossRestarts(unittest.TestCase):
     def report_tester(self, station, connected, seconds_ago=90):
+        """The station's row and history line as its heartbeat writes them; its tester has
+        passed its check (a tester never checked would alert on its own)."""
         flag = "J" if connected else "N"
-        SERVICE.sql(f"REPLACE INTO ESD_STATIONEN (STATION, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN) "
+        SERVICE.sql(f"INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, "
+                    f"BESTANDEN) VALUES (UUID(), '{station}', '{station}', '4711', NOW(), 30, 'J'); "
+                    f"REPLACE INTO ESD_STATIONEN (STATION, LETZTES_LEBENSZEICHEN, TESTGERAET_VERBUNDEN) "
                     f"VALUES ('{station}', NOW(), '{flag}'); "
                     f"INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) "
                     f"VALUES ('{station}', NOW() - INTERVAL {seconds_ago} SECOND, 'Testgeraet', '{flag}', 'x');", SERVICE.db)
