@@ -274,7 +274,7 @@ QString gridProblem(const Scenario &s)
         const int id = s.Seeded.Ids.at(n - 1);
         if (label->isHidden() || image->isHidden() || image->Tag != id)
             return QStringLiteral("slot %1 does not show employee %2 (tag %3)").arg(n).arg(id).arg(image->Tag);
-        const TPhotoCache::Entry *photo = Services().Photos.Find(id);
+        const TPhotoCache::Entry *photo = Services().Photos.Peek(id);
         if (!photo || photo->Image.isNull())
             return QStringLiteral("no photo of employee %1 in the cache").arg(id);
         if (image->Picture().cacheKey() != photo->Image.cacheKey())
@@ -442,7 +442,7 @@ UiThreadMeter::Result pageThrough(benchmark::State &state, const std::string &na
         for (int n = 1; n <= TFMain::SlotCount && page * TFMain::SlotCount + n <= s.Employees; ++n) {
             auto *image = FindControl<TPictureBox>(FMain, QStringLiteral("imgMitarbeiter%1").arg(n));
             const int id = s.Seeded.Ids.at(page * TFMain::SlotCount + n - 1);
-            const TPhotoCache::Entry *photo = Services().Photos.Find(id);
+            const TPhotoCache::Entry *photo = Services().Photos.Peek(id);
             if (!r.Done || image->Tag != id || !photo || photo->Image.isNull() || image->Picture().cacheKey() != photo->Image.cacheKey())
                 fail(state, name, QStringLiteral("page %1, slot %2: not the photo of employee %3").arg(page + 1).arg(n).arg(id));
         }

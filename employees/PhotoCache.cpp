@@ -63,6 +63,45 @@ const TPhotoCache::Entry *TPhotoCache::Find(int employeeId)
     return &*it;
 }
 
+const TPhotoCache::Entry *TPhotoCache::Lookup(int employeeId)
+{
+    const auto it = m_entries.find(employeeId);
+    if (it == m_entries.end())
+        return nullptr;
+    it->LastUse = ++m_useCounter;
+    return &*it;
+}
+
+const TPhotoCache::Entry *TPhotoCache::Peek(int employeeId) const
+{
+    const auto it = m_entries.constFind(employeeId);
+    return it == m_entries.cend() ? nullptr : &*it;
+}
+
+bool TPhotoCache::PutDecoded(int employeeId, const QByteArray &picture, const QImage &image, bool ahead)
+{
+    const auto it = m_entries.find(employeeId);
+    if (it == m_entries.end() || !it->AwaitsDecoding() || it->Picture != picture || image.isNull())
+        return false;
+    it->Image = image;
+    m_decodedBytes += decodedBytesOf(*it);
+    if (!ahead) {
+        // Asked for by a slot: like Find, it stays whatever it pushes out.
+        evictBeyondLimits(employeeId);
+        return true;
+    }
+    while (m_decodedBytes > m_decodedLimitBytes) {
+        const auto oldest = longestUnused(-1, [](const Entry &e) { return !e.Image.isNull() && !e.Picture.isEmpty(); });
+        if (oldest == m_entries.end())
+            break;
+        m_decodedBytes -= decodedBytesOf(*oldest);
+        oldest->Image = QImage();
+        if (oldest == it)
+            return false;
+    }
+    return true;
+}
+
 void TPhotoCache::Forget(int employeeId)
 {
     const auto it = m_entries.find(employeeId);
@@ -84,20 +123,22 @@ void TPhotoCache::remove(QHash<int, Entry>::iterator it)
     m_entries.erase(it);
 }
 
+QHash<int, TPhotoCache::Entry>::iterator TPhotoCache::longestUnused(int except, const std::function<bool(const Entry &)> &wanted)
+{
+    auto oldest = m_entries.end();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it.key() != except && wanted(*it) && (oldest == m_entries.end() || it->LastUse < oldest->LastUse))
+            oldest = it;
+    }
+    return oldest;
+}
+
 void TPhotoCache::evictBeyondLimits(int keep)
 {
     // The entry just put or used always stays whole, even when it alone is beyond a bound.
-    const auto longestUnused = [this, keep](auto wanted) {
-        auto oldest = m_entries.end();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it.key() != keep && wanted(*it) && (oldest == m_entries.end() || it->LastUse < oldest->LastUse))
-                oldest = it;
-        }
-        return oldest;
-    };
     // First the decoded pictures that can be decoded again ...
     while (m_decodedBytes > m_decodedLimitBytes) {
-        const auto oldest = longestUnused([](const Entry &e) { return !e.Image.isNull() && !e.Picture.isEmpty(); });
+        const auto oldest = longestUnused(keep, [](const Entry &e) { return !e.Image.isNull() && !e.Picture.isEmpty(); });
         if (oldest == m_entries.end())
             break;
         m_decodedBytes -= decodedBytesOf(*oldest);
@@ -105,7 +146,7 @@ void TPhotoCache::evictBeyondLimits(int keep)
     }
     // ... then whole entries.
     while (Bytes() > m_limitBytes) {
-        const auto oldest = longestUnused([](const Entry &) { return true; });
+        const auto oldest = longestUnused(keep, [](const Entry &) { return true; });
         if (oldest == m_entries.end())
             break;
         remove(oldest);

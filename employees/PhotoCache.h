@@ -8,7 +8,8 @@
 // entries used last are kept beside, up to DecodedLimitBytes; an entry whose decoded
 // picture went is decoded again from its compressed one when a slot asks for it. Beyond
 // LimitBytes (compressed and decoded together) the entries not used for the longest time
-// are dropped. A photo that cannot be decoded is remembered too, so its warning is given
+// are dropped. The grid never decodes on the screen's thread: it looks entries up as they
+// are (Lookup) and has the compressed ones decoded on the worker pool (PutDecoded). A photo that cannot be decoded is remembered too, so its warning is given
 // once per version.
 //
 // Versions come from the server (the MD5 of the photo's bytes). A database that keeps no
@@ -20,6 +21,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class TPhotoCache {
 public:
     struct Entry {
@@ -30,6 +33,9 @@ public:
         QByteArray Picture;  // the picture compressed (SlotPicture); empty when there is none
         qint64 FetchedAtMs = 0;
         quint64 LastUse = 0;
+
+        // Kept compressed only: the picture must be decoded before a slot can show it.
+        bool AwaitsDecoding() const { return Image.isNull() && !Picture.isEmpty(); }
     };
 
     static constexpr qint64 DefaultLimitBytes = 64 * 1024 * 1024;
@@ -52,8 +58,19 @@ public:
     void Put(int employeeId, const QString &version, const QSize &size, const QImage &image, const QString &error, qint64 nowMs,
              const QByteArray &picture = QByteArray());
     // The kept photo, marked as just used, its picture decoded; nullptr when none is kept.
-    // Valid until the next change of the cache.
+    // Valid until the next change of the cache. Decodes on the caller's thread.
     const Entry *Find(int employeeId);
+    // The kept photo as it is, marked as just used: its picture may await decoding.
+    // Valid until the next change of the cache.
+    const Entry *Lookup(int employeeId);
+    // The same, without marking it as used.
+    const Entry *Peek(int employeeId) const;
+    // The picture decoded elsewhere from an entry's compressed one. Taken only while the
+    // entry still holds exactly that compressed picture (a newer version may have come
+    // meanwhile). ahead: decoded before a slot asked (a page next to the one shown); such
+    // a picture never pushes out one used more recently, and is dropped itself instead.
+    // Otherwise it stays, like one that Find decodes. True when it was taken.
+    bool PutDecoded(int employeeId, const QByteArray &picture, const QImage &image, bool ahead);
 
     void Forget(int employeeId);
     void Clear();
@@ -67,6 +84,8 @@ public:
 private:
     static qint64 decodedBytesOf(const Entry &entry) { return entry.Image.sizeInBytes(); }
     void remove(QHash<int, Entry>::iterator it);
+    // The entry used longest ago of those wanted, apart from except; end() when none.
+    QHash<int, Entry>::iterator longestUnused(int except, const std::function<bool(const Entry &)> &wanted);
     void evictBeyondLimits(int keep);
 
     QHash<int, Entry> m_entries;

@@ -75,6 +75,7 @@ void TPhotoSupply::CancelAll()
         job.Cancel();
     m_jobs.clear();
     m_inFlight.clear();
+    m_decoding.clear();
 }
 
 void TPhotoSupply::settle(const QList<int> &ids)
@@ -91,9 +92,14 @@ void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
     const bool storeOpen = m_store && m_store->IsOpen();
     QList<Wanted> stored;
     QList<int> remote;
+    QList<int> compressed;
     for (const EmployeeRow &row : rows) {
-        if (!row.FoundOnce() || !row.HasPhoto || m_inFlight.contains(row.Id) || !m_cache->NeedsFetch(row.Id, row.PhotoVersion, size, now))
+        if (!row.FoundOnce() || !row.HasPhoto || m_inFlight.contains(row.Id))
             continue;
+        if (!m_cache->NeedsFetch(row.Id, row.PhotoVersion, size, now)) {
+            compressed << row.Id;
+            continue;
+        }
         if (storeOpen && TPhotoStore::StorableVersion(row.PhotoVersion)) {
             stored << Wanted{row.Id, row.PhotoVersion};
         } else if (m_worker) {
@@ -103,10 +109,65 @@ void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
         }
         m_inFlight.insert(row.Id);
     }
+    // The kept ones first: they are on the screen soonest.
+    decodeKept(compressed, false);
     if (!stored.isEmpty())
         readStored(stored, size);
     if (!remote.isEmpty())
         fetchFromServer(remote, size);
+}
+
+void TPhotoSupply::DecodeAhead(const QList<EmployeeRow> &rows)
+{
+    if (!m_cache)
+        return;
+    QList<int> ids;
+    for (const EmployeeRow &row : rows) {
+        if (row.FoundOnce() && row.HasPhoto)
+            ids << row.Id;
+    }
+    decodeKept(ids, true);
+}
+
+void TPhotoSupply::decodeKept(const QList<int> &ids, bool ahead)
+{
+    struct Kept {
+        int Id = 0;
+        QByteArray Picture;
+    };
+    QList<Kept> kept;
+    for (int id : ids) {
+        const auto decoding = m_decoding.find(id);
+        if (decoding != m_decoding.end()) {
+            // Being decoded ahead, and now a slot asks for it: it must stay once it is there.
+            *decoding = *decoding && ahead;
+            continue;
+        }
+        const TPhotoCache::Entry *entry = m_cache->Peek(id);
+        if (!entry || !entry->AwaitsDecoding())
+            continue;
+        kept << Kept{id, entry->Picture};
+        m_decoding.insert(id, ahead);
+    }
+    if (kept.isEmpty())
+        return;
+    const quint64 key = track();
+    std::function<QImage(const Kept &)> decode = [](const Kept &k) { return SlotPicture::Decode(k.Picture); };
+    QtConcurrent::mapped(&m_pool, kept, decode).then(this, [this, key, kept](QFuture<QImage> future) {
+        if (!live(key))
+            return;
+        m_jobs.remove(key);
+        const QList<QImage> images = future.results();
+        bool arrived = false;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const bool onlyAhead = m_decoding.take(kept.at(i).Id);
+            // A newer version that came meanwhile, or a person gone from the lists, is not
+            // overwritten: the cache takes the picture only from the compressed one it holds.
+            arrived = m_cache->PutDecoded(kept.at(i).Id, kept.at(i).Picture, images.at(i), onlyAhead) || arrived;
+        }
+        if (arrived)
+            emit photosArrived();
+    });
 }
 
 void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)

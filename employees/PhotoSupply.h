@@ -4,8 +4,9 @@
 // list names (a start after a restart, a page seen before), else from the server. Store
 // reads and decoding run on all cores; the server's photos are fetched in small jobs on
 // the database worker and decoded while the worker fetches the next ones; what came from
-// the server goes into the store on a thread of its own. The screen's thread only puts
-// ready pictures into the cache.
+// the server goes into the store on a thread of its own. A photo the cache keeps only
+// compressed is decoded on the same cores, for the page shown and ahead for the pages
+// beside it. The screen's thread only puts ready pictures into the cache.
 //
 // A job that its owner called off (CancelAll) or that the worker gave up changes nothing
 // afterwards: no cache entry, no signal.
@@ -40,9 +41,14 @@ public:
     // The store on the disk; nullptr or a store that is not open: the server only.
     void UseStore(TPhotoStore *store);
 
-    // Brings the photos of these rows that the cache lacks at this size and version.
+    // Brings the photos of these rows that the cache lacks at this size and version, and
+    // decodes those it keeps only compressed.
     void Bring(const QList<EmployeeRow> &rows, const QSize &size);
-    bool InFlight() const { return !m_inFlight.isEmpty(); }
+    // Decodes the photos of these rows that the cache keeps only compressed, before a
+    // slot asks for them; fetches nothing.
+    void DecodeAhead(const QList<EmployeeRow> &rows);
+    // Photos on their way, or being decoded.
+    bool InFlight() const { return !m_inFlight.isEmpty() || !m_decoding.isEmpty(); }
     // The employee is gone from the lists: their pictures go too, here and on the disk.
     void Forget(int id);
     // Calls off everything that has not arrived yet.
@@ -66,6 +72,7 @@ private:
     void decoded(const QList<int> &ids, const QList<FetchedPhotoImage> &photos, const QSize &size);
     void keep(const FetchedPhotoImage &photo, const QSize &size);
     void settle(const QList<int> &ids);
+    void decodeKept(const QList<int> &ids, bool ahead);
     quint64 track();
     bool live(quint64 key) const { return m_jobs.contains(key); }
 
@@ -73,6 +80,7 @@ private:
     TPhotoCache *m_cache = nullptr;
     TPhotoStore *m_store = nullptr;
     QSet<int> m_inFlight;
+    QHash<int, bool> m_decoding;           // employee -> only ahead (no slot has asked yet)
     QHash<quint64, TCancellation> m_jobs;  // not answered yet
     quint64 m_nextJob = 1;
     QThreadPool m_pool;    // store reads and decoding, on all cores

@@ -113,6 +113,17 @@ void TPhotoGrid::ShowDepartment(const QString &department)
 
 void TPhotoGrid::fill()
 {
+    // The pages a press away are decoded while nobody waits. Marked as used before the
+    // page's own photos, so that the cache's bound for decoded pictures lets the page shown
+    // go last and these next to last (a few pages fit it many times over).
+    const int page = m_pages.Page();
+    QList<EmployeeRow> beside = m_rows.mid((page + 1) * SlotCount, SlotCount);
+    if (page > 0)
+        beside = m_rows.mid((page - 1) * SlotCount, SlotCount) + beside;
+    for (const EmployeeRow &row : beside) {
+        if (m_photos)
+            m_photos->Lookup(row.Id);
+    }
     const QList<EmployeeRow> visible = visibleRows();
     for (int i = 0; i < SlotCount; ++i) {
         if (i < visible.size())
@@ -122,6 +133,7 @@ void TPhotoGrid::fill()
     }
     emit pageChanged();
     m_loader.FetchPhotos(visible, photoPixelSize());
+    m_loader.DecodeAhead(beside);
     noteComplete();
 }
 
@@ -183,9 +195,10 @@ void TPhotoGrid::showPhoto(Slot &slot, const EmployeeRow &row)
         slot.image->SetPicture(m_placeholder);
         return;
     }
-    const TPhotoCache::Entry *kept = m_photos ? m_photos->Find(row.Id) : nullptr;
-    // A photo that could not be decoded leaves the slot as it is: this person's earlier
-    // photo, or the placeholder that came up when the slot changed person.
+    const TPhotoCache::Entry *kept = m_photos ? m_photos->Lookup(row.Id) : nullptr;
+    // A photo that could not be decoded, or one kept compressed that is being decoded off
+    // this thread (the loader was asked for it), leaves the slot as it is: this person's
+    // earlier photo, or the placeholder that came up when the slot changed person.
     if (!kept || kept->Image.isNull())
         return;
     if (slot.image->Picture().cacheKey() != kept->Image.cacheKey())
@@ -221,7 +234,7 @@ void TPhotoGrid::noteComplete()
         return;
     const QList<EmployeeRow> visible = visibleRows();
     for (const EmployeeRow &row : visible) {
-        if (row.FoundOnce() && row.HasPhoto && !m_photos->Find(row.Id))
+        if (row.FoundOnce() && row.HasPhoto && !m_photos->Peek(row.Id))
             return;
     }
     m_completeNoted = true;

@@ -64,8 +64,12 @@ public:
     bool GridLoading() const { return m_gridInFlight; }
 
     // Brings, at size, the photos of these rows that the cache lacks: from the store when
-    // it holds their version, else from the server.
+    // it holds their version, else from the server; those it keeps compressed are decoded.
     void FetchPhotos(const QList<EmployeeRow> &rows, const QSize &size);
+    // Decodes ahead the photos of these rows that the cache keeps compressed (the pages
+    // beside the one shown), so that paging there shows them at once; fetches nothing.
+    void DecodeAhead(const QList<EmployeeRow> &rows) { m_supply.DecodeAhead(rows); }
+    // Photos on their way or being decoded.
     bool PhotosInFlight() const { return m_supply.InFlight(); }
     // Blocks until the photos asked for have arrived (tests and the benchmarks).
     bool WaitForPhotos(int timeoutMs) { return m_supply.WaitUntilIdle(timeoutMs); }

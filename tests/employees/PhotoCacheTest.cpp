@@ -139,3 +139,59 @@ TEST(PhotoCache, KeepsAPhotoThatCouldNotBeDecoded)
     EXPECT_EQ(cache.Find(5)->Error, QStringLiteral("kaputt"));
     EXPECT_EQ(cache.Bytes(), 0);
 }
+
+// Pictures decoded off the screen's thread come back to the cache: taken only for the
+// compressed picture they were decoded from; one decoded ahead never pushes out a picture
+// used after it, one a slot asked for always stays.
+TEST(PhotoCache, TakesPicturesDecodedElsewhereOnlyForTheCompressedOneTheyCameFrom)
+{
+    const QSize slot(178, 222);
+    QList<QImage> pictures;
+    QList<QByteArray> compressed;
+    for (int id = 1; id <= 4; ++id) {
+        pictures << GrainyPicture(slot, id);
+        compressed << SlotPicture::Encode(pictures.last());
+    }
+    const qint64 decoded = pictures.first().sizeInBytes();
+    TPhotoCache cache(TPhotoCache::DefaultLimitBytes, 2 * decoded);
+    for (int id = 1; id <= 4; ++id)
+        cache.Put(id, QStringLiteral("v"), slot, QImage(), QString(), 0, compressed.at(id - 1));
+    const auto decodedOf = [&](int id) { return SlotPicture::Decode(compressed.at(id - 1)); };
+
+    // Looking an entry up decodes nothing.
+    ASSERT_NE(cache.Lookup(1), nullptr);
+    EXPECT_TRUE(cache.Lookup(1)->AwaitsDecoding());
+    EXPECT_EQ(cache.DecodedBytes(), 0);
+
+    struct Case {
+        const char *what;
+        int id;
+        QByteArray from;
+        bool taken;
+    };
+    for (const Case &c :
+         {Case{"another compressed picture (a newer version came)", 1, compressed.at(1), false},
+          Case{"nobody of that id", 9, compressed.at(0), false}, Case{"its own compressed picture", 1, compressed.at(0), true},
+          Case{"decoded already", 1, compressed.at(0), false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cache.PutDecoded(c.id, c.from, SlotPicture::Decode(c.from), false), c.taken);
+    }
+    EXPECT_EQ(cache.DecodedBytes(), decoded);
+
+    // The bound holds two decoded pictures: 2, used after 1, fits beside it.
+    cache.Lookup(2);
+    EXPECT_TRUE(cache.PutDecoded(2, compressed.at(1), decodedOf(2), true));
+    // 3 ahead, used before 1 and 2 whose pictures are decoded: it goes itself.
+    EXPECT_FALSE(cache.PutDecoded(3, compressed.at(2), decodedOf(3), true));
+    EXPECT_TRUE(cache.Peek(3)->AwaitsDecoding());
+    EXPECT_FALSE(cache.Peek(1)->AwaitsDecoding());
+    // 4 ahead, used last: 1, the longest unused, makes room.
+    cache.Lookup(4);
+    EXPECT_TRUE(cache.PutDecoded(4, compressed.at(3), decodedOf(4), true));
+    EXPECT_TRUE(cache.Peek(1)->AwaitsDecoding());
+    EXPECT_EQ(cache.DecodedBytes(), 2 * decoded);
+    // 3 asked for by a slot: it stays, though it is the longest unused.
+    EXPECT_TRUE(cache.PutDecoded(3, compressed.at(2), decodedOf(3), false));
+    EXPECT_FALSE(cache.Peek(3)->AwaitsDecoding());
+    EXPECT_LE(cache.DecodedBytes(), cache.DecodedLimitBytes());
+}
