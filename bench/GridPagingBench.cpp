@@ -20,6 +20,7 @@
 // photo is in the cache at its version and size, so nothing is fetched.
 
 #include "bench/CameraPhoto.h"
+#include "bench/OffscreenScreen.h"
 #include "bench/UiThreadMeter.h"
 #include "db/DatabaseWorker.h"
 #include "employees/PhotoCache.h"
@@ -309,14 +310,7 @@ void printSummary()
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    const QString screen = QDir(home.path()).filePath(QStringLiteral("screen.json"));
-    {
-        QFile file(screen);
-        file.open(QIODevice::WriteOnly);
-        file.write(R"({ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    UseOffscreenScreen(home.path());
     MeteredApplication application(argc, argv);
     g_app = &application;
     benchmark::Initialize(&argc, argv);

@@ -27,6 +27,7 @@
 #include "app/StationServices.h"
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
+#include "bench/OffscreenScreen.h"
 #include "bench/ImportedEmployees.h"
 #include "bench/NaiveGridLoad.h"
 #include "bench/ServerCounters.h"
@@ -723,14 +724,7 @@ int main(int argc, char **argv)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    const QString screen = QDir(home.path()).filePath(QStringLiteral("screen.json"));
-    {
-        QFile file(screen);
-        file.open(QIODevice::WriteOnly);
-        file.write(R"({ "screens": [ { "name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })");
-    }
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toUtf8());
+    UseOffscreenScreen(home.path());
 
     MeteredApplication application(argc, argv);
     g_app = &application;

@@ -20,6 +20,21 @@ double meanDifference(const QImage &a, const QImage &b)
     return sum / (3.0 * a.width() * a.height());
 }
 
+// Four slot-sized pictures of people 1 to 4, decoded and as the cache keeps them compressed.
+struct FourPictures {
+    explicit FourPictures(const QSize &slot)
+    {
+        for (int id = 1; id <= 4; ++id) {
+            decoded << GrainyPicture(slot, id);
+            compressed << SlotPicture::Encode(decoded.last());
+        }
+    }
+    qint64 DecodedBytes() const { return decoded.first().sizeInBytes(); }
+
+    QList<QImage> decoded;
+    QList<QByteArray> compressed;
+};
+
 }  // namespace
 
 TEST(PhotoCache, DecodesToSlotSizeAndFetchesOnlyAChangedVersion)
@@ -87,13 +102,10 @@ TEST(PhotoCache, AThousandPeopleFitInTheDefaultBounds)
 TEST(PhotoCache, DropsDecodedPicturesFirstThenTheLongestUnusedEntries)
 {
     const QSize slot(178, 222);
-    QList<QImage> pictures;
-    QList<QByteArray> compressed;
-    for (int id = 1; id <= 4; ++id) {
-        pictures << GrainyPicture(slot, id);
-        compressed << SlotPicture::Encode(pictures.last());
-    }
-    const qint64 decoded = pictures.first().sizeInBytes();
+    const FourPictures four(slot);
+    const QList<QImage> &pictures = four.decoded;
+    const QList<QByteArray> &compressed = four.compressed;
+    const qint64 decoded = four.DecodedBytes();
     qint64 allCompressed = 0;
     for (const QByteArray &c : compressed)
         allCompressed += c.size();
@@ -146,13 +158,9 @@ TEST(PhotoCache, KeepsAPhotoThatCouldNotBeDecoded)
 TEST(PhotoCache, TakesPicturesDecodedElsewhereOnlyForTheCompressedOneTheyCameFrom)
 {
     const QSize slot(178, 222);
-    QList<QImage> pictures;
-    QList<QByteArray> compressed;
-    for (int id = 1; id <= 4; ++id) {
-        pictures << GrainyPicture(slot, id);
-        compressed << SlotPicture::Encode(pictures.last());
-    }
-    const qint64 decoded = pictures.first().sizeInBytes();
+    const FourPictures four(slot);
+    const QList<QByteArray> &compressed = four.compressed;
+    const qint64 decoded = four.DecodedBytes();
     TPhotoCache cache(TPhotoCache::DefaultLimitBytes, 2 * decoded);
     for (int id = 1; id <= 4; ++id)
         cache.Put(id, QStringLiteral("v"), slot, QImage(), QString(), 0, compressed.at(id - 1));
