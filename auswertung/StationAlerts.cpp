@@ -141,12 +141,15 @@ void StationAlerts::look(TMyConnection &connection)
                 m_lastLine = newest;
             m_lastLineChecked = true;
         }
+        // Everything is read before the book changes: a read that fails half way must not
+        // leave incidents counted as open whose mails were never queued.
         const QList<StationInfo> stations = StationQueries::Stations(connection);
         const QList<StationEvent> lines = StationQueries::LinesAfter(connection, m_lastLine, 10000);
+        const auto testers = TesterChecks::Latest(connection);
         if (!lines.isEmpty())
             m_lastLine = lines.last().id;
         QList<AlertMail> mails = m_book.Look(stations, lines, m_settings.stations);
-        mails += m_book.LookAtTesterChecks(TesterChecks::Latest(connection));
+        mails += m_book.LookAtTesterChecks(testers);
         if (m_lookFailing)
             qWarning().noquote() << "Meldungen: die Stationen sind wieder lesbar.";
         m_lookFailing = false;
