@@ -3,6 +3,7 @@
 
 #include "measurement/uMessung.h"
 
+#include "measurement/ScreenLabel.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/TouchKeyboard.h"
 
@@ -16,20 +17,6 @@ namespace {
 const QString kTesterNotConnected = QStringLiteral(
     "Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von "
     "selbst wieder.");
-
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold, bool italic = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    // Names and the tester's texts are shown as they are, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    QFont font(QStringLiteral("Verdana"));
-    font.setBold(bold);
-    font.setItalic(italic);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
-    return label;
-}
 
 }  // namespace
 
@@ -46,7 +33,7 @@ void TFMessung::build()
     imgMitarbeiter = new TPictureBox(this);
     imgMitarbeiter->setObjectName(QStringLiteral("imgMitarbeiter"));
     m_scaler.Place(imgMitarbeiter, QRect(0, 102, 200, 250));
-    lblName = makeLabel(this, QStringLiteral("lblName"), QString(), QStringLiteral("yellow"), true);
+    lblName = MakeScreenLabel(this, QStringLiteral("lblName"), QString(), QStringLiteral("yellow"), true);
     m_scaler.Place(lblName, QRect(0, 358, 720, 40), 24);
 
     auto picture = [this](const QString &name, const QString &file, const QRect &rect) {
@@ -79,30 +66,31 @@ void TFMessung::build()
     m_scaler.Place(memFehler, QRect(1394, 758, 489, 296), 16);
 
     // The value labels only receive the texts; they are never shown.
-    lblSchuh_L = makeLabel(this, QStringLiteral("lblSchuh_L"), QString(), QStringLiteral("white"), false);
-    lblSchuh_R = makeLabel(this, QStringLiteral("lblSchuh_R"), QString(), QStringLiteral("white"), false);
-    lblArmband = makeLabel(this, QStringLiteral("lblArmband"), QString(), QStringLiteral("white"), false);
+    lblSchuh_L = MakeScreenLabel(this, QStringLiteral("lblSchuh_L"), QString(), QStringLiteral("white"), false);
+    lblSchuh_R = MakeScreenLabel(this, QStringLiteral("lblSchuh_R"), QString(), QStringLiteral("white"), false);
+    lblArmband = MakeScreenLabel(this, QStringLiteral("lblArmband"), QString(), QStringLiteral("white"), false);
     m_scaler.Place(lblSchuh_L, QRect(737, 90, 249, 20), 12);
     m_scaler.Place(lblSchuh_R, QRect(992, 90, 241, 20), 12);
     m_scaler.Place(lblArmband, QRect(737, 760, 474, 20), 12);
     for (QLabel *hidden : {lblSchuh_L, lblSchuh_R, lblArmband})
         hidden->hide();
 
-    lblHinweis_1 = makeLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
+    lblHinweis_1 = MakeScreenLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
     m_scaler.Place(lblHinweis_1, QRect(1379, 501, 540, 34), 24);
-    lblHinweis_1a = makeLabel(this, QStringLiteral("lblHinweis_1a"),
-                              QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"), QStringLiteral("white"), false);
+    lblHinweis_1a =
+        MakeScreenLabel(this, QStringLiteral("lblHinweis_1a"), QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"),
+                        QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis_1a, QRect(1379, 536, 540, 26), 16);
-    lblHinweis_1b = makeLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
-                              QStringLiteral("white"), false);
+    lblHinweis_1b = MakeScreenLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
+                                    QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
 
-    lblNotice = makeLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
+    lblNotice = MakeScreenLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
     lblNotice->setWordWrap(true);
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scaler.Place(lblNotice, QRect(20, 790, 1340, 250), 24);
 
-    lblTester = makeLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
+    lblTester = MakeScreenLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
     lblTester->setWordWrap(true);
     lblTester->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
@@ -123,17 +111,18 @@ void TFMessung::buildKeyboardPanel()
     panTastatur->setStyleSheet(QStringLiteral("#panTastatur { background-color: #0a3d91; }"));
     m_scaler.Place(panTastatur, QRect(8, 360, 1601, 689));
 
-    lblHinweis1 = makeLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
+    lblHinweis1 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
     m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
     lblHinweis2 =
-        makeLabel(panTastatur, QStringLiteral("lblHinweis2"),
-                  QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
+        MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis2"),
+                        QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
-    lblHinweis3 =
-        makeLabel(panTastatur, QStringLiteral("lblHinweis3"),
-                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"), QStringLiteral("white"), false);
+    lblHinweis3 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis3"),
+                                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"),
+                                  QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
-    Label1 = makeLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
+    Label1 =
+        MakeScreenLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
     m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
 
     edName = new QLineEdit(panTastatur);

@@ -1,6 +1,7 @@
 #include "measurement/TesterCheckWindow.h"
 
 #include "config/Resistance.h"
+#include "measurement/ScreenLabel.h"
 #include "measurement/logic/TesterPort.h"
 #include "measurement/logic/VerificationWriter.h"
 #include "platform/Clock.h"
@@ -28,14 +29,10 @@ const QString kGreen = QStringLiteral("#3ddc84");
 const QString kRed = QStringLiteral("#ff6b4a");
 const QString kYellow = QStringLiteral("#ffd23f");
 
+// The check's texts wrap within their places.
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QString &colour, bool bold)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    QFont font(QStringLiteral("Verdana"));
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    QLabel *label = MakeScreenLabel(parent, name, text, colour, bold);
     label->setWordWrap(true);
     return label;
 }

@@ -84,6 +84,8 @@ TEST_F(TesterCheck, TheBannerHeldOpensTheCheckAndOnlyAnAllowedNumberOrBadgeBegin
     Type(QStringLiteral("999"));
     EXPECT_EQ(Window().pages->currentIndex(), 0);
     EXPECT_EQ(Window().lblRefused->text(), QStringLiteral("Die Personalnummer 999 ist nicht zum Prüfen des Prüfgeräts freigegeben."));
+    // What was typed is shown as its letters; Qt would take "<b>…" for markup on its own.
+    EXPECT_EQ(Window().lblRefused->textFormat(), Qt::PlainText);
     EXPECT_FALSE(Window().TesterPort().IsOpen());
 
     // The badge of an allowed person, read while the screen asks, counts as the number.
