@@ -301,6 +301,8 @@ void printSummary()
                     oldMax);
         if (oldDecoded == 0)
             fail(QStringLiteral("the old way decoded nothing on the screen's thread"));
+        else if (poolCompressed >= oldDecoded)
+            fail(QStringLiteral("the new way found as many pictures still compressed as the old way: nothing was decoded ahead"));
     }
     std::fflush(stdout);
 }

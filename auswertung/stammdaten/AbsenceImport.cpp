@@ -40,25 +40,6 @@ QHash<QString, PersonRef> peopleByNumber(TMyConnection &connection)
     return people;
 }
 
-// The absences of everyone that are not withdrawn, by person.
-QHash<int, QList<Absence>> absencesByPerson(TMyConnection &connection)
-{
-    QHash<int, QList<Absence>> absences;
-    ReadQuery query;
-    query.Add(QStringLiteral("SELECT ABWESENHEIT_ID, MITARBEITER_ID, VON, BIS, ART FROM ABWESENHEITEN WHERE INAKTIV = 'N'"));
-    query.Run(connection, [&](const QSqlQuery &q) {
-        Absence a;
-        a.id = q.value(0).toInt();
-        a.mitarbeiterId = q.value(1).toInt();
-        a.von = q.value(2).toDate();
-        a.bis = q.value(3).toDate();
-        a.art = q.value(4).toString();
-        absences[a.mitarbeiterId] << a;
-        return true;
-    });
-    return absences;
-}
-
 }  // namespace
 
 AbsenceImportPlan Plan(TMyConnection &connection, const QByteArray &file)
@@ -93,7 +74,7 @@ AbsenceImportPlan Plan(TMyConnection &connection, const QByteArray &file)
     }
 
     const QHash<QString, PersonRef> people = peopleByNumber(connection);
-    QHash<int, QList<Absence>> absences = absencesByPerson(connection);
+    QHash<int, QList<Absence>> absences = AbsenceStore::ActiveByPerson(connection);
     for (const CsvRecord &record : table.records) {
         AbsenceImportLine line;
         line.line = record.line;

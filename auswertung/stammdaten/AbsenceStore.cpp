@@ -119,6 +119,19 @@ QList<Absence> OfPerson(TMyConnection &connection, int mitarbeiterId, int limit)
     return absences;
 }
 
+QHash<int, QList<Absence>> ActiveByPerson(TMyConnection &connection)
+{
+    QHash<int, QList<Absence>> absences;
+    ReadQuery query;
+    query.Add(kColumns).Add(QStringLiteral("WHERE INAKTIV = 'N'"));
+    query.Run(connection, [&](const QSqlQuery &q) {
+        const Absence a = absenceOf(q);
+        absences[a.mitarbeiterId] << a;
+        return true;
+    });
+    return absences;
+}
+
 QStringList Insert(TMyConnection &connection, const Absence &absence, const QString &user, const QString &herkunft, const QDateTime &when)
 {
     QStringList problems = Absences::Problems(absence);

@@ -8,6 +8,7 @@
 #include "auswertung/stammdaten/PersonStore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ namespace AbsenceStore {
 std::optional<Absence> Find(TMyConnection &connection, int id);
 // The person's absences that are not withdrawn, the latest first, at most limit.
 QList<Absence> OfPerson(TMyConnection &connection, int mitarbeiterId, int limit);
+// Everyone's absences that are not withdrawn, by person.
+QHash<int, QList<Absence>> ActiveByPerson(TMyConnection &connection);
 
 // Checks and writes one new absence inside the caller's lock and transaction: the person
 // must exist and the absence must not overlap another one of theirs. The reasons when it

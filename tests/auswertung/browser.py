@@ -55,3 +55,18 @@ def login(driver, base_url, user, password):
     driver.find_element(By.NAME, "name").send_keys(user)
     driver.find_element(By.NAME, "passwort").send_keys(password)
     driver.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
+
+
+def take_camera_photo(driver):
+    """On a person's page: switches the camera on, takes the photo and saves it (Chromium
+    started with the fake camera); returns the saved photo's element."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions as EC
+    from selenium.webdriver.support.ui import WebDriverWait
+    WebDriverWait(driver, 10).until(EC.visibility_of_element_located((By.ID, "kamera-an"))).click()
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('video').videoWidth") > 0)
+    driver.find_element(By.ID, "aufnehmen").click()
+    WebDriverWait(driver, 10).until(
+        lambda d: d.execute_script("return document.getElementById('fotoformular').dataset.aufgenommen") == "1")
+    driver.find_element(By.CSS_SELECTOR, "#fotoformular button[type=submit]").click()
+    return WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "foto-jetzt")))

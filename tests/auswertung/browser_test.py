@@ -278,13 +278,7 @@ class CameraTest(unittest.TestCase):
             self.assertIn("Gespeichert.", driver.page_source)
             person = int(re.search(r"id=(\d+)", driver.current_url).group(1))
 
-            WebDriverWait(driver, 10).until(EC.visibility_of_element_located((By.ID, "kamera-an"))).click()
-            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('video').videoWidth") > 0)
-            driver.find_element(By.ID, "aufnehmen").click()
-            WebDriverWait(driver, 10).until(
-                lambda d: d.execute_script("return document.getElementById('fotoformular').dataset.aufgenommen") == "1")
-            driver.find_element(By.CSS_SELECTOR, "#fotoformular button[type=submit]").click()
-            photo = WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "foto-jetzt")))
+            photo = browser.take_camera_photo(driver)
             WebDriverWait(driver, 10).until(lambda d: d.execute_script("return arguments[0].naturalWidth", photo) > 0)
             width, height = driver.execute_script("return [arguments[0].naturalWidth, arguments[0].naturalHeight]", photo)
             self.assertEqual(width * 4, height * 3)

@@ -230,13 +230,7 @@ class StationTest(unittest.TestCase):
             driver.find_element(By.CSS_SELECTOR, "#person button[type=submit]").click()
             WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "fotoformular")))
             person = int(re.search(r"id=(\d+)", driver.current_url).group(1))
-            WebDriverWait(driver, 10).until(EC.visibility_of_element_located((By.ID, "kamera-an"))).click()
-            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('video').videoWidth") > 0)
-            driver.find_element(By.ID, "aufnehmen").click()
-            WebDriverWait(driver, 10).until(
-                lambda d: d.execute_script("return document.getElementById('fotoformular').dataset.aufgenommen") == "1")
-            driver.find_element(By.CSS_SELECTOR, "#fotoformular button[type=submit]").click()
-            WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "foto-jetzt")))
+            browser.take_camera_photo(driver)
         finally:
             browser.stop(driver)
         stored = os.path.join(folder, "gespeichert.jpg")
