@@ -36,8 +36,9 @@ QChar defused(QChar c)
 // Functions whose answer is the session's own.
 bool isSessionFunction(const QString &word)
 {
-    static const QStringList names = {QStringLiteral("LAST_INSERT_ID"), QStringLiteral("FOUND_ROWS"), QStringLiteral("ROW_COUNT"),
-                                      QStringLiteral("CONNECTION_ID"),  QStringLiteral("RELEASE_LOCK"), QStringLiteral("RELEASE_ALL_LOCKS")};
+    static const QStringList names = {QStringLiteral("LAST_INSERT_ID"), QStringLiteral("FOUND_ROWS"),
+                                      QStringLiteral("ROW_COUNT"),      QStringLiteral("CONNECTION_ID"),
+                                      QStringLiteral("RELEASE_LOCK"),   QStringLiteral("RELEASE_ALL_LOCKS")};
     for (const QString &name : names)
         if (word.compare(name, Qt::CaseInsensitive) == 0)
             return true;
