@@ -116,7 +116,7 @@ class BodyTest(unittest.TestCase):
             self.assertLess(sent, 100)
         grown = SERVICE.resident_kb() - before
         print(f"\n  Speicher des Dienstes nach drei 100-MB-Anfragen: +{grown} KiB", file=sys.stderr)
-        self.assertLess(grown, 5 * 1024)
+        SERVICE.expect_growth_below(self, grown, 5 * 1024, "Speicher nach drei 100-MB-Anfragen")
 
     def test_a_body_without_length_ends_the_connection_at_the_limit(self):
         before = SERVICE.resident_kb()
@@ -132,7 +132,7 @@ class BodyTest(unittest.TestCase):
             pass
         s.close()
         self.assertLess(sent, 16 * 1024 * 1024)
-        self.assertLess(SERVICE.resident_kb() - before, 5 * 1024)
+        SERVICE.expect_growth_below(self, SERVICE.resident_kb() - before, 5 * 1024, "Speicher nach 100 MB ohne Länge")
 
     def test_a_form_within_the_limit_is_read(self):
         # Twelve kilobytes of padding beside the fields: still a login.
