@@ -16,6 +16,7 @@
 #include "auswertung/PasswordPrompt.h"
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
+#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -48,11 +49,11 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
     const std::optional<QString> password = PasswordPrompt::Read(name, fromStdin);
     if (!password) {
         err << "Kein Passwort eingegeben; nichts wurde geändert.\n";
-        return 1;
+        return 2;
     }
     if (password->size() < MinPasswordLength) {
         err << "Das Passwort muss mindestens " << MinPasswordLength << " Zeichen lang sein; nichts wurde geändert.\n";
-        return 1;
+        return 2;
     }
     try {
         AuswertungSettings::SetUser(settingsFile, name, PasswordHash::Hash(*password), role);
@@ -60,8 +61,10 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
         err << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
+    // The file written, not a link to it (the package's Auswertung.ini beside the program
+    // points into /etc).
     QTextStream out(stdout);
-    out << "Benutzer " << name << " ist in " << settingsFile << " eingetragen";
+    out << "Benutzer " << name << " ist in " << QFileInfo(settingsFile).canonicalFilePath() << " eingetragen";
     if (role)
         out << " (Rolle " << AuswertungSettings::RoleText(*role) << ")";
     out << ".\n";
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-auswertung"));
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Auswertung der ESD-Messungen im Browser."));
     parser.addHelpOption();
@@ -101,7 +105,7 @@ int main(int argc, char **argv)
     parser.addOption(userOption);
     parser.addOption(roleOption);
     parser.addOption(stdinOption);
-    parser.process(app);
+    CommandLine::Parse(parser, app);
     const QString settingsFile = parser.value(settingsOption);
     QTextStream err(stderr);
 

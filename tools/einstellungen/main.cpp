@@ -19,6 +19,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
+#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Schreibt oder prüft die Einstellungen.ini einer Teststation."));
     parser.addHelpOption();
@@ -55,7 +57,7 @@ int main(int argc, char **argv)
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
-    parser.process(app);
+    CommandLine::Parse(parser, app);
 
     QTextStream err(stderr);
     QTextStream out(stdout);
