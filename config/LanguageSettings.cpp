@@ -6,9 +6,8 @@
 
 LanguageSettings LanguageSettings::Read(const TIniFile &ini)
 {
-    using namespace LanguageKeys;
     LanguageSettings s;
-    const std::optional<QString> value = IniValues::ValueOf(ini, Sprache, Station);
+    const std::optional<QString> value = IniValues::ValueOf(ini, LanguageKeys::Sprache, LanguageKeys::Station);
     if (!value || value->isEmpty())
         return s;
     const std::optional<QString> code = Languages::Normalise(*value);
@@ -16,6 +15,6 @@ LanguageSettings LanguageSettings::Read(const TIniFile &ini)
         s.Station = *code;
     else
         s.Problems << QStringLiteral("%1: „%2“ ist keine Sprache der Station (%3); die Station spricht Deutsch.")
-                          .arg(IniValues::Where(Sprache, Station), *value, Languages::CodeList());
+                          .arg(IniValues::Where(LanguageKeys::Sprache, LanguageKeys::Station), *value, Languages::CodeList());
     return s;
 }

@@ -121,7 +121,7 @@ QList<EmployeeRow> LoadDepartment(TMyConnection &connection, const QString &depa
 {
     TMyQuery q(&connection);
     openWithOptionalColumns(q, &DepartmentStatement,
-                             [&](TMyQuery &query) { query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department); });
+                            [&](TMyQuery &query) { query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department); });
     QList<EmployeeRow> rows;
     rows.reserve(q.RecordCount());
     for (q.First(); !q.Eof(); q.Next())
@@ -139,8 +139,8 @@ std::optional<EmployeeRow> LoadEmployee(TMyConnection &connection, int id)
                    "KONTAKTDATEN.KONTAKTDATEN_ID WHERE MITARBEITER.MITARBEITER_ID = :Mitarbeiter_ID "
                    "AND MITARBEITER.INAKTIV <> \"J\"");
     };
-    openWithOptionalColumns(
-        q, statement, [&](TMyQuery &query) { query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id)); });
+    openWithOptionalColumns(q, statement,
+                            [&](TMyQuery &query) { query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id)); });
     if (q.RecordCount() != 1)
         return std::nullopt;
     q.First();

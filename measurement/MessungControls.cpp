@@ -145,7 +145,8 @@ void TFMessung::buildLanguageButtons()
         QFont font(QStringLiteral("Verdana"));
         button->setFont(font);
         m_scaler.Place(button, QRect(left, kTop, kWidth, kHeight), 20);
-        connect(button, &QPushButton::clicked, this, [this, code = language.Code] { RunGuarded([this, &code] { ChooseGuestLanguage(code); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, code = language.Code] { RunGuarded([this, &code] { ChooseGuestLanguage(code); }); });
         btnLanguage << button;
         left += kWidth + kGap;
     }

@@ -95,8 +95,8 @@ public:
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
     QList<QPushButton *> btnLanguage;  // the guest's choice of language, one per language
-    QLabel *lblNotice;  // what the station must tell beyond the verdict
-    QLabel *lblTester;  // shown while the tester's line is not connected
+    QLabel *lblNotice;                 // what the station must tell beyond the verdict
+    QLabel *lblTester;                 // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
     QTimer *Timer1;

@@ -21,8 +21,7 @@ namespace {
 bool sameFields(const PersonValues &a, const PersonValues &b)
 {
     return a.nachname == b.nachname && a.vorname == b.vorname && a.loginname == b.loginname && a.personalnummer == b.personalnummer
-           && a.abteilungId == b.abteilungId && a.esdTest == b.esdTest && a.inaktiv == b.inaktiv
-           && a.sprache == b.sprache;
+           && a.abteilungId == b.abteilungId && a.esdTest == b.esdTest && a.inaktiv == b.inaktiv && a.sprache == b.sprache;
 }
 
 // What the database holds, looked up by the file's keys (all lower case, as the

@@ -124,7 +124,8 @@ WebResponse uploadForm(const StammdatenContext &context, const QStringList &prob
         html += PageLayout::Notices(problems, QStringLiteral("fehler"));
     html += QStringLiteral(
         "<p>Eine CSV-Datei aus dem Personalsystem gleicht die Mitarbeiter ab: eine Kopfzeile mit den Spalten <strong>Personalnummer, "
-        "Nachname, Vorname, Abteilung, Loginname, ESD-Test</strong> (J/N) und wahlweise <strong>Foto</strong> (Dateiname im ZIP-Archiv) und <strong>Sprache</strong> "
+        "Nachname, Vorname, Abteilung, Loginname, ESD-Test</strong> (J/N) und wahlweise <strong>Foto</strong> (Dateiname im ZIP-Archiv) "
+        "und <strong>Sprache</strong> "
         "(de, en, pl, tr oder leer für die Sprache der Station; ohne die Spalte bleibt die Sprache, wie sie ist), "
         "Trennzeichen „;“ oder „,“, UTF-8 oder Windows-1252. Die Personalnummer verbindet eine Zeile mit dem Eintrag. Zuerst kommt eine "
         "Vorschau; gespeichert wird erst, wenn sie bestätigt ist.</p>");

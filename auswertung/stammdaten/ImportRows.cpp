@@ -144,7 +144,8 @@ ImportRows Read(const QByteArray &csv)
         if (const std::optional<QString> code = Languages::Normalise(cell(Sprache)))
             p.sprache = *code;
         else
-            reasons << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cell(Sprache), Languages::CodeList());
+            reasons
+                << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cell(Sprache), Languages::CodeList());
         if (p.Gast())
             reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
         if (!number.isEmpty() && numberLine.contains(number))

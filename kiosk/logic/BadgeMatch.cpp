@@ -35,15 +35,18 @@ QString BadgeMatch::Text() const
         case Kind::Employee:
             break;
         case Kind::Unknown:
-            return QCoreApplication::translate("BadgeMatch", "Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
+            return QCoreApplication::translate("BadgeMatch",
+                                               "Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
         case Kind::Ambiguous:
-            return QCoreApplication::translate("BadgeMatch", 
+            return QCoreApplication::translate(
+                "BadgeMatch",
                 "Diese Ausweisnummer ist mehreren Mitarbeitern zugeordnet. Bitte tippen Sie auf Ihr Foto und "
                 "verständigen Sie einen Administrator.");
         case Kind::Unreachable:
             return QCoreApplication::translate("BadgeMatch", "Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
         case Kind::TooLong:
-            return QCoreApplication::translate("BadgeMatch", 
+            return QCoreApplication::translate(
+                "BadgeMatch",
                 "Die gelesene Nummer ist länger als 50 Zeichen und kann keine Ausweisnummer sein. Bitte tippen Sie auf Ihr "
                 "Foto und verständigen Sie einen Administrator.");
     }

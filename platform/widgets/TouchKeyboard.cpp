@@ -22,7 +22,7 @@ const QColor kSilver(192, 192, 192);
 // One layout: the four rows of signs (lower case, then with shift), where each row begins,
 // and the signs beside the space bar. The keys of Backspace, Enter, Shift and Space stay
 // where they are in every layout.
-struct Layout {
+struct KeyboardLayout {
     const char *Language;
     const char16_t *Lower[4];
     const char16_t *Upper[4];
@@ -32,7 +32,7 @@ struct Layout {
     const char16_t *BesideSpaceUpper;
 };
 
-const Layout kLayouts[] = {
+const KeyboardLayout kLayouts[] = {
     {"de",
      {u"1234567890ß", u"qwertzuiopü+", u"asdfghjklöä", u"yxcvbnm,.-"},
      {u"!\"§$%&/()=?", u"QWERTZUIOPÜ*", u"ASDFGHJKLÖÄ", u"YXCVBNM;:_"},
@@ -62,9 +62,9 @@ const Layout kLayouts[] = {
      u""},
 };
 
-const Layout &layoutOf(const QString &language)
+const KeyboardLayout &layoutOf(const QString &language)
 {
-    for (const Layout &layout : kLayouts) {
+    for (const KeyboardLayout &layout : kLayouts) {
         if (language == QLatin1String(layout.Language))
             return layout;
     }
@@ -113,7 +113,7 @@ void TTouchKeyboard::SetLayout(const QString &language)
 
 void TTouchKeyboard::BuildKeys()
 {
-    const Layout &layout = layoutOf(m_layout);
+    const KeyboardLayout &layout = layoutOf(m_layout);
     const auto text = [](const char16_t *signs) { return QString::fromUtf16(signs); };
     AddRow(0, layout.Indent[0], text(layout.Lower[0]), text(layout.Upper[0]));
     AddKey(Role::Backspace, QString(), QString(), 11, 0, 3);

@@ -13,8 +13,8 @@ const QString kSprache = QStringLiteral("sprache");
 
 void AddLanguageOptions(QCommandLineParser &parser)
 {
-    parser.addOption({kSprache, QStringLiteral("Sprache der Bildschirme: %1 (Vorgabe de)").arg(Languages::CodeList()),
-                      QStringLiteral("code")});
+    parser.addOption(
+        {kSprache, QStringLiteral("Sprache der Bildschirme: %1 (Vorgabe de)").arg(Languages::CodeList()), QStringLiteral("code")});
 }
 
 LanguageSettings LanguageFromOptions(const QCommandLineParser &parser, QStringList &refusals)

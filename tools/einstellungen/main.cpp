@@ -67,8 +67,8 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
-                                          + CheckLanguageKeys(parser.value(check))) {
+        for (const QString &problem :
+             CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check)) + CheckLanguageKeys(parser.value(check))) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
