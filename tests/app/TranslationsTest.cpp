@@ -9,6 +9,7 @@
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
+#include "notices/NoticeParts.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/StationLanguage.h"
 #include "platform/widgets/ControlLookup.h"
@@ -268,8 +269,9 @@ TEST_F(Translations, GermanIsTheSourceAndTheGuideStillQuotesIt)
         const QString german = QString::fromUtf8(text.German);
         EXPECT_EQ(QCoreApplication::translate(text.Context, text.German), german);
         for (const QString &piece : german.split(QRegularExpression(QStringLiteral("%\\d")), Qt::SkipEmptyParts)) {
-            if (piece.trimmed().size() >= 4)
+            if (piece.trimmed().size() >= 4) {
                 EXPECT_TRUE(meldungen.contains(piece)) << "nicht in Meldungen.md: " << piece.toStdString();
+            }
         }
     }
     // The station speaks German where the settings name no language, and where they name one
@@ -299,8 +301,10 @@ TEST_F(Translations, EveryTextFitsItsPlaceOnTheSmallestScreen)
         for (const Text &text : kTexts) {
             const QString value = shown(text);
             SCOPED_TRACE(language.toStdString() + ": " + value.toStdString());
-            if (language != QLatin1String("de"))
+            // The tester's bit without a meaning reads the same everywhere.
+            if (language != QLatin1String("de") && !QString::fromUtf8(text.German).startsWith(QLatin1String("TBD"))) {
                 EXPECT_NE(value, QString::fromUtf8(text.German)) << "nicht übersetzt";
+            }
             switch (text.Where) {
                 case Place::MeasurementLabel: {
                     auto *label = FindControl<QLabel>(FMessung, QString::fromLatin1(text.Object));
@@ -371,14 +375,16 @@ TEST_F(Translations, EveryTextFitsItsPlaceOnTheSmallestScreen)
             }
         }
         // The notice after a badge: each kind's title and text, wrapped in its frame.
+        auto *badge = FindControl<TBadgeNotice>(FMain, QStringLiteral("lblBadge"));
+        ASSERT_NE(badge, nullptr);
         for (const BadgeMatch::Kind kind :
              {BadgeMatch::Kind::Unknown, BadgeMatch::Kind::Ambiguous, BadgeMatch::Kind::Unreachable, BadgeMatch::Kind::TooLong}) {
             const BadgeMatch match{kind, 0};
             SCOPED_TRACE(language.toStdString() + ": " + match.Title().toStdString());
-            FMain->lblBadge->Show(match);
-            EXPECT_TRUE(FMain->lblBadge->text().contains(match.Title().toHtmlEscaped()));
-            EXPECT_LE(FMain->lblBadge->heightForWidth(FMain->lblBadge->width()), FMain->lblBadge->height());
-            FMain->lblBadge->hide();
+            badge->Show(match);
+            EXPECT_TRUE(badge->text().contains(match.Title().toHtmlEscaped()));
+            EXPECT_LE(badge->heightForWidth(badge->width()), badge->height());
+            badge->hide();
         }
         // Every reason of a failed verdict at once: a blank line and eight reasons.
         QStringList all{QString()};
