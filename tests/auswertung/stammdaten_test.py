@@ -307,7 +307,7 @@ class PersonTest(unittest.TestCase):
         self.assertEqual(SERVICE.scalar(f"SELECT COALESCE(SPRACHE, 'NULL') FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "NULL")
         protocol = SERVICE.sql(f"SELECT FELD, COALESCE(ALT, ''), COALESCE(NEU, '') FROM STAMMDATEN_PROTOKOLL "
                                f"WHERE MITARBEITER_ID = {pid} AND FELD = 'SPRACHE' ORDER BY PROTOKOLL_ID", SERVICE.db)
-        self.assertEqual(protocol.strip().split("\n"), ["SPRACHE\t\tpl", "SPRACHE\tpl\t"])
+        self.assertEqual(protocol.rstrip("\n").split("\n"), ["SPRACHE\t\tpl", "SPRACHE\tpl\t"])
         # A language the station does not speak is refused and nothing changes.
         fields = keeper.form_of(pid)
         fields["sprache"] = "fr"

@@ -198,7 +198,7 @@ TEST_F(Languages, ATurkishGuestTypesTheirNameOnTheTurkishKeyboardAndItIsStoredIn
     QApplication::setActiveWindow(FMessung);
     typeAsAPerson(QStringLiteral("Şükrü Ağaoğlu"));
     EXPECT_EQ(FMessung->edName->text(), QStringLiteral("Şükrü Ağaoğlu"));
-    screenshot(QStringLiteral("gast-tr"));
+    screenshot(QStringLiteral("gast-tr-name"));
     FMessung->TouchKeyboard1->Key(QStringLiteral("Enter"))->click();
     EXPECT_FALSE(FMessung->panTastatur->isVisible());
     EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Şükrü Ağaoğlu"));
