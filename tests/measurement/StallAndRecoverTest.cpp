@@ -9,6 +9,7 @@
 #include "db/MyConnection.h"
 #include "measurement/logic/MeasurementStore.h"
 #include "tests/support/FreezingProxy.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/EventWait.h"
@@ -16,12 +17,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -53,7 +56,9 @@ protected:
     }
 
     // The station's worker and writer, connected through the proxy, on a fresh database.
-    void start(const QString &journal)
+    // keepIdleSessions: the server keeps a session idle inside its transaction for long (so
+    // a COMMIT held in the proxy can still land late).
+    void start(const QString &journal, bool keepIdleSessions = false)
     {
         writer.reset();
         worker.reset();
@@ -66,7 +71,11 @@ protected:
         station.Server = QStringLiteral("127.0.0.1");
         station.Port = proxy->Port();
         worker = std::make_unique<TDatabaseWorker>();
-        worker->SetSettings(WorkerSettingsOf(station));
+        ConnectionSettings settings = WorkerSettingsOf(station);
+        if (keepIdleSessions)
+            settings.InitStatements.replaceInStrings(QRegularExpression(QStringLiteral("idle_transaction_timeout = \\d+")),
+                                                     QStringLiteral("idle_transaction_timeout = 600"));
+        worker->SetSettings(settings);
         writer = std::make_unique<TVerdictWriter>(worker.get(), journal);
         reports.clear();
         lost.clear();
@@ -242,4 +251,39 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
                   recorded.Stamped.DatumEsdMessung);
         EXPECT_EQ(writer->HeldCount(), 0);
     }
+}
+
+// A verdict the full disk could not take is written straight into the database by a run that
+// is given up while its COMMIT hangs; the COMMIT lands after all. Then the disk has room, the
+// verdict goes into the journal, and the next run finds its row there: one row, and the
+// station reports it written once.
+TEST_F(StallAndRecover, AHeldVerdictThatReachesTheDatabaseAndThenTheJournalIsReportedWrittenOnce)
+{
+    start(dir.filePath(QStringLiteral("Journal-gehalten.txt")), true);
+    std::optional<FullDisk> disk(std::in_place);
+    proxy->FreezeAtStatement(kCommit);
+    const TVerdictWriter::Recorded recorded = writer->Record(PassNamed(QStringLiteral("a")));
+    ASSERT_FALSE(recorded.Journaled);
+    const QString a = recorded.Stamped.Kennung;
+    ASSERT_TRUE(WaitFor([&] { return proxy->Frozen().size() == 1; }, 10000));
+    const QList<int> stale = proxy->Frozen();
+    proxy->RefuseNew(true);  // no successor reaches the server meanwhile
+    ASSERT_TRUE(WaitFor([&] { return worker->Stalled(); }, 10000));
+    EXPECT_EQ(writer->HeldCount(), 1);
+
+    proxy->Release(stale);
+    ASSERT_TRUE(WaitFor([&] { return proxy->Closed(stale.front()) || rows(QStringLiteral("a")) == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return rows(QStringLiteral("a")) == 1; }, 15000)) << "the late COMMIT did not land";
+    EXPECT_TRUE(reports.isEmpty()) << "a given-up run reports nothing";
+
+    disk.reset();
+    proxy->RefuseNew(false);
+    writer->WriteNow();  // the held verdict goes into the journal, and from there its way
+    EXPECT_TRUE(WaitFor([&] { return writer->PendingCount() == 0 && journalEmpty(); }, 30000));
+    ASSERT_TRUE(worker->WaitForIdle(15000));
+    EXPECT_EQ(rows(QStringLiteral("a")), 1);
+    EXPECT_EQ(identityRows(a), 1);
+    EXPECT_EQ(reported(a), 1);
+    EXPECT_EQ(writer->HeldCount(), 0);
+    EXPECT_TRUE(lost.isEmpty());
 }
