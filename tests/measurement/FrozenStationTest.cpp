@@ -134,8 +134,9 @@ TEST_F(FrozenStation, ASecondStationsVerdictsAreStoredWithinSecondsAndTheFrozenO
         EXPECT_TRUE(WaitFor([&] { return rows(QStringLiteral("b-gleich")) == 1 && rows(QStringLiteral("b-anderer")) == 1; }, 10000))
             << "the second station waited behind the frozen one";
         std::cout << "[          ] " << c.what << ": the second station's verdicts stored after " << waited.elapsed() << " ms\n";
-        if (c.frozen == Frozen::WholeStation)
+        if (c.frozen == Frozen::WholeStation) {
             EXPECT_EQ(rows(QStringLiteral("a")), 0) << "the frozen transaction was ended, not committed";
+        }
 
         // A comes back: what it held arrives late, on a session the server has ended.
         proxy.RefuseNew(false);
@@ -152,7 +153,8 @@ TEST_F(FrozenStation, ASecondStationsVerdictsAreStoredWithinSecondsAndTheFrozenO
             EXPECT_EQ(b.reported.value(identity), 1);
         }
         EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")), 3);
-        if (c.frozen == Frozen::ConnectionOnly)
+        if (c.frozen == Frozen::ConnectionOnly) {
             EXPECT_GE(a.worker.SessionsKilled(), 1) << "the given-up session was not ended by its own station";
+        }
     }
 }

@@ -238,7 +238,7 @@ TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
     // Emptying the journal keeps the set-aside record, and damaged lines join it.
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("{\"Eintr");
+    file.write("{\"Eintr\n");  // a damaged line; not the remains of an unfinished write
     file.close();
     journal.MarkDone(QStringLiteral("kennung-b"));
     EXPECT_TRUE(journal.CompactIfDone());

@@ -190,7 +190,7 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
         {"hangs before its insert, comes back before the successor", kInsert, Then::ReleaseBeforeItsSuccessor, true},
         {"hangs before its insert, comes back after the successor wrote and emptied the journal", kInsert, Then::ReleaseAfterItsSuccessor,
          true},
-        {"hangs in its commit, which lands after the successor waited for its locks", kCommit, Then::ReleaseAfterItsSuccessor, true},
+        {"hangs in its commit, which comes after the successor ended its session", kCommit, Then::ReleaseAfterItsSuccessor, true},
         {"hangs in its commit, which never lands", kCommit, Then::CutAfterItsSuccessor, true},
         {"held in memory (journal not writable), commit lands late", kCommit, Then::ReleaseAfterItsSuccessor, false},
         {"held in memory (journal not writable), commit never lands", kCommit, Then::CutAfterItsSuccessor, false},
@@ -222,13 +222,13 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
                 break;
             case Then::ReleaseAfterItsSuccessor:
             case Then::CutAfterItsSuccessor: {
-                // A successor on a fresh connection has tried: written it, or waited for the
-                // locks of the hanging transaction in vain.
+                // A successor on a fresh connection has tried: ended the hanging session and
+                // written it, or failed and waits.
                 int tries = 0;
                 const QMetaObject::Connection counting =
                     QObject::connect(writer.get(), &TVerdictWriter::waiting, writer.get(), [&] { ++tries; });
-                const bool successorDone = WaitFor(
-                    [&] { return (rows(QStringLiteral("a")) == 1 && c.freezeAt == kInsert && journalEmpty()) || tries >= 1; }, 20000);
+                const bool successorDone =
+                    WaitFor([&] { return (rows(QStringLiteral("a")) == 1 && writer->PendingCount() == 0) || tries >= 1; }, 20000);
                 QObject::disconnect(counting);
                 ASSERT_TRUE(successorDone);
                 if (c.then == Then::ReleaseAfterItsSuccessor)
@@ -270,11 +270,17 @@ TEST_F(StallAndRecover, AHeldVerdictThatReachesTheDatabaseAndThenTheJournalIsRep
     proxy->RefuseNew(true);  // no successor reaches the server meanwhile
     ASSERT_TRUE(WaitFor([&] { return worker->Stalled(); }, 10000));
     EXPECT_EQ(writer->HeldCount(), 1);
+    int tries = 0;
+    QObject::connect(writer.get(), &TVerdictWriter::waiting, writer.get(), [&] { ++tries; });
 
     proxy->Release(stale);
     ASSERT_TRUE(WaitFor([&] { return proxy->Closed(stale.front()) || rows(QStringLiteral("a")) == 1; }, 15000));
     ASSERT_TRUE(WaitFor([&] { return rows(QStringLiteral("a")) == 1; }, 15000)) << "the late COMMIT did not land";
-    EXPECT_TRUE(reports.isEmpty()) << "a given-up run reports nothing";
+    // The disk stays full a while, and the writer tries again in vain meanwhile: the verdict
+    // is in the database, but the writer has not seen it there.
+    ASSERT_TRUE(WaitFor([&] { return tries >= 1; }, 15000));
+    EXPECT_EQ(writer->HeldCount(), 1);
+    EXPECT_TRUE(reports.isEmpty()) << "reported before the writer saw it written";
 
     disk.reset();
     proxy->RefuseNew(false);

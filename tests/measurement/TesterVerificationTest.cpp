@@ -364,19 +364,20 @@ TEST(VerificationWriter, ACheckHeldInMemoryIsGoneAfterTheStationStopsAndWasNever
     worker.SetSettings(Refused());
     QStringList said;
     {
+        // Still full when the station goes: a kill leaves no last chance to write anything.
+        const FullDisk disk;
         TVerificationWriter writer(&worker, folder);
         const VerificationRun run = RunWith(QStringLiteral("7.5E5"), QStringLiteral("7.5E5"), QStringLiteral("3.5E7"));
         QObject::connect(&writer, &TVerificationWriter::waiting,
                          [&](const QString &) { said << TVerificationWriter::Notice(writer.Progress(run.Kennung)); });
-        const FullDisk disk;
         EXPECT_FALSE(writer.Record(run).Kept);
         said << TVerificationWriter::Notice(writer.Progress(run.Kennung));
         ASSERT_TRUE(WaitFor([&] { return said.size() >= 2; }, 10000));
         ASSERT_TRUE(worker.WaitForIdle(10000));
     }
     for (const QString &text : said) {
-        EXPECT_FALSE(text.contains(QStringLiteral("auf der Station gesichert"))) << text;
-        EXPECT_TRUE(text.contains(QStringLiteral("Bitte die Station nicht ausschalten"))) << text;
+        EXPECT_FALSE(text.contains(QStringLiteral("auf der Station gesichert"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Bitte die Station nicht ausschalten"))) << text.toStdString();
     }
     const TVerificationWriter restarted(&worker, folder);
     EXPECT_EQ(restarted.PendingCount(), 0);
