@@ -106,6 +106,13 @@ void TMyConnection::SetConnected(bool connected)
         }
     }
     m_lost = false;
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (const std::exception &) {
+            // Only a note; the connection serves all the same.
+        }
+    }
 }
 
 void TMyConnection::EnsureConnected()

@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+
+#include <functional>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,9 @@ public:
     void EnsureSameSession();
     // The link broke inside a statement: forget it, the next use connects anew.
     void MarkLost();
+    // Runs after every connect, the session settings applied (the worker notes which
+    // session on the server this is). Its failures do not fail the connect.
+    void SetAfterConnect(std::function<void(TMyConnection &)> afterConnect) { m_afterConnect = std::move(afterConnect); }
 
     static bool IsConnectionLost(const QSqlError &error);
     static QString ErrorText(const QSqlError &error);
@@ -67,4 +72,5 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     bool m_lost = false;  // the link broke and no new one is open yet
+    std::function<void(TMyConnection &)> m_afterConnect;
 };
