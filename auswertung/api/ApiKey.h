@@ -4,7 +4,7 @@
 // of base64url, 256 random bits) is shown once when it is made; only its SHA-256 is kept,
 // which is enough for a key of that strength and quick on every request.
 
-#include "auswertung/http/AddressRanges.h"
+#include "auswertung/settings/AddressRanges.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -11,7 +11,7 @@
 //
 // Keys themselves are kept in the database (API_SCHLUESSEL), made in the web overview.
 
-#include "auswertung/http/AddressRanges.h"
+#include "auswertung/settings/AddressRanges.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "auswertung/http/AddressRanges.h"
+#include "auswertung/settings/AddressRanges.h"
 
 #include <QRegularExpression>
 #include <QStringList>
