@@ -120,8 +120,8 @@ RequestPlan AuswertungApp::Plan(const WebRequest &request) const
         const ApiGate::Plan api = ApiGate::PlanOf(request, m_settings.api);
         RequestPlan plan;
         plan.lane = api.lane == ApiLane::Read ? Lane::Pages : api.lane == ApiLane::Write ? Lane::Stammdaten : Lane::Direct;
-        plan.maxBodyBytes = api.body == ApiBody::Large ? qint64(m_settings.uploadMegabytes) * 1024 * 1024
-                                                       : qint64(m_settings.formKilobytes) * 1024;
+        plan.maxBodyBytes =
+            api.body == ApiBody::Large ? qint64(m_settings.uploadMegabytes) * 1024 * 1024 : qint64(m_settings.formKilobytes) * 1024;
         return plan;
     }
     const Route *route = AuswertungRoutes::Find(request.method, request.path);

@@ -66,9 +66,10 @@ WebResponse refusal(const KeyCheck &check, const ApiRoute &route, const WebReque
 {
     using Outcome = KeyCheck::Outcome;
     const QString who = check.name.isEmpty() ? QStringLiteral("(unbekannter Schlüssel)") : QStringLiteral("„%1“").arg(check.name);
+    static const char *const reasons[] = {"", "unbekannt", "widerrufen", "abgelaufen", "Adresse nicht erlaubt", "Recht fehlt", ""};
     if (check.outcome != Outcome::Limited)
         qWarning().noquote() << "Auswertung: API-Schlüssel" << who << "von" << request.remoteAddress << "für" << route.method << route.path
-                             << "abgelehnt:" << int(check.outcome);
+                             << "abgelehnt:" << reasons[int(check.outcome)];
     switch (check.outcome) {
         case Outcome::Unknown:
             return unauthorized(QStringLiteral("schluessel-unbekannt"), QStringLiteral("Schlüssel unbekannt"),
@@ -83,8 +84,9 @@ WebResponse refusal(const KeyCheck &check, const ApiRoute &route, const WebReque
             return ApiJson::Problem(403, QStringLiteral("adresse-nicht-erlaubt"), QStringLiteral("Adresse nicht erlaubt"),
                                     QStringLiteral("Der API-Schlüssel %1 gilt nicht für Anfragen von %2.").arg(who, request.remoteAddress));
         case Outcome::Scope:
-            return ApiJson::Problem(403, QStringLiteral("recht-fehlt"), QStringLiteral("Recht fehlt"),
-                                    QStringLiteral("Der API-Schlüssel %1 hat das Recht „%2“ nicht.").arg(who, ApiScopes::Text(route.scope)));
+            return ApiJson::Problem(
+                403, QStringLiteral("recht-fehlt"), QStringLiteral("Recht fehlt"),
+                QStringLiteral("Der API-Schlüssel %1 hat das Recht „%2“ nicht.").arg(who, ApiScopes::Text(route.scope)));
         case Outcome::Limited: {
             WebResponse response = ApiJson::Problem(
                 429, QStringLiteral("zu-viele-anfragen"), QStringLiteral("Zu viele Anfragen"),
@@ -104,9 +106,9 @@ WebResponse databaseProblem(const Exception &e, const ApiServices &services)
 {
     const auto *refusal = dynamic_cast<const EMyError *>(&e);
     if (refusal && refusal->ErrorCode() == kStatementTimeout)
-        return ApiJson::Problem(503, QStringLiteral("abfrage-zu-lang"), QStringLiteral("Abfrage zu lang"),
-                                QStringLiteral("Die Datenbank hat die Abfrage nach %1 Sekunden abgebrochen.")
-                                    .arg(services.Settings().statementSeconds));
+        return ApiJson::Problem(
+            503, QStringLiteral("abfrage-zu-lang"), QStringLiteral("Abfrage zu lang"),
+            QStringLiteral("Die Datenbank hat die Abfrage nach %1 Sekunden abgebrochen.").arg(services.Settings().statementSeconds));
     WebResponse response = ApiJson::Problem(503, QStringLiteral("datenbank"), QStringLiteral("Datenbank nicht erreichbar"),
                                             QStringLiteral("Die Datenbank ist gerade nicht erreichbar oder hat die Abfrage abgelehnt. "
                                                            "Bitte gleich erneut versuchen."));
@@ -114,8 +116,7 @@ WebResponse databaseProblem(const Exception &e, const ApiServices &services)
     return response;
 }
 
-WebResponse run(const ApiRoute &route, const WebRequest &request, const QStringList &values, TMyConnection *database,
-                ApiServices &services)
+WebResponse run(const ApiRoute &route, const WebRequest &request, const QStringList &values, TMyConnection *database, ApiServices &services)
 {
     const ApiSettings &settings = services.Settings().api;
     ApiCall call{services, request, values, FormFields::Parse(request.query), QString(), database, Clock::Now()};
@@ -224,8 +225,9 @@ WebResponse Busy()
 
 WebResponse TooLarge(qint64 limitBytes)
 {
-    return ApiJson::Problem(413, QStringLiteral("zu-gross"), QStringLiteral("Anfrage zu groß"),
-                            QStringLiteral("Der Inhalt ist größer, als die Auswertung hier annimmt (höchstens %1 KB).").arg(limitBytes / 1024));
+    return ApiJson::Problem(
+        413, QStringLiteral("zu-gross"), QStringLiteral("Anfrage zu groß"),
+        QStringLiteral("Der Inhalt ist größer, als die Auswertung hier annimmt (höchstens %1 KB).").arg(limitBytes / 1024));
 }
 
 }  // namespace ApiGate

@@ -51,9 +51,10 @@ QString makeForm(const StammdatenContext &context, const NewApiKey &values, cons
 {
     QString scopes;
     for (const ApiScope scope : ApiScopes::All())
-        scopes += QStringLiteral("<label class=\"haken\"><input type=\"checkbox\" name=\"recht\" value=\"%1\"%2> <code>%1</code> – %3</label>")
-                      .arg(ApiScopes::Text(scope), values.scopes.contains(scope) ? QStringLiteral(" checked") : QString(),
-                           HtmlEscape(ApiScopes::Description(scope)));
+        scopes +=
+            QStringLiteral("<label class=\"haken\"><input type=\"checkbox\" name=\"recht\" value=\"%1\"%2> <code>%1</code> – %3</label>")
+                .arg(ApiScopes::Text(scope), values.scopes.contains(scope) ? QStringLiteral(" checked") : QString(),
+                     HtmlEscape(ApiScopes::Description(scope)));
     return QStringLiteral(
                "<h2>Neuer Schlüssel</h2><form class=\"stammdatenformular\" id=\"schluessel\" method=\"post\" "
                "action=\"/stammdaten/schluessel\">%1"
@@ -145,11 +146,12 @@ WebResponse Make(const StammdatenContext &context, ApiKeyring &keyring, int defa
         scopes << ApiScopes::Text(scope);
     qWarning().noquote() << "Auswertung: API-Schlüssel" << values.name << "angelegt von" << context.viewer.user.left(64) << "("
                          << scopes.join(QLatin1Char(' ')) << ")";
-    const QString shown = QStringLiteral(
-                              "<div class=\"hinweis neuer-schluessel\"><p>Der Schlüssel „%1“ ist angelegt. <strong>Jetzt kopieren – er wird "
-                              "nicht noch einmal gezeigt:</strong></p><p><code id=\"neuer-schluessel\">%2</code></p><p>Senden als Kopf "
-                              "<code>Authorization: Bearer …</code>, nie in der Adresse.</p></div>")
-                              .arg(HtmlEscape(values.name), HtmlEscape(QString::fromLatin1(made.secret)));
+    const QString shown =
+        QStringLiteral(
+            "<div class=\"hinweis neuer-schluessel\"><p>Der Schlüssel „%1“ ist angelegt. <strong>Jetzt kopieren – er wird "
+            "nicht noch einmal gezeigt:</strong></p><p><code id=\"neuer-schluessel\">%2</code></p><p>Senden als Kopf "
+            "<code>Authorization: Bearer …</code>, nie in der Adresse.</p></div>")
+            .arg(HtmlEscape(values.name), HtmlEscape(QString::fromLatin1(made.secret)));
     WebResponse response = page(context, keyring, shown, defaults(defaultPerMinute), QString(), QString(), 200);
     return response;
 }

@@ -79,8 +79,9 @@ MadeApiKey Make(TMyConnection &connection, const NewApiKey &key, const QString &
     const MasterDataLock lock(connection);
     TTransaction transaction(connection);
     if (nameInForce(connection, key.name)) {
-        made.problems << QStringLiteral("Einen gültigen Schlüssel „%1“ gibt es schon. Bitte einen anderen Namen wählen "
-                                        "oder den alten zuerst widerrufen.")
+        made.problems << QStringLiteral(
+                             "Einen gültigen Schlüssel „%1“ gibt es schon. Bitte einen anderen Namen wählen "
+                             "oder den alten zuerst widerrufen.")
                              .arg(key.name);
         return made;
     }
@@ -127,8 +128,7 @@ bool Revoke(TMyConnection &connection, int id, const QString &user, const QDateT
     if (!inForce)
         return false;
     TMyQuery update(&connection);
-    update.SQL.SetText(
-        QStringLiteral("UPDATE API_SCHLUESSEL SET WIDERRUFEN_AM = :Am, WIDERRUFEN_VON = :Von WHERE SCHLUESSEL_ID = :Id"));
+    update.SQL.SetText(QStringLiteral("UPDATE API_SCHLUESSEL SET WIDERRUFEN_AM = :Am, WIDERRUFEN_VON = :Von WHERE SCHLUESSEL_ID = :Id"));
     update.ParamByName(QStringLiteral("Am")).SetAsDateTime(now);
     update.ParamByName(QStringLiteral("Von")).SetAsString(user.left(64));
     update.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));

@@ -23,7 +23,7 @@ struct KeyCheck {
     enum class Outcome { Ok, Unknown, Revoked, Expired, Address, Scope, Limited };
     Outcome outcome = Outcome::Unknown;
     int id = 0;
-    QString name;           // of the key, when known
+    QString name;               // of the key, when known
     int retryAfterSeconds = 0;  // Limited: when the next request is taken
 };
 

@@ -46,7 +46,7 @@ struct ApiCall {
     const WebRequest &request;
     QStringList pathValues;  // the {…} segments of the path, in order, decoded
     FormFields query;
-    QString caller;          // the key's name, or "Adresse 10.1.2.3"; empty on open routes
+    QString caller;           // the key's name, or "Adresse 10.1.2.3"; empty on open routes
     TMyConnection *database;  // the lane's connection; null on Direct
     QDateTime now;
     // Set by a handler that shows one person's data: whose (for the access log).
@@ -66,4 +66,3 @@ struct ApiRoute {
     // added by the document.
     const char *operation;
 };
-

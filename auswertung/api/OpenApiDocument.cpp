@@ -10,11 +10,12 @@ namespace {
 
 QJsonObject problemResponse(const QString &description)
 {
-    return QJsonObject{{QStringLiteral("description"), description},
-                       {QStringLiteral("content"),
-                        QJsonObject{{QStringLiteral("application/problem+json"),
-                                     QJsonObject{{QStringLiteral("schema"),
-                                                  QJsonObject{{QStringLiteral("$ref"), QStringLiteral("#/components/schemas/Problem")}}}}}}}};
+    return QJsonObject{
+        {QStringLiteral("description"), description},
+        {QStringLiteral("content"),
+         QJsonObject{{QStringLiteral("application/problem+json"),
+                      QJsonObject{{QStringLiteral("schema"),
+                                   QJsonObject{{QStringLiteral("$ref"), QStringLiteral("#/components/schemas/Problem")}}}}}}}};
 }
 
 // What every route with a key may answer besides its own responses.
@@ -27,16 +28,18 @@ void addCommonProblems(QJsonObject &responses, const ApiRoute &route)
     add("400", QStringLiteral("Anfrage ungültig, z. B. ein Schlüssel in der Adresse statt im Kopf Authorization"));
     if (route.access != ApiAccess::Open) {
         QJsonObject unauthorized = problemResponse(QStringLiteral("Schlüssel fehlt, unbekannt, widerrufen oder abgelaufen"));
-        unauthorized.insert(QStringLiteral("headers"),
-                            QJsonObject{{QStringLiteral("WWW-Authenticate"),
-                                         QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}}});
+        unauthorized.insert(
+            QStringLiteral("headers"),
+            QJsonObject{{QStringLiteral("WWW-Authenticate"),
+                         QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}}}});
         if (!responses.contains(QStringLiteral("401")))
             responses.insert(QStringLiteral("401"), unauthorized);
         add("403", QStringLiteral("Der Schlüssel hat das Recht nicht oder gilt nicht für diese Adresse"));
         QJsonObject limited = problemResponse(QStringLiteral("Zu viele Anfragen mit diesem Schlüssel; Retry-After nennt die Sekunden"));
-        limited.insert(QStringLiteral("headers"),
-                       QJsonObject{{QStringLiteral("Retry-After"),
-                                    QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")}}}}}});
+        limited.insert(
+            QStringLiteral("headers"),
+            QJsonObject{{QStringLiteral("Retry-After"),
+                         QJsonObject{{QStringLiteral("schema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("integer")}}}}}});
         if (!responses.contains(QStringLiteral("429")))
             responses.insert(QStringLiteral("429"), limited);
     }

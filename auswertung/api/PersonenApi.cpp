@@ -65,7 +65,8 @@ void addPerson(ImportRowChecker &checker, InlinePhotos &photos, int entry, const
     if (esd.isBool())
         cells.esdTest = esd.toBool() ? QStringLiteral("J") : QStringLiteral("N");
     else
-        reasons << (esd.isUndefined() ? QStringLiteral("„esdTest“ fehlt (true oder false)") : QStringLiteral("„esdTest“ ist nicht true oder false"));
+        reasons << (esd.isUndefined() ? QStringLiteral("„esdTest“ fehlt (true oder false)")
+                                      : QStringLiteral("„esdTest“ ist nicht true oder false"));
     const QJsonValue language = person.value(QStringLiteral("sprache"));
     if (language.isString() || language.isNull()) {
         cells.hasSprache = true;
@@ -123,8 +124,8 @@ QJsonArray refusals(const QList<ImportRefusal> &list)
 QJsonObject change(const ImportChange &c)
 {
     QJsonArray fields;
-    const QList<QPair<QString, QString>> before = c.kind == ImportChange::Kind::Add ? QList<QPair<QString, QString>>()
-                                                                                   : c.before.ProtocolFields();
+    const QList<QPair<QString, QString>> before =
+        c.kind == ImportChange::Kind::Add ? QList<QPair<QString, QString>>() : c.before.ProtocolFields();
     for (const ProtocolEntry &e : ChangeProtocol::Differences(QString(), 0, before, c.after.ProtocolFields())) {
         if (e.feld == QLatin1String("FOTO"))
             continue;
@@ -158,10 +159,9 @@ std::optional<QJsonDocument> body(const ApiCall &call, WebResponse &problem)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(call.request.body, &error);
     if (error.error != QJsonParseError::NoError) {
-        problem = ApiJson::Problem(400, QStringLiteral("json-ungueltig"), QStringLiteral("Inhalt ist kein JSON"),
-                                   QStringLiteral("Der Inhalt lässt sich nicht als JSON lesen (bei Zeichen %1: %2).")
-                                       .arg(error.offset)
-                                       .arg(error.errorString()));
+        problem = ApiJson::Problem(
+            400, QStringLiteral("json-ungueltig"), QStringLiteral("Inhalt ist kein JSON"),
+            QStringLiteral("Der Inhalt lässt sich nicht als JSON lesen (bei Zeichen %1: %2).").arg(error.offset).arg(error.errorString()));
         return std::nullopt;
     }
     return document;

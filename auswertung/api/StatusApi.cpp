@@ -50,10 +50,10 @@ WebResponse Status(const ApiCall &call)
         {QStringLiteral("abwesendBis"), ApiJson::Date(p.absentUntil)},
         {QStringLiteral("stand"), ApiJson::Time(call.now)},
     };
-    answer.insert(QStringLiteral("letztesUrteil"),
-                  p.lastVerdict.isValid() ? QJsonValue(QJsonObject{{QStringLiteral("zeit"), ApiJson::Time(p.lastVerdict)},
-                                                                   {QStringLiteral("bestanden"), p.lastVerdictPassed}})
-                                          : QJsonValue(QJsonValue::Null));
+    answer.insert(QStringLiteral("letztesUrteil"), p.lastVerdict.isValid()
+                                                       ? QJsonValue(QJsonObject{{QStringLiteral("zeit"), ApiJson::Time(p.lastVerdict)},
+                                                                                {QStringLiteral("bestanden"), p.lastVerdictPassed}})
+                                                       : QJsonValue(QJsonValue::Null));
     return ApiJson::Json(200, answer);
 }
 

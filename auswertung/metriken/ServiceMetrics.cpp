@@ -27,7 +27,9 @@ struct StationGauge {
 
 const StationGauge kStationGauges[] = {
     {"schwellwacht_station_up", "1 while the station's heartbeat is younger than [Stationen] StillMinuten, else 0.",
-     [](const StationInfo &s, const AuswertungSettings &settings) { return s.silentSeconds <= settings.stations.silentMinutes * 60 ? 1.0 : 0.0; }},
+     [](const StationInfo &s, const AuswertungSettings &settings) {
+         return s.silentSeconds <= settings.stations.silentMinutes * 60 ? 1.0 : 0.0;
+     }},
     {"schwellwacht_station_last_seen_timestamp_seconds", "When the station last wrote its heartbeat (database server's clock).",
      [](const StationInfo &s, const AuswertungSettings &) { return seconds(s.lastSeen); }},
     {"schwellwacht_station_silent_seconds", "Seconds since the station's last heartbeat (database server's clock).",
@@ -59,7 +61,8 @@ void stations(MetricsText &out, const QList<StationInfo> &list, const Auswertung
 
 void testerChecks(MetricsText &out, const QList<TesterCheckInfo> &checks)
 {
-    out.Metric("schwellwacht_tester_check_overdue", "gauge", QStringLiteral("1 when the tester's check against its reference resistors is overdue."));
+    out.Metric("schwellwacht_tester_check_overdue", "gauge",
+               QStringLiteral("1 when the tester's check against its reference resistors is overdue."));
     for (const TesterCheckInfo &c : checks)
         out.Sample("schwellwacht_tester_check_overdue", {{"station", c.station}, {"pruefgeraet", c.pruefgeraet}}, c.Overdue() ? 1 : 0);
     out.Metric("schwellwacht_tester_check_due_timestamp_seconds", "gauge",
@@ -102,7 +105,8 @@ void service(MetricsText &out, const ServiceFigures &figures)
     out.Metric("schwellwacht_http_requests_total", "counter", QStringLiteral("Requests answered, by route pattern, method and status."));
     for (const RequestMeter::Count &c : figures.requests->Counts())
         out.Sample("schwellwacht_http_requests_total",
-                   {{"route", c.route}, {"method", QString::fromLatin1(c.method)}, {"code", QString::number(c.status)}}, double(c.requests));
+                   {{"route", c.route}, {"method", QString::fromLatin1(c.method)}, {"code", QString::number(c.status)}},
+                   double(c.requests));
     out.Metric("schwellwacht_http_request_duration_seconds", "histogram",
                QStringLiteral("Time from a complete request to its answer (waiting for a worker included), by route pattern."));
     for (const RequestMeter::Histogram &h : figures.requests->Histograms()) {
@@ -138,7 +142,8 @@ QByteArray Render(TMyConnection *connection, const AuswertungSettings &settings,
             qWarning().noquote() << "Auswertung: /metrics ohne Datenbank –" << DescribeException(e);
         }
     }
-    out.Metric("schwellwacht_database_up", "gauge", QStringLiteral("1 when the web overview could read the database for this scrape, else 0."));
+    out.Metric("schwellwacht_database_up", "gauge",
+               QStringLiteral("1 when the web overview could read the database for this scrape, else 0."));
     out.Sample("schwellwacht_database_up", {}, databaseUp ? 1 : 0);
     stations(out, stationList, settings);
     testerChecks(out, checks);

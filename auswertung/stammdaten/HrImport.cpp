@@ -248,8 +248,7 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
     return plan;
 }
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,
-                    const QString &herkunft)
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft)
 {
     ImportOutcome outcome;
     for (const ImportChange &change : plan.changes) {
@@ -265,8 +264,7 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
             if (saved.Saved()) {
                 ++outcome.saved;
                 outcome.savedIds << saved.id;
-            }
-            else
+            } else
                 fail(saved.problems.join(QLatin1Char(' ')));
         } catch (const Exception &e) {
             qWarning().noquote() << "Auswertung: Import bei" << p.personalnummer.left(50) << "angehalten –" << DescribeException(e);

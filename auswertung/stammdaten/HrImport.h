@@ -45,7 +45,7 @@ struct ImportPlan {
 
 struct ImportOutcome {
     int saved = 0;
-    QList<int> savedIds;  // MITARBEITER_ID of each person saved, in the plan's order
+    QList<int> savedIds;          // MITARBEITER_ID of each person saved, in the plan's order
     QList<ImportRefusal> failed;  // people the database refused, with the reason
     bool stopped = false;         // the database failed; the rest was not tried
 };

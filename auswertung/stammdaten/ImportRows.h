@@ -20,8 +20,8 @@
 
 struct ImportRow {
     int line = 0;
-    PersonValues values;  // id 0; abteilung holds the department's name as written
-    QString photoFile;    // empty: no photo
+    PersonValues values;      // id 0; abteilung holds the department's name as written
+    QString photoFile;        // empty: no photo
     bool hasSprache = false;  // the row says the language (else the person keeps theirs)
 };
 
