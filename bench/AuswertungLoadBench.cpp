@@ -62,7 +62,7 @@ Answer request(const QByteArray &method, const QByteArray &path, const QByteArra
 {
     ServiceHttp::Headers headers{{"Cookie", g_cookie}};
     if (!body.isEmpty())
-        headers.append({"Content-Type", "application/x-www-form-urlencoded"});
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     return ServiceHttp::Request(g_port, method, path, headers, body, keep);
 }
 
