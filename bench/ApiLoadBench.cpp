@@ -170,7 +170,8 @@ void BM_Status_200PerSecondFrom20Clients_DuringYearCsv(benchmark::State &state)
         std::atomic<int> wrong{0}, exports{0};
         std::thread exporter([&] {
             while (!stop) {
-                const Answer csv = ServiceHttp::Request(g_port, "GET", "/messungen.csv?von=" + g_from.toLatin1(), {{"Cookie", g_cookie}}, {}, 0);
+                const Answer csv =
+                    ServiceHttp::Request(g_port, "GET", "/messungen.csv?von=" + g_from.toLatin1(), {{"Cookie", g_cookie}}, {}, 0);
                 if (!stop && (csv.status != 200 || csv.lines != Rows + 1))
                     ++wrong;
                 ++exports;
@@ -186,7 +187,8 @@ void BM_Status_200PerSecondFrom20Clients_DuringYearCsv(benchmark::State &state)
                 const int requests = StatusSeconds * 1000 / PerClientIntervalMs;
                 for (int k = 0; k < requests; ++k) {
                     // Due at a fixed rhythm; a late answer delays nobody's schedule, and the wait counts.
-                    const Clock::time_point due = begin + std::chrono::milliseconds(k * PerClientIntervalMs + c * PerClientIntervalMs / Clients);
+                    const Clock::time_point due =
+                        begin + std::chrono::milliseconds(k * PerClientIntervalMs + c * PerClientIntervalMs / Clients);
                     std::this_thread::sleep_until(due);
                     const QByteArray number = badge(2 + int(random() % Employees));
                     const Answer a = api("/api/v1/personen/" + number + "/status");
@@ -262,23 +264,24 @@ void BM_Messungen_FollowAllWithCursor(benchmark::State &state)
         bool ordered = true;
         QByteArray cursor;
         peak = std::max(peak, ServiceHttp::PeakWhile(pid, [&] {
-            for (;;) {
-                const Answer a = api("/api/v1/messungen?limit=" + QByteArray::number(FeedLimit) + (cursor.isEmpty() ? "" : "&seit=" + cursor));
-                if (a.status != 200)
-                    break;
-                pageSeconds.push_back(a.seconds);
-                const QJsonObject page = QJsonDocument::fromJson(a.body).object();
-                for (const QJsonValue &verdict : page.value(QStringLiteral("messungen")).toArray()) {
-                    const qint64 id = verdict.toObject().value(QStringLiteral("id")).toString().toLongLong();
-                    ordered = ordered && id > lastId;
-                    lastId = id;
-                    ++seen;
-                }
-                cursor = page.value(QStringLiteral("weiter")).toString().toLatin1();
-                if (!page.value(QStringLiteral("mehr")).toBool())
-                    break;
-            }
-        }));
+                            for (;;) {
+                                const Answer a = api("/api/v1/messungen?limit=" + QByteArray::number(FeedLimit)
+                                                     + (cursor.isEmpty() ? "" : "&seit=" + cursor));
+                                if (a.status != 200)
+                                    break;
+                                pageSeconds.push_back(a.seconds);
+                                const QJsonObject page = QJsonDocument::fromJson(a.body).object();
+                                for (const QJsonValue &verdict : page.value(QStringLiteral("messungen")).toArray()) {
+                                    const qint64 id = verdict.toObject().value(QStringLiteral("id")).toString().toLongLong();
+                                    ordered = ordered && id > lastId;
+                                    lastId = id;
+                                    ++seen;
+                                }
+                                cursor = page.value(QStringLiteral("weiter")).toString().toLatin1();
+                                if (!page.value(QStringLiteral("mehr")).toBool())
+                                    break;
+                            }
+                        }));
         if (seen != Rows || !ordered) {
             state.SkipWithError("nicht alle Messungen der Reihe nach");
             return;

@@ -14,7 +14,8 @@ namespace ServiceHttp {
 
 using Clock = std::chrono::steady_clock;
 
-Answer Request(quint16 port, const QByteArray &method, const QByteArray &path, const Headers &headers, const QByteArray &body, qsizetype keep)
+Answer Request(quint16 port, const QByteArray &method, const QByteArray &path, const Headers &headers, const QByteArray &body,
+               qsizetype keep)
 {
     Answer answer;
     const Clock::time_point started = Clock::now();

@@ -99,9 +99,10 @@ scrape_configs:
       - targets: ['127.0.0.1:{SERVICE.port}']
 """)
     PROMETHEUS_PORT = free_port()
-    PROMETHEUS = subprocess.Popen(["prometheus", f"--config.file={FOLDER}/prometheus.yml", f"--storage.tsdb.path={FOLDER}/daten",
-                                   f"--web.listen-address=127.0.0.1:{PROMETHEUS_PORT}"],
-                                  stdout=open(os.path.join(FOLDER, "prometheus.log"), "w"), stderr=subprocess.STDOUT, cwd=FOLDER)
+    with open(os.path.join(FOLDER, "prometheus.log"), "w") as log:
+        PROMETHEUS = subprocess.Popen(["prometheus", f"--config.file={FOLDER}/prometheus.yml", f"--storage.tsdb.path={FOLDER}/daten",
+                                       f"--web.listen-address=127.0.0.1:{PROMETHEUS_PORT}"], stdout=log, stderr=subprocess.STDOUT,
+                                      cwd=FOLDER)
 
 
 def tearDownModule():
@@ -132,7 +133,8 @@ class PrometheusTest(unittest.TestCase):
         self.assertTrue(wait_until(both_up, 90, 1), prometheus_log()[-3000:])
         self.assertEqual(list(query('up{job="schwellwacht"}').values()), [1.0])
         self.assertEqual(by_station(query("schwellwacht_station_tester_connected")), {"Tor-1": 1.0, "Tor-2": 1.0})
-        self.assertTrue(query('schwellwacht_http_requests_total{route="/metrics",code="200"}'))
+        # A scrape is counted once it is answered: the next scrape carries it.
+        self.assertTrue(wait_until(lambda: query('schwellwacht_http_requests_total{route="/metrics",code="200"}'), 15, 0.5))
         self.assertTrue(query("schwellwacht_worker_queue_length"))
 
         request = urllib.request.Request(f"http://127.0.0.1:{SERVICE.port}/metrics", headers={"Authorization": f"Bearer {KEY}"})
