@@ -55,6 +55,7 @@ bool TFDM::Einstellungen_lesen()
         Entrance = EntranceSettings::Read(*Quandrix_Ini);
         Grid = GridSettings::Read(*Quandrix_Ini);
         Pruefgeraet = VerificationSettings::Read(*Quandrix_Ini);
+        DbTls = DatabaseTlsSettings::Read(*Quandrix_Ini);
         Station_Name = Quandrix_Ini->ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Station"), QString());
         SettingsFile::Read(*Quandrix_Ini, values);
 
@@ -83,6 +84,7 @@ void TFDM::putSettingsIntoConnection()
     MyCon->Username = Text_entschluesseln(Server_User, ConfigurationKey());
     MyCon->Password = Text_entschluesseln(Server_Passwort, ConfigurationKey());
     MyCon->Server = Text_entschluesseln(Server_Hostname, ConfigurationKey());
+    MyCon->Tls = DbTls.Tls;
 }
 
 bool TFDM::MitDB_Verbinden()

@@ -1,5 +1,6 @@
 #include "db/MyConnection.h"
 
+#include "db/TlsConnect.h"
 #include "platform/Exceptions.h"
 
 #include <QAtomicInt>
@@ -72,8 +73,10 @@ void TMyConnection::SetConnected(bool connected)
         return;
     if (!m_db.isValid())
         throw EMyError(QStringLiteral("Der MySQL-Treiber (QMYSQL) ist nicht installiert."));
-    // The client takes the socket only for the host "localhost".
-    m_db.setHostName(UnixSocket.isEmpty() ? Server : QStringLiteral("localhost"));
+    // The client takes the socket only for the host "localhost"; the server's certificate
+    // is checked against the name connected to.
+    const QString host = UnixSocket.isEmpty() ? Server : QStringLiteral("localhost");
+    m_db.setHostName(host);
     m_db.setPort(Port);
     m_db.setDatabaseName(Database);
     m_db.setUserName(Username);
@@ -84,12 +87,8 @@ void TMyConnection::SetConnected(bool connected)
                           .arg(CommandTimeout);
     if (!UnixSocket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + UnixSocket;
-    m_db.setConnectOptions(options);
-    if (!m_db.open()) {
-        const QSqlError error = m_db.lastError();
-        m_db.close();
-        throw Failure(error);
-    }
+    m_tlsCipher.clear();
+    m_tlsCipher = OpenWithTls(m_db, host, options, Tls);
     QStringList statements = InitStatements;
     statements.prepend(kUtf8mb4);
     for (const QString &statement : std::as_const(statements)) {

@@ -304,7 +304,7 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 
 // ------------------------------------------------------------------ entrance
 
-void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid)
+void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid, const QStringList &otherProblems)
 {
     m_badgeReaderOn = entrance.Ausweisleser;
     m_badgeKeys->SetEnabled(m_badgeReaderOn);
@@ -312,7 +312,7 @@ void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings 
     // The reload comes every fifth tick.
     Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();
-    for (const QString &problem : entrance.Problems + grid.Problems) {
+    for (const QString &problem : entrance.Problems + grid.Problems + otherProblems) {
         StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
         m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
     }
@@ -434,7 +434,7 @@ void TFMain::FormShow()
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
     const bool ready = FDM->PrepareConnection(&problem);
-    applySettings(FDM->Entrance, FDM->Grid);
+    applySettings(FDM->Entrance, FDM->Grid, FDM->DbTls.Problems);
     // Settings that could not be read have had their box; a second one would say less.
     m_loader.SetLoginRefusedShown(!ready);
     if (!problem.isEmpty())

@@ -169,7 +169,7 @@ private:
     void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
     void stopForMeasurement();
-    void applySettings(const EntranceSettings &entrance, const GridSettings &grid);
+    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const QStringList &otherProblems);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 

@@ -12,8 +12,10 @@ public:
     bool MayTry(const QDateTime &now) const { return !m_down || now >= m_nextTry; }
     bool IsDown() const { return m_down; }
 
-    // A reload failed with this message at the given moment.
-    void Failed(const QString &message, const QDateTime &now);
+    // A reload failed with this message at the given moment. cause, when given, is what
+    // the status line names instead of "Keine Verbindung zur Datenbank" (an encrypted
+    // connection refused, and why: only a person can mend that).
+    void Failed(const QString &message, const QDateTime &now, const QString &cause = QString());
     // A reload went through: the server answers again.
     void Succeeded();
 
@@ -27,4 +29,5 @@ private:
     int m_retrySeconds = 0;
     QDateTime m_nextTry;
     QString m_message;
+    QString m_cause;
 };

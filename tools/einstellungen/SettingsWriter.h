@@ -8,6 +8,7 @@
 #include "config/SettingsFile.h"
 #include "config/VerificationSettings.h"
 #include "config/uEncrypt.h"
+#include "db/DatabaseTls.h"
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -34,6 +35,7 @@ struct StationSettings {
     QString station;                   // optional "Station": the station's name in the overview (else its host name)
     EntranceSettings entrance;         // badge reader, validity window, door (all off by default)
     VerificationSettings pruefgeraet;  // the tester's check against reference resistors (off by default)
+    DatabaseTls tls;                   // TLS to the database (off by default: plain, as older stations)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

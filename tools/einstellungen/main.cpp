@@ -6,6 +6,7 @@
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
+//       [--tls-ca CA.pem [--tls-zertifikat CERT.pem --tls-schluessel KEY.pem]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -15,6 +16,7 @@
 
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
+#include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include "platform/Exceptions.h"
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
+    AddTlsOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -64,10 +67,14 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))) {
+        QStringList tlsProblems, tlsNotes;
+        CheckTlsKeys(parser.value(check), tlsProblems, tlsNotes);
+        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check)) + tlsProblems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
+        for (const QString &note : std::as_const(tlsNotes))
+            out << "HINWEIS: " << note << "\n";
         for (const SettingsFile::Problem &problem : problems) {
             (problem.fatal ? err : out) << SettingsFile::Describe(problem) << "\n";
             fatal = fatal || problem.fatal;
@@ -90,6 +97,7 @@ int main(int argc, char **argv)
     QStringList entranceRefusals;
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
+    const DatabaseTls tls = TlsFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -103,6 +111,7 @@ int main(int argc, char **argv)
 
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
+    settings.tls = tls;
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
