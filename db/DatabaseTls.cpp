@@ -37,11 +37,11 @@ QStringList DatabaseTls::Problems() const
     else
         checkFile(QStringLiteral("Die CA-Datei"), CaFile, problems);
     if (CertFile.isEmpty() != KeyFile.isEmpty())
-        problems << QStringLiteral("Zertifikat und Schlüssel der Station gehören zusammen; angegeben ist nur eines davon.");
+        problems << QStringLiteral("Zertifikat und Schlüssel dieses Rechners gehören zusammen; angegeben ist nur eines davon.");
     if (!CertFile.isEmpty())
-        checkFile(QStringLiteral("Das Zertifikat der Station"), CertFile, problems);
+        checkFile(QStringLiteral("Das Zertifikat dieses Rechners"), CertFile, problems);
     if (!KeyFile.isEmpty())
-        checkFile(QStringLiteral("Der Schlüssel der Station"), KeyFile, problems);
+        checkFile(QStringLiteral("Der Schlüssel dieses Rechners"), KeyFile, problems);
     return problems;
 }
 

@@ -12,10 +12,12 @@ QAtomicInt g_connectionCounter;
 
 // Client errors that mean the link to the server is gone: 2006 server gone away,
 // 2013 lost during query, 2055 lost at reading, 4031 disconnected by the server for
-// inactivity.
+// inactivity, and 2026 on a link that was open: an encrypted link the server closed
+// reports the TLS layer's "unexpected eof while reading" instead of 2013.
 bool isLostCode(const QString &code)
 {
-    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031");
+    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031")
+           || code == QLatin1String("2026");
 }
 
 const QString kUtf8mb4 = QStringLiteral("SET NAMES utf8mb4");

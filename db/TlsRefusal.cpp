@@ -39,26 +39,26 @@ Cause CauseOf(const QString &libraryText)
 QString Text(Cause cause, const QString &host, const QString &detail)
 {
     switch (cause) {
-    case Cause::UnknownCa:
-        return kRefused + QStringLiteral("Das Zertifikat des Servers stammt nicht von der eingetragenen Zertifizierungsstelle (CA)");
-    case Cause::WrongHostName:
-        return kRefused + QStringLiteral("Das Zertifikat des Servers gilt nicht für den Namen „%1“").arg(host);
-    case Cause::Expired:
-        return kRefused + QStringLiteral("Das Zertifikat des Servers ist abgelaufen");
-    case Cause::NotYetValid:
-        return kRefused + QStringLiteral("Das Zertifikat des Servers ist noch nicht gültig (Uhrzeit prüfen)");
-    case Cause::ServerWithoutTls:
-        return kRefused + QStringLiteral("Der Server bietet keine Verschlüsselung an; unverschlüsselt wird nicht verbunden");
-    case Cause::ClientKeyMismatch:
-        return kRefused + QStringLiteral("Zertifikat und Schlüssel dieses Rechners passen nicht zusammen");
-    case Cause::Settings:
-        return kImpossible + detail;
-    case Cause::NotVerifiable:
-        return kImpossible + QStringLiteral("Dieses Programm kann das Zertifikat des Servers nicht prüfen und verbindet sich nicht");
-    case Cause::NotEncrypted:
-        return kRefused + QStringLiteral("Die Verbindung kam unverschlüsselt zustande und wurde sofort getrennt");
-    case Cause::Other:
-        break;
+        case Cause::UnknownCa:
+            return kRefused + QStringLiteral("Das Zertifikat des Servers stammt nicht von der eingetragenen Zertifizierungsstelle (CA)");
+        case Cause::WrongHostName:
+            return kRefused + QStringLiteral("Das Zertifikat des Servers gilt nicht für den Namen „%1“").arg(host);
+        case Cause::Expired:
+            return kRefused + QStringLiteral("Das Zertifikat des Servers ist abgelaufen");
+        case Cause::NotYetValid:
+            return kRefused + QStringLiteral("Das Zertifikat des Servers ist noch nicht gültig (Uhrzeit prüfen)");
+        case Cause::ServerWithoutTls:
+            return kRefused + QStringLiteral("Der Server bietet keine Verschlüsselung an; unverschlüsselt wird nicht verbunden");
+        case Cause::ClientKeyMismatch:
+            return kRefused + QStringLiteral("Zertifikat und Schlüssel dieses Rechners passen nicht zusammen");
+        case Cause::Settings:
+            return kImpossible + detail;
+        case Cause::NotVerifiable:
+            return kImpossible + QStringLiteral("Dieses Programm kann das Zertifikat des Servers nicht prüfen und verbindet sich nicht");
+        case Cause::NotEncrypted:
+            return kRefused + QStringLiteral("Die Verbindung kam unverschlüsselt zustande und wurde sofort getrennt");
+        case Cause::Other:
+            break;
     }
     return kRefused + detail;
 }

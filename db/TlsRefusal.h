@@ -21,7 +21,18 @@ namespace TlsRefusal {
 // The client library's number for a failed TLS set-up.
 constexpr int ErrorCode = 2026;
 
-enum class Cause { UnknownCa, WrongHostName, Expired, NotYetValid, ServerWithoutTls, ClientKeyMismatch, Settings, NotVerifiable, NotEncrypted, Other };
+enum class Cause {
+    UnknownCa,
+    WrongHostName,
+    Expired,
+    NotYetValid,
+    ServerWithoutTls,
+    ClientKeyMismatch,
+    Settings,
+    NotVerifiable,
+    NotEncrypted,
+    Other
+};
 
 // The cause of a connect failure that the client library reported with this text.
 Cause CauseOf(const QString &libraryText);

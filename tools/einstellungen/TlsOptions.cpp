@@ -42,8 +42,9 @@ void checkContents(const DatabaseTls &tls, QStringList &problems)
 void AddTlsOptions(QCommandLineParser &parser)
 {
     parser.addOptions({
-        {kCa, QStringLiteral("TLS zur Datenbank: CA-Zertifikat (PEM), gegen das das Zertifikat des Servers geprüft wird; "
-                             "schaltet die Verschlüsselung als Pflicht ein"),
+        {kCa,
+         QStringLiteral("TLS zur Datenbank: CA-Zertifikat (PEM), gegen das das Zertifikat des Servers geprüft wird; "
+                        "schaltet die Verschlüsselung als Pflicht ein"),
          QStringLiteral("datei")},
         {kZertifikat, QStringLiteral("TLS zur Datenbank: Zertifikat dieses Rechners (PEM, optional, mit --tls-schluessel)"),
          QStringLiteral("datei")},
@@ -76,8 +77,9 @@ DatabaseTls TlsFromOptions(const QCommandLineParser &parser, QStringList &refusa
         // Exactly as asked: the station's reader trims, unquotes and cuts values.
         const DatabaseTlsSettings read = DatabaseTlsSettings::Read(TIniFile::FromBytes(TlsSection(asked.Tls).toUtf8()));
         if (!(read.Tls == asked.Tls))
-            problems << QStringLiteral("Die Pfade der TLS-Dateien würden von der Station anders gelesen (Leerzeichen am Rand, "
-                                       "Anführungszeichen oder zu lang).");
+            problems << QStringLiteral(
+                "Die Pfade der TLS-Dateien würden von der Station anders gelesen (Leerzeichen am Rand, "
+                "Anführungszeichen oder zu lang).");
     }
     refusals << problems;
     return asked.Tls;
@@ -103,8 +105,9 @@ void CheckTlsKeys(const QString &path, QStringList &problems, QStringList &notes
     notes << read.Notes;
     if (read.Tls.Required) {
         checkContents(read.Tls, problems);
-        notes << QStringLiteral("[DB_TLS]: Die Verbindung zur Datenbank wird verschlüsselt; das Zertifikat des Servers wird gegen "
-                                "„%1“ und den Hostnamen geprüft.")
+        notes << QStringLiteral(
+                     "[DB_TLS]: Die Verbindung zur Datenbank wird verschlüsselt; das Zertifikat des Servers wird gegen "
+                     "„%1“ und den Hostnamen geprüft.")
                      .arg(QDir::toNativeSeparators(read.Tls.CaFile));
     }
 }
