@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 
+#ifdef SCHWELLWACHT_VERIFIED_TLS
 #include <mysql.h>
 
 #include <dlfcn.h>
@@ -72,3 +73,24 @@ QString VerifiedCipher(const QSqlDatabase &db)
 }
 
 }  // namespace VerifiedTls
+
+#else
+
+// Without the hook (a platform other than ELF): TLS is refused, never left unverified.
+namespace VerifiedTls {
+bool HookInPlace()
+{
+    return false;
+}
+void BeforeConnect() {}
+QString VerifiedCipher(const QSqlDatabase &)
+{
+    return QString();
+}
+QString CipherOf(const QSqlDatabase &)
+{
+    return QString();
+}
+}  // namespace VerifiedTls
+
+#endif

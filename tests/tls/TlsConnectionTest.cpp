@@ -106,7 +106,8 @@ TEST_F(TlsConnection, EachWrongCertificateIsRefusedWithItsTextAndNothingIsTriedI
         {TlsServer::Certificate::OtherCa, QStringLiteral("Verschlüsselte Verbindung zur Datenbank abgelehnt: Das Zertifikat des "
                                                          "Servers stammt nicht von der eingetragenen Zertifizierungsstelle (CA)")},
         {TlsServer::Certificate::WrongName,
-         QStringLiteral("Verschlüsselte Verbindung zur Datenbank abgelehnt: Das Zertifikat des Servers gilt nicht für den Namen „127.0.0.1“")},
+         QStringLiteral(
+             "Verschlüsselte Verbindung zur Datenbank abgelehnt: Das Zertifikat des Servers gilt nicht für den Namen „127.0.0.1“")},
         {TlsServer::Certificate::Expired,
          QStringLiteral("Verschlüsselte Verbindung zur Datenbank abgelehnt: Das Zertifikat des Servers ist abgelaufen")},
     };
@@ -130,8 +131,8 @@ TEST_F(TlsConnection, SettingsThatCannotVerifyAreRefusedBeforeConnecting)
     server->StartGeneralLog();
     ConnectionSettings missing = verified();
     missing.Tls.CaFile = server->Made(QStringLiteral("fehlt.pem"));
-    EXPECT_EQ(refusalOf(missing), QStringLiteral("Verschlüsselte Verbindung zur Datenbank nicht möglich: Die CA-Datei „%1“ fehlt.")
-                                      .arg(missing.Tls.CaFile));
+    EXPECT_EQ(refusalOf(missing),
+              QStringLiteral("Verschlüsselte Verbindung zur Datenbank nicht möglich: Die CA-Datei „%1“ fehlt.").arg(missing.Tls.CaFile));
     ConnectionSettings half = verified();
     half.Tls.CertFile = server->ClientCertificate();
     EXPECT_EQ(refusalOf(half), QStringLiteral("Verschlüsselte Verbindung zur Datenbank nicht möglich: Zertifikat und Schlüssel dieses "

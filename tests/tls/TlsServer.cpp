@@ -80,8 +80,8 @@ QString TlsServer::Made(const QString &file) const
 
 void TlsServer::Use(Certificate certificate)
 {
-    const QString name = certificate == Certificate::Right     ? QStringLiteral("right")
-                         : certificate == Certificate::OtherCa ? QStringLiteral("other")
+    const QString name = certificate == Certificate::Right       ? QStringLiteral("right")
+                         : certificate == Certificate::OtherCa   ? QStringLiteral("other")
                          : certificate == Certificate::WrongName ? QStringLiteral("wrong")
                                                                  : QStringLiteral("expired");
     const QString tls = QDir(m_server.Folder()).filePath(QStringLiteral("tls"));

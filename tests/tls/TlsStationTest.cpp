@@ -148,8 +148,9 @@ TEST_F(TlsStation, TheStatusLineSaysWhyTheEncryptedConnectionIsRefused)
     ASSERT_TRUE(loader.Outage().IsDown());
     const QDateTime now = Clock::Now();
     EXPECT_EQ(MainStatusText(MainStatus{false, &loader.Outage(), {}, {}, {}, {}}, now),
-              kExpired + QStringLiteral(" – neuer Versuch in %1 s. Die Station arbeitet mit den zuletzt geladenen Daten weiter.")
-                             .arg(now.secsTo(loader.Outage().NextTry())));
+              kExpired
+                  + QStringLiteral(" – neuer Versuch in %1 s. Die Station arbeitet mit den zuletzt geladenen Daten weiter.")
+                        .arg(now.secsTo(loader.Outage().NextTry())));
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
 
     server->Use(TlsServer::Certificate::Right);
