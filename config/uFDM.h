@@ -5,6 +5,7 @@
 #include "config/DatabaseTlsSettings.h"
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
+#include "config/LanguageSettings.h"
 #include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -53,6 +54,8 @@ public:
     GridSettings Grid;
     // Who may check the tester against its reference resistors, and against which values.
     VerificationSettings Pruefgeraet;
+    // The language of the screens ([Sprache]); German unless the file names another.
+    LanguageSettings Sprache;
     // TLS to the database ([DB_TLS]); off unless the file asks for it.
     DatabaseTlsSettings DbTls;
 

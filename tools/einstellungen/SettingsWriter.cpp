@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
@@ -136,6 +137,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
+    text += LanguageSection(s.sprache);
     text += TlsSection(s.tls);
     return text.toUtf8();
 }

@@ -6,6 +6,7 @@
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
+//       [--sprache de|en|pl|tr]
 //       [--tls-ca CA.pem [--tls-zertifikat CERT.pem --tls-schluessel KEY.pem]]
 //   schwellwacht-einstellungen --check PATH
 //
@@ -15,6 +16,7 @@
 // names every problem the station would meet with a file.
 
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
 #include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
@@ -57,6 +59,7 @@ int main(int argc, char **argv)
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
+    AddLanguageOptions(parser);
     AddTlsOptions(parser);
     parser.process(app);
 
@@ -69,7 +72,8 @@ int main(int argc, char **argv)
         // The entrance keys: a value the station cannot use leaves its feature off.
         QStringList tlsProblems, tlsNotes;
         CheckTlsKeys(parser.value(check), tlsProblems, tlsNotes);
-        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check)) + tlsProblems) {
+        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
+                                          + CheckLanguageKeys(parser.value(check)) + tlsProblems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
@@ -97,6 +101,7 @@ int main(int argc, char **argv)
     QStringList entranceRefusals;
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
+    const LanguageSettings sprache = LanguageFromOptions(parser, entranceRefusals);
     const DatabaseTls tls = TlsFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
@@ -111,6 +116,7 @@ int main(int argc, char **argv)
 
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
+    settings.sprache = sprache;
     settings.tls = tls;
 
     // Everything but the password is refused before anybody is asked for it.
