@@ -62,14 +62,10 @@ TTesterCheckWindow::TTesterCheckWindow(TVerificationWriter *writer, QWidget *par
     connect(m_port, &TTesterPort::stateChanged, this, [this] { lblTester->setVisible(m_port->TesterMissing()); });
     connect(m_port, &TTesterPort::openFailed, this, [this] { lblTester->show(); });
 
-    connect(m_writer, &TVerificationWriter::written, this, [this](const QString &kennung) {
-        if (m_finished && m_finished->Kennung == kennung)
-            showStored(true, QString());
-    });
-    connect(m_writer, &TVerificationWriter::waiting, this, [this](const QString &reason) {
-        if (m_finished && !lblStored->property("stored").toBool())
-            showStored(false, reason);
-    });
+    // Whatever the writer learns about the finished check, the screen tells as it stands.
+    connect(m_writer, &TVerificationWriter::written, this, &TTesterCheckWindow::showProgress);
+    connect(m_writer, &TVerificationWriter::waiting, this, &TTesterCheckWindow::showProgress);
+    connect(m_writer, &TVerificationWriter::kept, this, &TTesterCheckWindow::showProgress);
 
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
@@ -225,7 +221,6 @@ void TTesterCheckWindow::ConfirmPersonnelNumber()
         label->clear();
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     }
-    lblStored->setProperty("stored", false);
     btnClose->setText(QStringLiteral("Abbrechen"));
     pages->setCurrentIndex(1);
     showChannels();
@@ -303,25 +298,21 @@ void TTesterCheckWindow::finish()
     btnClose->setText(QStringLiteral("Fertig"));
     StationLog::Write(QStringLiteral("Prüfgerät prüfen beendet: %1 (Prüfung %2).")
                           .arg(passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), m_finished->Kennung));
-    const TVerificationWriter::Recorded recorded = m_writer->Record(*m_finished);
-    lblStored->setText(recorded.Kept ? QStringLiteral("Die Prüfung ist auf der Station gesichert und wird gespeichert …")
-                                     : QStringLiteral("Die Prüfung konnte nicht auf der Festplatte gesichert werden (%1); die Station "
-                                                      "hält sie im Speicher und speichert sie in der Datenbank.")
-                                           .arg(recorded.Error));
+    m_writer->Record(*m_finished);
+    showProgress();
 }
 
-void TTesterCheckWindow::showStored(bool stored, const QString &reason)
+void TTesterCheckWindow::showProgress()
 {
-    lblStored->setProperty("stored", stored);
-    if (stored) {
-        lblStored->setText(QStringLiteral("Die Prüfung ist in der Datenbank gespeichert."));
-        lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kGreen));
+    if (!m_finished)
         return;
-    }
-    lblStored->setText(QStringLiteral("Die Datenbank ist gerade nicht erreichbar (%1). Die Prüfung ist auf der Station gesichert "
-                                      "und wird gespeichert, sobald die Datenbank wieder antwortet.")
-                           .arg(reason));
-    lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kYellow));
+    const CheckProgress progress = m_writer->Progress(m_finished->Kennung);
+    const QString colour = progress.Written                     ? kGreen
+                           : !progress.Kept || progress.Refused ? kRed
+                           : progress.Problem.isEmpty()         ? QStringLiteral("white")
+                                                                : kYellow;
+    lblStored->setText(TVerificationWriter::Notice(progress));
+    lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
 }
 
 void TTesterCheckWindow::closeEvent(QCloseEvent *event)

@@ -224,8 +224,9 @@ TEST_F(Translations, EveryTextOfTheCodeIsInTheTableAndTranslatedInEveryLanguage)
     const QString extracted = folder.filePath(QStringLiteral("schwellwacht_xx.ts"));
     QProcess lupdate;
     lupdate.start(QStringLiteral(SCHWELLWACHT_LUPDATE),
-                  {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
-                   QStringLiteral("@" SCHWELLWACHT_TRANSLATED_SOURCE_LIST), QStringLiteral("-ts"), extracted});
+                  {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-I"),
+                   QStringLiteral(SCHWELLWACHT_SOURCE_DIR), QStringLiteral("@" SCHWELLWACHT_TRANSLATED_SOURCE_LIST), QStringLiteral("-ts"),
+                   extracted});
     ASSERT_TRUE(lupdate.waitForFinished(120000));
     ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
 

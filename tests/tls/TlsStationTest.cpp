@@ -146,11 +146,11 @@ TEST_F(TlsStation, TheStatusLineSaysWhyTheEncryptedConnectionIsRefused)
     ASSERT_TRUE(worker.WaitForIdle(20000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(loader.Outage().IsDown());
-    const QDateTime now = Clock::Now();
+    const qint64 now = Clock::MonotonicMs();
     EXPECT_EQ(MainStatusText(MainStatus{false, &loader.Outage(), {}, {}, {}, {}}, now),
               kExpired
                   + QStringLiteral(" – neuer Versuch in %1 s. Die Station arbeitet mit den zuletzt geladenen Daten weiter.")
-                        .arg(now.secsTo(loader.Outage().NextTry())));
+                        .arg((loader.Outage().NextTryMs() - now + 999) / 1000));
     EXPECT_TRUE(Boxes().boxes.empty()) << Boxes().Texts().join(QLatin1Char('|')).toStdString();
 
     server->Use(TlsServer::Certificate::Right);
