@@ -146,12 +146,13 @@ QWidget *TTesterCheckWindow::buildCheckPage()
     lblResult = makeLabel(page, QStringLiteral("lblResult"), QString(), QStringLiteral("white"), true);
     m_scaler.Place(lblResult, QRect(40, 470, 1840, 110), 34);
     lblStored = makeLabel(page, QStringLiteral("lblStored"), QString(), QStringLiteral("white"), false);
-    m_scaler.Place(lblStored, QRect(40, 590, 1840, 80), 26);
+    // Three lines when the disk and the server are both in trouble.
+    m_scaler.Place(lblStored, QRect(40, 590, 1840, 130), 26);
     lblTester = makeLabel(page, QStringLiteral("lblTester"),
                           QStringLiteral("Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station "
                                          "verbindet sich von selbst wieder."),
                           kRed, true);
-    m_scaler.Place(lblTester, QRect(40, 680, 1840, 80), 24);
+    m_scaler.Place(lblTester, QRect(40, 730, 1840, 80), 24);
     lblTester->hide();
 
     const QString buttonStyle = QStringLiteral(
@@ -160,12 +161,12 @@ QWidget *TTesterCheckWindow::buildCheckPage()
     btnRepeat = new QPushButton(QStringLiteral("Letzten Kanal wiederholen"), page);
     btnRepeat->setObjectName(QStringLiteral("btnRepeat"));
     btnRepeat->setStyleSheet(buttonStyle);
-    m_scaler.Place(btnRepeat, QRect(40, 780, 560, 100), 30);
+    m_scaler.Place(btnRepeat, QRect(40, 820, 560, 100), 30);
     connect(btnRepeat, &QPushButton::clicked, this, [this] { RunGuarded([this] { RepeatLast(); }); });
     btnClose = new QPushButton(QStringLiteral("Abbrechen"), page);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setStyleSheet(buttonStyle);
-    m_scaler.Place(btnClose, QRect(1400, 780, 480, 100), 30);
+    m_scaler.Place(btnClose, QRect(1400, 820, 480, 100), 30);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     return page;
 }

@@ -58,6 +58,9 @@ TVerificationWriter::~TVerificationWriter()
 
 TVerificationWriter::Recorded TVerificationWriter::Record(const VerificationRun &run)
 {
+    // What the last write met is no word about this check until its own write has answered.
+    m_problem.clear();
+    m_refused = false;
     Recorded recorded;
     try {
         m_outbox.Put(run);

@@ -172,7 +172,8 @@ TEST_F(TesterCheck, ACheckTheDiskCannotTakeIsCalledHeldCountedAndKeptOnceThereIs
     SendToCheck({QStringLiteral("armband 3.5E7"), QStringLiteral("ok")});
     ASSERT_TRUE(Window().Finished().has_value());
     const QString stored = Window().lblStored->text();
-    EXPECT_TRUE(stored.startsWith(QStringLiteral("Die Prüfung konnte nicht auf der Festplatte gesichert werden"))) << stored.toStdString();
+    // Before or after the first write has answered (the server's refusal comes quickly).
+    EXPECT_TRUE(stored.contains(QStringLiteral("Die Prüfung konnte nicht auf der Festplatte gesichert werden"))) << stored.toStdString();
     ASSERT_TRUE(
         WaitFor([&] { return Window().lblStored->text().startsWith(QStringLiteral("Die Datenbank ist gerade nicht erreichbar")); }, 10000));
     for (const QString &text : {stored, Window().lblStored->text()}) {
