@@ -21,10 +21,11 @@ struct AuswertungFigures {
     QList<EmployeeInfo> without;  // absent today: not here, but in `absent`
     QList<EmployeeInfo> absent;   // without a pass and absent today (never counted as untested)
     QDate today;                  // the day whose absences count
+    AbsenceKind absenceKind = AbsenceKind::Hidden;  // whether `absent` carries the kinds
 
     int Verdicts() const;
     int Failed() const;
 
     static AuswertungFigures Load(AuswertungQueries &queries, const QDate &von, const QDate &bis, const QString &abteilung, int days,
-                                  const QDate &today);
+                                  const QDate &today, AbsenceKind kind);
 };

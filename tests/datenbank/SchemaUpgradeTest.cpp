@@ -181,14 +181,19 @@ TEST(SchemaUpgrade, EveryEarlierSchemaWithDataIsBroughtUp)
 // overview reads both forms, and the rows the stations wrote stay.
 TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBeforeAndAfterIt)
 {
-    TestDatabase db(QStringLiteral("pruefungen"));
+    // A database at that step, as the program of its day made it (later steps left out).
+    TestDatabase db(QStringLiteral("pruefungen"), TestDatabase::Contents::Empty);
     const QString step = QStringLiteral("upgrade/2027-01-wartende-pruefungen.sql");
-    ASSERT_EQ(SchemaSteps::Shipped().last().File, step);
+    QList<SchemaStep> steps = SchemaSteps::Shipped();
+    while (!steps.isEmpty() && steps.last().File != step)
+        steps.removeLast();
+    ASSERT_FALSE(steps.isEmpty());
+    TMyConnection connection;
+    db.Configure(&connection);
+    SchemaUpgrade(connection, db.Name(), steps).Create(&ignore);
     db.Exec(QStringLiteral("ALTER TABLE ESD_STATIONEN DROP COLUMN WARTENDE_PRUEFUNGEN, DROP COLUMN AELTESTE_WARTENDE_PRUEFUNG"));
     db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE DATEI = ?"), {step});
 
-    TMyConnection connection;
-    db.Configure(&connection);
     StationState state;
     state.Known = true;
     state.Station = QStringLiteral("Tor 1");
@@ -205,7 +210,7 @@ TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBefo
     EXPECT_EQ(stations.at(0).checksWaiting, 0);
     EXPECT_EQ(db.Count(QStringLiteral("ESD_STATIONEN_VERLAUF")), 1);
 
-    SchemaUpgrade upgrade(connection, db.Name());
+    SchemaUpgrade upgrade(connection, db.Name(), steps);
     EXPECT_EQ(upgrade.Upgrade(&ignore), 1);
     EXPECT_TRUE(upgrade.Status().Current());
     stations = StationQueries::Stations(connection);
