@@ -91,7 +91,9 @@ void Write(TMyConnection &connection, const AccessEntry &entry)
     try {
         run(connection,
             QStringLiteral("INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID, UMFANG) VALUES (?, ?, ?, NULLIF(?, 0), ?)"),
-            {entry.zeitpunkt, entry.benutzer.left(64), entry.was.left(40), entry.mitarbeiterId, entry.umfang.left(255)});
+            // An empty text, not a null one: the driver binds a null QString as NULL.
+            {entry.zeitpunkt, entry.benutzer.left(64), entry.was.left(40), entry.mitarbeiterId,
+             entry.umfang.isEmpty() ? QStringLiteral("") : entry.umfang.left(255)});
         run(connection, QStringLiteral("COMMIT"));
     } catch (const Exception &) {
         try {
