@@ -49,8 +49,7 @@ QString refusalText(Access access)
         case Access::Datenschutz:
             return QStringLiteral("Das Zugriffsprotokoll sehen nur Benutzer mit der Rolle Datenschutz.");
         case Access::Leser:
-            return QStringLiteral(
-                "Diese Seite zeigt Daten der Mitarbeiter; die Rolle Datenschutz sieht nur das Zugriffsprotokoll.");
+            return QStringLiteral("Diese Seite zeigt Daten der Mitarbeiter; die Rolle Datenschutz sieht nur das Zugriffsprotokoll.");
         case Access::Public:
         case Access::Session:
             break;

@@ -92,9 +92,10 @@ int main(int argc, char **argv)
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
     const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
                                         QStringLiteral("name"));
-    const QCommandLineOption roleOption(QStringLiteral("rolle"),
-                                        QStringLiteral("mit --benutzer: leser (nur lesen), verwalter (auch Stammdaten) oder datenschutz (nur Zugriffsprotokoll)"),
-                                        QStringLiteral("rolle"));
+    const QCommandLineOption roleOption(
+        QStringLiteral("rolle"),
+        QStringLiteral("mit --benutzer: leser (nur lesen), verwalter (auch Stammdaten) oder datenschutz (nur Zugriffsprotokoll)"),
+        QStringLiteral("rolle"));
     const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"),
                                          QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
     parser.addOption(settingsOption);

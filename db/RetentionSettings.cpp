@@ -74,12 +74,12 @@ RetentionSettings::RetentionSettings()
     : urteile(period("Urteile_Monate", 24, 1, 120, Unit::Months,
                      "Urteile verlieren den Bezug zur Person (Mitarbeiternummer und Name; Zeit, Abteilung, Ergebnis und Messwerte "
                      "bleiben für die Statistik)")),
-      gaeste(period("Gaeste_Tage", 30, 1, 3650, Unit::Days, "die Namen, die Gäste an der Station eingetippt haben, werden gelöscht")),
+      gaeste(period("Gaeste_Tage", 30, 1, 3650, Unit::Days, "Die Namen, die Gäste an der Station eingetippt haben, werden gelöscht")),
       ausgeschiedene(period("Ausgeschiedene_Monate", 6, 0, 120, Unit::Months,
                             "Ausgeschiedene (inaktiv) werden anonymisiert: Name, Login, Personalnummer, Foto und Kontaktdaten "
                             "geleert, Abwesenheiten gelöscht, Urteile ohne Bezug zur Person")),
-      stationsverlauf(period("Stationsverlauf_Monate", 12, 1, 120, Unit::Months, "der Verlauf der Stationen wird gelöscht")),
-      pruefungen(period("Pruefungen_Jahre", 10, 1, 30, Unit::Years, "die Prüfungen der Testgeräte werden gelöscht")),
+      stationsverlauf(period("Stationsverlauf_Monate", 12, 1, 120, Unit::Months, "Der Verlauf der Stationen wird gelöscht")),
+      pruefungen(period("Pruefungen_Jahre", 10, 1, 30, Unit::Years, "Die Prüfungen der Testgeräte mit ihren Messwerten werden gelöscht")),
       zugriffe(period("Zugriffsprotokoll_Monate", 24, 1, 120, Unit::Months, "Einträge des Zugriffsprotokolls werden gelöscht"))
 {
 }

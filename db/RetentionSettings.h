@@ -18,13 +18,13 @@ class TMyConnection;
 struct RetentionSettings {
     enum class Unit { Days, Months, Years };
     struct Period {
-        QString key;   // "Urteile_Monate": the row in AUFBEWAHRUNG
+        QString key;  // "Urteile_Monate": the row in AUFBEWAHRUNG
         int value = 0;
         int defaultValue = 0;
         int lowest = 0;
         int highest = 0;
         Unit unit = Unit::Months;
-        QString what;  // German: what goes when the period is over
+        QString what;         // German: what goes when the period is over
         QDateTime changedAt;  // invalid: the default of the schema step
         QString changedBy;
 

@@ -87,12 +87,14 @@ QString filterForm(const Selection &s)
     QString html = QStringLiteral("<form class=\"filter\" method=\"get\" action=\"/datenschutz\">");
     html += HtmlParts::DateInput(QStringLiteral("von"), QStringLiteral("von"), s.filter.von);
     html += HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), s.filter.bis);
-    html += QStringLiteral("<label>Benutzer <input type=\"search\" name=\"benutzer\" value=\"%1\"></label>").arg(HtmlEscape(s.filter.benutzer));
+    html +=
+        QStringLiteral("<label>Benutzer <input type=\"search\" name=\"benutzer\" value=\"%1\"></label>").arg(HtmlEscape(s.filter.benutzer));
     html += QStringLiteral("<label>Person <input type=\"search\" name=\"person\" value=\"%1\" placeholder=\"Name oder Nr.\"></label>")
                 .arg(HtmlEscape(s.personText));
     html += QStringLiteral("<label>Was <select name=\"was\"><option value=\"\">alles</option>");
     for (const QString &kind : AccessLog::Kinds())
-        html += QStringLiteral("<option%1>%2</option>").arg(kind == s.filter.was ? QStringLiteral(" selected") : QString(), HtmlEscape(kind));
+        html +=
+            QStringLiteral("<option%1>%2</option>").arg(kind == s.filter.was ? QStringLiteral(" selected") : QString(), HtmlEscape(kind));
     html += QStringLiteral("</select></label><button type=\"submit\">Anzeigen</button></form>");
     return html;
 }
@@ -102,18 +104,20 @@ QString periodsTable(const RetentionSettings &settings)
     QString html = QStringLiteral(
         "<h2>Aufbewahrungsfristen</h2><p>Aus der Tabelle AUFBEWAHRUNG der Datenbank; "
         "<code>schwellwacht-datenbank aufbewahrung</code> setzt sie täglich um.</p>"
-        "<div class=\"tabelle\"><table id=\"fristen\"><thead><tr><th>Frist</th><th>Dauer</th><th>Dann</th><th>Stand</th></tr></thead><tbody>");
+        "<div class=\"tabelle\"><table "
+        "id=\"fristen\"><thead><tr><th>Frist</th><th>Dauer</th><th>Dann</th><th>Stand</th></tr></thead><tbody>");
     for (const RetentionSettings::Period *p : settings.All())
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
                     .arg(HtmlEscape(p->key), HtmlEscape(p->Text()), HtmlEscape(p->what),
-                         p->changedAt.isValid() ? HtmlEscape(QStringLiteral("geändert am %1 von %2").arg(DateToStr(p->changedAt.date()), p->changedBy))
-                                                : QStringLiteral("Vorgabe"));
+                         p->changedAt.isValid()
+                             ? HtmlEscape(QStringLiteral("geändert am %1 von %2").arg(DateToStr(p->changedAt.date()), p->changedBy))
+                             : QStringLiteral("Vorgabe"));
     return html + QStringLiteral("</tbody></table></div>");
 }
 
 QStringList csvHeader()
 {
-    return {QStringLiteral("Zeitpunkt"), QStringLiteral("Benutzer"), QStringLiteral("Was"), QStringLiteral("Mitarbeiter-Nr."),
+    return {QStringLiteral("Zeitpunkt"), QStringLiteral("Benutzer"),       QStringLiteral("Was"),   QStringLiteral("Mitarbeiter-Nr."),
             QStringLiteral("Person"),    QStringLiteral("Personalnummer"), QStringLiteral("Umfang")};
 }
 
@@ -145,8 +149,9 @@ WebResponse Render(const PageContext &context)
         "und Umfang. Die Einträge kann niemand in der Auswertung ändern oder löschen.</p>");
     html += PageLayout::Notices(s.problems);
     html += filterForm(s);
-    html += QStringLiteral("<p class=\"export\"><a class=\"knopf\" id=\"csv\" href=\"/datenschutz/zugriffe.csv?%1\" download>CSV für den "
-                           "Betriebsrat</a></p>")
+    html += QStringLiteral(
+                "<p class=\"export\"><a class=\"knopf\" id=\"csv\" href=\"/datenschutz/zugriffe.csv?%1\" download>CSV für den "
+                "Betriebsrat</a></p>")
                 .arg(query);
     if (rows.isEmpty()) {
         html += PageLayout::Notices({QStringLiteral("Keine Zugriffe für diese Auswahl.")});
@@ -155,10 +160,10 @@ WebResponse Render(const PageContext &context)
             "<div class=\"tabelle\"><table id=\"zugriffe\"><thead><tr><th>Zeitpunkt</th><th>Benutzer</th><th>Was</th><th>Person</th>"
             "<th>Personalnummer</th><th>Umfang</th></tr></thead><tbody>");
         for (const AccessRow &r : rows.mid(0, RowsPerPage))
-            html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
-                        .arg(DateTimeToStr(r.entry.zeitpunkt), HtmlEscape(r.entry.benutzer), HtmlEscape(r.entry.was),
-                             HtmlEscape(personCell(r)), HtmlEscape(r.entry.mitarbeiterId > 0 ? r.personalnummer : QString()),
-                             HtmlEscape(r.entry.umfang));
+            html +=
+                QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
+                    .arg(DateTimeToStr(r.entry.zeitpunkt), HtmlEscape(r.entry.benutzer), HtmlEscape(r.entry.was), HtmlEscape(personCell(r)),
+                         HtmlEscape(r.entry.mitarbeiterId > 0 ? r.personalnummer : QString()), HtmlEscape(r.entry.umfang));
         html += QStringLiteral("</tbody></table></div>");
         if (rows.size() > RowsPerPage)
             html += QStringLiteral("<p class=\"seiten\"><a href=\"/datenschutz?%1&amp;vor=%2\">Ältere Einträge</a></p>")

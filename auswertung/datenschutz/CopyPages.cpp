@@ -26,11 +26,12 @@ std::optional<PersonCopy> collect(const StammdatenContext &context, const QStrin
         return std::nullopt;
     }
     if (person->Gast()) {
-        refusal = PageLayout::Message(QStringLiteral("Keine Auskunft für einen Gasteintrag"),
-                                      QStringLiteral("Ein Gasteintrag ist keine Person: unter ihm stehen die Messungen vieler Gäste mit den "
-                                                     "Namen, die sie eingetippt haben. Die Messungen eines Gastes findet das Messprotokoll "
-                                                     "über seinen Namen."),
-                                      422, context.viewer);
+        refusal =
+            PageLayout::Message(QStringLiteral("Keine Auskunft für einen Gasteintrag"),
+                                QStringLiteral("Ein Gasteintrag ist keine Person: unter ihm stehen die Messungen vieler Gäste mit den "
+                                               "Namen, die sie eingetippt haben. Die Messungen eines Gastes findet das Messprotokoll "
+                                               "über seinen Namen."),
+                                422, context.viewer);
         return std::nullopt;
     }
     // On record first; the copy then holds this view too.
@@ -74,9 +75,10 @@ WebResponse Print(const StammdatenContext &context)
                 "</table></div>")
                 .arg(HtmlEscape(copy->name), QString::number(copy->id), DateTimeToStr(context.now), HtmlEscape(context.viewer.user));
     html += QStringLiteral("<section class=\"auskunft\" id=\"foto\"><h2>Foto</h2>");
-    html += copy->photo.isEmpty() ? QStringLiteral("<p>Kein Foto gespeichert.</p>")
-                                  : QStringLiteral("<img class=\"auskunft-foto\" alt=\"Gespeichertes Foto\" src=\"data:image/jpeg;base64,%1\">")
-                                        .arg(QString::fromLatin1(copy->photo.toBase64()));
+    html += copy->photo.isEmpty()
+                ? QStringLiteral("<p>Kein Foto gespeichert.</p>")
+                : QStringLiteral("<img class=\"auskunft-foto\" alt=\"Gespeichertes Foto\" src=\"data:image/jpeg;base64,%1\">")
+                      .arg(QString::fromLatin1(copy->photo.toBase64()));
     html += QStringLiteral("</section>");
     for (const CopyTable &table : copy->tables) {
         html += QStringLiteral("<section class=\"auskunft\" id=\"%1\"><h2>%2 <span class=\"anzahl\">(%3)</span></h2><p>%4</p>")
@@ -104,7 +106,7 @@ WebResponse Print(const StammdatenContext &context)
     parts.title = QStringLiteral("Auskunft: %1").arg(copy->name);
     parts.html = html;
     parts.scripts = {QStringLiteral("druck.js")};
-    parts.bodyClass = QStringLiteral("druck");
+    parts.bodyClass = QStringLiteral("druck auskunft");
     return PageLayout::Page(parts);
 }
 

@@ -61,7 +61,8 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
     int abteilung = 0;
     QString personalnummer;
 
-    CopyTable master{QStringLiteral("Stammdaten"), QStringLiteral("stammdaten.csv"),
+    CopyTable master{QStringLiteral("Stammdaten"),
+                     QStringLiteral("stammdaten.csv"),
                      QStringLiteral("Jedes gespeicherte Feld des Mitarbeiter- und des Kontakteintrags."),
                      {QStringLiteral("Tabelle"), QStringLiteral("Feld"), QStringLiteral("Wert")},
                      {}};
@@ -78,12 +79,15 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
     });
     if (!found)
         return std::nullopt;
-    ReadQuery().Add(QStringLiteral("SELECT * FROM KONTAKTDATEN WHERE KONTAKTDATEN_ID = ?"), {kontakt}).Run(connection, [&](const QSqlQuery &q) {
-        const QString nachname = q.value(QStringLiteral("NACHNAME")).toString(), vorname = q.value(QStringLiteral("VORNAME")).toString();
-        copy.name = vorname.isEmpty() ? nachname : nachname + QStringLiteral(", ") + vorname;
-        addColumns(master, QStringLiteral("KONTAKTDATEN"), q);
-        return false;
-    });
+    ReadQuery()
+        .Add(QStringLiteral("SELECT * FROM KONTAKTDATEN WHERE KONTAKTDATEN_ID = ?"), {kontakt})
+        .Run(connection, [&](const QSqlQuery &q) {
+            const QString nachname = q.value(QStringLiteral("NACHNAME")).toString(),
+                          vorname = q.value(QStringLiteral("VORNAME")).toString();
+            copy.name = vorname.isEmpty() ? nachname : nachname + QStringLiteral(", ") + vorname;
+            addColumns(master, QStringLiteral("KONTAKTDATEN"), q);
+            return false;
+        });
     ReadQuery()
         .Add(QStringLiteral("SELECT ABTEILUNG FROM VORGABEN_ABTEILUNG WHERE ABTEILUNG_ID = ? AND ABTEILUNG_ID > 1"), {abteilung})
         .Run(connection, [&](const QSqlQuery &q) {
@@ -98,7 +102,8 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
         });
     copy.tables << master;
 
-    CopyTable absences{QStringLiteral("Abwesenheiten"), QStringLiteral("abwesenheiten.csv"),
+    CopyTable absences{QStringLiteral("Abwesenheiten"),
+                       QStringLiteral("abwesenheiten.csv"),
                        QStringLiteral("Alle eingetragenen Abwesenheiten, auch zurückgenommene."),
                        {QStringLiteral("Von"), QStringLiteral("Bis"), QStringLiteral("Art"), QStringLiteral("Zurückgenommen")},
                        {}};
@@ -110,13 +115,15 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
         });
     copy.tables << absences;
 
-    CopyTable verdicts{QStringLiteral("Messungen"), QStringLiteral("messungen.csv"),
-                       QStringLiteral("Jedes Urteil der Station unter dieser Mitarbeiternummer (ältere ohne Bezug zur Person sind nicht mehr "
-                                      "zuzuordnen)."),
-                       {QStringLiteral("Messung-Nr."), QStringLiteral("Zeitpunkt"), QStringLiteral("Name bei der Messung"),
-                        QStringLiteral("Schuh links"), QStringLiteral("Schuh rechts"), QStringLiteral("Armband"), QStringLiteral("Fehlercode"),
-                        QStringLiteral("Ergebnis"), QStringLiteral("Gründe")},
-                       {}};
+    CopyTable verdicts{
+        QStringLiteral("Messungen"),
+        QStringLiteral("messungen.csv"),
+        QStringLiteral("Jedes Urteil der Station unter dieser Mitarbeiternummer (ältere ohne Bezug zur Person sind nicht mehr "
+                       "zuzuordnen)."),
+        {QStringLiteral("Messung-Nr."), QStringLiteral("Zeitpunkt"), QStringLiteral("Name bei der Messung"), QStringLiteral("Schuh links"),
+         QStringLiteral("Schuh rechts"), QStringLiteral("Armband"), QStringLiteral("Fehlercode"), QStringLiteral("Ergebnis"),
+         QStringLiteral("Gründe")},
+        {}};
     // A guest entry's verdicts carry the names other people typed: not this person's data.
     if (!copy.guestEntry)
         ReadQuery()
@@ -138,12 +145,13 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
             });
     copy.tables << verdicts;
 
-    CopyTable checks{QStringLiteral("Prüfungen des Testgeräts"), QStringLiteral("pruefungen.csv"),
+    CopyTable checks{QStringLiteral("Prüfungen des Testgeräts"),
+                     QStringLiteral("pruefungen.csv"),
                      QStringLiteral("Prüfungen eines Testgeräts an Referenzwiderständen, die unter dieser Personalnummer gemacht wurden, "
                                     "je Kanal eine Zeile."),
-                     {QStringLiteral("Zeitpunkt"), QStringLiteral("Station"), QStringLiteral("Prüfgerät"), QStringLiteral("Prüfung bestanden"),
-                      QStringLiteral("Kanal"), QStringLiteral("Sollwert (Ohm)"), QStringLiteral("Toleranz (%)"), QStringLiteral("Messwert"),
-                      QStringLiteral("Kanal bestanden")},
+                     {QStringLiteral("Zeitpunkt"), QStringLiteral("Station"), QStringLiteral("Prüfgerät"),
+                      QStringLiteral("Prüfung bestanden"), QStringLiteral("Kanal"), QStringLiteral("Sollwert (Ohm)"),
+                      QStringLiteral("Toleranz (%)"), QStringLiteral("Messwert"), QStringLiteral("Kanal bestanden")},
                      {}};
     if (!personalnummer.isEmpty())
         ReadQuery()
@@ -153,14 +161,16 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
                                 "WHERE P.PRUEFER = ? ORDER BY P.ZEITPUNKT, P.PRUEFUNG_ID, W.MESSWERT_ID"),
                  {personalnummer})
             .Run(connection, [&](const QSqlQuery &q) {
-                checks.rows << QStringList{text(q.value(0)), q.value(1).toString(), q.value(2).toString(), yesNoText(q.value(3)),
-                                           q.value(4).toString(), text(q.value(5)), text(q.value(6)), q.value(7).toString().trimmed(),
-                                           q.value(8).isNull() ? QString() : yesNoText(q.value(8))};
+                checks.rows << QStringList{
+                    text(q.value(0)),      q.value(1).toString(),           q.value(2).toString(),
+                    yesNoText(q.value(3)), q.value(4).toString(),           text(q.value(5)),
+                    text(q.value(6)),      q.value(7).toString().trimmed(), q.value(8).isNull() ? QString() : yesNoText(q.value(8))};
                 return true;
             });
     copy.tables << checks;
 
-    CopyTable changes{QStringLiteral("Änderungen"), QStringLiteral("aenderungen.csv"),
+    CopyTable changes{QStringLiteral("Änderungen"),
+                      QStringLiteral("aenderungen.csv"),
                       QStringLiteral("Jede Änderung der Stammdaten dieser Person: wer, wann, woher, welches Feld, vorher und nachher."),
                       {QStringLiteral("Zeitpunkt"), QStringLiteral("Benutzer"), QStringLiteral("Herkunft"), QStringLiteral("Vorgang"),
                        QStringLiteral("Feld"), QStringLiteral("Vorher"), QStringLiteral("Nachher")},
@@ -177,13 +187,16 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
     }
     std::reverse(protocol.begin(), protocol.end());
     for (const ProtocolRow &r : protocol)
-        changes.rows << QStringList{DateTimeToStr(r.zeitpunkt), r.benutzer, r.herkunft, r.entry.vorgang, r.entry.feld, r.entry.alt, r.entry.neu};
+        changes.rows << QStringList{
+            DateTimeToStr(r.zeitpunkt), r.benutzer, r.herkunft, r.entry.vorgang, r.entry.feld, r.entry.alt, r.entry.neu};
     copy.tables << changes;
 
-    CopyTable views{QStringLiteral("Zugriffe"), QStringLiteral("zugriffe.csv"),
-                    QStringLiteral("Wer in der Auswertung Daten dieser Person angesehen hat (Zugriffsprotokoll), diese Auskunft eingeschlossen."),
-                    {QStringLiteral("Zeitpunkt"), QStringLiteral("Benutzer"), QStringLiteral("Was"), QStringLiteral("Umfang")},
-                    {}};
+    CopyTable views{
+        QStringLiteral("Zugriffe"),
+        QStringLiteral("zugriffe.csv"),
+        QStringLiteral("Wer in der Auswertung Daten dieser Person angesehen hat (Zugriffsprotokoll), diese Auskunft eingeschlossen."),
+        {QStringLiteral("Zeitpunkt"), QStringLiteral("Benutzer"), QStringLiteral("Was"), QStringLiteral("Umfang")},
+        {}};
     AccessLog::Filter accessFilter;
     accessFilter.mitarbeiterId = id;
     AccessLog::ReadAll(connection, accessFilter, [&](const AccessRow &r) {

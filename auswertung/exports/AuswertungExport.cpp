@@ -70,8 +70,8 @@ QByteArray Csv(const AuswertungFigures &figures)
         csv.AddRow({QStringLiteral("Abwesend am %1 (nicht mitgezählt)").arg(DateToStr(figures.today))});
         // The kind of an absence only for those who may see it (health data).
         const bool withKind = figures.absenceKind == AbsenceKind::Shown;
-        QStringList absentHeader{QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"), QStringLiteral("Abteilung"),
-                           QStringLiteral("Letzte bestandene Prüfung")};
+        QStringList absentHeader{QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"),
+                                 QStringLiteral("Abteilung"), QStringLiteral("Letzte bestandene Prüfung")};
         if (withKind)
             absentHeader << QStringLiteral("abwesend");
         csv.AddRow(absentHeader << QStringLiteral("bis"));

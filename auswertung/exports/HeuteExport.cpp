@@ -7,8 +7,8 @@ namespace HeuteExport {
 
 QStringList Header(AbsenceKind kind)
 {
-    QStringList header{QStringLiteral("Abteilung"), QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Nachname"), QStringLiteral("Vorname"),
-                       QStringLiteral("Zustand")};
+    QStringList header{QStringLiteral("Abteilung"), QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Nachname"),
+                       QStringLiteral("Vorname"), QStringLiteral("Zustand")};
     if (kind == AbsenceKind::Shown)
         header << QStringLiteral("Abwesend (Art)");
     return header << QStringLiteral("Abwesend bis") << QStringLiteral("Letztes Urteil") << QStringLiteral("Urteile heute")
@@ -22,9 +22,8 @@ QStringList Cells(const TodayEntry &entry, AbsenceKind kind)
     QStringList cells{e.abteilung, QString::number(e.id), e.nachname, e.vorname, TodayStateText(entry.state)};
     if (kind == AbsenceKind::Shown)
         cells << (absent ? e.abwesend : QString());
-    return cells << (absent ? DateToStr(e.abwesendBis) : QString())
-                 << (e.lastVerdict.isValid() ? DateTimeToStr(e.lastVerdict) : QString()) << QString::number(e.verdicts)
-                 << QString::number(e.failed);
+    return cells << (absent ? DateToStr(e.abwesendBis) : QString()) << (e.lastVerdict.isValid() ? DateTimeToStr(e.lastVerdict) : QString())
+                 << QString::number(e.verdicts) << QString::number(e.failed);
 }
 
 WebResponse Csv(const PageContext &context)

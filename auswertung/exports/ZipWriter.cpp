@@ -57,9 +57,9 @@ void ZipWriter::Add(const QString &name, const QByteArray &data)
     put32(m_directory, 0x02014b50);
     put16(m_directory, 0x0314);  // made by: Unix, 2.0
     common(m_directory);
-    put16(m_directory, 0);           // comment
-    put16(m_directory, 0);           // disk
-    put16(m_directory, 0);           // internal attributes
+    put16(m_directory, 0);            // comment
+    put16(m_directory, 0);            // disk
+    put16(m_directory, 0);            // internal attributes
     put32(m_directory, 0644u << 16);  // rw-r--r--
     put32(m_directory, offset);
     m_directory += fileName;

@@ -6,7 +6,6 @@
 
 #include <QSqlQuery>
 
-
 namespace AccessLog {
 namespace {
 
@@ -45,7 +44,9 @@ void addSource(ReadQuery &query, const Filter &filter)
     if (!filter.person.isEmpty()) {
         // "%" and "_" of a typed name are plain characters here.
         QString pattern = filter.person;
-        pattern.replace(QLatin1Char('!'), QLatin1String("!!")).replace(QLatin1Char('%'), QLatin1String("!%")).replace(QLatin1Char('_'), QLatin1String("!_"));
+        pattern.replace(QLatin1Char('!'), QLatin1String("!!"))
+            .replace(QLatin1Char('%'), QLatin1String("!%"))
+            .replace(QLatin1Char('_'), QLatin1String("!_"));
         pattern += QLatin1Char('%');
         query.Add(QStringLiteral("AND (K.NACHNAME LIKE ? ESCAPE '!' OR K.VORNAME LIKE ? ESCAPE '!' OR M.PERSONALNUMMER LIKE ? ESCAPE '!')"),
                   {pattern, pattern, pattern});
@@ -75,8 +76,8 @@ AccessRow rowOf(const QSqlQuery &q)
 
 const QStringList &Kinds()
 {
-    static const QStringList kinds{Verlauf, Messprotokoll, MessungenCsv, Nachweis, HeuteCsv,
-                                   Stammdaten, Foto, Aenderungen, Auskunft, Zugriffe};
+    static const QStringList kinds{Verlauf,    Messprotokoll, MessungenCsv, Nachweis, HeuteCsv,
+                                   Stammdaten, Foto,          Aenderungen,  Auskunft, Zugriffe};
     return kinds;
 }
 
@@ -90,7 +91,8 @@ void Write(TMyConnection &connection, const AccessEntry &entry)
     run(connection, QStringLiteral("START TRANSACTION READ WRITE"));
     try {
         run(connection,
-            QStringLiteral("INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID, UMFANG) VALUES (?, ?, ?, NULLIF(?, 0), ?)"),
+            QStringLiteral(
+                "INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID, UMFANG) VALUES (?, ?, ?, NULLIF(?, 0), ?)"),
             // An empty text, not a null one: the driver binds a null QString as NULL.
             {entry.zeitpunkt, entry.benutzer.left(64), entry.was.left(40), entry.mitarbeiterId,
              entry.umfang.isEmpty() ? QStringLiteral("") : entry.umfang.left(255)});

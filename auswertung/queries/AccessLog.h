@@ -35,16 +35,16 @@ struct AccessRow {
 namespace AccessLog {
 
 // What was looked at.
-inline const QString Verlauf = QStringLiteral("Verlauf");                   // /mitarbeiter?id=
-inline const QString Messprotokoll = QStringLiteral("Messprotokoll");       // /messungen for one person
-inline const QString MessungenCsv = QStringLiteral("Export Messungen");     // /messungen.csv
-inline const QString Nachweis = QStringLiteral("Nachweis (Druck)");         // /messungen/druck
-inline const QString HeuteCsv = QStringLiteral("Export Heute");             // /heute.csv
-inline const QString Stammdaten = QStringLiteral("Stammdaten");             // /stammdaten/person?id=
-inline const QString Foto = QStringLiteral("Foto");                         // /stammdaten/foto
-inline const QString Aenderungen = QStringLiteral("Änderungsprotokoll");    // /stammdaten/protokoll?id=
-inline const QString Auskunft = QStringLiteral("Auskunft");                 // a person's own copy
-inline const QString Zugriffe = QStringLiteral("Zugriffsprotokoll");        // /datenschutz for one person, its export
+inline const QString Verlauf = QStringLiteral("Verlauf");                 // /mitarbeiter?id=
+inline const QString Messprotokoll = QStringLiteral("Messprotokoll");     // /messungen for one person
+inline const QString MessungenCsv = QStringLiteral("Export Messungen");   // /messungen.csv
+inline const QString Nachweis = QStringLiteral("Nachweis (Druck)");       // /messungen/druck
+inline const QString HeuteCsv = QStringLiteral("Export Heute");           // /heute.csv
+inline const QString Stammdaten = QStringLiteral("Stammdaten");           // /stammdaten/person?id=
+inline const QString Foto = QStringLiteral("Foto");                       // /stammdaten/foto
+inline const QString Aenderungen = QStringLiteral("Änderungsprotokoll");  // /stammdaten/protokoll?id=
+inline const QString Auskunft = QStringLiteral("Auskunft");               // a person's own copy
+inline const QString Zugriffe = QStringLiteral("Zugriffsprotokoll");      // /datenschutz for one person, its export
 
 // Every kind, for the page's filter.
 const QStringList &Kinds();

@@ -73,8 +73,8 @@ struct EmployeeInfo {
     QString personalnummer;
     QDateTime lastMeasured;
     bool listed = false;  // shown on the kiosk grid
-    QString abwesend;  // kind of the absence that covers today (WithoutPassSince only); empty when hidden
-    QDate abwesendBis;  // its last day; invalid when present
+    QString abwesend;     // kind of the absence that covers today (WithoutPassSince only); empty when hidden
+    QDate abwesendBis;    // its last day; invalid when present
     bool Absent() const { return abwesendBis.isValid(); }
 };
 

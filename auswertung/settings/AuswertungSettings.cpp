@@ -229,8 +229,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         } else if (section == QLatin1String("rollen")) {
             const std::optional<UserRole> role = RoleFromText(value);
             if (!role)
-                throw SettingsError(
-                    QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter, datenschutz).").arg(value, key).toStdString());
+                throw SettingsError(QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter, datenschutz).")
+                                        .arg(value, key)
+                                        .toStdString());
             if (ValidUserName(key) && !s.roles.contains(k))
                 s.roles.insert(k, *role);
         }

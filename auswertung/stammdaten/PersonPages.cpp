@@ -114,12 +114,13 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     if (!neu)
         html += photoSection(context, p, version) + AbsencePages::Section(context, p.id);
     if (!neu && !p.Gast())
-        html += QStringLiteral(
-                    "<section class=\"auskunft-links\"><h2>Auskunft</h2><p>Alles, was über diese Person gespeichert ist, für sie selbst "
-                    "(Art. 15 DSGVO): <a class=\"knopf\" id=\"auskunft\" href=\"/stammdaten/auskunft?id=%1\" target=\"_blank\" "
-                    "rel=\"noopener\">Druckansicht (PDF)</a> <a class=\"knopf\" id=\"auskunft-zip\" href=\"/stammdaten/auskunft.zip?id=%1\" "
-                    "download>ZIP-Datei (CSV und Foto)</a></p></section>")
-                    .arg(p.id);
+        html +=
+            QStringLiteral(
+                "<section class=\"auskunft-links\"><h2>Auskunft</h2><p>Alles, was über diese Person gespeichert ist, für sie selbst "
+                "(Art. 15 DSGVO): <a class=\"knopf\" id=\"auskunft\" href=\"/stammdaten/auskunft?id=%1\" target=\"_blank\" "
+                "rel=\"noopener\">Druckansicht (PDF)</a> <a class=\"knopf\" id=\"auskunft-zip\" href=\"/stammdaten/auskunft.zip?id=%1\" "
+                "download>ZIP-Datei (CSV und Foto)</a></p></section>")
+                .arg(p.id);
     if (!neu) {
         ChangeProtocol::Filter filter;
         filter.mitarbeiterId = p.id;

@@ -402,7 +402,8 @@ TEST_F(ReportMailsTest, TheKindOfAnAbsenceIsOnlyInTheMailsOfThoseWhoMayReadIt)
     EXPECT_TRUE(read.MayReadAbsenceKinds({QStringLiteral("leitung@example.com"), QStringLiteral("Personal@example.com")}));
     EXPECT_FALSE(read.MayReadAbsenceKinds({QStringLiteral("leitung@example.com"), QStringLiteral("huber@example.com")}));
     EXPECT_FALSE(read.MayReadAbsenceKinds({}));
-    EXPECT_THROW(read.Read(QStringLiteral("Abwesenheitsart"), QStringLiteral("a@example.com>\r\nBcc: b@example.com")), std::invalid_argument);
+    EXPECT_THROW(read.Read(QStringLiteral("Abwesenheitsart"), QStringLiteral("a@example.com>\r\nBcc: b@example.com")),
+                 std::invalid_argument);
 }
 
 TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWeek)

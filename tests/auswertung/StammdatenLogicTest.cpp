@@ -66,7 +66,8 @@ TEST(PersonFormTest, ReadsTheFieldsAndSaysWhatIsWrong)
         {"nachname=A%E2%80%A8B", QStringLiteral("Steuerzeichen")},  // U+2028, a line break of its own
         // Direction marks: U+202E before "rekceB" shows it as "Becker" on every page.
         {"nachname=%E2%80%AErekceB", QStringLiteral("Schreibrichtung (U+202E)")},
-        {"nachname=A&vorname=J%E2%80%AAo", QStringLiteral("Vorname enthält ein unsichtbares Steuerzeichen für die Schreibrichtung (U+202A)")},
+        {"nachname=A&vorname=J%E2%80%AAo",
+         QStringLiteral("Vorname enthält ein unsichtbares Steuerzeichen für die Schreibrichtung (U+202A)")},
         {"nachname=A&loginname=%E2%81%A6x%E2%81%A9", QStringLiteral("Loginname enthält ein unsichtbares Steuerzeichen")},
         {"nachname=A&personalnummer=1%E2%81%A92", QStringLiteral("(U+2069)")},
         {"nachname=A%E2%80%8FB", QStringLiteral("(U+200F)")},

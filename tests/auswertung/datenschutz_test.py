@@ -13,6 +13,7 @@ import io
 import os
 import re
 import sys
+import time
 import unittest
 import urllib.parse
 import zipfile
@@ -390,8 +391,9 @@ class BrowserTest(unittest.TestCase):
                     self.assertTrue(loaded, "the photo of the copy did not show")
                 if folder:
                     os.makedirs(folder, exist_ok=True)
-                    height = driver.execute_script("return Math.min(document.documentElement.scrollHeight, 4000)")
+                    height = driver.execute_script("return Math.min(document.documentElement.scrollHeight, 6000)")
                     driver.set_window_size(1400, max(1000, height))
+                    time.sleep(0.5)
                     driver.save_screenshot(os.path.join(folder, name))
             finally:
                 browser.stop(driver)

@@ -133,13 +133,16 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
                             "WHERE M.MITARBEITER_ID IN (?, ?)"),
              {berta, carl});
     for (int id : {berta, carl}) {
-        db->Exec(QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART) VALUES (?, '2026-05-04', '2026-05-08', 'krank'), "
-                                "(?, '2026-08-03', '2026-08-14', 'Urlaub')"),
-                 {id, id});
+        db->Exec(
+            QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART) VALUES (?, '2026-05-04', '2026-05-08', 'krank'), "
+                           "(?, '2026-08-03', '2026-08-14', 'Urlaub')"),
+            {id, id});
         db->Exec(QStringLiteral("INSERT INTO MITARBEITER_FOTO_HERKUNFT (MITARBEITER_ID, QUELLE_MD5) VALUES (?, REPEAT('a', 32))"), {id});
-        db->Exec(QStringLiteral("INSERT INTO STAMMDATEN_PROTOKOLL (ZEITPUNKT, BENUTZER, HERKUNFT, VORGANG, MITARBEITER_ID, FELD, ALT, NEU) VALUES "
-                                "('2026-01-10 08:00:00', 'verwalterin', 'Formular', 'geändert', ?, 'NACHNAME', 'Bergh', 'Berg'), "
-                                "('2026-05-04 08:00:00', 'verwalterin', 'Formular', 'Abwesenheit', ?, 'ABWESENHEIT', '', '04.05.2026 bis 08.05.2026 krank')"),
+        db->Exec(QStringLiteral(
+                     "INSERT INTO STAMMDATEN_PROTOKOLL (ZEITPUNKT, BENUTZER, HERKUNFT, VORGANG, MITARBEITER_ID, FELD, ALT, NEU) VALUES "
+                     "('2026-01-10 08:00:00', 'verwalterin', 'Formular', 'geändert', ?, 'NACHNAME', 'Bergh', 'Berg'), "
+                     "('2026-05-04 08:00:00', 'verwalterin', 'Formular', 'Abwesenheit', ?, 'ABWESENHEIT', '', '04.05.2026 bis 08.05.2026 "
+                     "krank')"),
                  {id, id});
         verdict(id, at(kToday.addMonths(-8)), QStringLiteral("login"));
         verdict(id, at(kToday.addMonths(-7)), QStringLiteral("login"), false);
@@ -147,22 +150,26 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     // The stations' history: 12 months; the testers' checks: 10 years; the access log: 24 months.
     const QDate historyLimit = kToday.addMonths(-12), checkLimit = kToday.addYears(-10), accessLimit = kToday.addMonths(-24);
     for (const QDate &day : {historyLimit.addDays(-1), historyLimit, historyLimit.addDays(1)})
-        db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES ('Tor 1', ?, 'Testgeraet', 'J', 'x')"),
+        db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES ('Tor 1', ?, "
+                                "'Testgeraet', 'J', 'x')"),
                  {at(day)});
     int check = 0;
     for (const QDate &day : {checkLimit.addDays(-1), checkLimit, checkLimit.addDays(1)}) {
         const QString kennung = QStringLiteral("00000000-0000-0000-0000-00000000000%1").arg(++check);
-        db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, BESTANDEN) "
-                                "VALUES (?, 'Tor 1', 'T-100', 'ANNA', ?, 7, 'J')"),
+        db->Exec(QStringLiteral(
+                     "INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, BESTANDEN) "
+                     "VALUES (?, 'Tor 1', 'T-100', 'ANNA', ?, 7, 'J')"),
                  {kennung, at(day)});
         for (const char *channel : {"L", "R", "A"})
-            db->Exec(QStringLiteral("INSERT INTO ESD_PRUEFGERAET_MESSWERTE (KENNUNG, KANAL, SOLLWERT_OHM, TOLERANZ_PROZENT, MESSWERT, BESTANDEN) "
-                                    "VALUES (?, ?, 1000000, 10, ' 1.0E6', 'J')"),
+            db->Exec(QStringLiteral(
+                         "INSERT INTO ESD_PRUEFGERAET_MESSWERTE (KENNUNG, KANAL, SOLLWERT_OHM, TOLERANZ_PROZENT, MESSWERT, BESTANDEN) "
+                         "VALUES (?, ?, 1000000, 10, ' 1.0E6', 'J')"),
                      {kennung, QString::fromLatin1(channel)});
     }
     for (const QDate &day : {accessLimit.addDays(-1), accessLimit, accessLimit.addDays(1)})
-        db->Exec(QStringLiteral("INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID) VALUES (?, 'pruefer', 'Verlauf', ?)"),
-                 {at(day), anna});
+        db->Exec(
+            QStringLiteral("INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID) VALUES (?, 'pruefer', 'Verlauf', ?)"),
+            {at(day), anna});
 
     // The probe changes nothing.
     const QMap<QString, QString> before = Contents(*db);
@@ -207,24 +214,27 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
                                            QStringLiteral("2025-03-15 00:00|%1|anna|-| 1.5E6||J").arg(anna),
                                            QStringLiteral("2025-03-16 12:00|%1|anna|-| 1.5E6||J").arg(anna)}));
     // Guests: the names typed before the limit are gone, the verdicts stay the guest entry's.
-    EXPECT_EQ(rows(QStringLiteral("SELECT DATE(ZEITSTEMPEL), NAME FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID = ? ORDER BY ZEITSTEMPEL"), {guest}),
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATE(ZEITSTEMPEL), NAME FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID = ? ORDER BY ZEITSTEMPEL"),
+                   {guest}),
               QStringList({QStringLiteral("2027-02-11|"), QStringLiteral("2027-02-12|"), QStringLiteral("2027-02-13|Hanna Heute"),
                            QStringLiteral("2027-02-14|Ida Igel")}));
     // The leaver past the period: nothing of them is left but the row, the department and the events.
     EXPECT_EQ(rows(QStringLiteral("SELECT K.NACHNAME, K.VORNAME, K.TEL_G1, K.EMAIL_G, COALESCE(K.GEBURTSTAG, 'NULL'), K.STRASSE1, K.IBAN1, "
                                   "M.LOGINNAME, M.PERSONALNUMMER, M.PASSWORT, COALESCE(M.ANMERKUNGEN, 'NULL'), M.FOTO IS NULL, "
-                                  "M.FOTO_MD5 IS NULL, M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d %H:%i') FROM MITARBEITER M "
+                                  "M.FOTO_MD5 IS NULL, M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d "
+                                  "%H:%i') FROM MITARBEITER M "
                                   "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = ?"),
                    {berta}),
               QStringList({QStringLiteral("Ausgeschieden||||NULL||||||NULL|1|1|N|%1|J|2027-03-15 03:15").arg(lager)}));
     EXPECT_EQ(db->Count(QStringLiteral("ABWESENHEITEN"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(db->Count(QStringLiteral("MITARBEITER_FOTO_HERKUNFT"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
-    EXPECT_EQ(rows(QStringLiteral("SELECT VORGANG, FELD, COALESCE(ALT, 'NULL'), COALESCE(NEU, 'NULL'), HERKUNFT FROM STAMMDATEN_PROTOKOLL "
-                                  "WHERE MITARBEITER_ID = ? ORDER BY PROTOKOLL_ID"),
-                   {berta}),
-              QStringList({QStringLiteral("geändert|NACHNAME|NULL|NULL|Formular"), QStringLiteral("Abwesenheit|ABWESENHEIT|NULL|NULL|Formular"),
-                           QStringLiteral("anonymisiert||NULL|NULL|Aufbewahrung")}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT VORGANG, FELD, COALESCE(ALT, 'NULL'), COALESCE(NEU, 'NULL'), HERKUNFT FROM STAMMDATEN_PROTOKOLL "
+                            "WHERE MITARBEITER_ID = ? ORDER BY PROTOKOLL_ID"),
+             {berta}),
+        QStringList({QStringLiteral("geändert|NACHNAME|NULL|NULL|Formular"), QStringLiteral("Abwesenheit|ABWESENHEIT|NULL|NULL|Formular"),
+                     QStringLiteral("anonymisiert||NULL|NULL|Aufbewahrung")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*), MIN(ABTEILUNG_ID), MAX(ABTEILUNG_ID), MAX(NAME) FROM ESD_MESSWERTE_SCHUHE "
                                   "WHERE MITARBEITER_ID = 0 AND ZEITSTEMPEL > '2026-01-01'")),
               QStringList({QStringLiteral("2|%1|%1|").arg(lager)}));
@@ -240,7 +250,8 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
               QStringList({historyLimit.toString(Qt::ISODate), historyLimit.addDays(1).toString(Qt::ISODate)}));
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE(P.ZEITPUNKT), COUNT(W.MESSWERT_ID) FROM ESD_PRUEFGERAET_PRUEFUNG P "
                                   "LEFT JOIN ESD_PRUEFGERAET_MESSWERTE W ON W.KENNUNG = P.KENNUNG GROUP BY P.PRUEFUNG_ID ORDER BY 1")),
-              QStringList({checkLimit.toString(Qt::ISODate) + QStringLiteral("|3"), checkLimit.addDays(1).toString(Qt::ISODate) + QStringLiteral("|3")}));
+              QStringList({checkLimit.toString(Qt::ISODate) + QStringLiteral("|3"),
+                           checkLimit.addDays(1).toString(Qt::ISODate) + QStringLiteral("|3")}));
     EXPECT_EQ(db->Count(QStringLiteral("ESD_PRUEFGERAET_MESSWERTE")), 6);
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE(ZEITPUNKT) FROM ZUGRIFFSPROTOKOLL ORDER BY 1")),
               QStringList({accessLimit.toString(Qt::ISODate), accessLimit.addDays(1).toString(Qt::ISODate)}));
@@ -259,7 +270,8 @@ TEST_F(RetentionTest, TheAuswertungFiguresOfTheAnonymisedMonthsStayAsTheyWere)
     QList<int> people;
     const QStringList departments{QStringLiteral("Montage"), QStringLiteral("Lager"), QStringLiteral("Prüffeld")};
     for (int i = 0; i < 12; ++i)
-        people << person(QStringLiteral("P%1").arg(i), departments.at(i % 3), QStringLiteral("p%1").arg(i), i % 5 == 4 ? QStringLiteral("J") : QStringLiteral("N"));
+        people << person(QStringLiteral("P%1").arg(i), departments.at(i % 3), QStringLiteral("p%1").arg(i),
+                         i % 5 == 4 ? QStringLiteral("J") : QStringLiteral("N"));
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV_SEIT = '2026-01-31 10:00:00' WHERE INAKTIV = 'J'"));
     // A guest entry without a department row, and a person with none (department 1).
     people << person(QStringLiteral("Gast"), QString(), QStringLiteral("Gast2"));
@@ -285,7 +297,9 @@ TEST_F(RetentionTest, TheAuswertungFiguresOfTheAnonymisedMonthsStayAsTheyWere)
                              .arg(f.weeks.verdictsPerDepartment.at(d).at(w));
         for (int r = 0; r < f.weeks.reasons.size(); ++r)
             for (int w = 0; w < f.weeks.weeks.size(); ++w)
-                lines << QStringLiteral("%1 %2 %3").arg(f.weeks.reasons.at(r), WeekLabel(f.weeks.weeks.at(w))).arg(f.weeks.perReason.at(r).at(w));
+                lines << QStringLiteral("%1 %2 %3")
+                             .arg(f.weeks.reasons.at(r), WeekLabel(f.weeks.weeks.at(w)))
+                             .arg(f.weeks.perReason.at(r).at(w));
         for (const QString &d : departments) {
             LogFilter filter;
             filter.von = von;
@@ -301,7 +315,7 @@ TEST_F(RetentionTest, TheAuswertungFiguresOfTheAnonymisedMonthsStayAsTheyWere)
 
     const QList<RetentionCount> done = retention().Run();
     ASSERT_GT(done.at(6).rows, 200) << done.at(6).what.toStdString();  // verdicts older than 24 months
-    ASSERT_GT(done.at(5).rows, 50);                                     // those of the leavers
+    ASSERT_GT(done.at(5).rows, 50);                                    // those of the leavers
     EXPECT_EQ(figures(), before);
 
     // A person who moves to another department later does not take the anonymised verdicts along.
@@ -327,14 +341,16 @@ TEST_F(RetentionTest, TheProgramsProbePrintsTheCountsOfTheRunAndChangesNothing)
     const int anna = person(QStringLiteral("Adler"), QStringLiteral("Montage"), QStringLiteral("anna"));
     for (int i = 0; i < 5; ++i)
         verdict(anna, at(kToday.addMonths(-25).addDays(i)), QStringLiteral("anna"));
-    db->Exec(QStringLiteral("INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES ('Tor 1', '2020-01-01', 'x', 'J', 'x')"));
+    db->Exec(QStringLiteral(
+        "INSERT INTO ESD_STATIONEN_VERLAUF (STATION, ZEITPUNKT, MERKMAL, IN_ORDNUNG, TEXT) VALUES ('Tor 1', '2020-01-01', 'x', 'J', 'x')"));
     const QMap<QString, QString> before = Contents(*db);
 
     QProcess process;
-    process.start(QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-datenbank"),
-                  {QStringLiteral("--server"), db->Address().host, QStringLiteral("--port"), QString::number(db->Address().port),
-                   QStringLiteral("--benutzer"), account.User, QStringLiteral("--passwort-stdin"), QStringLiteral("--datenbank"), db->Name(),
-                   QStringLiteral("aufbewahrung"), QStringLiteral("--probe"), QStringLiteral("--stichtag"), kToday.toString(Qt::ISODate)});
+    process.start(
+        QStringLiteral(SCHWELLWACHT_BINARY_DIR "/bin/schwellwacht-datenbank"),
+        {QStringLiteral("--server"), db->Address().host, QStringLiteral("--port"), QString::number(db->Address().port),
+         QStringLiteral("--benutzer"), account.User, QStringLiteral("--passwort-stdin"), QStringLiteral("--datenbank"), db->Name(),
+         QStringLiteral("aufbewahrung"), QStringLiteral("--probe"), QStringLiteral("--stichtag"), kToday.toString(Qt::ISODate)});
     process.write(account.Password.toUtf8() + '\n');
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(120000));
@@ -382,12 +398,14 @@ TEST_F(RetentionTest, NobodyButTheRetentionAccountDeletesAndTheAccessLogOnlyGrow
         c.Username = other.User;
         c.Password = other.Password;
         c.Open();
-        for (const QString &statement : {QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL"), QStringLiteral("UPDATE ZUGRIFFSPROTOKOLL SET BENUTZER = 'b'"),
-                                         QStringLiteral("DELETE FROM ESD_MESSWERTE_SCHUHE"), QStringLiteral("DELETE FROM ABWESENHEITEN"),
-                                         QStringLiteral("UPDATE AUFBEWAHRUNG SET DAUER = 1200")}) {
+        for (const QString &statement :
+             {QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL"), QStringLiteral("UPDATE ZUGRIFFSPROTOKOLL SET BENUTZER = 'b'"),
+              QStringLiteral("DELETE FROM ESD_MESSWERTE_SCHUHE"), QStringLiteral("DELETE FROM ABWESENHEITEN"),
+              QStringLiteral("UPDATE AUFBEWAHRUNG SET DAUER = 1200")}) {
             QSqlQuery q(c.Handle());
             EXPECT_FALSE(q.exec(statement)) << role.toStdString() << ": " << statement.toStdString();
-            EXPECT_TRUE(q.lastError().nativeErrorCode() == QLatin1String("1142") || q.lastError().nativeErrorCode() == QLatin1String("1143"))
+            EXPECT_TRUE(q.lastError().nativeErrorCode() == QLatin1String("1142")
+                        || q.lastError().nativeErrorCode() == QLatin1String("1143"))
                 << role.toStdString() << ": " << q.lastError().text().toStdString();
         }
         if (role == QLatin1String("station")) {
@@ -396,7 +414,8 @@ TEST_F(RetentionTest, NobodyButTheRetentionAccountDeletesAndTheAccessLogOnlyGrow
                 run.Run();
                 ADD_FAILURE() << "the station's account ran the retention";
             } catch (const Exception &e) {
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("schwellwacht-datenbank grants aufbewahrung"))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("schwellwacht-datenbank grants aufbewahrung")))
+                    << e.Message().toStdString();
             }
         }
     }
@@ -417,7 +436,8 @@ TEST_F(RetentionTest, ThePeriodsComeFromTheTableAndAreCheckedBothWays)
     EXPECT_EQ(s.pruefungen.Text(), QStringLiteral("10 Jahre"));
     EXPECT_EQ(s.urteile.KeptFrom(QDate(2027, 2, 28)), QDateTime(QDate(2025, 2, 28), QTime(0, 0)));
     QString problem;
-    EXPECT_EQ(RetentionSettings::ParseSetting(QStringLiteral("urteile_monate=36"), &problem), std::make_optional(qMakePair(QStringLiteral("Urteile_Monate"), 36)));
+    EXPECT_EQ(RetentionSettings::ParseSetting(QStringLiteral("urteile_monate=36"), &problem),
+              std::make_optional(qMakePair(QStringLiteral("Urteile_Monate"), 36)));
     EXPECT_FALSE(RetentionSettings::ParseSetting(QStringLiteral("Urteile_Monate=0"), &problem));
     EXPECT_TRUE(problem.contains(QStringLiteral("erlaubt sind 1 bis 120"))) << problem.toStdString();
     EXPECT_FALSE(RetentionSettings::ParseSetting(QStringLiteral("Fotos_Tage=3"), &problem));

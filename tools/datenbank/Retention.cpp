@@ -36,7 +36,8 @@ enum Count {
 QList<RetentionCount> emptyCounts(const RetentionSettings &s)
 {
     return {
-        {QStringLiteral("MITARBEITER"), QStringLiteral("Ausgeschiedene anonymisiert (%1 nach dem Ausscheiden)").arg(s.ausgeschiedene.Text())},
+        {QStringLiteral("MITARBEITER"),
+         QStringLiteral("Ausgeschiedene anonymisiert (%1 nach dem Ausscheiden)").arg(s.ausgeschiedene.Text())},
         {QStringLiteral("KONTAKTDATEN"), QStringLiteral("Kontaktdaten Ausgeschiedener geleert")},
         {QStringLiteral("ABWESENHEITEN"), QStringLiteral("Abwesenheiten Ausgeschiedener gelöscht")},
         {QStringLiteral("MITARBEITER_FOTO_HERKUNFT"), QStringLiteral("Fotoherkunft Ausgeschiedener gelöscht")},
@@ -170,14 +171,16 @@ QList<RetentionCount> Retention::work(bool probe)
     QList<int> leaverIds;
     for (const Leaver &l : leavers)
         leaverIds << l.id;
-    say(QStringLiteral("Ausgeschiedene, inaktiv seit vor dem %1: %2").arg(leftBefore.date().toString(QStringLiteral("dd.MM.yyyy"))).arg(leavers.size()));
+    say(QStringLiteral("Ausgeschiedene, inaktiv seit vor dem %1: %2")
+            .arg(leftBefore.date().toString(QStringLiteral("dd.MM.yyyy")))
+            .arg(leavers.size()));
     counts[Leavers].rows = leavers.size();
     if (probe && !leavers.isEmpty()) {
         const QString in = numbers(leaverIds);
-        counts[LeaverContacts].rows = sql.Number(
-            QStringLiteral("SELECT COUNT(*) FROM KONTAKTDATEN K JOIN MITARBEITER M ON M.KONTAKTDATEN_ID = K.KONTAKTDATEN_ID "
-                           "WHERE M.MITARBEITER_ID IN (%1) AND K.DEBITOR <> 'J' AND K.KREDITOR <> 'J'")
-                .arg(in));
+        counts[LeaverContacts].rows =
+            sql.Number(QStringLiteral("SELECT COUNT(*) FROM KONTAKTDATEN K JOIN MITARBEITER M ON M.KONTAKTDATEN_ID = K.KONTAKTDATEN_ID "
+                                      "WHERE M.MITARBEITER_ID IN (%1) AND K.DEBITOR <> 'J' AND K.KREDITOR <> 'J'")
+                           .arg(in));
         counts[LeaverAbsences].rows = sql.Number(QStringLiteral("SELECT COUNT(*) FROM ABWESENHEITEN WHERE MITARBEITER_ID IN (%1)").arg(in));
         counts[LeaverPhotoSources].rows =
             sql.Number(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER_FOTO_HERKUNFT WHERE MITARBEITER_ID IN (%1)").arg(in));
@@ -190,17 +193,19 @@ QList<RetentionCount> Retention::work(bool probe)
     if (!probe) {
         for (const Leaver &l : leavers) {
             // Their verdicts first, in chunks: a run that stops here leaves the person to the next run.
-            counts[LeaverVerdicts].rows += sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET ABTEILUNG_ID = ?, MITARBEITER_ID = ?, "
-                                                                       "NAME = '' WHERE MITARBEITER_ID = ?"),
-                                                        {l.abteilung, kAnonymous, l.id}, ChunkRows);
+            counts[LeaverVerdicts].rows +=
+                sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET ABTEILUNG_ID = ?, MITARBEITER_ID = ?, "
+                                            "NAME = '' WHERE MITARBEITER_ID = ?"),
+                             {l.abteilung, kAnonymous, l.id}, ChunkRows);
             sql.Exec(QStringLiteral("START TRANSACTION"));
             try {
                 counts[LeaverAbsences].rows += sql.Affected(QStringLiteral("DELETE FROM ABWESENHEITEN WHERE MITARBEITER_ID = ?"), {l.id});
                 counts[LeaverPhotoSources].rows +=
                     sql.Affected(QStringLiteral("DELETE FROM MITARBEITER_FOTO_HERKUNFT WHERE MITARBEITER_ID = ?"), {l.id});
-                counts[LeaverProtocol].rows += sql.Affected(QStringLiteral("UPDATE STAMMDATEN_PROTOKOLL SET ALT = NULL, NEU = NULL "
-                                                                           "WHERE MITARBEITER_ID = ? AND (ALT IS NOT NULL OR NEU IS NOT NULL)"),
-                                                            {l.id});
+                counts[LeaverProtocol].rows +=
+                    sql.Affected(QStringLiteral("UPDATE STAMMDATEN_PROTOKOLL SET ALT = NULL, NEU = NULL "
+                                                "WHERE MITARBEITER_ID = ? AND (ALT IS NOT NULL OR NEU IS NOT NULL)"),
+                                 {l.id});
                 // A contact that is also a customer or supplier keeps its master data for that role.
                 counts[LeaverContacts].rows += sql.Affected(
                     QStringLiteral(
@@ -242,7 +247,9 @@ QList<RetentionCount> Retention::work(bool probe)
                                {verdictsBefore, kAnonymous});
         q.next();
         const qint64 due = q.value(0).toLongLong();
-        say(QStringLiteral("Urteile vor dem %1 mit Bezug zur Person: %2").arg(verdictsBefore.date().toString(QStringLiteral("dd.MM.yyyy"))).arg(due));
+        say(QStringLiteral("Urteile vor dem %1 mit Bezug zur Person: %2")
+                .arg(verdictsBefore.date().toString(QStringLiteral("dd.MM.yyyy")))
+                .arg(due));
         if (probe) {
             counts[OldVerdicts].rows = due;
         } else if (due > 0) {
@@ -261,8 +268,10 @@ QList<RetentionCount> Retention::work(bool probe)
                 while (inChunk.next()) {
                     any = true;
                     const int person = inChunk.value(0).toInt();
-                    department += QStringLiteral(" WHEN %1 THEN %2").arg(person).arg(
-                        departments.contains(person) ? QString::number(departments.value(person)) : QStringLiteral("NULL"));
+                    department +=
+                        QStringLiteral(" WHEN %1 THEN %2")
+                            .arg(person)
+                            .arg(departments.contains(person) ? QString::number(departments.value(person)) : QStringLiteral("NULL"));
                 }
                 if (!any)
                     continue;
@@ -288,10 +297,13 @@ QList<RetentionCount> Retention::work(bool probe)
         for (int guest : guests) {
             const QString where = QStringLiteral("WHERE MITARBEITER_ID = ? AND ZEITSTEMPEL < ? AND ZEITSTEMPEL >= ? AND NAME <> ''");
             const QVariantList values{guest, guestsBefore, verdictsBefore};
-            counts[GuestNames].rows += probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE ") + where, values)
-                                             : sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET NAME = '' ") + where, values, ChunkRows);
+            counts[GuestNames].rows +=
+                probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE ") + where, values)
+                      : sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET NAME = '' ") + where, values, ChunkRows);
         }
-        say(QStringLiteral("Gastnamen vor dem %1: %2").arg(guestsBefore.date().toString(QStringLiteral("dd.MM.yyyy"))).arg(counts[GuestNames].rows));
+        say(QStringLiteral("Gastnamen vor dem %1: %2")
+                .arg(guestsBefore.date().toString(QStringLiteral("dd.MM.yyyy")))
+                .arg(counts[GuestNames].rows));
     }
 
     // 4. The stations' history, the testers' checks with their readings, the access log.
@@ -353,5 +365,8 @@ QList<RetentionCount> Retention::work(bool probe)
 
 QString DescribeCount(const RetentionCount &count, bool probe)
 {
-    return QStringLiteral("%1: %2 %3%4").arg(count.table, -26).arg(count.rows, 8).arg(count.what, probe ? QStringLiteral(" (Probe)") : QString());
+    return QStringLiteral("%1: %2 %3%4")
+        .arg(count.table, -26)
+        .arg(count.rows, 8)
+        .arg(count.what, probe ? QStringLiteral(" (Probe)") : QString());
 }

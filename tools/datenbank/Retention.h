@@ -31,8 +31,8 @@ class TMyConnection;
 
 // What one step changed (or, probing, would change) in one table.
 struct RetentionCount {
-    QString table;   // "ESD_MESSWERTE_SCHUHE"
-    QString what;    // German: "Urteile ohne Bezug zur Person"
+    QString table;  // "ESD_MESSWERTE_SCHUHE"
+    QString what;   // German: "Urteile ohne Bezug zur Person"
     qint64 rows = 0;
     bool operator==(const RetentionCount &) const = default;
 };

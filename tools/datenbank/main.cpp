@@ -160,9 +160,10 @@ void sayPeriods(const RetentionSettings &settings, const QDate &today)
     for (const RetentionSettings::Period *p : settings.All())
         say(QStringLiteral("  %1 %2 (%3; fällig: vor dem %4)")
                 .arg(p->key + QLatin1Char(':'), -26)
-                .arg(p->Text(), p->changedAt.isValid() ? QStringLiteral("geändert am %1 von %2")
-                                                             .arg(p->changedAt.toString(QStringLiteral("dd.MM.yyyy")), p->changedBy)
-                                                       : QStringLiteral("Vorgabe"),
+                .arg(p->Text(),
+                     p->changedAt.isValid()
+                         ? QStringLiteral("geändert am %1 von %2").arg(p->changedAt.toString(QStringLiteral("dd.MM.yyyy")), p->changedBy)
+                         : QStringLiteral("Vorgabe"),
                      p->KeptFrom(today).toString(QStringLiteral("dd.MM.yyyy"))));
 }
 
@@ -175,8 +176,9 @@ int retention(TMyConnection &connection, bool probe, const QDate &today)
     } catch (const EMyError &e) {
         if (e.ErrorCode() != kNoSuchTable)
             throw;
-        throw Exception(QStringLiteral("Die Datenbank kennt noch keine Aufbewahrungsfristen (Tabelle AUFBEWAHRUNG fehlt); zuerst "
-                                       "\"schwellwacht-datenbank upgrade\" ausführen. Es wurde nichts geändert."));
+        throw Exception(
+            QStringLiteral("Die Datenbank kennt noch keine Aufbewahrungsfristen (Tabelle AUFBEWAHRUNG fehlt); zuerst "
+                           "\"schwellwacht-datenbank upgrade\" ausführen. Es wurde nichts geändert."));
     }
     say(QStringLiteral("Aufbewahrung am %1%2, Fristen aus der Tabelle AUFBEWAHRUNG:")
             .arg(today.toString(QStringLiteral("dd.MM.yyyy")), probe ? QStringLiteral(" – Probe, es wird nichts geändert") : QString()));
@@ -268,7 +270,8 @@ int main(int argc, char **argv)
                                                 QStringLiteral("datei"));
     const QCommandLineOption passwordStdinOption(QStringLiteral("passwort-stdin"),
                                                  QStringLiteral("Passwort als eine Zeile von der Standardeingabe"));
-    const QCommandLineOption probeOption(QStringLiteral("probe"), QStringLiteral("aufbewahrung: nur zählen, was fällig ist; nichts ändern"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"),
+                                         QStringLiteral("aufbewahrung: nur zählen, was fällig ist; nichts ändern"));
     const QCommandLineOption dayOption(QStringLiteral("stichtag"),
                                        QStringLiteral("aufbewahrung --probe: zählen, was an diesem Tag fällig wäre (Vorgabe: heute)"),
                                        QStringLiteral("JJJJ-MM-TT"));
