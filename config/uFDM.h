@@ -4,6 +4,7 @@
 
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
+#include "config/LanguageSettings.h"
 #include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -52,6 +53,8 @@ public:
     GridSettings Grid;
     // Who may check the tester against its reference resistors, and against which values.
     VerificationSettings Pruefgeraet;
+    // The language of the screens ([Sprache]); German unless the file names another.
+    LanguageSettings Sprache;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

@@ -48,8 +48,7 @@ TFehlermeldung::TFehlermeldung(QWidget *parent) : QWidget(parent)
     lblText2 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblText2"), {11, 85}, Verdana(13, true), scale);
     Label1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("Label1"), {13, 139}, Verdana(19, true), scale);
     lblErrorcode = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false), scale);
-    SetLabelText(lbl0, QStringLiteral("Es ist ein Fehler aufgetreten!"));
-    SetLabelText(Label1, QStringLiteral("Fehlercode:"));
+    setFixedTexts();
     // The cross stays on top of the labels, which are made after it.
     Image1->raise();
 
@@ -61,6 +60,8 @@ TFehlermeldung::~TFehlermeldung() = default;
 
 void TFehlermeldung::Start(const QString &Text1, const QString &Text2, const QString &Errorcode)
 {
+    // In the language spoken when the error happened (a measured person's).
+    setFixedTexts();
     Notices::SetLabelText(lblText1, Text1);
     Notices::SetLabelText(lblText2, Text2);
     Notices::SetLabelText(lblErrorcode, Errorcode);
@@ -80,4 +81,10 @@ void TFehlermeldung::Image1DblClick()
 {
     hide();
     emit closed();
+}
+
+void TFehlermeldung::setFixedTexts()
+{
+    Notices::SetLabelText(lbl0, tr("Es ist ein Fehler aufgetreten!"));
+    Notices::SetLabelText(Label1, tr("Fehlercode:"));
 }

@@ -35,6 +35,10 @@ public slots:
 signals:
     // The cross was tapped: whatever lay behind is uncovered.
     void closed();
+
+private:
+    // The heading and "Fehlercode:" in the language spoken now.
+    void setFixedTexts();
 };
 
 extern TFehlermeldung *Fehlermeldung;

@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,19 +183,17 @@ TEST(SchemaUpgrade, EveryEarlierSchemaWithDataIsBroughtUp)
 // overview reads both forms, and the rows the stations wrote stay.
 TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBeforeAndAfterIt)
 {
-    // A database at that step, as the program of its day made it (later steps left out).
-    TestDatabase db(QStringLiteral("pruefungen"), TestDatabase::Contents::Empty);
+    TestDatabase db(QStringLiteral("pruefungen"));
     const QString step = QStringLiteral("upgrade/2027-01-wartende-pruefungen.sql");
-    QList<SchemaStep> steps = SchemaSteps::Shipped();
-    while (!steps.isEmpty() && steps.last().File != step)
-        steps.removeLast();
-    ASSERT_FALSE(steps.isEmpty());
+    const QList<SchemaStep> shipped = SchemaSteps::Shipped();
+    const auto found = std::find_if(shipped.cbegin(), shipped.cend(), [&](const SchemaStep &s) { return s.File == step; });
+    ASSERT_NE(found, shipped.cend());
+    // The database as it was before the step (later steps run again; they leave what is there).
+    db.Exec(QStringLiteral("ALTER TABLE ESD_STATIONEN DROP COLUMN WARTENDE_PRUEFUNGEN, DROP COLUMN AELTESTE_WARTENDE_PRUEFUNG"));
+    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE SCHRITT >= ?"), {found->Number});
+
     TMyConnection connection;
     db.Configure(&connection);
-    SchemaUpgrade(connection, db.Name(), steps).Create(&ignore);
-    db.Exec(QStringLiteral("ALTER TABLE ESD_STATIONEN DROP COLUMN WARTENDE_PRUEFUNGEN, DROP COLUMN AELTESTE_WARTENDE_PRUEFUNG"));
-    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE DATEI = ?"), {step});
-
     StationState state;
     state.Known = true;
     state.Station = QStringLiteral("Tor 1");
@@ -210,8 +210,8 @@ TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBefo
     EXPECT_EQ(stations.at(0).checksWaiting, 0);
     EXPECT_EQ(db.Count(QStringLiteral("ESD_STATIONEN_VERLAUF")), 1);
 
-    SchemaUpgrade upgrade(connection, db.Name(), steps);
-    EXPECT_EQ(upgrade.Upgrade(&ignore), 1);
+    SchemaUpgrade upgrade(connection, db.Name());
+    EXPECT_EQ(upgrade.Upgrade(&ignore), int(shipped.size()) - found->Number + 1);
     EXPECT_TRUE(upgrade.Status().Current());
     stations = StationQueries::Stations(connection);
     ASSERT_EQ(stations.size(), 1);

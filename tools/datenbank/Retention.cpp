@@ -217,7 +217,7 @@ QList<RetentionCount> Retention::work(bool probe)
                         "WHERE KONTAKTDATEN_ID = ? AND DEBITOR <> 'J' AND KREDITOR <> 'J'"),
                     {l.kontakt});
                 sql.Exec(QStringLiteral("UPDATE MITARBEITER SET PERSONALNUMMER = '', LOGINNAME = '', PASSWORT = '', ESD_MESSUNG = 'N', "
-                                        "DATUM_ESD_MESSUNG = NULL, ANMERKUNGEN = NULL, FOTO = NULL, ANONYMISIERT_AM = ? "
+                                        "DATUM_ESD_MESSUNG = NULL, ANMERKUNGEN = NULL, FOTO = NULL, SPRACHE = NULL, ANONYMISIERT_AM = ? "
                                         "WHERE MITARBEITER_ID = ?"),
                          {now, l.id});
                 // The event stays on record, without any value of the person.

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include <QDir>
@@ -135,6 +136,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
+    text += LanguageSection(s.sprache);
     return text.toUtf8();
 }
 

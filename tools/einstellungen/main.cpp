@@ -6,6 +6,7 @@
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
+//       [--sprache de|en|pl|tr]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -14,6 +15,7 @@
 // names every problem the station would meet with a file.
 
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
+    AddLanguageOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -64,7 +67,8 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))) {
+        for (const QString &problem :
+             CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check)) + CheckLanguageKeys(parser.value(check))) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
@@ -90,6 +94,7 @@ int main(int argc, char **argv)
     QStringList entranceRefusals;
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
+    const LanguageSettings sprache = LanguageFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -103,6 +108,7 @@ int main(int argc, char **argv)
 
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
+    settings.sprache = sprache;
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
