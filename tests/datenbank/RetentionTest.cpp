@@ -125,7 +125,7 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     const int carl = person(QStringLiteral("Cramer"), QStringLiteral("Lager"), QStringLiteral("carl"), QStringLiteral("J"));
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV_SEIT = ? WHERE MITARBEITER_ID = ?"), {at(leftLimit.addDays(-1)), berta});
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV_SEIT = ? WHERE MITARBEITER_ID = ?"), {QDateTime(leftLimit, QTime(0, 0)), carl});
-    db->Exec(QStringLiteral("UPDATE MITARBEITER SET PASSWORT = '0123456789ABCDEF0123456789ABCDEF', ANMERKUNGEN = 'Allergie', FOTO = ? "
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET PASSWORT = '0123456789ABCDEF0123456789ABCDEF', ANMERKUNGEN = 'Allergie', SPRACHE = 'pl', FOTO = ? "
                             "WHERE MITARBEITER_ID IN (?, ?)"),
              {MakeJpeg(30, 40), berta, carl});
     db->Exec(QStringLiteral("UPDATE KONTAKTDATEN K JOIN MITARBEITER M ON M.KONTAKTDATEN_ID = K.KONTAKTDATEN_ID SET K.TEL_G1 = '0711 4711', "
@@ -221,11 +221,11 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     // The leaver past the period: nothing of them is left but the row, the department and the events.
     EXPECT_EQ(rows(QStringLiteral("SELECT K.NACHNAME, K.VORNAME, K.TEL_G1, K.EMAIL_G, COALESCE(K.GEBURTSTAG, 'NULL'), K.STRASSE1, K.IBAN1, "
                                   "M.LOGINNAME, M.PERSONALNUMMER, M.PASSWORT, COALESCE(M.ANMERKUNGEN, 'NULL'), M.FOTO IS NULL, "
-                                  "M.FOTO_MD5 IS NULL, M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d "
+                                  "M.FOTO_MD5 IS NULL, COALESCE(M.SPRACHE, 'NULL'), M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d "
                                   "%H:%i') FROM MITARBEITER M "
                                   "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = ?"),
                    {berta}),
-              QStringList({QStringLiteral("Ausgeschieden||||NULL||||||NULL|1|1|N|%1|J|2027-03-15 03:15").arg(lager)}));
+              QStringList({QStringLiteral("Ausgeschieden||||NULL||||||NULL|1|1|NULL|N|%1|J|2027-03-15 03:15").arg(lager)}));
     EXPECT_EQ(db->Count(QStringLiteral("ABWESENHEITEN"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(db->Count(QStringLiteral("MITARBEITER_FOTO_HERKUNFT"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
