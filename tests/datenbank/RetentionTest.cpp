@@ -125,8 +125,9 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     const int carl = person(QStringLiteral("Cramer"), QStringLiteral("Lager"), QStringLiteral("carl"), QStringLiteral("J"));
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV_SEIT = ? WHERE MITARBEITER_ID = ?"), {at(leftLimit.addDays(-1)), berta});
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET INAKTIV_SEIT = ? WHERE MITARBEITER_ID = ?"), {QDateTime(leftLimit, QTime(0, 0)), carl});
-    db->Exec(QStringLiteral("UPDATE MITARBEITER SET PASSWORT = '0123456789ABCDEF0123456789ABCDEF', ANMERKUNGEN = 'Allergie', SPRACHE = 'pl', FOTO = ? "
-                            "WHERE MITARBEITER_ID IN (?, ?)"),
+    db->Exec(QStringLiteral(
+                 "UPDATE MITARBEITER SET PASSWORT = '0123456789ABCDEF0123456789ABCDEF', ANMERKUNGEN = 'Allergie', SPRACHE = 'pl', FOTO = ? "
+                 "WHERE MITARBEITER_ID IN (?, ?)"),
              {MakeJpeg(30, 40), berta, carl});
     db->Exec(QStringLiteral("UPDATE KONTAKTDATEN K JOIN MITARBEITER M ON M.KONTAKTDATEN_ID = K.KONTAKTDATEN_ID SET K.TEL_G1 = '0711 4711', "
                             "K.EMAIL_G = 'b@example.com', K.GEBURTSTAG = '1970-01-02', K.STRASSE1 = 'Weg 1', K.IBAN1 = 'DE00' "
@@ -221,7 +222,8 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     // The leaver past the period: nothing of them is left but the row, the department and the events.
     EXPECT_EQ(rows(QStringLiteral("SELECT K.NACHNAME, K.VORNAME, K.TEL_G1, K.EMAIL_G, COALESCE(K.GEBURTSTAG, 'NULL'), K.STRASSE1, K.IBAN1, "
                                   "M.LOGINNAME, M.PERSONALNUMMER, M.PASSWORT, COALESCE(M.ANMERKUNGEN, 'NULL'), M.FOTO IS NULL, "
-                                  "M.FOTO_MD5 IS NULL, COALESCE(M.SPRACHE, 'NULL'), M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d "
+                                  "M.FOTO_MD5 IS NULL, COALESCE(M.SPRACHE, 'NULL'), M.ESD_MESSUNG, M.ABTEILUNG_ID, M.INAKTIV, "
+                                  "DATE_FORMAT(M.ANONYMISIERT_AM, '%Y-%m-%d "
                                   "%H:%i') FROM MITARBEITER M "
                                   "JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = ?"),
                    {berta}),
