@@ -203,9 +203,10 @@ void Naive(benchmark::State &state)
 {
     measure(state, QStringLiteral("aufbewahrung_naiv"), [](TMyConnection &connection, const QDate &today) {
         QSqlQuery q(connection.Handle());
-        q.prepare(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE E JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
-                                 "SET E.ABTEILUNG_ID = M.ABTEILUNG_ID, E.MITARBEITER_ID = 0, E.NAME = '' "
-                                 "WHERE E.ZEITSTEMPEL < ? AND E.MITARBEITER_ID <> 0"));
+        q.prepare(
+            QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE E JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
+                           "SET E.ABTEILUNG_ID = M.ABTEILUNG_ID, E.MITARBEITER_ID = 0, E.NAME = '' "
+                           "WHERE E.ZEITSTEMPEL < ? AND E.MITARBEITER_ID <> 0"));
         q.addBindValue(RetentionSettings().urteile.KeptFrom(today));
         if (!q.exec())
             throw TMyConnection::Failure(q.lastError());
