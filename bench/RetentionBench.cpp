@@ -7,10 +7,12 @@
 //
 // Counters: run_s (the run's duration), anonymised (verdicts that lost their person; each
 // run checks that they are the 40 % and that none is left), station_longest_ms (the longest
-// statement of the station while the run went on), station_median_ms, station_before_ms (its
-// longest in the 10 s before the run, with nothing else going on), station_statements and
-// station_failed (statements that failed, e.g. after waiting for a lock until the server
-// gave up).
+// statement of the station while the run went on), station_p95_ms, station_median_ms,
+// station_before_ms (its longest in the 20 s before the run, with nothing else going on: what
+// the machine itself costs), station_statements and station_failed (statements that failed,
+// e.g. after waiting for a lock until the server gave up), lock_waits and lock_wait_ms (the
+// server's row-lock waits during the run and the time spent in them, Innodb_row_lock_waits
+// and Innodb_row_lock_time: a station's statement waiting behind the run shows here).
 
 #include "bench/AuswertungBenchData.h"
 #include "db/MyConnection.h"
@@ -40,7 +42,7 @@ constexpr int kRows = 1'000'000;
 constexpr int kEmployees = 200;
 // 1217 days of verdicts: those older than 24 months (731 days) are 40 % of them.
 constexpr int kPerDay = 822;
-constexpr qint64 kQuietMs = 10'000;
+constexpr qint64 kQuietMs = 20'000;
 
 struct Sample {
     qint64 startMs = 0;
@@ -132,12 +134,18 @@ double longest(const std::vector<Sample> &samples)
     return m;
 }
 
-double median(std::vector<Sample> samples)
+double quantile(std::vector<Sample> samples, double q)
 {
     if (samples.empty())
         return 0;
     std::sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) { return a.ms < b.ms; });
-    return samples[samples.size() / 2].ms;
+    return samples[std::min(samples.size() - 1, size_t(double(samples.size()) * q))].ms;
+}
+
+qint64 serverStatus(const TestDatabase &db, const QString &name)
+{
+    return db.Scalar(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = ?"), {name})
+        .toLongLong();
 }
 
 qint64 due(const TestDatabase &db, const QDateTime &before)
@@ -170,9 +178,13 @@ void measure(benchmark::State &state, const QString &tag, const std::function<qi
         Station station(db);
         station.Start(clock);
         std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
+        const qint64 waitsBefore = serverStatus(db, QStringLiteral("INNODB_ROW_LOCK_WAITS"));
+        const qint64 waitedBefore = serverStatus(db, QStringLiteral("INNODB_ROW_LOCK_TIME"));
         const qint64 runStart = clock.elapsed();
         const qint64 changed = retention(connection, today);
         const qint64 runEnd = clock.elapsed();
+        const qint64 waits = serverStatus(db, QStringLiteral("INNODB_ROW_LOCK_WAITS")) - waitsBefore;
+        const qint64 waited = serverStatus(db, QStringLiteral("INNODB_ROW_LOCK_TIME")) - waitedBefore;
         station.Stop();
 
         const std::vector<Sample> during = station.Between(runStart, runEnd);
@@ -180,7 +192,10 @@ void measure(benchmark::State &state, const QString &tag, const std::function<qi
         state.counters["run_s"] = double(runEnd - runStart) / 1000.0;
         state.counters["anonymised"] = double(changed);
         state.counters["station_longest_ms"] = longest(during);
-        state.counters["station_median_ms"] = median(during);
+        state.counters["station_median_ms"] = quantile(during, 0.5);
+        state.counters["station_p95_ms"] = quantile(during, 0.95);
+        state.counters["lock_waits"] = double(waits);
+        state.counters["lock_wait_ms"] = double(waited);
         state.counters["station_before_ms"] = longest(quiet);
         state.counters["station_statements"] = double(during.size());
         state.counters["station_failed"] = double(std::count_if(during.begin(), during.end(), [](const Sample &s) { return s.failed; }));
