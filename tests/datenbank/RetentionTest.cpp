@@ -86,6 +86,7 @@ protected:
     {
         Retention r(connection, RetentionSettings::Read(connection), kToday);
         r.ChunkRows = 3;  // many chunks even on a few rows
+        r.PauseMs = 0;
         return r;
     }
     static qint64 total(const QList<RetentionCount> &counts)

@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr int kTableAccessDenied = 1142;
@@ -56,7 +59,13 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
 // transaction is open.
 class Sql {
 public:
-    explicit Sql(TMyConnection &connection) : m_connection(connection) {}
+    Sql(TMyConnection &connection, int pauseMs) : m_connection(connection), m_pauseMs(pauseMs) {}
+
+    void Pause() const
+    {
+        if (m_pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_pauseMs));
+    }
 
     QSqlQuery Exec(const QString &statement, const QVariantList &values = {})
     {
@@ -92,11 +101,13 @@ public:
             total += n;
             if (n < chunkRows)
                 return total;
+            Pause();
         }
     }
 
 private:
     TMyConnection &m_connection;
+    int m_pauseMs = 0;
 };
 
 // "1, 2, 3" for a list of our own numbers (never text from outside).
@@ -123,7 +134,7 @@ Retention::Retention(TMyConnection &connection, RetentionSettings settings, cons
 
 void Retention::PrepareSession(TMyConnection &connection)
 {
-    Sql sql(connection);
+    Sql sql(connection, 0);
     sql.Exec(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     // A row another program holds is waited for briefly; the next run takes it.
     sql.Exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 10"));
@@ -149,7 +160,7 @@ QList<RetentionCount> Retention::Probe()
 
 QList<RetentionCount> Retention::work(bool probe)
 {
-    Sql sql(m_connection);
+    Sql sql(m_connection, PauseMs);
     QList<RetentionCount> counts = emptyCounts(m_settings);
     const auto say = [&](const QString &line) {
         if (Report)
@@ -282,6 +293,7 @@ QList<RetentionCount> Retention::work(bool probe)
                             .arg(kAnonymous)
                         + where,
                     range);
+                sql.Pause();
             }
         }
     }
@@ -345,6 +357,7 @@ QList<RetentionCount> Retention::work(bool probe)
                 counts[TesterChecks].rows +=
                     sql.Affected(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_PRUEFUNG WHERE PRUEFUNG_ID IN (%1)").arg(numbers(ids)));
                 sql.Exec(QStringLiteral("COMMIT"));
+                sql.Pause();
             } catch (const Exception &) {
                 try {
                     sql.Exec(QStringLiteral("ROLLBACK"));

@@ -40,12 +40,15 @@ struct RetentionCount {
 class Retention {
 public:
     static constexpr int DefaultChunkRows = 1000;
+    static constexpr int DefaultPauseMs = 10;
 
     // today: the day the periods count back from. who: what the change protocol names.
     Retention(TMyConnection &connection, RetentionSettings settings, const QDate &today, QString who = QStringLiteral("Aufbewahrung"));
 
-    // Rows per transaction of the chunked steps.
+    // Rows per transaction of the chunked steps, and the pause after each chunk that gives
+    // the server's log and disk to the stations for a moment.
     int ChunkRows = DefaultChunkRows;
+    int PauseMs = DefaultPauseMs;
     // Called with a German line of progress (a step begun, a count).
     std::function<void(const QString &)> Report;
 
