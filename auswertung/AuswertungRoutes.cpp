@@ -2,6 +2,7 @@
 
 #include "auswertung/datenschutz/AccessLogPage.h"
 #include "auswertung/datenschutz/CopyPages.h"
+#include "auswertung/api/ApiKeyPages.h"
 #include "auswertung/pages/AuswertungPage.h"
 #include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/http/FormFields.h"
@@ -74,8 +75,8 @@ WebResponse databasePage(const RouteCall &call)
 
 // A master-data page, on the master-data account's connection. Without that account in
 // the settings there is no such connection, and the page says how to set it up.
-template <WebResponse (*page)(const StammdatenContext &)>
-WebResponse masterDataPage(const RouteCall &call)
+template <typename Render>
+WebResponse withMasterData(const RouteCall &call, Render render)
 {
     if (!call.database) {
         if (!call.app.Settings().MasterDataConfigured())
@@ -91,7 +92,27 @@ WebResponse masterDataPage(const RouteCall &call)
                               *call.database, Clock::Now()};
     context.imports = &call.app.Imports();
     context.monotonicMs = call.app.MonotonicMs();
-    return page(context);
+    return render(context);
+}
+
+template <WebResponse (*page)(const StammdatenContext &)>
+WebResponse masterDataPage(const RouteCall &call)
+{
+    return withMasterData(call, page);
+}
+
+// The API keys' pages: master-data pages that also renew the keys in force.
+template <WebResponse (*page)(const StammdatenContext &, ApiKeyring &, int)>
+WebResponse keyPage(const RouteCall &call)
+{
+    return withMasterData(call, [&](const StammdatenContext &context) {
+        return page(context, call.app.Keyring(), call.app.Settings().api.defaultPerMinute);
+    });
+}
+
+WebResponse keyRevoke(const RouteCall &call)
+{
+    return withMasterData(call, [&](const StammdatenContext &context) { return ApiKeyPages::Revoke(context, call.app.Keyring()); });
 }
 
 // clang-format off
@@ -131,6 +152,9 @@ const Route kRoutes[] = {
     {"GET",  "/stammdaten/auskunft.zip", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<CopyPages::Zip>},
     {"GET",  "/datenschutz",            Access::Datenschutz, Lane::Reports,   BodyLimit::Form, &databasePage<AccessLogPage::Render>},
     {"GET",  "/datenschutz/zugriffe.csv", Access::Datenschutz, Lane::Reports, BodyLimit::Form, &databasePage<AccessLogPage::Csv>},
+    {"GET",  "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::List>},
+    {"POST", "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::Make>},
+    {"POST", "/stammdaten/schluessel/widerrufen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &keyRevoke},
 };
 // clang-format on
 
