@@ -51,6 +51,7 @@ ROUTES = {
     "/stammdaten/import": ("verwalter", "/stammdaten/import", None),
     "/stammdaten/protokoll": ("verwalter", "/stammdaten/protokoll?id={berg}", ("Änderungsprotokoll", "{berg}")),
     "/stammdaten/abwesenheiten": ("verwalter", "/stammdaten/abwesenheiten", None),
+    "/stammdaten/schluessel": ("verwalter", "/stammdaten/schluessel", None),
     "/stammdaten/auskunft": ("verwalter", "/stammdaten/auskunft?id={berg}", ("Auskunft", "{berg}")),
     "/stammdaten/auskunft.zip": ("verwalter", "/stammdaten/auskunft.zip?id={berg}", ("Auskunft", "{berg}")),
     "/datenschutz": ("datenschutz", "/datenschutz?person={berg}", ("Zugriffsprotokoll", "{berg}")),
