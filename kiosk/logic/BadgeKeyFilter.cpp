@@ -11,11 +11,6 @@ namespace {
 // A little more than the longest pause within a reader's run.
 constexpr int kSendOnAfterMs = int(TBadgeReader::MaxGapMs) + 20;
 
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 // A key that may belong to a reader's run: one visible character, typed once.
 bool mayBeBadge(const QKeyEvent &key)
 {
@@ -81,10 +76,17 @@ bool TBadgeKeyFilter::keyPressed(QObject *target, QKeyEvent *key)
         emit badgeRead(*badge);
         return true;
     }
-    if (isEnter(key->key()) && m_reader.EndedTooLong()) {
+    if (TBadgeReader::EndsRun(key->key(), key->text()) && m_reader.EndedTooLong()) {
         dropHeld();
         m_swallowRelease = key->key();
         emit badgeTooLong();
+        return true;
+    }
+    // Shift within a run (a capital after the first character) belongs to the run: held
+    // with it, in its place, or the keys before it would go on into the field.
+    if (TBadgeReader::IsModifier(key->key()) && !m_held.empty()) {
+        hold(target, key);
+        m_sendOn.start();
         return true;
     }
     if (mayBeBadge(*key) && !m_reader.Run().isEmpty()) {
