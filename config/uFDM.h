@@ -4,6 +4,7 @@
 
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
+#include "config/WelcomeSettings.h"
 #include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -52,6 +53,8 @@ public:
     GridSettings Grid;
     // Who may check the tester against its reference resistors, and against which values.
     VerificationSettings Pruefgeraet;
+    // The welcome page's greeting and the site's logo.
+    WelcomeSettings Willkommen;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

@@ -6,6 +6,7 @@
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
+//       [--willkommen-text TEXT] [--willkommen-logo BILD]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -17,13 +18,16 @@
 #include "tools/einstellungen/SettingsWriter.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
+#include "config/WelcomeSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/IniFile.h"
 #include "platform/TerminalPassword.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -52,7 +56,14 @@ int main(int argc, char **argv)
     const QCommandLineOption station(QStringLiteral("station"),
                                      QStringLiteral("Name der Station in der Auswertung (optional, sonst der Rechnername)"),
                                      QStringLiteral("NAME"));
+    const QCommandLineOption welcomeText(QStringLiteral("willkommen-text"),
+                                         QStringLiteral("Begrüßung der Willkommensseite (Vorgabe: „%1“)").arg(WelcomeSettings::DefaultText),
+                                         QStringLiteral("text"));
+    const QCommandLineOption welcomeLogo(QStringLiteral("willkommen-logo"),
+                                         QStringLiteral("Logo des Standorts auf der Willkommensseite (PNG, JPEG oder SVG)"),
+                                         QStringLiteral("bild"));
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
+    parser.addOptions({welcomeText, welcomeLogo});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
     parser.process(app);
@@ -64,7 +75,8 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))) {
+        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
+                                          + WelcomeSettings::Read(TIniFile(parser.value(check))).Problems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
@@ -103,6 +115,11 @@ int main(int argc, char **argv)
 
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
+    if (parser.isSet(welcomeText))
+        settings.willkommenText = parser.value(welcomeText);
+    // The station reads the path from wherever it runs: written as a full path.
+    if (parser.isSet(welcomeLogo) && !parser.value(welcomeLogo).isEmpty())
+        settings.willkommenLogo = QFileInfo(parser.value(welcomeLogo)).absoluteFilePath();
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
