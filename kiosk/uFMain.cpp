@@ -62,7 +62,8 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     buildAppBar();
     connectControls();
 
-    // Over the middle of the grid or the welcome page, where a person at the door looks.
+    // In the middle of the screen, over the grid or the welcome page, where a person at the
+    // door looks.
     lblBadge = new TBadgeNotice(m_scaler, this);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -61,6 +61,7 @@ TStationBox::TStationBox(const QString &caption, const QString &text, const QStr
         List->setObjectName(QStringLiteral("List"));
         for (const QString &choice : choices)
             new QListWidgetItem(choice, List);
+        List->setFocusPolicy(Qt::NoFocus);
         List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         QScroller::grabGesture(List->viewport(), QScroller::LeftMouseButtonGesture);
         connect(List, &QListWidget::itemActivated, this, [this] { Done(int(Buttons.size()) - 1); });
@@ -68,6 +69,9 @@ TStationBox::TStationBox(const QString &caption, const QString &text, const QStr
     for (int i = 0; i < buttons.size(); ++i) {
         auto *button = new QPushButton(buttons.at(i), Panel);
         button->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+        // Tapped, never typed at: no control of the box takes the focus, so the field below
+        // keeps it (and the badge reader's keys are judged there as ever).
+        button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, [this, i] { Done(i); });
         Buttons << button;
     }
@@ -83,21 +87,13 @@ TStationBox::~TStationBox() = default;
 
 int TStationBox::Exec()
 {
-    // The field that had the keyboard gets it back (a guest may be typing a name).
     m_result = -1;
     ShowInFront();
-    const QPointer<QWidget> focused = Host() ? Host()->focusWidget() : QApplication::focusWidget();
-    // Enter presses the last button; while it waits for a pick from the list, Cancel has
-    // the keyboard (the list would take the first entry as picked on getting it).
-    if (!Buttons.isEmpty())
-        (Buttons.last()->isEnabled() ? Buttons.last() : Buttons.first())->setFocus();
     QEventLoop loop;
     m_loop = &loop;
     loop.exec(QEventLoop::DialogExec);
     m_loop = nullptr;
     hide();
-    if (focused)
-        focused->setFocus();
     return m_result;
 }
 
@@ -185,26 +181,6 @@ void TStationBox::paintEvent(QPaintEvent *)
     // The window below stays to be seen, dimmed: nothing there answers while the box is up.
     QPainter painter(this);
     painter.fillRect(rect(), kDimmed);
-}
-
-void TStationBox::keyPressEvent(QKeyEvent *event)
-{
-    if (Buttons.isEmpty())
-        return QWidget::keyPressEvent(event);
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (QPushButton *focused = qobject_cast<QPushButton *>(focusWidget()); focused && Buttons.contains(focused))
-                focused->click();
-            else if (Buttons.last()->isEnabled())
-                Buttons.last()->click();
-            return;
-        case Qt::Key_Escape:
-            Buttons.first()->click();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
 }
 
 void TStationBox::mousePressEvent(QMouseEvent *event)

@@ -3,7 +3,8 @@
 // middle of the screen with the caption, the text, and big buttons for a finger (OK; Yes
 // and No; or a list to pick from with Cancel and Connect). The rest of the window is
 // dimmed and takes no taps while the box is up. Its sizes are design pixels of the
-// layer's frame, so the box keeps its proportions on every screen.
+// layer's frame, so the box keeps its proportions on every screen. It is answered by
+// taps only: the kiosk has no keyboard, and a badge reader's keys must never answer it.
 
 #include "platform/widgets/WindowLayer.h"
 
@@ -20,9 +21,8 @@ class QPushButton;
 class TStationBox : public TWindowLayer {
     Q_OBJECT
 public:
-    // buttons: their captions, left to right; the last is the one Enter presses, the
-    // first the one Escape presses. choices: a list to pick from (empty: none); then the
-    // last button needs a picked entry.
+    // buttons: their captions, left to right. choices: a list to pick from (empty: none);
+    // then the last button needs a picked entry.
     TStationBox(const QString &caption, const QString &text, const QStringList &buttons, const QStringList &choices = {});
     ~TStationBox() override;
 
@@ -44,7 +44,6 @@ public:
 protected:
     void LayOut() override;
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

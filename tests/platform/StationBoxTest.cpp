@@ -106,17 +106,7 @@ TEST(StationBox, YesAndNoAnswerTheQuestion)
     }
 }
 
-TEST(StationBox, EnterAnswersYesEscapeNo)
-{
-    const RealBoxes real;
-    LayerHost host(QSize(1280, 800));
-    WhenABoxIsUp([](TStationBox &box) { QTest::keyClick(box.focusWidget(), Qt::Key_Return); });
-    EXPECT_TRUE(Dialogs::AskYesNo(QStringLiteral("Wollen Sie das Programm wirklich beenden?")));
-    WhenABoxIsUp([](TStationBox &box) { QTest::keyClick(box.focusWidget(), Qt::Key_Escape); });
-    EXPECT_FALSE(Dialogs::AskYesNo(QStringLiteral("Wollen Sie das Programm wirklich beenden?")));
-}
-
-TEST(StationBox, TapsBesideTheBoxReachNothingBelowAndTheFieldGetsTheKeyboardBack)
+TEST(StationBox, TapsBesideTheBoxReachNothingBelowAndTheFieldKeepsTheKeyboard)
 {
     const RealBoxes real;
     LayerHost host(QSize(1024, 768));

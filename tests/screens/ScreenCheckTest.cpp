@@ -22,6 +22,7 @@
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/StationBox.h"
+#include "platform/widgets/StyleManager.h"
 #include "platform/widgets/TouchKeyboard.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "tests/e2e/StationFixture.h"
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -91,7 +93,8 @@ protected:
         if (display.isEmpty())
             GTEST_SKIP() << "runs on a real screen only: scripts/screen-check";
         StationTest::SetUp();
-        // The boxes as the station shows them.
+        // The look and the boxes as the station has them.
+        TStyleManager::TrySetStyle(QStringLiteral("Metropolis UI Black"), false);
         Dialogs::UseWidgetBoxes();
 
         for (int i = 0; i < 10; ++i) {
@@ -167,13 +170,23 @@ protected:
         EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     }
 
-    // A tap (press and release of the pointer) at a point of the screen.
+    // A tap (press and release of the pointer) at a point of the screen. The pointer comes
+    // from beside the point, as a finger comes from nowhere: a compositor learns which
+    // window is under it from its moves, not from a click where it already was.
     void TapAt(QPoint physical) const
     {
-        Xdotool({QStringLiteral("mousemove"), QString::number(physical.x()), QString::number(physical.y()), QStringLiteral("click"),
+        Xdotool({QStringLiteral("mousemove"), QString::number(physical.x() + 3), QString::number(physical.y() + 3),
+                 QStringLiteral("mousemove"), QString::number(physical.x()), QString::number(physical.y()), QStringLiteral("click"),
                  QStringLiteral("1")});
     }
-    void Tap(const QWidget *widget) const { TapAt(OnScreen(widget, widget->rect().center())); }
+    // A tap at the centre of a control. Its window may have just come up: the compositor
+    // shows it a moment after the station has drawn it.
+    void Tap(const QWidget *widget) const
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget->window()));
+        QTest::qWait(200);
+        TapAt(OnScreen(widget, widget->rect().center()));
+    }
 
     QImage Shot(const QString &name) const
     {
@@ -233,9 +246,10 @@ protected:
             if (!layer || !layer->isVisible())
                 continue;
             for (QWidget *part : layer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-                if (part->isVisible())
+                if (part->isVisible()) {
                     EXPECT_TRUE(layer->rect().contains(part->geometry()))
                         << layer->objectName().toStdString() << " " << part->objectName().toStdString();
+                }
             }
         }
     }
@@ -378,6 +392,13 @@ TEST_F(Screens, BoxesAndNotices)
     Shot(QStringLiteral("09-ausweis-unbekannt"));
     ExpectEverythingInsideTheScreen();
     ExpectCentredOnTheMainWindow(QRectF(InWindow(badgeNotice)).center(), "the badge's notice");
+
+    // Nobody at the station for 30 seconds: the welcome page.
+    for (int second = 0; second < 30; ++second)
+        FMain->Timer2Timer();
+    ASSERT_EQ(FMain->PageControl1->currentIndex(), 1);
+    Shot(QStringLiteral("12-willkommen"));
+    ExpectEverythingInsideTheScreen();
 }
 
 TEST_F(Screens, BadgesAndTheGuestsKeyboard)
