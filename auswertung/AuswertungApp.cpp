@@ -1,9 +1,9 @@
 #include "auswertung/AuswertungApp.h"
 
-#include "auswertung/FormFields.h"
-#include "auswertung/LoginPage.h"
-#include "auswertung/Multipart.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/http/FormFields.h"
+#include "auswertung/pages/LoginPage.h"
+#include "auswertung/http/Multipart.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/PasswordHash.h"
 #include "platform/Exceptions.h"
 

@@ -10,11 +10,11 @@
 // sessions and the login throttle are shared under a lock.
 
 #include "auswertung/AuswertungRoutes.h"
-#include "auswertung/AuswertungSettings.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/LoginThrottle.h"
-#include "auswertung/RecentResult.h"
+#include "auswertung/pages/RecentResult.h"
 #include "auswertung/SessionStore.h"
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
 
 #include <QElapsedTimer>

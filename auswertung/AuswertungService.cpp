@@ -1,5 +1,6 @@
 #include "auswertung/AuswertungService.h"
 
+#include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
 
@@ -34,29 +35,14 @@ HttpLimits limitsOf(const AuswertungSettings &s)
 
 }  // namespace
 
-void AuswertungService::ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection)
-{
-    connection.UseSettings(settings.database);
-    // A server that does not answer holds one worker for seconds, not a quarter of a minute.
-    connection.ConnectionTimeout = 5;
-    ReaderSession(settings, connection);
-}
-
-void AuswertungService::ReaderSession(const AuswertungSettings &settings, TMyConnection &connection)
-{
-    connection.CommandTimeout = settings.statementSeconds + 10;
-    connection.InitStatements << QStringLiteral("SET SESSION TRANSACTION READ ONLY")
-                              << QStringLiteral("SET SESSION max_statement_time = %1").arg(settings.statementSeconds);
-}
-
 AuswertungService::AuswertungService(const AuswertungSettings &settings)
     : m_app(settings),
       m_limits(limitsOf(settings)),
       m_login(QStringLiteral("Anmeldung"), 2, kWaitingLogins, [](TMyConnection &) {}),
       m_pages(QStringLiteral("Seiten"), settings.workers, kWaitingPages,
-              [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
+              [settings](TMyConnection &connection) { ReaderConnection::Configure(settings, connection); }),
       m_reports(QStringLiteral("Berichte"), settings.reportWorkers, kWaitingReports,
-                [settings](TMyConnection &connection) { ConfigureReader(settings, connection); }),
+                [settings](TMyConnection &connection) { ReaderConnection::Configure(settings, connection); }),
       m_masterData(settings.MasterDataConfigured() ? std::make_unique<WorkerPool>(
                        QStringLiteral("Stammdaten"), settings.masterDataWorkers, kWaitingMasterData,
                        [settings](TMyConnection &connection) { MasterDataConnection::Configure(settings, connection); })

@@ -7,8 +7,8 @@
 // A streamed body is written by the worker into a pipe that the HTTP thread sends from.
 
 #include "auswertung/AuswertungApp.h"
-#include "auswertung/HttpServer.h"
-#include "auswertung/WorkerPool.h"
+#include "auswertung/http/HttpServer.h"
+#include "auswertung/http/WorkerPool.h"
 
 #include <QHash>
 
@@ -28,11 +28,6 @@ public:
 
     AuswertungApp &App() { return m_app; }
     HttpLimits Limits() const { return m_limits; }
-
-    // The settings' connection values on a reader's connection, with ReaderSession.
-    static void ConfigureReader(const AuswertungSettings &settings, TMyConnection &connection);
-    // What every reader's session gets: read-only, and the statement time-out.
-    static void ReaderSession(const AuswertungSettings &settings, TMyConnection &connection);
 
     qint64 BodyLimit(const WebRequest &request) override;
     void Answer(WebRequest request, Reply reply) override;

@@ -9,8 +9,9 @@
 //       as one line from standard input
 
 #include "auswertung/AuswertungService.h"
-#include "auswertung/StationAlerts.h"
-#include "auswertung/AuswertungSettings.h"
+#include "auswertung/meldungen/StationAlerts.h"
+#include "auswertung/queries/ReaderConnection.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
 #include "db/MyConnection.h"
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
     {
         // A first connection only to say early what is wrong; the workers open their own.
         TMyConnection probe;
-        AuswertungService::ConfigureReader(settings, probe);
+        ReaderConnection::Configure(settings, probe);
         try {
             probe.Open();
         } catch (const Exception &e) {

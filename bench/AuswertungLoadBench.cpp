@@ -13,8 +13,8 @@
 // happen.
 
 #include "auswertung/AuswertungApp.h"
-#include "auswertung/AuswertungService.h"
-#include "auswertung/LogFilter.h"
+#include "auswertung/queries/ReaderConnection.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/PasswordHash.h"
 #include "bench/AuswertungBenchData.h"
 #include "db/MyConnection.h"
@@ -314,7 +314,7 @@ void BM_Heute_DuringExportAnd50Loads(benchmark::State &state)
 void BM_Heute_BehindExportOnOneThread_Naive(benchmark::State &state)
 {
     TMyConnection connection;
-    AuswertungService::ConfigureReader(settings(), connection);
+    ReaderConnection::Configure(settings(), connection);
     AuswertungApp app(settings());
     const QByteArray cookie = QByteArray(AuswertungApp::CookieName) + '=' + app.OpenSession(QStringLiteral("bench"));
     const auto make = [&](const QString &path, const QByteArray &query) {
@@ -362,7 +362,7 @@ void BM_CsvYear_Streamed(benchmark::State &state)
 void BM_CsvYear_InMemory_Naive(benchmark::State &state)
 {
     TMyConnection connection;
-    AuswertungService::ConfigureReader(settings(), connection);
+    ReaderConnection::Configure(settings(), connection);
     AuswertungApp app(settings());
     WebRequest r;
     r.path = QStringLiteral("/messungen.csv");

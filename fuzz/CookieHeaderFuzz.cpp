@@ -2,7 +2,7 @@
 // found only under its exact name and is a piece of the header.
 
 #include "auswertung/AuswertungApp.h"
-#include "auswertung/FormFields.h"
+#include "auswertung/http/FormFields.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>

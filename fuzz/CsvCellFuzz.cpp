@@ -1,7 +1,7 @@
 // A text from the database on its way into a CSV cell: the cell read back (unquoted) is
 // the text itself or the text behind one apostrophe, and never starts a formula.
 
-#include "auswertung/CsvWriter.h"
+#include "auswertung/exports/CsvWriter.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>

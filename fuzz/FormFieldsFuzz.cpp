@@ -1,7 +1,7 @@
 // A posted form or a query string as the service reads it: fields are decoded, and what
 // the pages write back into their links reads again as the same fields.
 
-#include "auswertung/FormFields.h"
+#include "auswertung/http/FormFields.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>

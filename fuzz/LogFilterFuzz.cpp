@@ -2,8 +2,8 @@
 // readable years, the page is positive, a page position is well formed, and the filter
 // written into a link reads back as the same filter.
 
-#include "auswertung/FormFields.h"
-#include "auswertung/LogFilter.h"
+#include "auswertung/http/FormFields.h"
+#include "auswertung/queries/LogFilter.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QByteArray>

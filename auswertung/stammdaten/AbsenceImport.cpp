@@ -1,7 +1,7 @@
 #include "auswertung/stammdaten/AbsenceImport.h"
 
-#include "auswertung/CsvReader.h"
-#include "auswertung/ReadQuery.h"
+#include "auswertung/stammdaten/CsvReader.h"
+#include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/AbsenceStore.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/Transaction.h"

@@ -1,9 +1,9 @@
 #include "auswertung/stammdaten/AbsencePages.h"
 
-#include "auswertung/Html.h"
-#include "auswertung/HtmlParts.h"
-#include "auswertung/Multipart.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/pages/Html.h"
+#include "auswertung/pages/HtmlParts.h"
+#include "auswertung/http/Multipart.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/AbsenceImport.h"
 #include "auswertung/stammdaten/AbsenceStore.h"
 #include "auswertung/stammdaten/StammdatenContext.h"

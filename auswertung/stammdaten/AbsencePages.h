@@ -3,7 +3,7 @@
 // buttons, and a line to add one), its POST, and the import of absences from a CSV file
 // with a preview that writes nothing until it is confirmed.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 #include "auswertung/stammdaten/PersonStore.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/AbsenceStore.h"
 
-#include "auswertung/ReadQuery.h"
+#include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"

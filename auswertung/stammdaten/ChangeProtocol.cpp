@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/ChangeProtocol.h"
 
-#include "auswertung/ReadQuery.h"
+#include "auswertung/queries/ReadQuery.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 

@@ -1,7 +1,7 @@
 #include "auswertung/stammdaten/DepartmentPages.h"
 
-#include "auswertung/Html.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/pages/Html.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/DepartmentStore.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
 

@@ -2,7 +2,7 @@
 // Abteilungen: the list of departments with who answers for them, the form of one
 // (new or existing), and its save. A department is switched off, never deleted.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 
 struct StammdatenContext;
 

@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/HrImport.h"
 
-#include "auswertung/ReadQuery.h"
+#include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
 #include "auswertung/stammdaten/ZipArchive.h"

@@ -1,8 +1,8 @@
 #include "auswertung/stammdaten/ImportPages.h"
 
-#include "auswertung/Html.h"
-#include "auswertung/Multipart.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/pages/Html.h"
+#include "auswertung/http/Multipart.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/HrImport.h"
 #include "auswertung/stammdaten/ImportPreviews.h"

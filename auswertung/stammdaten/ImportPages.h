@@ -2,7 +2,7 @@
 // The HR import's pages: the upload (a CSV file and, for the photos, a ZIP archive), the
 // preview of what would change, and the confirmation that writes exactly that preview.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 
 struct StammdatenContext;
 

@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/ImportRows.h"
 
-#include "auswertung/CsvReader.h"
+#include "auswertung/stammdaten/CsvReader.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/MasterDataConnection.h"
 
-#include "auswertung/AuswertungSettings.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "contacts/ufdmDB_Key.h"
 #include "contacts/ufdmKontakt.h"
 #include "db/MyConnection.h"

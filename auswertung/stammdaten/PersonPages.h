@@ -2,7 +2,7 @@
 // Mitarbeiter verwalten: the list of people with a search, the form of one person (new
 // or existing), and its save. Nothing is ever deleted: a person who left is set inactive.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 // reads it), and the version of the photo. Reading the form checks every field and says
 // in German what is wrong.
 
-#include "auswertung/FormFields.h"
+#include "auswertung/http/FormFields.h"
 
 #include <QString>
 #include <QStringList>

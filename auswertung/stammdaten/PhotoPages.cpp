@@ -1,7 +1,7 @@
 #include "auswertung/stammdaten/PhotoPages.h"
 
-#include "auswertung/Multipart.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/http/Multipart.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"

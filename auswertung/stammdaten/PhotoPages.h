@@ -3,7 +3,7 @@
 // upload (a file, or the picture the page's camera took) that PhotoPreparation turns into
 // the station's JPEG.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 
 struct StammdatenContext;
 

@@ -1,7 +1,7 @@
 #include "auswertung/stammdaten/ProtocolPage.h"
 
-#include "auswertung/Html.h"
-#include "auswertung/PageLayout.h"
+#include "auswertung/pages/Html.h"
+#include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
 #include "platform/Convert.h"

@@ -2,7 +2,7 @@
 // The change protocol of the master data: every change, newest first, for everyone or
 // for one person.
 
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/WebTypes.h"
 
 #include <QList>
 #include <QString>

@@ -2,9 +2,9 @@
 // What a master-data page gets: the request with its fields (the query of a GET, the
 // body of a POST), who asks, and the master-data connection of its worker.
 
-#include "auswertung/FormFields.h"
-#include "auswertung/PageLayout.h"
-#include "auswertung/WebTypes.h"
+#include "auswertung/http/FormFields.h"
+#include "auswertung/pages/PageLayout.h"
+#include "auswertung/http/WebTypes.h"
 
 #include <QDateTime>
 

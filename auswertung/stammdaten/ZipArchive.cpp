@@ -1,6 +1,6 @@
 #include "auswertung/stammdaten/ZipArchive.h"
 
-#include "auswertung/CsvReader.h"
+#include "auswertung/stammdaten/CsvReader.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 // A station as the alert tests start from it: heard from seconds ago, tester connected,
 // nothing waiting.
 
-#include "auswertung/StationQueries.h"
+#include "auswertung/queries/StationQueries.h"
 
 inline StationInfo HealthyStation(const QString &name)
 {

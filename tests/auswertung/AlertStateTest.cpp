@@ -3,8 +3,8 @@
 // incident, one "wieder in Ordnung" when it clears, a wait's beginning still known), and
 // the state file: written and read back unchanged, a damaged one set aside and named.
 
-#include "auswertung/AlertBook.h"
-#include "auswertung/AlertState.h"
+#include "auswertung/meldungen/AlertBook.h"
+#include "auswertung/meldungen/AlertState.h"
 #include "tests/auswertung/AlertSamples.h"
 
 #include <QFile>

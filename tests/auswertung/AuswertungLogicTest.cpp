@@ -2,19 +2,19 @@
 // escaping, login throttle, sessions, password hashes, the settings file, the log filter,
 // the day's overview and the weekly counts.
 
-#include "auswertung/AuswertungSettings.h"
-#include "auswertung/CsvWriter.h"
-#include "auswertung/FailureReasons.h"
-#include "auswertung/FormFields.h"
-#include "auswertung/Html.h"
-#include "auswertung/LogFilter.h"
+#include "auswertung/settings/AuswertungSettings.h"
+#include "auswertung/exports/CsvWriter.h"
+#include "auswertung/queries/FailureReasons.h"
+#include "auswertung/http/FormFields.h"
+#include "auswertung/pages/Html.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/LoginThrottle.h"
 #include "auswertung/PasswordHash.h"
-#include "auswertung/RecentResult.h"
+#include "auswertung/pages/RecentResult.h"
 #include "auswertung/SessionStore.h"
-#include "auswertung/TodayOverview.h"
-#include "auswertung/ValueText.h"
-#include "auswertung/WeekStats.h"
+#include "auswertung/queries/TodayOverview.h"
+#include "auswertung/pages/ValueText.h"
+#include "auswertung/queries/WeekStats.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 // search texts, the counts per day, the lost link and the statement time-out.
 
 #include "auswertung/AuswertungApp.h"
-#include "auswertung/AuswertungQueries.h"
-#include "auswertung/AuswertungService.h"
-#include "auswertung/ReadQuery.h"
+#include "auswertung/queries/AuswertungQueries.h"
+#include "auswertung/queries/ReaderConnection.h"
+#include "auswertung/queries/ReadQuery.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "tests/support/Seed.h"
@@ -294,7 +294,7 @@ TEST_F(AuswertungQueriesTest, AStatementPastItsTimeEndsWithAGermanMessageAndRead
                        "JOIN (SELECT MAX(seq % 7) AS N FROM seq_1_to_1000000000) S ON S.N >= 0"));
     AuswertungSettings settings;
     settings.statementSeconds = 1;
-    AuswertungService::ReaderSession(settings, m_connection);
+    ReaderConnection::Session(settings, m_connection);
     AuswertungApp app(settings, QStringLiteral("LANGSAM"));
     WebRequest request;
     request.path = QStringLiteral("/messungen");

@@ -3,7 +3,7 @@
 // python3-aiosmtpd), with a certificate made for the run: STARTTLS and login required,
 // every mail taken kept as a file.
 
-#include "auswertung/MailSettings.h"
+#include "auswertung/settings/MailSettings.h"
 
 #include <QByteArray>
 #include <QList>

@@ -5,10 +5,10 @@
 // server is away. Against the real database and the real local mail server, with the
 // clock fixed instead of waiting.
 
-#include "auswertung/MailMessage.h"
-#include "auswertung/ReportSchedule.h"
-#include "auswertung/ReportState.h"
-#include "auswertung/StationAlerts.h"
+#include "auswertung/meldungen/MailMessage.h"
+#include "auswertung/meldungen/ReportSchedule.h"
+#include "auswertung/meldungen/ReportState.h"
+#include "auswertung/meldungen/StationAlerts.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "platform/Clock.h"

@@ -1,8 +1,8 @@
 // The master data's logic without a database: the person form, the change protocol's
 // differences, the photo's preparation and the posted multipart form.
 
-#include "auswertung/CsvReader.h"
-#include "auswertung/Multipart.h"
+#include "auswertung/stammdaten/CsvReader.h"
+#include "auswertung/http/Multipart.h"
 #include "auswertung/stammdaten/Absence.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/PersonValues.h"

@@ -3,10 +3,10 @@
 // (python3-aiosmtpd) with STARTTLS and login: sent once, kept while the server is away,
 // never sent to a server without STARTTLS, the password in no log line.
 
-#include "auswertung/AlertBook.h"
-#include "auswertung/SmtpSender.h"
-#include "auswertung/StationAlerts.h"
-#include "auswertung/TesterChecks.h"
+#include "auswertung/meldungen/AlertBook.h"
+#include "auswertung/meldungen/SmtpSender.h"
+#include "auswertung/meldungen/StationAlerts.h"
+#include "auswertung/queries/TesterChecks.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "tests/auswertung/AlertSamples.h"

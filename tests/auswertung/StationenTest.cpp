@@ -1,10 +1,10 @@
 // The Stationen page: what the stations wrote about themselves, told in words and colour,
 // every age against the server's clock; and the words for each problem and when it alerts.
 
-#include "auswertung/AuswertungQueries.h"
-#include "auswertung/AuswertungSettings.h"
-#include "auswertung/StationStatus.h"
-#include "auswertung/StationenPage.h"
+#include "auswertung/queries/AuswertungQueries.h"
+#include "auswertung/settings/AuswertungSettings.h"
+#include "auswertung/queries/StationStatus.h"
+#include "auswertung/pages/StationenPage.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "platform/Convert.h"

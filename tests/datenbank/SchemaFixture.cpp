@@ -1,6 +1,6 @@
 #include "tests/datenbank/SchemaFixture.h"
 
-#include "auswertung/AuswertungQueries.h"
+#include "auswertung/queries/AuswertungQueries.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "db/YesNo.h"

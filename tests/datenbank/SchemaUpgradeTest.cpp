@@ -5,7 +5,7 @@
 #include "tests/datenbank/SchemaFixture.h"
 #include "tests/support/Seed.h"
 
-#include "auswertung/StationQueries.h"
+#include "auswertung/queries/StationQueries.h"
 #include "db/MyConnection.h"
 #include "health/StationRow.h"
 #include "tools/datenbank/SchemaUpgrade.h"

@@ -1,0 +1,73 @@
+#pragma once
+// The HTTP layer, on libmicrohttpd: one thread that accepts, reads and writes every
+// connection (epoll) and never waits for anything but sockets. It keeps requests bounded
+// before the service sees them: request line and headers (413/414/431), the body of each
+// route (413 from the announced length, before a byte of it is read), open connections in
+// total and per address, an idle time-out and deadlines for headers and body
+// (ConnectionWatch). "Connection: close" and HTTP/1.0 close the connection after the answer.
+//
+// A complete request goes to the handler, which answers at once or later from any
+// thread; meanwhile the connection sleeps (suspended) and costs the thread nothing.
+// A streamed body comes through a BodyPipe and is sent as it is made.
+
+#include "auswertung/http/BodyPipe.h"
+#include "auswertung/http/WebTypes.h"
+
+#include <QHostAddress>
+
+#include <functional>
+#include <memory>
+
+struct HttpLimits {
+    int maxConnections = 4000;          // open connections in total
+    int maxConnectionsPerAddress = 64;  // 0: no limit (behind a proxy)
+    int idleSeconds = 30;               // a connection that sends and takes nothing is closed
+    int headerSeconds = 10;             // request line and headers must be complete within
+    int bodySeconds = 30;               // a body must be complete within
+    int headerBytes = 16 * 1024;        // request line and headers together, at most
+};
+
+// An answer for the HTTP layer: the response, and for a streamed body the pipe it comes
+// through (the response's `stream` is then already running elsewhere).
+struct HttpAnswer {
+    WebResponse response;
+    std::shared_ptr<BodyPipe> pipe;
+};
+
+class HttpHandler {
+public:
+    using Reply = std::function<void(HttpAnswer)>;
+    virtual ~HttpHandler() = default;
+    // Once the headers are in: the largest body this request may bring, in bytes.
+    virtual qint64 BodyLimit(const WebRequest &request) = 0;
+    // The complete request. reply must be called exactly once, now or later, from any thread.
+    virtual void Answer(WebRequest request, Reply reply) = 0;
+    // The page for a request the HTTP layer refuses itself (413).
+    virtual WebResponse Refusal(int status, const WebRequest &request) = 0;
+};
+
+class HttpServer {
+public:
+    HttpServer(HttpHandler &handler, const HttpLimits &limits);
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    // Starts listening; false with the reason in ErrorText().
+    bool Listen(const QHostAddress &address, quint16 port);
+    // Closes every connection; the handler's pending replies must have come before.
+    void Stop();
+    QString ErrorText() const { return m_error; }
+
+    int OpenConnections() const;
+    long CutOffConnections() const;
+
+    // Raises this process's limit of open files to its hard limit (at most 65536), so
+    // connections, not descriptors, run out first. The limit now in force.
+    static int RaiseDescriptorLimit();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    QString m_error;
+};

@@ -1,0 +1,94 @@
+#include "auswertung/meldungen/MorningSummary.h"
+
+#include "auswertung/settings/MailSettings.h"
+#include "auswertung/queries/TodayOverview.h"
+#include "platform/Convert.h"
+
+namespace MorningSummary {
+namespace {
+
+struct Section {
+    QString text;
+    int open = 0;
+};
+
+Section describe(const DepartmentToday &department, const DepartmentContact *contact)
+{
+    Section s;
+    s.open = department.failedOnly + department.notTested;
+    QString heading = department.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : department.name;
+    if (contact && !contact->verantwortlich.isEmpty())
+        heading += QStringLiteral(" (verantwortlich: %1)").arg(contact->verantwortlich);
+    const QString absentNote = department.absent > 0 ? QStringLiteral(", %1 abwesend").arg(department.absent) : QString();
+    if (department.total() == 0) {
+        s.text = QStringLiteral("%1: niemand zu prüfen%2.\n").arg(heading, absentNote);
+        return s;
+    }
+    if (s.open == 0) {
+        s.text = QStringLiteral("%1: alle %2 haben bestanden%3.\n").arg(heading).arg(department.total()).arg(absentNote);
+        return s;
+    }
+    s.text = QStringLiteral("%1: %2 von %3 noch nicht bestanden%4\n").arg(heading).arg(s.open).arg(department.total()).arg(absentNote);
+    for (const TodayEntry &entry : department.entries) {
+        if (entry.state == TodayState::Passed || entry.state == TodayState::Absent)
+            continue;
+        const TodayEmployee &e = entry.employee;
+        const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
+        s.text += QStringLiteral("  - %1 – %2\n").arg(name, TodayStateText(entry.state));
+    }
+    return s;
+}
+
+SummaryMail compose(const QStringList &to, const QList<Section> &sections, const QDateTime &now)
+{
+    SummaryMail mail;
+    mail.to = to;
+    for (const Section &s : sections)
+        mail.open += s.open;
+    mail.subject =
+        mail.open == 0
+            ? QStringLiteral("Schwellwacht: Morgenübersicht %1 – alle haben bestanden").arg(DateToStr(now.date()))
+            : QStringLiteral("Schwellwacht: Morgenübersicht %1 – %2 noch nicht bestanden").arg(DateToStr(now.date())).arg(mail.open);
+    mail.body = QStringLiteral(
+                    "Stand %1: wer von den gelisteten Mitarbeitern heute noch nicht bestanden hat. "
+                    "Als abwesend Eingetragene sind nicht aufgeführt.\n\n")
+                    .arg(DateTimeToStr(now));
+    for (const Section &s : sections)
+        mail.body += s.text + QLatin1Char('\n');
+    mail.body += QStringLiteral("-- \nSchwellwacht-Auswertung\n");
+    return mail;
+}
+
+}  // namespace
+
+QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
+                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity)
+{
+    const TodayOverview overview = TodayOverview::Build(employees, now, validity);
+
+    // Recipient (lower case) -> address as written and the sections, in department order.
+    QMap<QString, QPair<QString, QList<Section>>> responsible;
+    QList<Section> rest;
+    for (const DepartmentToday &department : overview.departments) {
+        const auto contact = contacts.constFind(department.name);
+        const bool addressed = contact != contacts.constEnd() && MailSettings::PlainAddress(contact->email);
+        const Section section = describe(department, addressed ? &*contact : nullptr);
+        if (!addressed) {
+            rest << section;
+            continue;
+        }
+        auto &entry = responsible[contact->email.toLower()];
+        if (entry.first.isEmpty())
+            entry.first = contact->email;
+        entry.second << section;
+    }
+
+    QList<SummaryMail> mails;
+    for (const auto &entry : responsible)
+        mails << compose({entry.first}, entry.second, now);
+    if (!rest.isEmpty())
+        mails << compose(coordinator, rest, now);
+    return mails;
+}
+
+}  // namespace MorningSummary

@@ -1,0 +1,140 @@
+#include "auswertung/pages/HeutePage.h"
+
+#include "auswertung/pages/Html.h"
+#include "auswertung/pages/HtmlParts.h"
+#include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/TodayOverview.h"
+#include "platform/Convert.h"
+
+namespace HeutePage {
+namespace {
+
+QString stateClass(TodayState state)
+{
+    switch (state) {
+        case TodayState::Passed:
+            return QStringLiteral("bestanden");
+        case TodayState::FailedOnly:
+            return QStringLiteral("nicht-bestanden");
+        case TodayState::Absent:
+            return QStringLiteral("abwesend");
+        case TodayState::NotTested:
+            break;
+    }
+    return QStringLiteral("nicht-getestet");
+}
+
+QString counts(int passed, int failedOnly, int notTested, int absent)
+{
+    QString html = QStringLiteral(
+                       "<span class=\"zahl bestanden\" data-zustand=\"bestanden\">%1</span> bestanden · "
+                       "<span class=\"zahl nicht-bestanden\" data-zustand=\"nicht-bestanden\">%2</span> nur nicht bestanden · "
+                       "<span class=\"zahl nicht-getestet\" data-zustand=\"nicht-getestet\">%3</span> nicht getestet")
+                       .arg(passed)
+                       .arg(failedOnly)
+                       .arg(notTested);
+    // The absent are named beside the counts, never inside them.
+    if (absent > 0)
+        html += QStringLiteral(" · <span class=\"zahl abwesend\" data-zustand=\"abwesend\">%1</span> abwesend").arg(absent);
+    return html;
+}
+
+QString verdictsText(const TodayEmployee &e)
+{
+    if (e.verdicts == 0)
+        return QStringLiteral("–");
+    if (e.failed == 0)
+        return QString::number(e.verdicts);
+    return QStringLiteral("%1 (%2 nicht bestanden)").arg(e.verdicts).arg(e.failed);
+}
+
+QString departmentHtml(const DepartmentToday &d)
+{
+    const QString name = d.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : d.name;
+    QString html = QStringLiteral("<section class=\"abteilung\" data-abteilung=\"%1\"><h2>%1</h2>").arg(HtmlEscape(name));
+    html += QStringLiteral(
+                "<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
+                "<span data-anteil>%3</span> von %4 bestanden</span></p>")
+                .arg(counts(d.passed, d.failedOnly, d.notTested, d.absent), QString::number(d.share(), 'f', 3),
+                     HtmlParts::Percent(d.share()), QString::number(d.total()));
+    html += QStringLiteral(
+        "<div class=\"tabelle\"><table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
+        "<th>Urteile heute</th></tr></thead><tbody>");
+    for (const TodayEntry &entry : d.entries) {
+        const TodayEmployee &e = entry.employee;
+        QString person = e.nachname;
+        if (!e.vorname.isEmpty())
+            person += QStringLiteral(", ") + e.vorname;
+        html += QStringLiteral(
+                    "<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
+                    "<td class=\"zustand\">%4</td><td data-titel=\"Letztes Urteil\">%5</td><td data-titel=\"Urteile heute\">%6</td></tr>")
+                    .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person),
+                         entry.state == TodayState::Absent ? HtmlEscape(AbsenceText(e)) : TodayStateText(entry.state),
+                         e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm")) : QStringLiteral("–"), verdictsText(e));
+    }
+    html += QStringLiteral("</tbody></table></div></section>");
+    return html;
+}
+
+}  // namespace
+
+namespace {
+
+QString makeContentHtml(const PageContext &context)
+{
+    const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now, context.validity);
+    const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
+    QString html = QStringLiteral(
+                       "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
+                       " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span>"
+                       " · <a href=\"/heute.csv\">Tagesübersicht als CSV</a></p></div>")
+                       .arg(DateToStr(context.now.date()), DateTimeToStr(context.now));
+    if (!context.validity.IsCalendarDay()) {
+        const int hours = context.validity.ValidHours();
+        html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1.</p>")
+                    .arg(hours == 1 ? QStringLiteral("eine Stunde") : QStringLiteral("%1 Stunden").arg(hours));
+    }
+    html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">Alle Abteilungen: %1 · <strong>%2</strong> von %3 bestanden</p>")
+                .arg(counts(overview.passed, overview.failedOnly, overview.notTested, overview.absent), HtmlParts::Percent(share),
+                     QString::number(overview.total()));
+    if (overview.departments.isEmpty())
+        html += PageLayout::Notices({QStringLiteral("Keine Mitarbeiter mit ESD-Prüfung in den Abteilungen der Station.")});
+    html += QStringLiteral("<div class=\"abteilungen\">");
+    for (const DepartmentToday &department : overview.departments)
+        html += departmentHtml(department);
+    html += QStringLiteral("</div>");
+    return html;
+}
+
+}  // namespace
+
+QString ContentHtml(const PageContext &context)
+{
+    if (!context.recentHeute)
+        return makeContentHtml(context);
+    // The same for every user: the wall displays of a factory share one.
+    return context.recentHeute->Get(context.now.date().toString(Qt::ISODate), context.monotonicMs,
+                                    [&] { return makeContentHtml(context); });
+}
+
+WebResponse Content(const PageContext &context)
+{
+    WebResponse response;
+    response.body = ContentHtml(context).toUtf8();
+    return response;
+}
+
+WebResponse Render(const PageContext &context)
+{
+    PageParts parts;
+    parts.title = QStringLiteral("Heute");
+    parts.active = QStringLiteral("heute");
+    parts.viewer = context.viewer;
+    parts.html = ContentHtml(context);
+    parts.scripts = {QStringLiteral("heute.js")};
+    // Without scripts the page still refreshes itself.
+    parts.headHtml = QStringLiteral("<noscript><meta http-equiv=\"refresh\" content=\"10\"></noscript>");
+    return PageLayout::Page(parts);
+}
+
+}  // namespace HeutePage

@@ -1,0 +1,30 @@
+#pragma once
+// What a page handler gets: the request with its parsed query fields, the logged-in
+// user, the statements, the moment the page is made and the stations' validity rule.
+
+#include "auswertung/queries/AuswertungQueries.h"
+#include "auswertung/http/FormFields.h"
+#include "auswertung/pages/PageLayout.h"
+#include "auswertung/pages/RecentResult.h"
+#include "auswertung/http/WebTypes.h"
+#include "employees/ValidityRule.h"
+
+#include <QDateTime>
+#include <QString>
+
+struct AuswertungSettings;
+
+struct PageContext {
+    const WebRequest &request;
+    FormFields fields;
+    Viewer viewer;
+    AuswertungQueries &queries;
+    QDateTime now;
+    // How long a pass counts, as the stations' green frame.
+    ValidityRule validity;
+    // The day's picture shared by all who ask for it within a moment; null: made each time.
+    RecentResult *recentHeute = nullptr;
+    qint64 monotonicMs = 0;
+    // The service's settings (the Stationen page's thresholds); null: the defaults.
+    const AuswertungSettings *settings = nullptr;
+};

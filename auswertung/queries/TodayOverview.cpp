@@ -1,0 +1,85 @@
+#include "auswertung/queries/TodayOverview.h"
+
+#include "platform/Convert.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+QString TodayStateText(TodayState state)
+{
+    switch (state) {
+        case TodayState::Passed:
+            return QStringLiteral("bestanden");
+        case TodayState::FailedOnly:
+            return QStringLiteral("nur nicht bestanden");
+        case TodayState::Absent:
+            return QStringLiteral("abwesend");
+        case TodayState::NotTested:
+            break;
+    }
+    return QStringLiteral("nicht getestet");
+}
+
+QString AbsenceText(const TodayEmployee &employee)
+{
+    if (employee.abwesend.isEmpty())
+        return {};
+    return QStringLiteral("abwesend (%1 bis %2)").arg(employee.abwesend, DateToStr(employee.abwesendBis));
+}
+
+TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity)
+{
+    QMap<QString, DepartmentToday> byName;
+    for (const TodayEmployee &e : employees) {
+        TodayEntry entry{e, TodayState::NotTested};
+        if (validity.Valid(e.lastMeasured, now))
+            entry.state = TodayState::Passed;
+        else if (e.failed > 0)
+            entry.state = TodayState::FailedOnly;
+        else if (!e.abwesend.isEmpty())
+            entry.state = TodayState::Absent;
+        DepartmentToday &department = byName[e.abteilung];
+        department.name = e.abteilung;
+        department.entries << entry;
+    }
+    TodayOverview overview;
+    for (DepartmentToday &department : byName) {
+        std::sort(department.entries.begin(), department.entries.end(), [](const TodayEntry &a, const TodayEntry &b) {
+            const bool absentA = a.state == TodayState::Absent, absentB = b.state == TodayState::Absent;
+            if (absentA != absentB)
+                return absentB;
+            const QDateTime &ta = a.employee.lastVerdict, &tb = b.employee.lastVerdict;
+            if (ta.isValid() != tb.isValid())
+                return ta.isValid();
+            if (ta.isValid() && ta != tb)
+                return ta > tb;
+            const int bySurname = QString::localeAwareCompare(a.employee.nachname, b.employee.nachname);
+            if (bySurname != 0)
+                return bySurname < 0;
+            return a.employee.id < b.employee.id;
+        });
+        for (const TodayEntry &entry : department.entries) {
+            switch (entry.state) {
+                case TodayState::Passed:
+                    ++department.passed;
+                    break;
+                case TodayState::FailedOnly:
+                    ++department.failedOnly;
+                    break;
+                case TodayState::NotTested:
+                    ++department.notTested;
+                    break;
+                case TodayState::Absent:
+                    ++department.absent;
+                    break;
+            }
+        }
+        overview.passed += department.passed;
+        overview.failedOnly += department.failedOnly;
+        overview.notTested += department.notTested;
+        overview.absent += department.absent;
+        overview.departments << department;
+    }
+    return overview;
+}
