@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -85,13 +84,9 @@ void TWindowLayer::attachTo(QWidget *host)
 void TWindowLayer::setVisible(bool visible)
 {
     QWidget::setVisible(visible);
-    // Later, not from within the hiding (a box's buttons may still hand their focus on).
-    if (!visible && !m_moving && m_host) {
-        QTimer::singleShot(0, this, [this] {
-            if (isHidden() && m_host)
-                attachTo(nullptr);
-        });
-    }
+    // At once: the window may be destroyed before the event loop turns again.
+    if (!visible && !m_moving && m_host)
+        attachTo(nullptr);
 }
 
 double TWindowLayer::Scale() const

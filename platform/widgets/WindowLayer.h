@@ -47,8 +47,7 @@ public:
     static void SetFrontWindow(std::function<QWidget *()> front);
     static QWidget *FrontWindow();
 
-    // Hidden, the layer soon leaves its window: a window that goes away never takes it
-    // along.
+    // Hidden, the layer leaves its window: a window that goes away never takes it along.
     void setVisible(bool visible) override;
 
 protected:

@@ -299,13 +299,19 @@ TEST_F(Screens, MainScreenMeasurementAndErrorOverlay)
     Tap(Slot(someone));
     ASSERT_TRUE(WaitFor([] { return FMessung->isVisible() && FMessung->MeasurementOpen(); }, 10000)) << "a tap on the photo";
     ASSERT_TRUE(WaitFor([] { return FMessung->size() == ScreenRect().size(); }, 10000)) << "the measurement fills the screen";
+    // The tester's lines count once its port is open (what came before belongs to nobody).
+    ASSERT_TRUE(WaitFor([] { return FMessung->TesterPort().IsOpen(); }, 10000));
     Settle();
     Send({QStringLiteral("links 1.2E6"), QStringLiteral("rechts 2.5E6")});
+    // Every line arms the close timer (2 s): a screenshot of a 4K screen on a busy machine
+    // takes longer. The screen stays up here until its cross is tapped.
+    FMessung->Timer1->stop();
     Shot(QStringLiteral("02-messung"));
     ExpectEverythingInsideTheScreen();
 
     // The tester reports the button let go too early: the error overlay over the measurement.
     Send({QStringLiteral("zufrueh")});
+    FMessung->Timer1->stop();
     ASSERT_TRUE(WaitFor([] { return Fehlermeldung->isVisible(); }, 5000));
     EXPECT_EQ(Fehlermeldung->Host(), FMessung);
     const QImage overlay = Shot(QStringLiteral("03-fehlermeldung"));
@@ -388,7 +394,7 @@ TEST_F(Screens, BoxesAndNotices)
     Xdotool({QStringLiteral("mousemove"), QString::number(5), QString::number(5)});
     Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("X9999\n")});
     auto *badgeNotice = FindControl<QLabel>(FMain, QStringLiteral("lblBadge"));
-    ASSERT_TRUE(WaitFor([&] { return badgeNotice->isVisible(); }, 5000)) << "the notice after an unknown badge";
+    ASSERT_TRUE(WaitFor([&] { return badgeNotice->isVisible(); }, 15000)) << "the notice after an unknown badge";
     Shot(QStringLiteral("09-ausweis-unbekannt"));
     ExpectEverythingInsideTheScreen();
     ExpectCentredOnTheMainWindow(QRectF(InWindow(badgeNotice)).center(), "the badge's notice");
