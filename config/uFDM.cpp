@@ -56,6 +56,7 @@ bool TFDM::Einstellungen_lesen()
         Grid = GridSettings::Read(*Quandrix_Ini);
         Pruefgeraet = VerificationSettings::Read(*Quandrix_Ini);
         Willkommen = WelcomeSettings::Read(*Quandrix_Ini);
+        Sprache = LanguageSettings::Read(*Quandrix_Ini);
         Station_Name = Quandrix_Ini->ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Station"), QString());
         SettingsFile::Read(*Quandrix_Ini, values);
 

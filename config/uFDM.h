@@ -5,6 +5,7 @@
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
 #include "config/WelcomeSettings.h"
+#include "config/LanguageSettings.h"
 #include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -55,6 +56,8 @@ public:
     VerificationSettings Pruefgeraet;
     // The welcome page's greeting and the site's logo.
     WelcomeSettings Willkommen;
+    // The language of the screens ([Sprache]); German unless the file names another.
+    LanguageSettings Sprache;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

@@ -3,6 +3,7 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Exceptions.h"
+#include "platform/Languages.h"
 
 #include <atomic>
 
@@ -10,8 +11,10 @@ namespace {
 
 constexpr int kUnknownColumn = 1054;
 
-// Set once a database turned out to keep no photo versions (not yet upgraded).
+// Columns that a database not yet upgraded lacks; each is set once a database turned out
+// to lack it, and the station reads without it from then on.
 std::atomic<bool> g_noPhotoVersion{false};
+std::atomic<bool> g_noLanguage{false};
 
 // Rows that the contact search of the employee finds: the same joins and conditions as
 // that search.
@@ -29,13 +32,14 @@ const QString kContactMatches = QStringLiteral(
 // version says nothing – there is no photo, or its version is unknown (a database not yet
 // upgraded, or one whose upgrade stopped before it filled the versions) – so every
 // employee may have a photo, and the fetch tells.
-QString columns(bool withPhotoVersion)
+QString columns(const EmployeeQueries::Columns &with)
 {
     return QStringLiteral(
                "SELECT MITARBEITER.MITARBEITER_ID, KONTAKTDATEN.NACHNAME, KONTAKTDATEN.VORNAME, MITARBEITER.LOGINNAME, "
                "MITARBEITER.DATUM_ESD_MESSUNG, 1 AS HAT_FOTO, %1 AS FOTO_VERSION, %2, "
-               "MITARBEITER.PERSONALNUMMER ")
-        .arg(withPhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""), kContactMatches);
+               "MITARBEITER.PERSONALNUMMER, %3 AS SPRACHE ")
+        .arg(with.PhotoVersion ? QStringLiteral("MITARBEITER.FOTO_MD5") : QStringLiteral("\"\""), kContactMatches,
+             with.Language ? QStringLiteral("MITARBEITER.SPRACHE") : QStringLiteral("\"\""));
 }
 
 EmployeeRow rowOf(const TMyQuery &q)
@@ -50,39 +54,49 @@ EmployeeRow rowOf(const TMyQuery &q)
     row.PhotoVersion = row.HasPhoto ? q.Fields(6).AsString() : QString();
     row.ContactMatches = q.Fields(7).AsInteger();
     row.Personalnummer = q.Fields(8).AsString();
+    // A code the station does not speak is the station's own language.
+    row.Sprache = Languages::Normalise(q.Fields(9).AsString()).value_or(QString());
     return row;
 }
 
-// Runs a statement that selects the photo version, or the same without it on a
-// database that keeps none.
+// Runs a statement with the optional columns this database has, leaving out one that the
+// server calls unknown (a database not yet upgraded) and remembering that it lacks it.
 template <typename Bind>
-void openWithVersionOrWithout(TMyQuery &q, const std::function<QString(bool)> &statement, const Bind &bind)
+void openWithOptionalColumns(TMyQuery &q, const std::function<QString(const EmployeeQueries::Columns &)> &statement, const Bind &bind)
 {
-    if (!g_noPhotoVersion) {
-        q.SQL.SetText(statement(true));
+    EmployeeQueries::Columns with{!g_noPhotoVersion, !g_noLanguage};
+    for (;;) {
+        q.SQL.SetText(statement(with));
         bind(q);
         try {
             q.Open();
-            return;
+            break;
         } catch (const EMyError &e) {
             if (e.ErrorCode() != kUnknownColumn)
                 throw;
+            // Only a column that is optional and named by the server is left out; any other
+            // unknown column is a fault of its own.
+            if (with.Language && e.Message().contains(QLatin1String("SPRACHE")))
+                with.Language = false;
+            else if (with.PhotoVersion && e.Message().contains(QLatin1String("FOTO_MD5")))
+                with.PhotoVersion = false;
+            else
+                throw;
         }
     }
-    q.SQL.SetText(statement(false));
-    bind(q);
-    q.Open();
-    // Only now is it the version that is missing, not another column the statement names.
-    g_noPhotoVersion = true;
+    if (!with.PhotoVersion)
+        g_noPhotoVersion = true;
+    if (!with.Language)
+        g_noLanguage = true;
 }
 
 }  // namespace
 
 namespace EmployeeQueries {
 
-QString DepartmentStatement(bool withPhotoVersion)
+QString DepartmentStatement(const Columns &with)
 {
-    return columns(withPhotoVersion)
+    return columns(with)
            + QStringLiteral(
                "FROM MITARBEITER INNER JOIN (KONTAKTDATEN, VORGABEN_ABTEILUNG) ON                    "
                "MITARBEITER.KONTAKTDATEN_ID = KONTAKTDATEN.KONTAKTDATEN_ID AND MITARBEITER.ABTEILUNG_ID    = "
@@ -106,8 +120,8 @@ DepartmentLoad LoadDepartments(TMyConnection &connection)
 QList<EmployeeRow> LoadDepartment(TMyConnection &connection, const QString &department)
 {
     TMyQuery q(&connection);
-    openWithVersionOrWithout(q, &DepartmentStatement,
-                             [&](TMyQuery &query) { query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department); });
+    openWithOptionalColumns(q, &DepartmentStatement,
+                            [&](TMyQuery &query) { query.ParamByName(QStringLiteral("ABTEILUNG")).SetAsString(department); });
     QList<EmployeeRow> rows;
     rows.reserve(q.RecordCount());
     for (q.First(); !q.Eof(); q.Next())
@@ -118,15 +132,15 @@ QList<EmployeeRow> LoadDepartment(TMyConnection &connection, const QString &depa
 std::optional<EmployeeRow> LoadEmployee(TMyConnection &connection, int id)
 {
     TMyQuery q(&connection);
-    const auto statement = [](bool withPhotoVersion) {
-        return columns(withPhotoVersion)
+    const auto statement = [](const Columns &with) {
+        return columns(with)
                + QStringLiteral(
                    "FROM MITARBEITER INNER JOIN KONTAKTDATEN ON MITARBEITER.KONTAKTDATEN_ID = "
                    "KONTAKTDATEN.KONTAKTDATEN_ID WHERE MITARBEITER.MITARBEITER_ID = :Mitarbeiter_ID "
                    "AND MITARBEITER.INAKTIV <> \"J\"");
     };
-    openWithVersionOrWithout(
-        q, statement, [&](TMyQuery &query) { query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id)); });
+    openWithOptionalColumns(q, statement,
+                            [&](TMyQuery &query) { query.ParamByName(QStringLiteral("MITARBEITER_ID")).SetAsString(QString::number(id)); });
     if (q.RecordCount() != 1)
         return std::nullopt;
     q.First();
@@ -165,11 +179,11 @@ QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids
     for (int i = 0; i < ids.size(); ++i)
         markers << QStringLiteral(":Id%1").arg(i);
     TMyQuery q(&connection);
-    const auto statement = [&](bool withPhotoVersion) {
+    const auto statement = [&](const Columns &with) {
         return QStringLiteral("SELECT MITARBEITER_ID, FOTO, %1 FROM MITARBEITER WHERE MITARBEITER_ID IN (%2)")
-            .arg(withPhotoVersion ? QStringLiteral("FOTO_MD5") : QStringLiteral("\"\""), markers.join(QStringLiteral(", ")));
+            .arg(with.PhotoVersion ? QStringLiteral("FOTO_MD5") : QStringLiteral("\"\""), markers.join(QStringLiteral(", ")));
     };
-    openWithVersionOrWithout(q, statement, [&](TMyQuery &query) {
+    openWithOptionalColumns(q, statement, [&](TMyQuery &query) {
         for (int i = 0; i < ids.size(); ++i)
             query.ParamByName(QStringLiteral("Id%1").arg(i)).SetAsString(QString::number(ids.at(i)));
     });

@@ -32,6 +32,14 @@ struct FetchedPhoto {
 
 namespace EmployeeQueries {
 
+// The columns a database may lack until it is upgraded: the photo's version (FOTO_MD5) and
+// the person's language (SPRACHE). The statements below leave out what the server does
+// not know and read it as empty.
+struct Columns {
+    bool PhotoVersion = true;
+    bool Language = true;
+};
+
 // "SELECT * FROM VORGABEN_ABTEILUNG WHERE INAKTIV = "N" AND ABTEILUNG_ID > 1"
 DepartmentLoad LoadDepartments(TMyConnection &connection);
 
@@ -50,6 +58,6 @@ QList<int> FindBadge(TMyConnection &connection, const QString &number);
 QList<FetchedPhoto> FetchPhotos(TMyConnection &connection, const QList<int> &ids);
 
 // The statements, for tests that check what is sent.
-QString DepartmentStatement(bool withPhotoVersion);
+QString DepartmentStatement(const Columns &with);
 
 }  // namespace EmployeeQueries

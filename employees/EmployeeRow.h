@@ -20,6 +20,9 @@ struct EmployeeRow {
     int ContactMatches = 1;
     // The number a badge reader types for this employee (may be empty).
     QString Personalnummer;
+    // The language the station speaks to this employee in (SPRACHE, "pl"); empty: the
+    // station's own, also on a database that keeps no languages (yet).
+    QString Sprache;
 
     bool FoundOnce() const { return ContactMatches == 1; }
     // Surname, one blank, first name, as the grid labels a photo.

@@ -12,6 +12,7 @@
 #include "platform/widgets/PanelColour.h"
 #include "platform/widgets/PictureBox.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -49,7 +50,7 @@ void TPhotoGrid::buildSlots()
         connect(slot.image, &TPictureBox::clicked, this, &TPhotoGrid::photoTapped);
 
         // Across the foot of the photo while a pass of this employee waits to be written.
-        slot.waiting = new QLabel(QStringLiteral("Wird gespeichert …"), this);
+        slot.waiting = new QLabel(tr("Wird gespeichert …"), this);
         slot.waiting->setObjectName(QStringLiteral("lblWartet%1").arg(n));
         slot.waiting->setAlignment(Qt::AlignCenter);
         slot.waiting->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 170); color: #ffd23f;"));
@@ -239,4 +240,13 @@ void TPhotoGrid::noteComplete()
     }
     m_completeNoted = true;
     StationLog::Write(QStringLiteral("Fotoraster vollständig: %1 Mitarbeiter.").arg(visible.size()));
+}
+
+void TPhotoGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        for (Slot &slot : m_slots)
+            slot.waiting->setText(tr("Wird gespeichert …"));
+    }
 }

@@ -67,6 +67,10 @@ signals:
     // The page or the number of pages may have changed.
     void pageChanged();
 
+protected:
+    // The caption of a waiting pass follows the station's language.
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Slot {
         QWidget *frame = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/LongPress.h"
 #include "platform/widgets/ShapeGestureFilter.h"
+#include "platform/StationLanguage.h"
 #include "platform/StationLog.h"
 
 #include <QAction>
@@ -141,8 +142,7 @@ void TFMain::connectControls()
     connect(panMitarbeiter, &TPhotoGrid::noticesChanged, this, [this] { showStatus(); });
     connect(panMitarbeiter, &TPhotoGrid::pageChanged, this, [this] {
         showPageButtons();
-        const TGridPages &pages = panMitarbeiter->Pages();
-        lblPage->setText(QStringLiteral("Seite %1 / %2").arg(pages.Page() + 1).arg(pages.PageCount()));
+        showPageNumber();
     });
     for (int n = 1; n <= TDepartmentTable::ButtonCount; ++n) {
         auto *button = FindControl<QPushButton>(this, QStringLiteral("btnAbteilung%1").arg(n));
@@ -308,15 +308,17 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 
 // ------------------------------------------------------------------ entrance
 
-void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid)
+void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language)
 {
+    // The screens speak the site's language from now on (a person's while measured).
+    StationLanguage::SetSite(language.Station);
     m_badgeReaderOn = entrance.Ausweisleser;
     m_badgeKeys->SetEnabled(m_badgeReaderOn);
     panMitarbeiter->SetValidity(ValidityRule::Hours(entrance.GueltigkeitStunden));
     // The reload comes every fifth tick.
     Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();
-    for (const QString &problem : entrance.Problems + grid.Problems) {
+    for (const QString &problem : entrance.Problems + grid.Problems + language.Problems) {
         StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
         m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
     }
@@ -466,7 +468,7 @@ void TFMain::FormShow()
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
     const bool ready = FDM->PrepareConnection(&problem);
-    applySettings(FDM->Entrance, FDM->Grid);
+    applySettings(FDM->Entrance, FDM->Grid, FDM->Sprache);
     applyWelcome(FDM->Willkommen);
     // Settings that could not be read have had their box; a second one would say less.
     m_loader.SetLoginRefusedShown(!ready);
@@ -644,4 +646,18 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFMain::showPageNumber()
+{
+    const TGridPages &pages = panMitarbeiter->Pages();
+    lblPage->setText(tr("Seite %1 / %2").arg(pages.Page() + 1).arg(pages.PageCount()));
+}
+
+void TFMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The screens speak the site's language, or a measured person's.
+    if (event->type() == QEvent::LanguageChange)
+        showPageNumber();
 }

@@ -31,6 +31,7 @@ class LocalPasses;
 struct BadgeMatch;
 struct EntranceSettings;
 struct GridSettings;
+struct LanguageSettings;
 struct WelcomeSettings;
 
 class TFMain : public QWidget {
@@ -155,8 +156,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void showPageNumber();
     // Made and placed as on the form (FMainControls.cpp); connectControls says what they do.
     void buildHeader();
     void buildPages();
@@ -172,7 +175,7 @@ private:
     void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
     void stopForMeasurement();
-    void applySettings(const EntranceSettings &entrance, const GridSettings &grid);
+    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language);
     void applyWelcome(const WelcomeSettings &welcome);
     void fitWelcome();
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);

@@ -5,20 +5,15 @@
 
 #include "measurement/ScreenLabel.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/Guard.h"
+#include "platform/Languages.h"
 #include "platform/widgets/TouchKeyboard.h"
 
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-namespace {
-
-const QString kTesterNotConnected = QStringLiteral(
-    "Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von "
-    "selbst wieder.");
-
-}  // namespace
+#include <QPushButton>
 
 void TFMessung::build()
 {
@@ -75,14 +70,11 @@ void TFMessung::build()
     for (QLabel *hidden : {lblSchuh_L, lblSchuh_R, lblArmband})
         hidden->hide();
 
-    lblHinweis_1 = MakeScreenLabel(this, QStringLiteral("lblHinweis_1"), QStringLiteral("Schuh-Test"), QStringLiteral("yellow"), true);
+    lblHinweis_1 = MakeScreenLabel(this, QStringLiteral("lblHinweis_1"), QString(), QStringLiteral("yellow"), true);
     m_scaler.Place(lblHinweis_1, QRect(1379, 501, 540, 34), 24);
-    lblHinweis_1a =
-        MakeScreenLabel(this, QStringLiteral("lblHinweis_1a"), QStringLiteral("Bitte mit beiden Füssen auf die Messplatte stehen und die"),
-                        QStringLiteral("white"), false);
+    lblHinweis_1a = MakeScreenLabel(this, QStringLiteral("lblHinweis_1a"), QString(), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis_1a, QRect(1379, 536, 540, 26), 16);
-    lblHinweis_1b = MakeScreenLabel(this, QStringLiteral("lblHinweis_1b"), QStringLiteral("RECHTE Taste drücken und gedrückt halten!"),
-                                    QStringLiteral("white"), false);
+    lblHinweis_1b = MakeScreenLabel(this, QStringLiteral("lblHinweis_1b"), QString(), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis_1b, QRect(1379, 565, 540, 26), 16);
 
     lblNotice = MakeScreenLabel(this, QStringLiteral("lblNotice"), QString(), QStringLiteral("#ffd23f"), true);
@@ -90,7 +82,7 @@ void TFMessung::build()
     lblNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scaler.Place(lblNotice, QRect(20, 790, 1340, 250), 24);
 
-    lblTester = MakeScreenLabel(this, QStringLiteral("lblTester"), kTesterNotConnected, QStringLiteral("#ff6b4a"), true);
+    lblTester = MakeScreenLabel(this, QStringLiteral("lblTester"), QString(), QStringLiteral("#ff6b4a"), true);
     lblTester->setWordWrap(true);
     lblTester->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
@@ -99,6 +91,7 @@ void TFMessung::build()
     buildKeyboardPanel();
 
     LoadPlaceholderPictures(imglWorstCase);
+    retranslate();
 
     // The design shows every result picture; the first reset hides them.
 }
@@ -111,28 +104,65 @@ void TFMessung::buildKeyboardPanel()
     panTastatur->setStyleSheet(QStringLiteral("#panTastatur { background-color: #0a3d91; }"));
     m_scaler.Place(panTastatur, QRect(8, 360, 1601, 689));
 
-    lblHinweis1 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis1"), QStringLiteral("Hinweis!"), QStringLiteral("yellow"), true);
+    lblHinweis1 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis1"), QString(), QStringLiteral("yellow"), true);
     m_scaler.Place(lblHinweis1, QRect(16, 9, 640, 34), 24);
-    lblHinweis2 =
-        MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis2"),
-                        QStringLiteral("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."), QStringLiteral("white"), false);
+    lblHinweis2 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis2"), QString(), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis2, QRect(16, 44, 660, 24), 16);
-    lblHinweis3 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis3"),
-                                  QStringLiteral("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"),
-                                  QStringLiteral("white"), false);
+    lblHinweis3 = MakeScreenLabel(panTastatur, QStringLiteral("lblHinweis3"), QString(), QStringLiteral("white"), false);
     m_scaler.Place(lblHinweis3, QRect(16, 68, 660, 24), 16);
-    Label1 =
-        MakeScreenLabel(panTastatur, QStringLiteral("Label1"), QStringLiteral("Name und Vorname"), QStringLiteral("white"), false, true);
+    Label1 = MakeScreenLabel(panTastatur, QStringLiteral("Label1"), QString(), QStringLiteral("white"), false, true);
     m_scaler.Place(Label1, QRect(688, 23, 393, 18), 12);
 
     edName = new QLineEdit(panTastatur);
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(25);
-    edName->setPlaceholderText(QStringLiteral("Name oder Kürzel"));
     edName->setFont(QFont(QStringLiteral("Verdana")));
     m_scaler.Place(edName, QRect(688, 42, 393, 46), 32);
 
     TouchKeyboard1 = new TTouchKeyboard(panTastatur);
     TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
     m_scaler.Place(TouchKeyboard1, QRect(16, 113, 1569, 521));
+
+    buildLanguageButtons();
+}
+
+// A guest's choice of language, right of the name field: each language named in itself.
+void TFMessung::buildLanguageButtons()
+{
+    constexpr int kLeft = 1100, kTop = 14, kWidth = 113, kHeight = 80, kGap = 10;
+    int left = kLeft;
+    for (const Languages::Language &language : Languages::All()) {
+        auto *button = new QPushButton(language.NativeName, panTastatur);
+        button->setObjectName(QStringLiteral("btnLanguage_%1").arg(language.Code));
+        button->setProperty("language", language.Code);
+        button->setCheckable(true);
+        // Like a key of the keyboard: the name field keeps the focus.
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: #101010; border: 1px solid #505050; border-radius: 6px; padding: 0px;"
+                           " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f4f4f4, stop:1 #c0c0c0); }"
+                           "QPushButton:checked { background: #ffd23f; border: 3px solid #101010; font-weight: bold; }"));
+        QFont font(QStringLiteral("Verdana"));
+        button->setFont(font);
+        m_scaler.Place(button, QRect(left, kTop, kWidth, kHeight), 20);
+        connect(button, &QPushButton::clicked, this,
+                [this, code = language.Code] { RunGuarded([this, &code] { ChooseGuestLanguage(code); }); });
+        btnLanguage << button;
+        left += kWidth + kGap;
+    }
+}
+
+void TFMessung::retranslate()
+{
+    lblHinweis_1->setText(tr("Schuh-Test"));
+    // Two lines of the instruction: each its own label, as on the form.
+    lblHinweis_1a->setText(tr("Bitte mit beiden Füssen auf die Messplatte stehen und die"));
+    lblHinweis_1b->setText(tr("RECHTE Taste drücken und gedrückt halten!"));
+    lblTester->setText(
+        tr("Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station verbindet sich von selbst wieder."));
+    lblHinweis1->setText(tr("Hinweis!"));
+    lblHinweis2->setText(tr("Bitte Name/Kürzel eingeben und mit der ENTER-Taste abschliessen."));
+    lblHinweis3->setText(tr("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"));
+    Label1->setText(tr("Name und Vorname"));
+    edName->setPlaceholderText(tr("Name oder Kürzel"));
 }

@@ -14,6 +14,7 @@
 #include "platform/widgets/ControlLookup.h"
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
+#include "platform/StationLanguage.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ShapeGestureFilter.h"
 #include "platform/widgets/TouchKeyboard.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,7 +33,6 @@ TFMessung *FMessung = nullptr;
 
 namespace {
 
-const QString kPortFailed = QStringLiteral("Die Verbindung zum Testgerät konnte nicht hergestellt werden.");
 // A measurement screen without any line or key for this long closes itself.
 constexpr qint64 kIdleCloseMs = 120000;
 
@@ -137,8 +138,11 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_noticeDelay->stop();
     lblNotice->clear();
 
-    // From the main screen's last load: the measurement begins at once.
-    const quint64 serial = m_personCheck.Begin(Mitarbeiter_ID, m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt);
+    // From the main screen's last load: the measurement begins at once, in the person's
+    // language (what the person reads from here on, problems included).
+    const std::optional<EmployeeRow> fromLoad = m_roster ? m_roster->Employee(Mitarbeiter_ID) : std::nullopt;
+    speakTo(fromLoad);
+    const quint64 serial = m_personCheck.Begin(Mitarbeiter_ID, fromLoad);
     // The server confirms who it is, or tells who it is when the load did not list them.
     if (m_worker) {
         m_worker->Post(
@@ -205,7 +209,7 @@ void TFMessung::showPerson()
         lblName->clear();
         showInstructions(false);
         panTastatur->hide();
-        lblNotice->setText(QStringLiteral("Einen Moment bitte …"));
+        lblNotice->setText(tr("Einen Moment bitte …"));
         return;
     }
     lblNotice->clear();
@@ -243,8 +247,8 @@ void TFMessung::showIdentityProblem()
     lblTester->hide();
     if (m_personCheck.Person())
         lblName->setText(m_personCheck.Person()->Caption());
-    lblNotice->setText(m_personCheck.Problem()
-                       + QStringLiteral("\nEs wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
+    lblNotice->setText(m_personCheck.Problem() + QLatin1Char('\n')
+                       + tr("Es wird keine Messung gespeichert. Bitte wenden Sie sich an einen Administrator."));
     // Back to the main screen by itself after a while.
     if (!m_problemClose->isActive())
         m_problemClose->start();
@@ -262,16 +266,19 @@ void TFMessung::personLoaded(quint64 serial, bool answered, const std::optional<
         case TMeasuredPerson::Answer::Unchanged:
             break;
         case TMeasuredPerson::Answer::Problem:
+            speakTo(m_personCheck.Person());
             showIdentityProblem();
             break;
         case TMeasuredPerson::Answer::ShownAnew:
+            speakTo(m_personCheck.Person());
             showPerson();
             if (m_nameConfirmed && !m_port->Unusable())
                 Port_oeffnen();
             showTesterLine();
             break;
         case TMeasuredPerson::Answer::Refreshed:
-            // Fresher names and login from the server.
+            // Fresher names, login and language from the server.
+            speakTo(row);
             edName->setText(row->Loginname);
             lblName->setText(row->Caption());
             break;
@@ -310,10 +317,39 @@ void TFMessung::showTesterLine()
 
 void TFMessung::showPortFailure()
 {
-    const QString hint = QStringLiteral("Ev. stimmt die COM-Port Einstellung") + QLatin1Char(' ') + QLatin1Char('"') + QStringLiteral("COM")
-                         + QLatin1Char(' ') + (FDM ? FDM->COM_Port : QString()) + QLatin1Char('"')
-                         + QStringLiteral(" in der INI-Datei nicht.");
-    emit overlayRequested(kPortFailed, hint, QString());
+    emit overlayRequested(tr("Die Verbindung zum Testgerät konnte nicht hergestellt werden."),
+                          tr("Ev. stimmt die COM-Port Einstellung \"COM %1\" in der INI-Datei nicht.").arg(FDM ? FDM->COM_Port : QString()),
+                          QString());
+}
+
+// An employee is spoken to in their own language, a guest in the station's until they
+// choose another; nobody known yet, in the station's.
+void TFMessung::speakTo(const std::optional<EmployeeRow> &person)
+{
+    const bool guest = person && TMeasuredPerson::IsGuestLogin(person->Loginname);
+    StationLanguage::Use(person && !guest ? person->Sprache : QString());
+    // The screen's own texts at once, not only when the change reaches it on the event loop.
+    retranslate();
+    if (guest || !person)
+        showGuestLanguage();
+}
+
+void TFMessung::ChooseGuestLanguage(const QString &language)
+{
+    m_idleSinceMs = Clock::MonotonicMs();
+    StationLanguage::Use(language);
+    retranslate();
+    showGuestLanguage();
+    edName->setFocus();
+}
+
+// The keyboard's layout and the pressed language button follow the language spoken.
+void TFMessung::showGuestLanguage()
+{
+    const QString language = StationLanguage::Current();
+    TouchKeyboard1->SetLayout(language);
+    for (QPushButton *button : btnLanguage)
+        button->setChecked(button->property("language").toString() == language);
 }
 
 void TFMessung::PortRule()
@@ -524,9 +560,18 @@ void TFMessung::closeEvent(QCloseEvent *event)
     lblTester->hide();
     m_personCheck.End();
     m_noticeDelay->stop();
+    // The next person is greeted in the station's language.
+    StationLanguage::UseSite();
     emit closed();
     event->accept();
     hide();
+}
+
+void TFMessung::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 void TFMessung::resizeEvent(QResizeEvent *event)

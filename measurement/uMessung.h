@@ -11,6 +11,7 @@
 #include "platform/widgets/DesignScaler.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 class TShapeGestureFilter;
 class TApdComPort;
@@ -62,6 +64,9 @@ public:
     // otherwise a port that is not open is tried again (at most once a second), and a
     // failure shows the overlay again as Port_oeffnen does.
     void PortRule();
+    // A guest taps the button of a language on the name entry: the screen and the keyboard
+    // speak it until the measurement ends.
+    void ChooseGuestLanguage(const QString &language);
     // Returns true when the key was taken (the edit must not see it).
     bool edNameKeyDown(int &Key);
     void edNameKeyUp(int Key);
@@ -89,8 +94,9 @@ public:
     QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
-    QLabel *lblNotice;  // what the station must tell beyond the verdict
-    QLabel *lblTester;  // shown while the tester's line is not connected
+    QList<QPushButton *> btnLanguage;  // the guest's choice of language, one per language
+    QLabel *lblNotice;                 // what the station must tell beyond the verdict
+    QLabel *lblTester;                 // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
     QTimer *Timer1;
@@ -129,6 +135,7 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -136,6 +143,11 @@ private:
     // Made and placed as on the form (MessungControls.cpp).
     void build();
     void buildKeyboardPanel();
+    void buildLanguageButtons();
+    // The fixed texts in the language spoken now.
+    void retranslate();
+    void speakTo(const std::optional<EmployeeRow> &person);
+    void showGuestLanguage();
     // A whole line of the tester, as the port delivers it.
     void testerLine(const QString &line);
     void applyEffects(const TesterLineEffects &effects);

@@ -43,8 +43,7 @@ TFehlermeldung::TFehlermeldung()
     lblText2 = m_labels.Make(JvSecretPanel1, QStringLiteral("lblText2"), {11, 85}, Verdana(13, true));
     Label1 = m_labels.Make(JvSecretPanel1, QStringLiteral("Label1"), {13, 139}, Verdana(19, true));
     lblErrorcode = m_labels.Make(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false));
-    lbl0->setText(QStringLiteral("Es ist ein Fehler aufgetreten!"));
-    Label1->setText(QStringLiteral("Fehlercode:"));
+    setFixedTexts();
     // The cross stays on top of the labels, which are made after it.
     Image1->raise();
     LayOut();
@@ -54,6 +53,8 @@ TFehlermeldung::~TFehlermeldung() = default;
 
 void TFehlermeldung::Start(const QString &Text1, const QString &Text2, const QString &Errorcode)
 {
+    // In the language spoken when the error happened (a measured person's).
+    setFixedTexts();
     lblText1->setText(Text1);
     lblText2->setText(Text2);
     lblErrorcode->setText(Errorcode);
@@ -84,4 +85,10 @@ void TFehlermeldung::Image1DblClick()
 {
     hide();
     emit closed();
+}
+
+void TFehlermeldung::setFixedTexts()
+{
+    lbl0->setText(tr("Es ist ein Fehler aufgetreten!"));
+    Label1->setText(tr("Fehlercode:"));
 }

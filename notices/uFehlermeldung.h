@@ -47,6 +47,9 @@ protected:
     void LayOut() override;
 
 private:
+    // The heading and "Fehlercode:" in the language spoken now.
+    void setFixedTexts();
+
     TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     Notices::PanelLabels m_labels;
 };

@@ -21,7 +21,7 @@ namespace {
 bool sameFields(const PersonValues &a, const PersonValues &b)
 {
     return a.nachname == b.nachname && a.vorname == b.vorname && a.loginname == b.loginname && a.personalnummer == b.personalnummer
-           && a.abteilungId == b.abteilungId && a.esdTest == b.esdTest && a.inaktiv == b.inaktiv;
+           && a.abteilungId == b.abteilungId && a.esdTest == b.esdTest && a.inaktiv == b.inaktiv && a.sprache == b.sprache;
 }
 
 // What the database holds, looked up by the file's keys (all lower case, as the
@@ -133,6 +133,9 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         after.loginname = row.values.loginname;
         after.personalnummer = row.values.personalnummer;
         after.esdTest = row.values.esdTest;
+        // A file without the column leaves everybody's language as it is.
+        if (file.hasLanguageColumn)
+            after.sprache = row.values.sprache;
         after.inaktiv = false;  // in the file: works here (again)
         if (row.values.abteilung.isEmpty()) {
             after.abteilungId = 1;

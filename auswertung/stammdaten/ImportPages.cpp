@@ -35,7 +35,7 @@ QString fieldLabel(const QString &field)
         {QStringLiteral("NACHNAME"), QStringLiteral("Nachname")},   {QStringLiteral("VORNAME"), QStringLiteral("Vorname")},
         {QStringLiteral("LOGINNAME"), QStringLiteral("Loginname")}, {QStringLiteral("PERSONALNUMMER"), QStringLiteral("Personalnummer")},
         {QStringLiteral("ABTEILUNG"), QStringLiteral("Abteilung")}, {QStringLiteral("ESD_MESSUNG"), QStringLiteral("ESD-Test")},
-        {QStringLiteral("INAKTIV"), QStringLiteral("Inaktiv")},
+        {QStringLiteral("INAKTIV"), QStringLiteral("Inaktiv")},     {QStringLiteral("SPRACHE"), QStringLiteral("Sprache")},
     };
     return labels.value(field, field);
 }
@@ -124,7 +124,9 @@ WebResponse uploadForm(const StammdatenContext &context, const QStringList &prob
         html += PageLayout::Notices(problems, QStringLiteral("fehler"));
     html += QStringLiteral(
         "<p>Eine CSV-Datei aus dem Personalsystem gleicht die Mitarbeiter ab: eine Kopfzeile mit den Spalten <strong>Personalnummer, "
-        "Nachname, Vorname, Abteilung, Loginname, ESD-Test</strong> (J/N) und wahlweise <strong>Foto</strong> (Dateiname im ZIP-Archiv), "
+        "Nachname, Vorname, Abteilung, Loginname, ESD-Test</strong> (J/N) und wahlweise <strong>Foto</strong> (Dateiname im ZIP-Archiv) "
+        "und <strong>Sprache</strong> "
+        "(de, en, pl, tr oder leer für die Sprache der Station; ohne die Spalte bleibt die Sprache, wie sie ist), "
         "Trennzeichen „;“ oder „,“, UTF-8 oder Windows-1252. Die Personalnummer verbindet eine Zeile mit dem Eintrag. Zuerst kommt eine "
         "Vorschau; gespeichert wird erst, wenn sie bestätigt ist.</p>");
     html += QStringLiteral(

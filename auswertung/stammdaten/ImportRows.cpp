@@ -1,6 +1,7 @@
 #include "auswertung/stammdaten/ImportRows.h"
 
 #include "auswertung/stammdaten/CsvReader.h"
+#include "platform/Languages.h"
 
 #include <QHash>
 
@@ -11,9 +12,10 @@
 namespace ImportRowsReader {
 namespace {
 
-enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, ColumnCount };
+enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, Sprache, ColumnCount };
 
-const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung", "Loginname", "ESD-Test", "Foto"};
+const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung",
+                                               "Loginname",      "ESD-Test", "Foto",    "Sprache"};
 
 // A header as people write it: "ESD-Test J/N", "esd_test", "Foto-Datei" …
 QString headerKey(const QString &text)
@@ -43,6 +45,8 @@ int columnOf(const QString &header)
         return EsdTest;
     if (key.startsWith(QLatin1String("foto")) || key.startsWith(QLatin1String("bild")))
         return Foto;
+    if (key == QLatin1String("sprache"))
+        return Sprache;
     return -1;
 }
 
@@ -92,12 +96,13 @@ ImportRows Read(const QByteArray &csv)
     if (!missing.isEmpty()) {
         result.problem = QStringLiteral(
                              "In der Kopfzeile fehlt %1 %2. Erwartet: Personalnummer, Nachname, Vorname, Abteilung, Loginname, "
-                             "ESD-Test und wahlweise Foto (Trennzeichen „;“ oder „,“).")
+                             "ESD-Test und wahlweise Foto und Sprache (Trennzeichen „;“ oder „,“).")
                              .arg(missing.size() == 1 ? QStringLiteral("die Spalte") : QStringLiteral("die Spalten"),
                                   missing.join(QStringLiteral(", ")));
         return result;
     }
     result.hasPhotoColumn = index[Foto] >= 0;
+    result.hasLanguageColumn = index[Sprache] >= 0;
     int needed = 0;
     for (const int i : index)
         needed = std::max(needed, i + 1);
@@ -136,6 +141,11 @@ ImportRows Read(const QByteArray &csv)
             p.esdTest = *esd;
         else
             reasons << QStringLiteral("ESD-Test „%1“ ist weder J noch N").arg(cell(EsdTest));
+        if (const std::optional<QString> code = Languages::Normalise(cell(Sprache)))
+            p.sprache = *code;
+        else
+            reasons
+                << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cell(Sprache), Languages::CodeList());
         if (p.Gast())
             reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
         if (!number.isEmpty() && numberLine.contains(number))

@@ -1,7 +1,9 @@
 #pragma once
 // The rows of an HR file (CSV, see CsvReader) as people: the header names the columns
 // Personalnummer, Nachname, Vorname, Abteilung, Loginname, ESD-Test (J/N) and, where
-// photos come along, Foto (a file name in the ZIP archive), in any order and case. Each
+// photos come along, Foto (a file name in the ZIP archive), and wahlweise Sprache (the
+// language the station speaks to the person in: de, en, pl, tr, or empty for the station's
+// own), in any order and case. Each
 // row is checked on its own, as the person form checks a person; a row that cannot be
 // taken is refused with its line and the reason, and the others go on. The personnel
 // number is the person's key: a number (or login name) that stands in the file twice is
@@ -33,6 +35,7 @@ struct ImportRows {
     QStringList personalnummern;  // every number the file names, refused rows included (lower case)
     bool windows1252 = false;     // some lines were not UTF-8
     bool hasPhotoColumn = false;
+    bool hasLanguageColumn = false;  // without it, everybody keeps the language they have
 };
 
 namespace ImportRowsReader {

@@ -7,6 +7,7 @@
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
+#include "platform/Languages.h"
 
 namespace PersonPages {
 namespace {
@@ -50,6 +51,28 @@ QString departmentSelect(const QList<Department> &departments, int selected)
                     .arg(QString::number(d.id), d.id == selected ? QStringLiteral(" selected") : QString(), HtmlEscape(d.name),
                          d.inaktiv ? QStringLiteral(" (abgeschaltet)") : QString());
     }
+    return html + QStringLiteral("</select></label>");
+}
+
+// The person's language as the list names it; empty: the station's.
+QString languageName(const QString &code)
+{
+    if (code.isEmpty())
+        return QStringLiteral("–");
+    const std::optional<Languages::Language> language = Languages::Find(code);
+    return language ? language->GermanName : code;
+}
+
+// The language the station speaks to the person in. A code the station does not speak
+// (written by another program) is what the station does with it: its own language.
+QString languageSelect(const QString &selected)
+{
+    QString html = QStringLiteral("<label>Sprache an der Station <select name=\"sprache\"><option value=\"\"%1>wie die Station</option>")
+                       .arg(selected.isEmpty() ? QStringLiteral(" selected") : QString());
+    for (const Languages::Language &language : Languages::All())
+        html += QStringLiteral("<option value=\"%1\"%2>%3 (%4)</option>")
+                    .arg(language.Code, language.Code == selected ? QStringLiteral(" selected") : QString(), language.GermanName,
+                         language.NativeName);
     return html + QStringLiteral("</select></label>");
 }
 
@@ -104,6 +127,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     html += textField(QStringLiteral("loginname"), QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin);
     html += textField(QStringLiteral("personalnummer"), QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer);
     html += departmentSelect(PersonStore::Departments(context.connection), p.abteilungId);
+    html += languageSelect(p.sprache);
     html += checkBox(QStringLiteral("esd_test"), QStringLiteral("Nimmt an der ESD-Prüfung teil"), p.esdTest);
     html += checkBox(QStringLiteral("inaktiv"), QStringLiteral("Inaktiv (ausgeschieden; wird nicht gelöscht)"), p.inaktiv);
     html += checkBox(QStringLiteral("gast"), QStringLiteral("Gasteintrag (Loginname beginnt mit „Gast“)"), p.Gast());
@@ -151,15 +175,15 @@ WebResponse List(const StammdatenContext &context)
                 {QStringLiteral("Es werden die ersten %1 Treffer gezeigt; bitte die Suche eingrenzen.").arg(PersonStore::MaxListed)});
         html += QStringLiteral(
             "<div class=\"tabelle\"><table id=\"stammdatenliste\"><thead><tr><th>Name</th><th>Loginname</th><th>Personalnummer</th>"
-            "<th>Abteilung</th><th>ESD-Prüfung</th><th>Foto</th><th>Stand</th></tr></thead><tbody>");
+            "<th>Abteilung</th><th>Sprache</th><th>ESD-Prüfung</th><th>Foto</th><th>Stand</th></tr></thead><tbody>");
         for (int i = 0; i < found.size() && i < PersonStore::MaxListed; ++i) {
             const PersonValues &p = found.at(i).values;
             html += QStringLiteral(
                         "<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
-                        "<td>%7</td><td>%8</td><td>%9</td></tr>")
+                        "<td>%7</td><td>%8</td><td>%9</td><td>%10</td></tr>")
                         .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(p.FullName()),
                              HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
-                             p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
+                             HtmlEscape(languageName(p.sprache)), p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
                              found.at(i).hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"),
                              p.inaktiv  ? QStringLiteral("inaktiv")
                              : p.Gast() ? QStringLiteral("Gast")

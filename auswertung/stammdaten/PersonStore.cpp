@@ -19,7 +19,7 @@ const QString kContactKind = QStringLiteral("Mitarbeiter");
 
 const QString kPersonColumns = QStringLiteral(
     "SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.LOGINNAME, M.PERSONALNUMMER, M.ABTEILUNG_ID, "
-    "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, '') "
+    "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, ''), COALESCE(M.SPRACHE, '') "
     "FROM MITARBEITER M JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
     "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
 
@@ -36,6 +36,7 @@ PersonValues personOf(const QSqlQuery &q)
     p.esdTest = IsYes(q.value(7).toString());
     p.inaktiv = IsYes(q.value(8).toString());
     p.fotoMd5 = q.value(9).toString();
+    p.sprache = q.value(10).toString();
     return p;
 }
 
@@ -160,6 +161,16 @@ void writeTestFlag(TMyConnection &connection, int id, bool esdTest)
     query.ExecSQL();
 }
 
+// Empty: the station's own language (NULL, as on a row nobody has given a language yet).
+void writeLanguage(TMyConnection &connection, int id, const QString &sprache)
+{
+    TMyQuery query(&connection);
+    query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET SPRACHE = NULLIF(:Sprache, '') WHERE MITARBEITER_ID = :Id"));
+    query.ParamByName(QStringLiteral("Sprache")).SetAsString(sprache);
+    query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
+    query.ExecSQL();
+}
+
 void writePhoto(TMyConnection &connection, int id, const QByteArray &jpeg)
 {
     TMyQuery query(&connection);
@@ -247,6 +258,8 @@ SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, co
         throw EMyError(QStringLiteral("Die Kontaktdaten ließen sich nicht speichern."));
     after.id = kontakt.Mitarbeiter_ID.toInt();
     writeTestFlag(connection, after.id, after.esdTest);
+    if (after.sprache != before.sprache)
+        writeLanguage(connection, after.id, after.sprache);
     if (photo) {
         writePhoto(connection, after.id, photo->jpeg);
         writePhotoSource(connection, after.id, photo->sourceMd5);

@@ -1,6 +1,7 @@
 #include "auswertung/stammdaten/PersonValues.h"
 
 #include "db/YesNo.h"
+#include "platform/Languages.h"
 
 #include <QCryptographicHash>
 
@@ -8,7 +9,7 @@ QString PersonValues::Version() const
 {
     QByteArray text;
     for (const QString &part : {QString::number(id), nachname, vorname, loginname, personalnummer, QString::number(abteilungId),
-                                YesNo(esdTest), YesNo(inaktiv), fotoMd5}) {
+                                YesNo(esdTest), YesNo(inaktiv), sprache, fotoMd5}) {
         text += part.toUtf8();
         text += '\x1f';
     }
@@ -25,6 +26,7 @@ QList<QPair<QString, QString>> PersonValues::ProtocolFields() const
         {QStringLiteral("ABTEILUNG"), abteilungId <= 1 ? QString() : QStringLiteral("%1 (%2)").arg(abteilung).arg(abteilungId)},
         {QStringLiteral("ESD_MESSUNG"), YesNo(esdTest)},
         {QStringLiteral("INAKTIV"), YesNo(inaktiv)},
+        {QStringLiteral("SPRACHE"), sprache},
         {QStringLiteral("FOTO"), fotoMd5},
     };
 }
@@ -73,6 +75,11 @@ PersonValues Read(const FormFields &fields, QStringList &problems)
         problems << QStringLiteral("Die Abteilung „%1“ gibt es nicht.").arg(department);
         p.abteilungId = 1;
     }
+    const QString language = fields.Value(QStringLiteral("sprache"));
+    if (const std::optional<QString> code = Languages::Normalise(language))
+        p.sprache = *code;
+    else
+        problems << QStringLiteral("Die Sprache „%1“ spricht die Station nicht (%2 oder leer).").arg(language, Languages::CodeList());
     p.esdTest = fields.Has(QStringLiteral("esd_test"));
     p.inaktiv = fields.Has(QStringLiteral("inaktiv"));
 

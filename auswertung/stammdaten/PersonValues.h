@@ -1,7 +1,7 @@
 #pragma once
 // What the master-data form shows and changes of one person, as a plain value: the names,
-// login name and personnel number, the department, whether the person takes the test, has
-// left (INAKTIV) or is a guest entry (login name beginning with "Gast", as the station
+// login name and personnel number, the department, the language the station speaks to the
+// person in, whether the person takes the test, has left (INAKTIV) or is a guest entry (login name beginning with "Gast", as the station
 // reads it), and the version of the photo. Reading the form checks every field and says
 // in German what is wrong.
 
@@ -20,6 +20,7 @@ struct PersonValues {
     QString abteilung;    // the department's name, for pages and the protocol
     bool esdTest = true;
     bool inaktiv = false;
+    QString sprache;  // "pl"; empty: the station's own language
     QString fotoMd5;  // the stored photo's version; empty: none
 
     bool Gast() const { return loginname.startsWith(QLatin1String("Gast")); }
@@ -42,7 +43,7 @@ constexpr int MaxLogin = 100;
 constexpr int MaxPersonalnummer = 50;
 
 // The person's values from a posted form (fields nachname, vorname, loginname,
-// personalnummer, abteilung, esd_test, inaktiv, gast, id). problems lists what is wrong.
+// personalnummer, abteilung, sprache, esd_test, inaktiv, gast, id). problems lists what is wrong.
 PersonValues Read(const FormFields &fields, QStringList &problems);
 
 // A text that may stand in a name field: no control characters, within the length.

@@ -1,5 +1,7 @@
 #include "kiosk/logic/BadgeMatch.h"
 
+#include <QCoreApplication>
+
 BadgeMatch BadgeMatch::Of(const QList<int> &found, bool fromServer)
 {
     if (found.size() == 1)
@@ -16,13 +18,13 @@ QString BadgeMatch::Title() const
         case Kind::Employee:
             break;
         case Kind::Unknown:
-            return QStringLiteral("Ausweis unbekannt");
+            return QCoreApplication::translate("BadgeMatch", "Ausweis unbekannt");
         case Kind::Ambiguous:
-            return QStringLiteral("Ausweis nicht eindeutig");
+            return QCoreApplication::translate("BadgeMatch", "Ausweis nicht eindeutig");
         case Kind::Unreachable:
-            return QStringLiteral("Ausweis kann nicht geprüft werden");
+            return QCoreApplication::translate("BadgeMatch", "Ausweis kann nicht geprüft werden");
         case Kind::TooLong:
-            return QStringLiteral("Ausweis nicht gelesen");
+            return QCoreApplication::translate("BadgeMatch", "Ausweis nicht gelesen");
     }
     return QString();
 }
@@ -33,15 +35,18 @@ QString BadgeMatch::Text() const
         case Kind::Employee:
             break;
         case Kind::Unknown:
-            return QStringLiteral("Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
+            return QCoreApplication::translate("BadgeMatch",
+                                               "Diese Ausweisnummer ist keinem Mitarbeiter zugeordnet. Bitte tippen Sie auf Ihr Foto.");
         case Kind::Ambiguous:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "BadgeMatch",
                 "Diese Ausweisnummer ist mehreren Mitarbeitern zugeordnet. Bitte tippen Sie auf Ihr Foto und "
                 "verständigen Sie einen Administrator.");
         case Kind::Unreachable:
-            return QStringLiteral("Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
+            return QCoreApplication::translate("BadgeMatch", "Die Datenbank ist nicht erreichbar. Bitte tippen Sie auf Ihr Foto.");
         case Kind::TooLong:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "BadgeMatch",
                 "Die gelesene Nummer ist länger als 50 Zeichen und kann keine Ausweisnummer sein. Bitte tippen Sie auf Ihr "
                 "Foto und verständigen Sie einen Administrator.");
     }

@@ -14,7 +14,8 @@ struct BadgeMatch {
     // the server is away.
     static BadgeMatch Of(const QList<int> &found, bool fromServer);
 
-    // The notice for the person (title and text); empty for an employee.
+    // The notice for the person (title and text) in the station's language; empty for an
+    // employee.
     QString Title() const;
     QString Text() const;
 };

@@ -8,12 +8,15 @@
 
 #include "employees/EmployeeRow.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
 class TMeasuredPerson {
+    Q_DECLARE_TR_FUNCTIONS(TMeasuredPerson)
+
 public:
     // What the server's answer changes for the screen.
     enum class Answer {
@@ -34,8 +37,10 @@ public:
     void End() { m_person.reset(); }
 
     const std::optional<EmployeeRow> &Person() const { return m_person; }
-    // Why nothing may be stored (German, for the screen); empty when all is well.
-    const QString &Problem() const { return m_problem; }
+    // Why nothing may be stored, for the screen in the language spoken now (the person's,
+    // whose language may only be known from the answer that found the problem); empty when
+    // all is well.
+    QString Problem() const;
     // Not in the last load: nothing to measure until the server has answered.
     bool Waiting() const { return m_waiting; }
     bool IsGuest() const { return m_person && IsGuestLogin(m_person->Loginname); }
@@ -47,8 +52,12 @@ public:
     static QString ProblemOf(const EmployeeRow &row);
 
 private:
+    enum class ProblemKind { None, Unreachable, NotFoundOnce, NoLoginname };
+    static ProblemKind KindOf(const EmployeeRow &row);
+    static QString TextOf(ProblemKind kind, int id, const std::optional<EmployeeRow> &row);
+
     std::optional<EmployeeRow> m_person;
-    QString m_problem;
+    ProblemKind m_problem = ProblemKind::None;
     quint64 m_serial = 0;  // tells the answers of an earlier measurement apart
     int m_id = 0;          // the id the measurement was started for
     bool m_waiting = false;

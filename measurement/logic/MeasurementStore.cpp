@@ -109,19 +109,19 @@ QString TMeasurementStore::Notice(StoreOutcome outcome)
         case StoreOutcome::Stored:
             return QString();
         case StoreOutcome::RecordedLocally:
-            return QStringLiteral(
+            return tr(
                 "Die Messung wurde lokal gespeichert und wird nachgetragen, sobald die Datenbank wieder "
                 "erreichbar ist.");
         case StoreOutcome::HeldInMemory:
-            return QStringLiteral(
+            return tr(
                 "Die Messung konnte noch nicht gespeichert werden; die Station versucht es weiter. Bitte die "
                 "Station nicht ausschalten und den Fehler melden.");
         case StoreOutcome::SetAside:
-            return QStringLiteral(
+            return tr(
                 "Die Datenbank hat die Messung abgelehnt. Sie wurde für einen Administrator aufbewahrt; "
                 "bitte melden Sie den Fehler.");
         case StoreOutcome::NotRecorded:
-            return QStringLiteral(
+            return tr(
                 "Die Messung konnte nicht gespeichert werden. Bitte wiederholen Sie die Messung und "
                 "melden Sie den Fehler.");
     }

@@ -22,6 +22,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -58,6 +59,8 @@ struct WriteRun {
 };
 
 class TMeasurementStore {
+    Q_DECLARE_TR_FUNCTIONS(TMeasurementStore)
+
 public:
     static const QString kInsertStatement;
     static const QString kUpdateStatement;

@@ -6,21 +6,19 @@ namespace {
 
 struct Reason {
     int Weight;
-    const char16_t *Text;
+    const char *Text;  // German, UTF-8: the source of its translations
 };
 
 // The closing parenthesis of the last text is how the station has always shown it.
 constexpr Reason kReasons[] = {
-    {128,
-     u"TBD (?"
-     u"?)"},  // split: "??)" would read as a trigraph
-    {64, u"Messspannung fehlerhaft"},
-    {32, u"Schuh Rechts: Widerstand zu hoch"},
-    {16, u"Schuh Rechts: Widerstand zu tief"},
-    {8, u"Schuh Links: Widerstand zu hoch"},
-    {4, u"Schuh Links: Widerstand zu tief"},
-    {2, u"Handgelenkband: Widerstand zu hoch"},
-    {1, u"Handgelenkband: Widerstand zu tief)"},
+    {128, QT_TRANSLATE_NOOP("TTesterProtocol", "TBD (?\?)")},  // "?\?": "??)" would read as a trigraph
+    {64, QT_TRANSLATE_NOOP("TTesterProtocol", "Messspannung fehlerhaft")},
+    {32, QT_TRANSLATE_NOOP("TTesterProtocol", "Schuh Rechts: Widerstand zu hoch")},
+    {16, QT_TRANSLATE_NOOP("TTesterProtocol", "Schuh Rechts: Widerstand zu tief")},
+    {8, QT_TRANSLATE_NOOP("TTesterProtocol", "Schuh Links: Widerstand zu hoch")},
+    {4, QT_TRANSLATE_NOOP("TTesterProtocol", "Schuh Links: Widerstand zu tief")},
+    {2, QT_TRANSLATE_NOOP("TTesterProtocol", "Handgelenkband: Widerstand zu hoch")},
+    {1, QT_TRANSLATE_NOOP("TTesterProtocol", "Handgelenkband: Widerstand zu tief)")},
 };
 
 // Rules 2 to 7: each channel has an overload line ("RSL OVR") and a reading line (any
@@ -71,7 +69,7 @@ QStringList TTesterProtocol::ReasonLines(int code)
     int rest = code;
     for (const Reason &reason : kReasons) {
         if (rest >= reason.Weight) {
-            lines.append(QString::fromUtf16(reason.Text));
+            lines.append(tr(reason.Text));
             rest -= reason.Weight;
         }
     }
@@ -89,9 +87,9 @@ TesterLineEffects TTesterProtocol::HandleLine(const QString &line)
     if (is(u"ERG -10")) {
         Reset();
         effects.ResetDisplay = true;
-        effects.MemoText = QStringLiteral("Bitte länger gedrückt halten!");
-        effects.Overlay = ErrorOverlayTexts{QStringLiteral("Die Taste wurde zuwenig lange gedrückt!"),
-                                            QStringLiteral("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"), QString()};
+        effects.MemoText = tr("Bitte länger gedrückt halten!");
+        effects.Overlay = ErrorOverlayTexts{tr("Die Taste wurde zuwenig lange gedrückt!"),
+                                            tr("Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!"), QString()};
     }
     // 2 to 7: the three channels, wrist strap, left shoe, right shoe
     for (const ChannelRule &channel : kChannels) {

@@ -19,6 +19,7 @@
 //   9. ShowMemo:     show memFehler.
 // Storage comes before the verdict's picture, so a slow database delays the picture.
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -62,7 +63,11 @@ struct TesterLineEffects {
     bool ShowMemo = false;
 };
 
+// The texts a person reads (the reasons, the plea to hold longer) are in the language the
+// station speaks at the moment the line arrives; what is stored never depends on it.
 class TTesterProtocol {
+    Q_DECLARE_TR_FUNCTIONS(TTesterProtocol)
+
 public:
     static constexpr int IntervalAfterPass = 2000;
     static constexpr int IntervalAfterFailure = 5000;

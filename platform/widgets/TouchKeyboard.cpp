@@ -19,6 +19,58 @@ constexpr int kGap = 6;  // pixels between keys
 const QColor kGrey(128, 128, 128);
 const QColor kSilver(192, 192, 192);
 
+// One layout: the four rows of signs (lower case, then with shift), where each row begins,
+// and the signs beside the space bar. The keys of Backspace, Enter, Shift and Space stay
+// where they are in every layout.
+struct KeyboardLayout {
+    const char *Language;
+    const char16_t *Lower[4];
+    const char16_t *Upper[4];
+    double Indent[4];
+    // Polish letters left and right of a shorter space bar; empty: a long space bar.
+    const char16_t *BesideSpaceLower;
+    const char16_t *BesideSpaceUpper;
+};
+
+const KeyboardLayout kLayouts[] = {
+    {"de",
+     {u"1234567890ß", u"qwertzuiopü+", u"asdfghjklöä", u"yxcvbnm,.-"},
+     {u"!\"§$%&/()=?", u"QWERTZUIOPÜ*", u"ASDFGHJKLÖÄ", u"YXCVBNM;:_"},
+     {0, 0.5, 0.75, 2},
+     u"",
+     u""},
+    {"en",
+     {u"1234567890-", u"qwertyuiop'", u"asdfghjkl;", u"zxcvbnm,./"},
+     {u"!@#$%^&*()_", u"QWERTYUIOP\"", u"ASDFGHJKL:", u"ZXCVBNM<>?"},
+     {0, 0.5, 0.75, 2},
+     u"",
+     u""},
+    // The Polish programmer's layout is QWERTY; its letters with AltGr stand here as keys of
+    // their own, so that a finger reaches them without a chord.
+    {"pl",
+     {u"1234567890-", u"qwertyuiop'", u"asdfghjkl;", u"zxcvbnm,./"},
+     {u"!@#$%^&*()_", u"QWERTYUIOP\"", u"ASDFGHJKL:", u"ZXCVBNM<>?"},
+     {0, 0.5, 0.75, 2},
+     u"ąćęłńóśźż",
+     u"ĄĆĘŁŃÓŚŹŻ"},
+    // Turkish Q: the dotless ı has I as its capital, the dotted i has İ.
+    {"tr",
+     {u"1234567890-", u"qwertyuıopğü", u"asdfghjklşi", u"zxcvbnmöç."},
+     {u"!'^+%&/()=_", u"QWERTYUIOPĞÜ", u"ASDFGHJKLŞİ", u"ZXCVBNMÖÇ:"},
+     {0, 0.5, 0.75, 2},
+     u"",
+     u""},
+};
+
+const KeyboardLayout &layoutOf(const QString &language)
+{
+    for (const KeyboardLayout &layout : kLayouts) {
+        if (language == QLatin1String(layout.Language))
+            return layout;
+    }
+    return kLayouts[0];
+}
+
 }  // namespace
 
 TTouchKeyboard::TTouchKeyboard(QWidget *parent) : QWidget(parent)
@@ -34,20 +86,58 @@ TTouchKeyboard::TTouchKeyboard(QWidget *parent) : QWidget(parent)
                        "QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
                        " stop:0 #9fc3ff, stop:1 #5d8fd8); }"));
 
-    AddRow(0, 0, QStringLiteral("1234567890ß"), QStringLiteral("!\"§$%&/()=?"));
-    AddKey(Role::Backspace, QString(), QString(), 11, 0, 3);
-    AddRow(1, 0.5, QStringLiteral("qwertzuiopü+"), QStringLiteral("QWERTZUIOPÜ*"));
-    AddRow(2, 0.75, QStringLiteral("asdfghjklöä"), QStringLiteral("ASDFGHJKLÖÄ"));
-    AddKey(Role::Enter, QString(), QString(), 11.75, 2, kColumns - 11.75);
-    AddKey(Role::Shift, QString(), QString(), 0, 3, 2);
-    AddRow(3, 2, QStringLiteral("yxcvbnm,.-"), QStringLiteral("YXCVBNM;:_"));
-    AddKey(Role::Shift, QString(), QString(), 12, 3, 2);
-    AddKey(Role::Space, QStringLiteral(" "), QStringLiteral(" "), 3, 4, 8);
-
-    UpdateCaptions();
+    SetLayout(QStringLiteral("de"));
 }
 
 TTouchKeyboard::~TTouchKeyboard() = default;
+
+void TTouchKeyboard::SetLayout(const QString &language)
+{
+    const QString chosen = QString::fromLatin1(layoutOf(language).Language);
+    if (chosen == m_layout)
+        return;
+    m_layout = chosen;
+    // Later, not now: the old keys may be on the stack of the event that changes the layout.
+    for (const KeyCap &key : m_keys) {
+        key.button->hide();
+        key.button->deleteLater();
+    }
+    m_keys.clear();
+    m_shift = false;
+    BuildKeys();
+    UpdateCaptions();
+    LayoutKeys();
+    for (const KeyCap &key : m_keys)
+        key.button->show();
+}
+
+void TTouchKeyboard::BuildKeys()
+{
+    const KeyboardLayout &layout = layoutOf(m_layout);
+    const auto text = [](const char16_t *signs) { return QString::fromUtf16(signs); };
+    AddRow(0, layout.Indent[0], text(layout.Lower[0]), text(layout.Upper[0]));
+    AddKey(Role::Backspace, QString(), QString(), 11, 0, 3);
+    AddRow(1, layout.Indent[1], text(layout.Lower[1]), text(layout.Upper[1]));
+    AddRow(2, layout.Indent[2], text(layout.Lower[2]), text(layout.Upper[2]));
+    AddKey(Role::Enter, QString(), QString(), 11.75, 2, kColumns - 11.75);
+    AddKey(Role::Shift, QString(), QString(), 0, 3, 2);
+    AddRow(3, layout.Indent[3], text(layout.Lower[3]), text(layout.Upper[3]));
+    AddKey(Role::Shift, QString(), QString(), 12, 3, 2);
+    const QString besideLower = text(layout.BesideSpaceLower);
+    if (besideLower.isEmpty()) {
+        AddKey(Role::Space, QStringLiteral(" "), QStringLiteral(" "), 3, 4, 8);
+        return;
+    }
+    // Five letters left of a space bar of four keys, the rest right of it.
+    const QString besideUpper = text(layout.BesideSpaceUpper);
+    constexpr int kLeft = 5;
+    constexpr double kSpaceWidth = 4;
+    for (int i = 0; i < besideLower.size(); ++i) {
+        const double column = i < kLeft ? i : i + kSpaceWidth;
+        AddKey(Role::Sign, besideLower.mid(i, 1), besideUpper.mid(i, 1), column, 4, 1);
+    }
+    AddKey(Role::Space, QStringLiteral(" "), QStringLiteral(" "), kLeft, 4, kSpaceWidth);
+}
 
 void TTouchKeyboard::AddRow(int row, double indent, const QString &lower, const QString &upper)
 {

@@ -1,8 +1,11 @@
 #pragma once
-// The on-screen keyboard of the station: German layout (QWERTZ with Ä, Ö, Ü and ß), big
-// keys for a finger. It never takes the focus itself; every key becomes a real key press
-// and release for the control that has the focus, so that control's own key handlers see
-// it exactly as from a hardware keyboard (Enter as Qt::Key_Return).
+// The on-screen keyboard of the station, big keys for a finger, in the layout of a
+// language: German (QWERTZ with Ä, Ö, Ü and ß, the layout it starts with), English
+// (QWERTY), Polish (QWERTY with a row of ą ć ę ł ń ó ś ź ż beside the space bar) and
+// Turkish (Turkish Q: ç ğ ı ö ş ü, and i with İ as its capital). It never takes the focus
+// itself; every key becomes a real key press and release for the control that has the
+// focus, so that control's own key handlers see it exactly as from a hardware keyboard
+// (Enter as Qt::Key_Return).
 
 #include <QList>
 #include <QString>
@@ -18,6 +21,11 @@ public:
 
     // The caption of the Enter key, with its three leading blanks.
     static const QString kEnterCaption;
+
+    // The layout of this language ("de", "en", "pl", "tr"); any other is German. Shift
+    // lets go.
+    void SetLayout(const QString &language);
+    QString Layout() const { return m_layout; }
 
     // Shift is a one-shot latch: it makes the next key a capital (or the upper sign of a
     // digit) and then lets go, as on a phone.
@@ -45,6 +53,7 @@ private:
         QPushButton *button = nullptr;
     };
 
+    void BuildKeys();
     void AddRow(int row, double indent, const QString &lower, const QString &upper);
     void AddKey(Role role, const QString &lower, const QString &upper, double column, int row, double width);
     void Pressed(const KeyCap &key);
@@ -54,4 +63,5 @@ private:
 
     QList<KeyCap> m_keys;
     bool m_shift = false;
+    QString m_layout;
 };

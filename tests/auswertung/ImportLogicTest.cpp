@@ -38,6 +38,26 @@ TEST(ImportRowsTest, TheHeaderNamesTheColumnsInAnyOrderAndCase)
     EXPECT_TRUE(missing.problem.contains(QStringLiteral("Personalnummer, Loginname, ESD-Test"))) << missing.problem.toStdString();
 }
 
+// The optional column Sprache: a language of the station in any case, empty for the
+// station's own; anything else refuses the row. Without the column nobody's language changes.
+TEST(ImportRowsTest, TheLanguageColumnNamesALanguageOfTheStationOrNone)
+{
+    const ImportRows rows = ImportRowsReader::Read(QByteArray(kHeader).replace("ESD-Test\r\n", "ESD-Test;Sprache\r\n")
+                                                   + "1;Nowak;Zofia;;znowak;J;PL\r\n2;Yılmaz;Ayşe;;ayilmaz;J; tr \r\n"
+                                                     "3;Adler;Anna;;aadler;J;\r\n4;Dupont;Jean;;jdupont;J;fr\r\n");
+    ASSERT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
+    EXPECT_TRUE(rows.hasLanguageColumn);
+    ASSERT_EQ(rows.rows.size(), 3);
+    EXPECT_EQ(rows.rows.at(0).values.sprache, QStringLiteral("pl"));
+    EXPECT_EQ(rows.rows.at(1).values.sprache, QStringLiteral("tr"));
+    EXPECT_EQ(rows.rows.at(2).values.sprache, QString());
+    ASSERT_EQ(rows.refusals.size(), 1);
+    EXPECT_EQ(rows.refusals.first().line, 5);
+    EXPECT_EQ(rows.refusals.first().reason, QStringLiteral("Die Sprache „fr“ spricht die Station nicht (de, en, pl, tr oder leer)."));
+
+    EXPECT_FALSE(ImportRowsReader::Read(kHeader + "1;Nowak;Zofia;;znowak;J\r\n").hasLanguageColumn);
+}
+
 TEST(ImportRowsTest, AFileWithAQuoteNeverClosedIsRefusedAsAWhole)
 {
     const ImportRows rows = ImportRowsReader::Read("Personalnummer;Nachname;Vorname\n1;A;a\n2;\"B;b\n3;C;c\n");

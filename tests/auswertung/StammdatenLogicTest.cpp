@@ -68,6 +68,9 @@ TEST(PersonFormTest, ReadsTheFieldsAndSaysWhatIsWrong)
         {"nachname=A&loginname=Gast3", QStringLiteral("bitte „Gast“ ankreuzen")},
         {"nachname=A&loginname=besuch&gast=1", QStringLiteral("mit „Gast“ beginnt")},
         {"nachname=A&loginname=Gast3&gast=1", {}},
+        {"nachname=A&sprache=pl", {}},
+        {"nachname=A&sprache=", {}},
+        {"nachname=A&sprache=fr", QStringLiteral("Die Sprache „fr“ spricht die Station nicht (de, en, pl, tr oder leer).")},
     };
     for (const Case &c : cases) {
         QStringList problems;
@@ -87,6 +90,9 @@ TEST(PersonFormTest, ReadsTheFieldsAndSaysWhatIsWrong)
     EXPECT_EQ(p.abteilungId, 3);
     EXPECT_FALSE(p.esdTest);  // an unticked box is not sent
     EXPECT_TRUE(p.inaktiv);
+    EXPECT_EQ(PersonForm::Read(FormFields::Parse("nachname=A&sprache=TR"), problems).sprache, QStringLiteral("tr"));
+    EXPECT_EQ(PersonForm::Read(FormFields::Parse("nachname=A"), problems).sprache, QString());
+    EXPECT_TRUE(problems.isEmpty());
 }
 
 TEST(PersonValuesTest, TheVersionChangesWithEveryStoredValueButNotWithTheDepartmentsName)
@@ -106,6 +112,7 @@ TEST(PersonValuesTest, TheVersionChangesWithEveryStoredValueButNotWithTheDepartm
         [](PersonValues &p) { p.abteilungId = 2; },
         [](PersonValues &p) { p.esdTest = false; },
         [](PersonValues &p) { p.inaktiv = true; },
+        [](PersonValues &p) { p.sprache = QStringLiteral("pl"); },
         [](PersonValues &p) { p.fotoMd5 = QStringLiteral("ab"); },
         // Fields that only differ in where one ends and the next begins.
         [](PersonValues &p) {

@@ -87,6 +87,8 @@ class Browser:
             fields[name] = value
         selected = re.search(r'<option value="(\d+)" selected', form)
         fields["abteilung"] = selected.group(1) if selected else "1"
+        language = re.search(r'<select name="sprache">.*?<option value="([a-z]*)" selected', form, re.S)
+        fields["sprache"] = language.group(1) if language else ""
         fields.pop("formular", None)
         return fields
 
@@ -285,6 +287,33 @@ class PersonTest(unittest.TestCase):
         page = keeper.get(f"/stammdaten/person?id={pid}&gespeichert=1")[2]
         self.assertIn("Gespeichert.", page)
         self.assertIn("Neumann", keeper.get("/stammdaten/protokoll")[2])
+
+    def test_the_persons_language_is_stored_shown_and_kept_by_other_changes(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Nowak", vorname="Zofia", loginname="znowak", personalnummer="4801", sprache="pl")
+        self.assertEqual(SERVICE.scalar(f"SELECT SPRACHE FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "pl")
+        self.assertEqual(keeper.form_of(pid)["sprache"], "pl")
+        self.assertIn("Polnisch (Polski)", keeper.get(f"/stammdaten/person?id={pid}")[2])
+        listed = keeper.get("/stammdaten?suche=Nowak")[2]
+        self.assertRegex(listed, r"<td>4801</td><td>[^<]*</td><td>Polnisch</td>")
+        # Another change keeps it; "wie die Station" empties it (NULL, as never set).
+        fields = keeper.form_of(pid)
+        fields["vorname"] = "Zosia"
+        self.assertEqual(keeper.post("/stammdaten/person", fields)[0], 303)
+        self.assertEqual(SERVICE.scalar(f"SELECT SPRACHE FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "pl")
+        fields = keeper.form_of(pid)
+        fields["sprache"] = ""
+        self.assertEqual(keeper.post("/stammdaten/person", fields)[0], 303)
+        self.assertEqual(SERVICE.scalar(f"SELECT COALESCE(SPRACHE, 'NULL') FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "NULL")
+        protocol = SERVICE.sql(f"SELECT FELD, COALESCE(ALT, ''), COALESCE(NEU, '') FROM STAMMDATEN_PROTOKOLL "
+                               f"WHERE MITARBEITER_ID = {pid} AND FELD = 'SPRACHE' ORDER BY PROTOKOLL_ID", SERVICE.db)
+        self.assertEqual(protocol.rstrip("\n").split("\n"), ["SPRACHE\t\tpl", "SPRACHE\tpl\t"])
+        # A language the station does not speak is refused and nothing changes.
+        fields = keeper.form_of(pid)
+        fields["sprache"] = "fr"
+        status, _, body = keeper.post("/stammdaten/person", fields)
+        self.assertEqual(status, 422, body)
+        self.assertIn("Die Sprache „fr“ spricht die Station nicht", html.unescape(body))
 
     def test_leaving_sets_inactive_and_keeps_every_row_and_measurement(self):
         keeper = Browser(VERWALTER)

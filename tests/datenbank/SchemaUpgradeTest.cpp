@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,9 +185,12 @@ TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBefo
 {
     TestDatabase db(QStringLiteral("pruefungen"));
     const QString step = QStringLiteral("upgrade/2027-01-wartende-pruefungen.sql");
-    ASSERT_EQ(SchemaSteps::Shipped().last().File, step);
+    const QList<SchemaStep> shipped = SchemaSteps::Shipped();
+    const auto found = std::find_if(shipped.cbegin(), shipped.cend(), [&](const SchemaStep &s) { return s.File == step; });
+    ASSERT_NE(found, shipped.cend());
+    // The database as it was before the step (later steps run again; they leave what is there).
     db.Exec(QStringLiteral("ALTER TABLE ESD_STATIONEN DROP COLUMN WARTENDE_PRUEFUNGEN, DROP COLUMN AELTESTE_WARTENDE_PRUEFUNG"));
-    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE DATEI = ?"), {step});
+    db.Exec(QStringLiteral("DELETE FROM SCHEMA_VERSION WHERE SCHRITT >= ?"), {found->Number});
 
     TMyConnection connection;
     db.Configure(&connection);
@@ -206,7 +211,7 @@ TEST(SchemaUpgrade, TheWaitingChecksStepKeepsTheStationsRowsAndBothSidesWorkBefo
     EXPECT_EQ(db.Count(QStringLiteral("ESD_STATIONEN_VERLAUF")), 1);
 
     SchemaUpgrade upgrade(connection, db.Name());
-    EXPECT_EQ(upgrade.Upgrade(&ignore), 1);
+    EXPECT_EQ(upgrade.Upgrade(&ignore), int(shipped.size()) - found->Number + 1);
     EXPECT_TRUE(upgrade.Status().Current());
     stations = StationQueries::Stations(connection);
     ASSERT_EQ(stations.size(), 1);

@@ -176,3 +176,74 @@ TEST(TouchKeyboard, WithoutAFocusedControlAKeyGoesNowhere)
     QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
     EXPECT_EQ(keyboard.focusWidget(), nullptr);
 }
+
+namespace {
+
+// Types a text the way a person does: a sign printed on a key is tapped; a capital is Shift,
+// then the key that then shows it.
+void typeAsAPerson(TTouchKeyboard &keyboard, const QString &text)
+{
+    const auto visible = [&keyboard](const QString &sign) -> QPushButton * {
+        for (QPushButton *button : keyboard.findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == sign && button->objectName().startsWith(QLatin1String("Key_")))
+                return button;
+        }
+        return nullptr;
+    };
+    for (const QChar c : text) {
+        const QString sign = c == QLatin1Char(' ') ? QString() : QString(c);
+        QPushButton *key = c == QLatin1Char(' ') ? keyboard.Key(QStringLiteral("Space")) : visible(sign);
+        if (!key) {
+            keyboard.SetShiftActive(true);
+            key = visible(sign);
+        }
+        ASSERT_NE(key, nullptr) << "no key for " << sign.toStdString() << " on " << keyboard.Layout().toStdString();
+        QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    }
+}
+
+}  // namespace
+
+// Each language's letters, small and capital, are on its layout, and a name in it arrives
+// in the field as typed.
+TEST_F(TouchKeyboardTest, EveryLanguagesLettersAreOnItsLayout)
+{
+    const struct {
+        const char *language;
+        const char *letters;
+        const char *name;
+    } table[] = {
+        {"de", "äöüßÄÖÜ", "Jürgen Weiß-Öztürk"},
+        {"en", "qwertyzQWERTYZ'", "Siobhan O'Brien"},
+        {"pl", "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ", "Zażółć Gęślą-Jaźń"},
+        {"tr", "çğıiöşüÇĞIİÖŞÜ", "Şükrü Ağaoğlu"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.language);
+        keyboard->SetLayout(QString::fromLatin1(row.language));
+        EXPECT_EQ(keyboard->Layout(), QString::fromLatin1(row.language));
+        for (const QString &text : {QString::fromUtf8(row.letters), QString::fromUtf8(row.name)}) {
+            edit->clear();
+            typeAsAPerson(*keyboard, text);
+            EXPECT_EQ(edit->text(), text);
+        }
+        // The keys of the layout all lie on the board and take no focus.
+        for (const QPushButton *button : keyboard->findChildren<QPushButton *>()) {
+            if (!button->isVisible())
+                continue;
+            EXPECT_TRUE(keyboard->rect().contains(button->geometry())) << button->objectName().toStdString();
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        }
+        EXPECT_EQ(window.focusWidget(), edit);
+    }
+    // Turkish: the dotless ı has I as its capital, the dotted i has İ.
+    keyboard->SetLayout(QStringLiteral("tr"));
+    edit->clear();
+    for (const char *key : {"Shift", "ı", "Shift", "i", "ı", "i"})
+        Tap(QString::fromUtf8(key));
+    EXPECT_EQ(edit->text(), QStringLiteral("Iİıi"));
+    // A language without a layout of its own types German.
+    keyboard->SetLayout(QStringLiteral("fr"));
+    EXPECT_EQ(keyboard->Layout(), QStringLiteral("de"));
+    EXPECT_NE(keyboard->Key(QStringLiteral("ß")), nullptr);
+}

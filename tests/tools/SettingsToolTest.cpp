@@ -164,6 +164,11 @@ TEST_F(SettingsTool, RefusesBadInputAndWritesNothing)
          pw,
          QStringLiteral("--database darf nicht \"ERROR\" lauten; die Station liest das als fehlenden Wert.")},
         {"port 0", {QStringLiteral("--port"), QStringLiteral("0")}, pw, QStringLiteral("--port muss eine Zahl von 1 bis 65535 sein.")},
+        {"a language the station does not speak",
+         {QStringLiteral("--sprache"), QStringLiteral("fr")},
+         pw,
+         QStringLiteral("--sprache „fr“: die Station spricht de, en, pl, tr.")},
+        {"no language", {QStringLiteral("--sprache"), QString()}, pw, QStringLiteral("--sprache „“: die Station spricht de, en, pl, tr.")},
     };
     const QByteArray existing = "[Personenerdung]\r\nCOM=7\r\n";
     for (const Refusal &c : cases) {
@@ -347,4 +352,29 @@ TEST_F(SettingsTool, PromptAtATerminalDoesNotEchoThePassword)
     EXPECT_FALSE(screen.contains(kPassword.toUtf8())) << screen.constData();
     EXPECT_TRUE(screen.contains("Geschrieben: ")) << screen.constData();
     EXPECT_TRUE(QFile::exists(output));
+}
+
+// The site's language: written as [Sprache] (German needs none), read back by the check; a
+// file naming a language the station does not speak fails the check with the station's words.
+TEST_F(SettingsTool, TheLanguageOfTheScreens)
+{
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--sprache"), QStringLiteral("PL")})).exitCode, 0);
+    EXPECT_TRUE(contentOf(output).endsWith("\r\n[Sprache]\r\nStation=pl\r\n")) << contentOf(output).constData();
+    EXPECT_EQ(run({QStringLiteral("--check"), output}).exitCode, 0);
+
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--sprache"), QStringLiteral("de")})).exitCode, 0);
+    EXPECT_FALSE(contentOf(output).contains("[Sprache]"));
+
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\r\n[Sprache]\r\nStation=fr\r\n");
+    file.close();
+    const ToolRun check = run({QStringLiteral("--check"), output});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(
+        check.err,
+        QStringLiteral("FEHLER: [Sprache] Station: „fr“ ist keine Sprache der Station (de, en, pl, tr); die Station spricht Deutsch.\n"));
+
+    const ToolRun help = run({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--sprache <code>"))) << help.out.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 
 #include "config/WelcomeSettings.h"
 #include "tools/einstellungen/VerificationOptions.h"
@@ -143,6 +144,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
+    text += LanguageSection(s.sprache);
     if (s.willkommenText || !s.willkommenLogo.isEmpty()) {
         text += QStringLiteral("\r\n[%1]\r\n").arg(WelcomeKeys::Willkommen);
         if (s.willkommenText)

@@ -5,6 +5,7 @@
 // or read differently is never written.
 
 #include "config/EntranceSettings.h"
+#include "config/LanguageSettings.h"
 #include "config/SettingsFile.h"
 #include "config/VerificationSettings.h"
 #include "config/uEncrypt.h"
@@ -35,6 +36,7 @@ struct StationSettings {
     QString station;                   // optional "Station": the station's name in the overview (else its host name)
     EntranceSettings entrance;         // badge reader, validity window, door (all off by default)
     VerificationSettings pruefgeraet;  // the tester's check against reference resistors (off by default)
+    LanguageSettings sprache;          // the language of the screens (German by default)
     // [Willkommen]: the welcome page's greeting (none: the station's own) and the site's
     // logo (a picture file; empty: none). Written only when one of them is given.
     std::optional<QString> willkommenText;

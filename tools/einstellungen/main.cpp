@@ -6,6 +6,7 @@
 //       [--tuer-host H --tuer-spule N [--tuer-port 502] [--tuer-impuls-ms 1000] [--tuer-einheit 1]]
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
+//       [--sprache de|en|pl|tr]
 //       [--willkommen-text TEXT] [--willkommen-logo BILD]
 //   schwellwacht-einstellungen --check PATH
 //
@@ -15,6 +16,7 @@
 // names every problem the station would meet with a file.
 
 #include "tools/einstellungen/EntranceOptions.h"
+#include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
@@ -66,6 +68,7 @@ int main(int argc, char **argv)
     parser.addOptions({welcomeText, welcomeLogo});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
+    AddLanguageOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -76,6 +79,7 @@ int main(int argc, char **argv)
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
         for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
+                                          + CheckLanguageKeys(parser.value(check))
                                           + WelcomeSettings::Read(TIniFile(parser.value(check))).Problems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
@@ -102,6 +106,7 @@ int main(int argc, char **argv)
     QStringList entranceRefusals;
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
+    const LanguageSettings sprache = LanguageFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -115,6 +120,7 @@ int main(int argc, char **argv)
 
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
+    settings.sprache = sprache;
     if (parser.isSet(welcomeText))
         settings.willkommenText = parser.value(welcomeText);
     // The station reads the path from wherever it runs: written as a full path.
