@@ -105,13 +105,14 @@ bool TTesterPort::Open(bool reportFailure)
             StationLog::Write(QStringLiteral("Testgerät: der Port %1 ist offen.").arg(m_port.PortName()));
         m_loggedFailure.clear();
     } catch (const Exception &e) {
-        m_failedAtMs = Clock::MonotonicMs();
         // Why, in the log: once for every new reason, not at every retry.
         const QString reason = DescribeException(e);
         if (reason != m_loggedFailure) {
             m_loggedFailure = reason;
             StationLog::Write(QStringLiteral("Testgerät: %1").arg(reason));
         }
+        // The pause before the next try counts from here.
+        m_failedAtMs = Clock::MonotonicMs();
         if (reportFailure)
             emit openFailed();
     }

@@ -192,7 +192,10 @@ protected:
     {
         const QString folderName = ShotsFolder().isEmpty() ? QDir::tempPath() : ShotsFolder();
         const QString path = QDir(folderName).filePath(name + QStringLiteral(".png"));
-        QTest::qWait(250);  // the last change painted and shown
+        // The last change painted by the station and shown by the compositor: longer for
+        // the many pixels of a 4K screen.
+        const QSize physical = ScreenRect().size() * PixelRatio();
+        QTest::qWait(250 * std::max<qint64>(1, qint64(physical.width()) * physical.height() / (1920 * 1080)));
         QProcess import;
         import.start(QStringLiteral("import"),
                      {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"), path});
@@ -200,7 +203,6 @@ protected:
         EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
         const QImage shot(path);
         EXPECT_FALSE(shot.isNull()) << path.toStdString();
-        const QSize physical = ScreenRect().size() * PixelRatio();
         EXPECT_EQ(shot.size(), physical) << "the screenshot is the whole screen";
         if (ShotsFolder().isEmpty())
             QFile::remove(path);
