@@ -31,15 +31,21 @@ void WireStation(StationServices &s)
 
     // The main screen shows the passes on their way and what waits for somebody; when
     // the server answers it, what waits in the journal is written at once.
-    QObject::connect(&s.Verdicts, &TVerdictWriter::changed, FMain, [&verdicts = s.Verdicts] {
+    // Checks of the tester held in memory count there as well.
+    const auto waitingLines = [&s] { return s.Verdicts.StatusLines() + s.Verifications.StatusLines(); };
+    QObject::connect(&s.Verdicts, &TVerdictWriter::changed, FMain, [waitingLines] {
         if (FMain)
-            FMain->VerdictsChanged(verdicts.StatusLines());
+            FMain->VerdictsChanged(waitingLines());
+    });
+    QObject::connect(&s.Verifications, &TVerificationWriter::changed, FMain, [waitingLines] {
+        if (FMain)
+            FMain->VerdictsChanged(waitingLines());
     });
     QObject::connect(FMain, &TFMain::connectionConfigured, &s.Verdicts, &TVerdictWriter::WriteNow);
-    QObject::connect(FMain, &TFMain::serverAnswered, &s.Verdicts, [&verdicts = s.Verdicts] {
+    QObject::connect(FMain, &TFMain::serverAnswered, &s.Verdicts, [&verdicts = s.Verdicts, waitingLines] {
         verdicts.WriteNow();
         if (FMain)
-            FMain->SetVerdictStatus(verdicts.StatusLines());
+            FMain->SetVerdictStatus(waitingLines());
     });
 
     // A tap or a badge: the measurement screen begins; when it closes, the main screen's

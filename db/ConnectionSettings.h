@@ -19,6 +19,14 @@ struct ConnectionSettings {
     QStringList InitStatements;
 };
 
-// The values as the database worker uses them: short time-outs, and a lock wait that ends
-// before the screens would give the worker up.
+// The session limits of the database worker (docs/Betrieb.md explains the values): a
+// lock wait that ends before the screens would give the worker up (3 s), a transaction
+// whose station has gone silent ended by the server after a few seconds (a station's own
+// transactions take milliseconds between their statements), and no statement running on
+// past the client's read time-out (10 s).
+constexpr int WorkerLockWaitSeconds = 2;
+constexpr int WorkerIdleTransactionSeconds = 3;
+constexpr int WorkerStatementSeconds = 8;
+
+// The values as the database worker uses them: short time-outs and the limits above.
 ConnectionSettings WorkerSettingsOf(const ConnectionSettings &settings);

@@ -1,10 +1,13 @@
 #include "db/DatabaseWorker.h"
 
 #include "db/MyConnection.h"
+#include "db/ServerSession.h"
 #include "platform/Clock.h"
+#include "platform/StationLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -29,8 +32,26 @@ public:
         if (!m_connection) {
             m_connection = std::make_unique<TMyConnection>();
             m_connection->UseSettings(m_settings);
+            // Which session on the server this thread holds, for whoever must end it once
+            // the thread is given up.
+            m_connection->SetAfterConnect([this](TMyConnection &connection) {
+                ServerSession session;
+                try {
+                    session = ServerSessions::Note(connection);
+                } catch (const std::exception &) {
+                    // Unknown: the server's idle time-out is left to end it.
+                }
+                const QMutexLocker locker(&m_sessionMutex);
+                m_session = session;
+            });
         }
         return *m_connection;
+    }
+    // Any thread: the session of the last connect.
+    ServerSession Session() const
+    {
+        const QMutexLocker locker(&m_sessionMutex);
+        return m_session;
     }
 
 protected:
@@ -46,6 +67,8 @@ private:
     quint64 m_generation;
     QObject m_receiver;
     std::unique_ptr<TMyConnection> m_connection;
+    mutable QMutex m_sessionMutex;
+    ServerSession m_session;
 };
 
 // Lets the worker threads hand results back to a worker that may be gone meanwhile;
@@ -159,7 +182,20 @@ void TDatabaseWorker::startNext()
     CancellableWork work = m_running->work;
     const TCancellation job = m_running->cancellation;
     std::shared_ptr<DatabaseWorkerOwner> owner = m_owner;
-    thread->Post([thread, id, work, job, owner] {
+    const QList<ServerSession> toEnd = m_sessionsToEnd;
+    thread->Post([thread, id, work, job, owner, toEnd] {
+        // The sessions of given-up threads end before this job touches anything: the rows
+        // a hanging transaction holds are free, and its late COMMIT can no longer land.
+        QList<EndedSession> ended;
+        for (const ServerSession &session : toEnd) {
+            if (job.IsCanceled())
+                break;
+            try {
+                ended << EndedSession{session, ServerSessions::End(thread->Connection(), session)};
+            } catch (const std::exception &) {
+                break;  // the server does not answer now: the next job tries again
+            }
+        }
         std::function<void()> continuation;
         try {
             // Called off while it waited: it sends nothing to the server.
@@ -170,12 +206,27 @@ void TDatabaseWorker::startNext()
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [owner, id, continuation] {
-                if (owner->worker)
+            [owner, id, continuation, ended] {
+                if (owner->worker) {
+                    owner->worker->sessionsEnded(ended);
                     owner->worker->finished(id, continuation);
+                }
             },
             Qt::QueuedConnection);
     });
+}
+
+void TDatabaseWorker::sessionsEnded(const QList<EndedSession> &ended)
+{
+    for (const EndedSession &e : ended) {
+        m_sessionsToEnd.removeIf([&](const ServerSession &s) { return s.Id == e.session.Id && s.Server == e.session.Server; });
+        if (e.how == ServerSessions::Ended::Killed) {
+            ++m_sessionsKilled;
+            StationLog::Write(QStringLiteral("Datenbank: die Sitzung %1 der aufgegebenen Verbindung auf %2 beendet.")
+                                  .arg(e.session.Id)
+                                  .arg(e.session.Server));
+        }
+    }
 }
 
 void TDatabaseWorker::finished(quint64 id, const std::function<void()> &continuation)
@@ -218,6 +269,12 @@ void TDatabaseWorker::checkStall()
     }
     Thread *hanging = m_thread;
     m_thread = nullptr;
+    // Its session is ended by the next job, from a fresh connection, before that job runs.
+    if (const ServerSession session = hanging->Session(); session.Known()) {
+        m_sessionsToEnd << session;
+        while (m_sessionsToEnd.size() > MostSessionsToEnd)
+            m_sessionsToEnd.removeFirst();
+    }
     hanging->quit();  // ends once its statement returns
     connect(hanging, &QThread::finished, hanging, &QObject::deleteLater);
     keepUntilItEnds(hanging);

@@ -13,6 +13,13 @@
 // given-up job's continuation never runs; its onAbandoned runs instead. A given-up thread
 // ends by itself once its statement returns.
 //
+// A given-up thread's session may still hold rows locked on the server (a transaction
+// whose COMMIT hangs in a frozen network): the next job first ends that session from its
+// fresh connection (KILL CONNECTION, by the session noted at connect; see ServerSession),
+// so neither this station's successor nor any other station waits for those locks. Where
+// that is not possible (another node, the server away), the server's own idle time-out
+// (WorkerSettingsOf) ends it within seconds.
+//
 // A given-up job may still be running on its old thread when its server answers after
 // all. Every job carries a cancellation (platform/Cancellation.h), cancelled before the
 // next job starts: a job with side effects beyond its statements (the journal, shared
@@ -22,8 +29,10 @@
 // does not run either.
 
 #include "db/ConnectionSettings.h"
+#include "db/ServerSession.h"
 #include "platform/Cancellation.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -46,6 +55,8 @@ public:
     static constexpr int StallMs = 3000;
     // Threads given up and still hanging; beyond this the worker waits instead.
     static constexpr int MostAbandonedThreads = 4;
+    // Sessions of given-up threads waiting to be ended; older ones are left to the server.
+    static constexpr int MostSessionsToEnd = 8;
 
     explicit TDatabaseWorker(QObject *parent = nullptr);
     ~TDatabaseWorker() override;
@@ -66,6 +77,8 @@ public:
     bool Stalled() const { return m_stalled; }
     // Threads given up that have not ended yet.
     int AbandonedThreads() const;
+    // Sessions of given-up threads this worker has ended on the server.
+    int SessionsKilled() const { return m_sessionsKilled; }
 
     // Blocks until every job has answered (tests and the benchmarks; never the screens).
     bool WaitForIdle(int timeoutMs);
@@ -86,7 +99,12 @@ private:
         TCancellation cancellation;
     };
 
+    struct EndedSession {
+        ServerSession session;
+        ServerSessions::Ended how;
+    };
     void startNext();
+    void sessionsEnded(const QList<EndedSession> &ended);
     void finished(quint64 id, const std::function<void()> &continuation);
     void checkStall();
     Thread *freshThread();
@@ -101,5 +119,7 @@ private:
     bool m_stalled = false;
     Thread *m_thread = nullptr;
     QList<QPointer<Thread>> m_abandoned;
+    QList<ServerSession> m_sessionsToEnd;
+    int m_sessionsKilled = 0;
     QTimer *m_watchdog = nullptr;
 };

@@ -101,6 +101,13 @@ void TMyConnection::SetConnected(bool connected)
             throw Failure(error);
         }
     }
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (const std::exception &) {
+            // Only a note; the connection serves all the same.
+        }
+    }
 }
 
 void TMyConnection::EnsureConnected()

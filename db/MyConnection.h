@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+
+#include <functional>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,9 @@ public:
     void EnsureAlive();
     // The link broke inside a statement: forget it, the next use connects anew.
     void MarkLost();
+    // Runs after every connect, the session settings applied (the worker notes which
+    // session on the server this is). Its failures do not fail the connect.
+    void SetAfterConnect(std::function<void(TMyConnection &)> afterConnect) { m_afterConnect = std::move(afterConnect); }
 
     static bool IsConnectionLost(const QSqlError &error);
     static QString ErrorText(const QSqlError &error);
@@ -61,4 +66,5 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    std::function<void(TMyConnection &)> m_afterConnect;
 };

@@ -437,7 +437,7 @@ void TFMain::showStatus()
 {
     const QString text = MainStatusText(
         MainStatus{m_loader.Stalled(), &m_loader.Outage(), panMitarbeiter->Notices(), m_settingsProblems, m_doorNotice, m_verdictStatus},
-        Clock::Now());
+        Clock::MonotonicMs());
     if (lblStatus->text() == text)
         return;
     lblStatus->setText(text);

@@ -62,14 +62,10 @@ TTesterCheckWindow::TTesterCheckWindow(TVerificationWriter *writer, QWidget *par
     connect(m_port, &TTesterPort::stateChanged, this, [this] { lblTester->setVisible(m_port->TesterMissing()); });
     connect(m_port, &TTesterPort::openFailed, this, [this] { lblTester->show(); });
 
-    connect(m_writer, &TVerificationWriter::written, this, [this](const QString &kennung) {
-        if (m_finished && m_finished->Kennung == kennung)
-            showStored(true, QString());
-    });
-    connect(m_writer, &TVerificationWriter::waiting, this, [this](const QString &reason) {
-        if (m_finished && !lblStored->property("stored").toBool())
-            showStored(false, reason);
-    });
+    // Whatever the writer learns about the finished check, the screen tells as it stands.
+    connect(m_writer, &TVerificationWriter::written, this, &TTesterCheckWindow::showProgress);
+    connect(m_writer, &TVerificationWriter::waiting, this, &TTesterCheckWindow::showProgress);
+    connect(m_writer, &TVerificationWriter::kept, this, &TTesterCheckWindow::showProgress);
 
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
@@ -150,12 +146,13 @@ QWidget *TTesterCheckWindow::buildCheckPage()
     lblResult = makeLabel(page, QStringLiteral("lblResult"), QString(), QStringLiteral("white"), true);
     m_scaler.Place(lblResult, QRect(40, 470, 1840, 110), 34);
     lblStored = makeLabel(page, QStringLiteral("lblStored"), QString(), QStringLiteral("white"), false);
-    m_scaler.Place(lblStored, QRect(40, 590, 1840, 80), 26);
+    // Three lines when the disk and the server are both in trouble.
+    m_scaler.Place(lblStored, QRect(40, 590, 1840, 130), 26);
     lblTester = makeLabel(page, QStringLiteral("lblTester"),
                           QStringLiteral("Das Testgerät ist nicht verbunden. Bitte das Kabel des Testgeräts prüfen – die Station "
                                          "verbindet sich von selbst wieder."),
                           kRed, true);
-    m_scaler.Place(lblTester, QRect(40, 680, 1840, 80), 24);
+    m_scaler.Place(lblTester, QRect(40, 730, 1840, 80), 24);
     lblTester->hide();
 
     const QString buttonStyle = QStringLiteral(
@@ -164,12 +161,12 @@ QWidget *TTesterCheckWindow::buildCheckPage()
     btnRepeat = new QPushButton(QStringLiteral("Letzten Kanal wiederholen"), page);
     btnRepeat->setObjectName(QStringLiteral("btnRepeat"));
     btnRepeat->setStyleSheet(buttonStyle);
-    m_scaler.Place(btnRepeat, QRect(40, 780, 560, 100), 30);
+    m_scaler.Place(btnRepeat, QRect(40, 820, 560, 100), 30);
     connect(btnRepeat, &QPushButton::clicked, this, [this] { RunGuarded([this] { RepeatLast(); }); });
     btnClose = new QPushButton(QStringLiteral("Abbrechen"), page);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setStyleSheet(buttonStyle);
-    m_scaler.Place(btnClose, QRect(1400, 780, 480, 100), 30);
+    m_scaler.Place(btnClose, QRect(1400, 820, 480, 100), 30);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     return page;
 }
@@ -225,7 +222,6 @@ void TTesterCheckWindow::ConfirmPersonnelNumber()
         label->clear();
         label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     }
-    lblStored->setProperty("stored", false);
     btnClose->setText(QStringLiteral("Abbrechen"));
     pages->setCurrentIndex(1);
     showChannels();
@@ -303,25 +299,21 @@ void TTesterCheckWindow::finish()
     btnClose->setText(QStringLiteral("Fertig"));
     StationLog::Write(QStringLiteral("Prüfgerät prüfen beendet: %1 (Prüfung %2).")
                           .arg(passed ? QStringLiteral("bestanden") : QStringLiteral("nicht bestanden"), m_finished->Kennung));
-    const TVerificationWriter::Recorded recorded = m_writer->Record(*m_finished);
-    lblStored->setText(recorded.Kept ? QStringLiteral("Die Prüfung ist auf der Station gesichert und wird gespeichert …")
-                                     : QStringLiteral("Die Prüfung konnte nicht auf der Festplatte gesichert werden (%1); die Station "
-                                                      "hält sie im Speicher und speichert sie in der Datenbank.")
-                                           .arg(recorded.Error));
+    m_writer->Record(*m_finished);
+    showProgress();
 }
 
-void TTesterCheckWindow::showStored(bool stored, const QString &reason)
+void TTesterCheckWindow::showProgress()
 {
-    lblStored->setProperty("stored", stored);
-    if (stored) {
-        lblStored->setText(QStringLiteral("Die Prüfung ist in der Datenbank gespeichert."));
-        lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kGreen));
+    if (!m_finished)
         return;
-    }
-    lblStored->setText(QStringLiteral("Die Datenbank ist gerade nicht erreichbar (%1). Die Prüfung ist auf der Station gesichert "
-                                      "und wird gespeichert, sobald die Datenbank wieder antwortet.")
-                           .arg(reason));
-    lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kYellow));
+    const CheckProgress progress = m_writer->Progress(m_finished->Kennung);
+    const QString colour = progress.Written                     ? kGreen
+                           : !progress.Kept || progress.Refused ? kRed
+                           : progress.Problem.isEmpty()         ? QStringLiteral("white")
+                                                                : kYellow;
+    lblStored->setText(TVerificationWriter::Notice(progress));
+    lblStored->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
 }
 
 void TTesterCheckWindow::closeEvent(QCloseEvent *event)

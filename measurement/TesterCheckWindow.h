@@ -86,7 +86,7 @@ private:
     void testerLine(const QString &line);
     void showChannels();
     void finish();
-    void showStored(bool stored, const QString &reason);
+    void showProgress();
 
     TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     TVerificationWriter *m_writer;

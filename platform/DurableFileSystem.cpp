@@ -31,6 +31,14 @@ long long Write(int fd, const char *data, std::size_t size)
 {
     return _write(fd, data, unsigned(std::min<std::size_t>(size, INT_MAX)));
 }
+long long Length(int fd)
+{
+    return _lseeki64(fd, 0, SEEK_END);
+}
+bool Truncate(int fd, long long length)
+{
+    return _chsize_s(fd, length) == 0;
+}
 bool Sync(int fd)
 {
     return _commit(fd) == 0;
@@ -63,6 +71,14 @@ int OpenForWriting(const QString &path, Mode mode)
 long long Write(int fd, const char *data, std::size_t size)
 {
     return ::write(fd, data, size);
+}
+long long Length(int fd)
+{
+    return ::lseek(fd, 0, SEEK_END);
+}
+bool Truncate(int fd, long long length)
+{
+    return ::ftruncate(fd, off_t(length)) == 0;
 }
 bool Sync(int fd)
 {

@@ -13,6 +13,10 @@ enum class Mode { Append, Truncate };
 // Opens for writing, creating the file readable by its owner only (it holds names).
 int OpenForWriting(const QString &path, Mode mode);
 long long Write(int fd, const char *data, std::size_t size);
+// The file's length now.
+long long Length(int fd);
+// Cuts the file back to this length.
+bool Truncate(int fd, long long length);
 bool Sync(int fd);
 void Close(int fd);
 // Replaces target by source in one step.

@@ -14,8 +14,10 @@ struct ReportState {
     QDate morningSent;  // day of the last morning summary sent
     QDate weekSent;     // Monday of the week of the last weekly report sent
 
-    // A missing or unreadable file is an empty state (nothing sent yet).
-    static ReportState Read(const QString &path);
+    // A missing file is an empty state (nothing sent yet). One that cannot be read or
+    // understood is an empty state too: it is renamed out of the way (".unlesbar") where it
+    // can be, and problem says so (German), for the log — what was sent may go out again.
+    static ReportState Read(const QString &path, QString *problem = nullptr);
     // Empty when written; else the German reason.
     QString Write(const QString &path) const;
 };

@@ -23,9 +23,13 @@ QDate later(const QDate &a, const QDate &b)
 
 }  // namespace
 
-ScheduledReports::ScheduledReports(const AuswertungSettings &settings)
-    : m_settings(settings), m_state(ReportState::Read(settings.mail.stateFile))
+ScheduledReports::ScheduledReports(const AuswertungSettings &settings) : m_settings(settings)
 {
+    QString problem;
+    m_state = ReportState::Read(settings.mail.stateFile, &problem);
+    if (!problem.isEmpty())
+        qWarning().noquote() << "Meldungen: Zustandsdatei" << problem
+                             << "– die Morgenzusammenfassung und der Wochenbericht können ein weiteres Mal verschickt werden.";
 }
 
 QList<ReportBatch> ScheduledReports::Due(TMyConnection &connection, const QDateTime &now)

@@ -29,6 +29,7 @@ LoadFailure failureOf(const Exception &e)
 TGridLoader::TGridLoader(QObject *parent) : QObject(parent)
 {
     connect(&m_supply, &TPhotoSupply::photosArrived, this, &TGridLoader::photosFetched);
+    connect(&m_supply, &TPhotoSupply::photosArrived, this, &TGridLoader::noteCacheFill);
 }
 
 TGridLoader::~TGridLoader()
@@ -142,7 +143,7 @@ void TGridLoader::LoadGrid(const QString &department, bool userAction)
     m_department = department;
     if (!m_worker)
         return;
-    if (!userAction && !m_outage.MayTry(Clock::Now())) {
+    if (!userAction && !m_outage.MayTry(Clock::MonotonicMs())) {
         emit statusChanged();
         return;
     }
@@ -189,11 +190,31 @@ void TGridLoader::gridAnswered(const QString &department, const QList<EmployeeRo
     for (int gone : m_roster->SetDepartment(department, rows))
         m_supply.Forget(gone);
     emit gridLoaded(department);
+    noteCacheFill();
     if (!m_departmentsLoaded)
         LoadDepartments();  // the bar could not be loaded while the server was away
     emit serverAnswered();
     emit statusChanged();
     followUp(true);
+}
+
+void TGridLoader::noteCacheFill()
+{
+    if (!m_photos)
+        return;
+    CacheFill fill;
+    fill.Photos = m_photos->Size();
+    fill.DecodedBytes = m_photos->DecodedBytes();
+    fill.PackedBytes = m_photos->Bytes() - fill.DecodedBytes;
+    fill.DecodedLimitBytes = m_photos->DecodedLimitBytes();
+    if (m_store) {
+        fill.StoreInUse = true;
+        fill.StoreFiles = m_store->Count();
+        fill.StoreBytes = m_store->Bytes();
+        fill.StoreLimitBytes = m_store->LimitBytes();
+    }
+    if (const QString line = m_fillReport.Next(fill, Clock::MonotonicMs()); !line.isEmpty())
+        StationLog::Write(line);
 }
 
 void TGridLoader::loadFailed(const QString &reason, const LoadFailure &failure)
@@ -212,7 +233,7 @@ void TGridLoader::loadFailed(const QString &reason, const LoadFailure &failure)
     } else {
         StationLog::Write(logLine);
         if (!reason.isEmpty())
-            m_outage.Failed(reason, Clock::Now());
+            m_outage.Failed(reason, Clock::MonotonicMs());
         // A server that is away shows in the status line and is tried again by itself;
         // only a login the server refuses needs a person, and gets the box (once).
         if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {

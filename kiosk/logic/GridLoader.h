@@ -10,6 +10,7 @@
 
 #include "employees/EmployeeRow.h"
 #include "employees/PhotoSupply.h"
+#include "kiosk/logic/CacheFillReport.h"
 #include "kiosk/logic/OutageMonitor.h"
 #include "platform/Cancellation.h"
 
@@ -103,6 +104,8 @@ private:
     void gridAnswered(const QString &department, const QList<EmployeeRow> &rows);
     void loadFailed(const QString &reason, const LoadFailure &failure);
     void followUp(bool afterSuccess);
+    // The caches' figures into the log, when they changed (CacheFillReport).
+    void noteCacheFill();
     // Keeps a posted job's cancellation until it has answered or was given up.
     void track(quint64 key, const TCancellation &job);
     void forget(quint64 key) { m_jobs.remove(key); }
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<TPhotoStore> m_store;  // before the supply, which uses it until it goes
     TPhotoSupply m_supply;
     TOutageMonitor m_outage;
+    TCacheFillReport m_fillReport;
     QString m_department;  // of the latest LoadGrid
     bool m_departmentsLoaded = false;
     bool m_departmentsInFlight = false;

@@ -2,14 +2,14 @@
 
 #include "kiosk/logic/OutageMonitor.h"
 
-QString MainStatusText(const MainStatus &status, const QDateTime &now)
+QString MainStatusText(const MainStatus &status, qint64 nowMs)
 {
     const QString workingOn = QStringLiteral("Die Station arbeitet mit den zuletzt geladenen Daten weiter.");
     QStringList lines;
     if (status.Stalled)
         lines << QStringLiteral("Die Datenbank antwortet nicht.") + QLatin1Char(' ') + workingOn;
     else if (status.Outage && status.Outage->IsDown())
-        lines << status.Outage->StatusText(now) + QLatin1Char(' ') + workingOn;
+        lines << status.Outage->StatusText(nowMs) + QLatin1Char(' ') + workingOn;
     lines << status.Notices;
     lines << status.SettingsProblems;
     if (!status.DoorNotice.isEmpty())

@@ -3,7 +3,7 @@
 // tell about the database, the grid, its settings, the door and the verdicts, one line
 // each; empty while all is well.
 
-#include <QDateTime>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -18,4 +18,5 @@ struct MainStatus {
     QStringList VerdictStatus;  // verdicts held, refused or damaged, waiting for somebody
 };
 
-QString MainStatusText(const MainStatus &status, const QDateTime &now);
+// nowMs: the monotonic clock (Clock::MonotonicMs), for the countdown to the next try.
+QString MainStatusText(const MainStatus &status, qint64 nowMs);

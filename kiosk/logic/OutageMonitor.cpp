@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-void TOutageMonitor::Failed(const QString &message, const QDateTime &now)
+void TOutageMonitor::Failed(const QString &message, qint64 nowMs)
 {
     m_retrySeconds = m_down ? std::min(60, m_retrySeconds * 2) : 5;
     m_down = true;
     m_message = message;
-    m_nextTry = now.addSecs(m_retrySeconds);
+    m_nextTryMs = nowMs + qint64(m_retrySeconds) * 1000;
 }
 
 void TOutageMonitor::Succeeded()
@@ -17,12 +17,13 @@ void TOutageMonitor::Succeeded()
     m_message.clear();
 }
 
-QString TOutageMonitor::StatusText(const QDateTime &now) const
+QString TOutageMonitor::StatusText(qint64 nowMs) const
 {
     if (!m_down)
         return QString();
-    // German only: the driver's own words go to the station's log.
-    const qint64 left = now.secsTo(m_nextTry);
+    // German only: the driver's own words go to the station's log. Whole seconds, rounded
+    // up: "in 0 s" would be a try that has begun.
+    const qint64 left = (m_nextTryMs - nowMs + 999) / 1000;
     if (left <= 0)
         return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft.");
     return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in %1 s.").arg(left);

@@ -86,10 +86,14 @@ private:
         QStringLiteral("Das Journal der Messungen \"%1\" kann nicht geschrieben werden: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+bool isWholeLine(const QByteArray &line);
+
 void appendLines(const QString &path, const QByteArray &lines)
 {
     try {
-        DurableFile::Append(path, lines);
+        // The start of a line whose write never finished goes; a whole line that only
+        // lost its line break stays.
+        DurableFile::Append(path, lines, &isWholeLine);
     } catch (const EInOutError &e) {
         failWriting(path, e.Message());
     }
@@ -142,6 +146,24 @@ std::optional<QJsonObject> parseLine(const QByteArray &line)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+bool isWholeLine(const QByteArray &line)
+{
+    return parseLine(line).has_value();
+}
+
+// The content without the start of a line whose write never finished (a full disk, the
+// station killed in the middle): no line of the journal, and no damage either — the write
+// was never reported done, and the next one cuts it off. Returned in torn.
+QByteArray withoutTornLine(const QByteArray &all, QByteArray *torn = nullptr)
+{
+    const QByteArray last = DurableFile::TornLine(all);
+    if (last.isEmpty() || isWholeLine(last))
+        return all;
+    if (torn)
+        *torn = last;
+    return all.left(all.size() - last.size());
 }
 
 QList<QByteArray> nonEmptyLines(QByteArray all)
@@ -333,7 +355,7 @@ TMeasurementJournal::Contents TMeasurementJournal::readUnlocked() const
 {
     Contents contents;
     PendingEntries entries;
-    for (const QByteArray &line : nonEmptyLines(readAll(m_path))) {
+    for (const QByteArray &line : nonEmptyLines(withoutTornLine(readAll(m_path), &contents.Torn))) {
         const std::optional<QJsonObject> object = parseLine(line);
         if (!object || !entries.Take(*object))
             contents.Unreadable.append(line);
@@ -417,6 +439,9 @@ bool TMeasurementJournal::CompactIfDone(const TCancellation &job)
                                   .arg(contents.Unreadable.size())
                                   .arg(QDir::toNativeSeparators(SetAsidePath())));
         }
+        if (!contents.Torn.isEmpty())
+            StationLog::Write(QStringLiteral("Journal der Messungen: Rest eines nicht beendeten Schreibens (%1 Bytes) verworfen.")
+                                  .arg(contents.Torn.size()));
         replaceContent(m_path, QByteArray());
     });
 }
@@ -432,7 +457,7 @@ std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::ReadSetAsid
 std::vector<TMeasurementJournal::SetAsideEntry> TMeasurementJournal::readSetAsideUnlocked() const
 {
     std::vector<SetAsideEntry> kept;
-    for (const QByteArray &line : nonEmptyLines(readAll(SetAsidePath()))) {
+    for (const QByteArray &line : nonEmptyLines(withoutTornLine(readAll(SetAsidePath())))) {
         SetAsideEntry item;
         item.Number = int(kept.size()) + 1;
         item.Line = line;

@@ -3,8 +3,10 @@
 // written here first (on the disk before the screen shows it) and marked done once its
 // row is committed, so none is lost while the server is away, hangs or refuses. The file
 // only ever grows (one line per event) until every entry is done; then it is emptied.
-// A line carries its own check sum: a line torn by a power loss, or damaged otherwise,
-// is passed over and does not stop the lines around it.
+// A line carries its own check sum: a damaged line is passed over and does not stop the
+// lines around it. A write that fails half-way (a full disk) is cut back; what stays of one
+// that never finished (killed, power lost) is the file's last line without its line
+// break, recognised as such, never counted as damage, and cut off by the next write.
 //
 // Every entry is named by its verdict's identity (a UUID, "Kennung") in every line that
 // concerns it — written, done, set aside, put back — never by a number: numbers start
@@ -52,8 +54,11 @@ public:
 
     struct Contents {
         std::vector<Entry> Pending;    // in the order they were recorded
-        QList<QByteArray> Unreadable;  // torn or damaged lines
-        QSet<QString> Unknown;         // pending entries whose last write went unanswered
+        QList<QByteArray> Unreadable;  // damaged lines
+        // The start of a last line whose write never finished (no line break, no whole
+        // line): the remains of a failed write, not damage; the next write cuts it off.
+        QByteArray Torn;
+        QSet<QString> Unknown;  // pending entries whose last write went unanswered
     };
 
     // One line of the set-aside file.

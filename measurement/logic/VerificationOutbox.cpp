@@ -133,6 +133,16 @@ TVerificationOutbox::Waiting TVerificationOutbox::Look() const
     return waiting;
 }
 
+int TVerificationOutbox::RemoveRemains() const
+{
+    const QStringList remains = QDir(m_folder).entryList({QLatin1Char('*') + kSuffix + QStringLiteral(".neu")}, QDir::Files);
+    for (const QString &name : remains) {
+        QFile::remove(QDir(m_folder).filePath(name));
+        StationLog::Write(QStringLiteral("Prüfungen des Prüfgeräts: Rest eines nicht beendeten Schreibens entfernt (%1).").arg(name));
+    }
+    return int(remains.size());
+}
+
 void TVerificationOutbox::Remove(const QString &kennung) const
 {
     for (const QString &name : QDir(m_folder).entryList({QLatin1Char('*') + kennung + kSuffix}, QDir::Files))

@@ -4,6 +4,8 @@
 // "gespeichert"), removed once its rows are committed. So a check made while the server
 // is away, or lost with a crash before the write, is written when the station next can.
 // A file that cannot be read is renamed (".unlesbar") for an administrator and named in the log.
+// A write that fails half-way (a full disk) leaves nothing behind: the file is written beside
+// and renamed only when whole.
 
 #include "measurement/logic/TesterVerification.h"
 
@@ -35,6 +37,10 @@ public:
     Waiting Look() const;
     // The check is in the database.
     void Remove(const QString &kennung) const;
+    // Removes what a write that never finished left behind (the station killed while it
+    // wrote a file: the file beside, never renamed into place). Not damage: that check was
+    // never called kept. Only while nothing writes into the outbox (at the start).
+    int RemoveRemains() const;
 
 private:
     QString fileOf(const VerificationRun &run) const;

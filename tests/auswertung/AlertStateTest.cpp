@@ -5,6 +5,7 @@
 
 #include "auswertung/meldungen/AlertBook.h"
 #include "auswertung/meldungen/AlertState.h"
+#include "auswertung/meldungen/ReportState.h"
 #include "tests/auswertung/AlertSamples.h"
 
 #include <QFile>
@@ -207,5 +208,47 @@ TEST(AlertStateFile, ADamagedFileIsSetAsideAndNamed)
         EXPECT_TRUE(state.waiting.isEmpty());
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(QFile::exists(path + QStringLiteral(".unlesbar")));
+    }
+}
+
+// The reports' state file (Meldungen.zustand) is checked like Meldungen.offen: a damaged one
+// is set aside and named, never read as "nothing sent" without a word; a sound one — also an
+// empty one, the state before the first mail — is read as it stands.
+TEST(ReportStateFile, ADamagedFileIsSetAsideAndNamedASoundOneIsRead)
+{
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        bool damaged;
+    };
+    const QList<Case> cases = {
+        {"sound", "Morgenzusammenfassung=2026-12-14\nWochenbericht=2026-12-14\n", false},
+        {"nothing sent yet", "", false},
+        {"torn", "Morgenzusammenfassung=2026-12-14\nWochenbericht=2026-1", true},
+        {"zeroed blocks", QByteArray("\0\0\0\0\0\0", 6), true},
+        {"no day", "Morgenzusammenfassung=gestern\n", true},
+        {"somebody else's file", "[Meldungen]\nMorgens=06:30\n", true},
+        {"too big", QByteArray(8000, 'x'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Meldungen.zustand"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QString problem;
+        const ReportState state = ReportState::Read(path, &problem);
+        EXPECT_EQ(!problem.isEmpty(), c.damaged) << problem.toStdString();
+        EXPECT_EQ(QFile::exists(path + QStringLiteral(".unlesbar")), c.damaged);
+        EXPECT_EQ(QFile::exists(path), !c.damaged);
+        if (c.damaged) {
+            EXPECT_TRUE(problem.contains(QStringLiteral("nicht lesbar"))) << problem.toStdString();
+            EXPECT_FALSE(state.morningSent.isValid());
+        } else if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(state.morningSent, QDate(2026, 12, 14));
+            EXPECT_EQ(state.weekSent, QDate(2026, 12, 14));
+        }
     }
 }

@@ -74,6 +74,31 @@ TEST(DoorRelay, APassDuringThePulseKeepsTheDoorOpenLonger)
     EXPECT_GE(module.writtenAtMs.at(1) - secondPassAt, 600);
 }
 
+// A module that switches at once but confirms "on" 400 ms late: the door is released for a
+// whole pulse from the confirmation, never a pulse counted from the command (which would
+// leave it released for 400 ms less than the setting, as far as the station can know).
+TEST(DoorRelay, AModuleThatConfirmsLateStillGetsTheWholePulseFromItsConfirmation)
+{
+    const int modulePort = FreeLoopbackPort();
+    TestRelayModule module(modulePort);
+    ASSERT_TRUE(module.listening);
+    const int port = FreeLoopbackPort();
+    LateAnswers late(port, modulePort, 400, module.clock);
+    ASSERT_TRUE(late.listening);
+    TDoorRelay relay;
+    relay.Configure(door(port, 2, 600));
+    QSignalSpy opened(&relay, &TDoorRelay::opened);
+    QSignalSpy closed(&relay, &TDoorRelay::closed);
+
+    relay.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed.size() == 1; }, kWaitMs));
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(module.writes, (QStringList{QStringLiteral("2=1"), QStringLiteral("2=0")}));
+    ASSERT_GE(late.answeredAtMs.size(), 1);
+    EXPECT_GE(late.answeredAtMs.at(0) - module.writtenAtMs.at(0), 400) << "the answer was not late";
+    EXPECT_GE(module.writtenAtMs.at(1) - late.answeredAtMs.at(0), 600) << "the pulse was counted from the command";
+}
+
 TEST(DoorRelay, AnUnreachableModuleIsReportedAndTheNextPassTriesAgain)
 {
     const int port = FreeLoopbackPort();

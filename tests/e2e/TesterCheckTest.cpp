@@ -14,6 +14,7 @@
 #include "platform/ComPort.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/TouchKeyboard.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -152,4 +155,47 @@ TEST_F(TesterCheck, ACheckWhileTheServerIsAwayIsKeptAndStoredWhenItAnswers)
     // The kept file goes right after the commit, on the writer's thread.
     EXPECT_TRUE(WaitFor([&] { return Services().Verifications.PendingCount() == 0; }, 10000));
     EXPECT_EQ(Rows(), 0);
+}
+
+// The disk full and the server away: the finished check is only in memory, and the screen
+// says so (never "auf der Station gesichert"), asks not to switch off, and the main screen
+// counts it. Once the disk has room, it goes into the outbox and the screen says that; when
+// the server answers, it is stored once.
+TEST_F(TesterCheck, ACheckTheDiskCannotTakeIsCalledHeldCountedAndKeptOnceThereIsRoom)
+{
+    ServerAway();
+    std::optional<FullDisk> disk(std::in_place);
+    emit FMain->verificationRequested();
+    Type(QStringLiteral("4711"));
+    SendToCheck({QStringLiteral("links 7.5E5"), QStringLiteral("ok")});
+    SendToCheck({QStringLiteral("rechts 7.5E5"), QStringLiteral("ok")});
+    SendToCheck({QStringLiteral("armband 3.5E7"), QStringLiteral("ok")});
+    ASSERT_TRUE(Window().Finished().has_value());
+    const QString stored = Window().lblStored->text();
+    // Before or after the first write has answered (the server's refusal comes quickly).
+    EXPECT_TRUE(stored.contains(QStringLiteral("Die Prüfung konnte nicht auf der Festplatte gesichert werden"))) << stored.toStdString();
+    ASSERT_TRUE(
+        WaitFor([&] { return Window().lblStored->text().startsWith(QStringLiteral("Die Datenbank ist gerade nicht erreichbar")); }, 10000));
+    for (const QString &text : {stored, Window().lblStored->text()}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("auf der Station gesichert"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Bitte die Station nicht ausschalten"))) << text.toStdString();
+    }
+    EXPECT_TRUE(FMain->StatusText().contains(
+        QStringLiteral("1 Prüfung des Prüfgeräts konnte nicht auf der Festplatte gesichert werden und wird im Speicher gehalten")))
+        << FMain->StatusText().toStdString();
+
+    disk.reset();
+    Services().Verifications.WriteNow();  // what the next try does, without its 10 s
+    ASSERT_TRUE(WaitFor([&] { return Window().lblStored->text().contains(QStringLiteral("auf der Station gesichert")); }, 10000))
+        << Window().lblStored->text().toStdString();
+    EXPECT_EQ(QDir(QDir(folder.path()).filePath(QStringLiteral("Pruefungen"))).entryList({QStringLiteral("*.json")}, QDir::Files).size(),
+              1);
+    EXPECT_FALSE(FMain->StatusText().contains(QStringLiteral("Prüfung des Prüfgeräts"))) << FMain->StatusText().toStdString();
+
+    ServerBack();
+    emit FMain->serverAnswered();
+    ASSERT_TRUE(
+        WaitFor([&] { return Window().lblStored->text() == QStringLiteral("Die Prüfung ist in der Datenbank gespeichert."); }, 10000));
+    EXPECT_EQ(Checks(), 1);
+    EXPECT_TRUE(WaitFor([&] { return Services().Verifications.PendingCount() == 0; }, 10000));
 }

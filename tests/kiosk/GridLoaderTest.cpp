@@ -2,6 +2,7 @@
 // roster and photo cache on the real server, and a proxy that can make the server hang.
 
 #include "kiosk/logic/GridLoader.h"
+#include "kiosk/logic/MainStatus.h"
 
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
@@ -14,6 +15,7 @@
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -190,7 +192,7 @@ TEST_F(GridLoaderTest, WhileTheServerIsAwayOnlyAPressTriesAndBadgesUseTheLastLis
     loader->LoadGrid(kSmd, false);
     ASSERT_TRUE(idle());
     ASSERT_TRUE(loader->Outage().IsDown());
-    EXPECT_FALSE(loader->Outage().StatusText(Clock::Now()).isEmpty());
+    EXPECT_FALSE(loader->Outage().StatusText(Clock::MonotonicMs()).isEmpty());
     loader->LoadGrid(kSmd, false);  // before the next try: not even posted
     EXPECT_EQ(worker->Pending(), 0);
     EXPECT_FALSE(loader->GridLoading());
@@ -206,6 +208,50 @@ TEST_F(GridLoaderTest, WhileTheServerIsAwayOnlyAPressTriesAndBadgesUseTheLastLis
     ASSERT_TRUE(idle());
     EXPECT_EQ(grid.size(), 1);
     EXPECT_FALSE(loader->Outage().IsDown());
+}
+
+// The wall clock jumps while the server is away (a time server answers again, somebody sets
+// the clock): the next try and the countdown keep to the monotonic clock. Set back 2 h, the
+// grid must not wait 2 h once the server is back; set forward, it must not try at once.
+TEST_F(GridLoaderTest, TheRetryAndItsCountdownFollowTheMonotonicClockWhateverTheWallClockDoes)
+{
+    struct Case {
+        const char *what;
+        qint64 wallJumpSeconds;
+    };
+    for (const Case &c : {Case{"wall clock set back 2 h", -7200}, Case{"wall clock set forward 2 h", 7200}, Case{"no jump", 0}}) {
+        SCOPED_TRACE(c.what);
+        loader.reset();
+        worker.reset();
+        start(true);
+        loader->LoadGrid(kSmd, false);
+        ASSERT_TRUE(idle());
+        proxy->RefuseNew(true);
+        proxy->Cut(proxy->FreezeOpen());
+        loader->LoadGrid(kSmd, false);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(loader->Outage().IsDown());
+
+        Clock::SetFixed(QDateTime::currentDateTime().addSecs(c.wallJumpSeconds));
+        const QString status = MainStatusText(MainStatus{false, &loader->Outage(), {}, {}, {}, {}}, Clock::MonotonicMs());
+        const QRegularExpressionMatch countdown =
+            QRegularExpression(QStringLiteral("^Keine Verbindung zur Datenbank – neuer Versuch in (\\d+) s\\.")).match(status);
+        ASSERT_TRUE(countdown.hasMatch()) << status.toStdString();
+        EXPECT_LE(countdown.captured(1).toInt(), 5);
+        EXPECT_GE(countdown.captured(1).toInt(), 1);
+        loader->LoadGrid(kSmd, false);  // the five-second reload, before the try is due
+        EXPECT_EQ(worker->Pending(), 0) << "tried before its time";
+
+        proxy->RefuseNew(false);
+        Clock::Advance(5000);  // the monotonic clock has run on past the try
+        QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
+        loader->LoadGrid(kSmd, false);  // no button pressed: the reload alone
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(grid.size(), 1);
+        EXPECT_FALSE(loader->Outage().IsDown());
+        EXPECT_TRUE(MainStatusText(MainStatus{false, &loader->Outage(), {}, {}, {}, {}}, Clock::MonotonicMs()).isEmpty());
+        Clock::Reset();
+    }
 }
 
 // A job the worker gave up (its server hung) changes nothing when its answer comes late:

@@ -1,6 +1,7 @@
 #include "kiosk/logic/DepartmentTable.h"
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
+#include "kiosk/logic/CacheFillReport.h"
 #include "kiosk/logic/OutageMonitor.h"
 #include "tests/support/Seed.h"
 
@@ -78,21 +79,51 @@ TEST(GridPages, PagesOf24AndTheFirstPageAfterReset)
 TEST(OutageMonitor, ReportsOnceAndBacksOffUpToAMinute)
 {
     TOutageMonitor monitor;
-    QDateTime t(QDate(2026, 12, 13), QTime(8, 0));
+    qint64 t = 1000000;
     EXPECT_TRUE(monitor.MayTry(t));
     QList<int> intervals;
     for (int i = 0; i < 7; ++i) {
         monitor.Failed(QStringLiteral("EMyError: Can't connect"), t);
         intervals << monitor.RetrySeconds();
-        EXPECT_FALSE(monitor.MayTry(t.addSecs(monitor.RetrySeconds() - 1)));
-        t = monitor.NextTry();
+        EXPECT_FALSE(monitor.MayTry(t + monitor.RetrySeconds() * 1000 - 1));
+        t = monitor.NextTryMs();
         EXPECT_TRUE(monitor.MayTry(t));
     }
     EXPECT_EQ(intervals, (QList<int>{5, 10, 20, 40, 60, 60, 60}));
     // German only, and never "in 0 s".
-    EXPECT_EQ(monitor.StatusText(t.addSecs(-12)), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in 12 s."));
+    EXPECT_EQ(monitor.StatusText(t - 12000), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in 12 s."));
+    EXPECT_EQ(monitor.StatusText(t - 200), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in 1 s."));
     EXPECT_EQ(monitor.StatusText(t), QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft."));
     monitor.Succeeded();
     EXPECT_TRUE(monitor.StatusText(t).isEmpty());
     EXPECT_TRUE(monitor.MayTry(t));
+}
+
+// The caches' figures go into the log when they changed, at most once a minute, and at once
+// when a cache reaches its bound; nothing while they stay the same.
+TEST(CacheFillReport, WritesChangedFiguresOnceAMinuteAndAtOnceWhenACacheIsFull)
+{
+    CacheFill fill;
+    fill.DecodedLimitBytes = 1000 * 1024;
+    fill.StoreInUse = true;
+    fill.StoreLimitBytes = 100 * 1024;
+    TCacheFillReport report;
+    const auto step = [&](int photos, qint64 decodedKb, qint64 storeKb, qint64 atMs) {
+        fill.Photos = photos;
+        fill.DecodedBytes = decodedKb * 1024;
+        fill.StoreBytes = storeKb * 1024;
+        fill.StoreFiles = photos;
+        return report.Next(fill, atMs);
+    };
+    EXPECT_EQ(step(10, 100, 10, 0), QStringLiteral("Zwischenspeicher: Fotos im Speicher 10 (gepackt 0 KB, entpackt 100 von 1000 KB); "
+                                                   "Fotospeicher auf der Platte 10 Dateien (10 von 100 KB)."));
+    EXPECT_TRUE(step(20, 200, 20, 30000).isEmpty()) << "within the minute";
+    EXPECT_FALSE(step(30, 300, 30, 60000).isEmpty());
+    EXPECT_TRUE(step(30, 300, 30, 200000).isEmpty()) << "unchanged";
+    EXPECT_TRUE(step(40, 950, 50, 200001)
+                    .endsWith(QStringLiteral("entpackt 950 von 1000 KB, voll); Fotospeicher auf der Platte 40 "
+                                             "Dateien (50 von 100 KB).")))
+        << "full: at once";
+    EXPECT_TRUE(step(41, 960, 60, 200002).isEmpty()) << "still full, within the minute";
+    EXPECT_TRUE(step(42, 960, 95, 200003).endsWith(QStringLiteral("(95 von 100 KB, voll).")));
 }

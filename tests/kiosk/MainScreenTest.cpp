@@ -331,7 +331,7 @@ TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
     Services().Worker.SetSettings(working);
     reload();  // too early: not tried
     EXPECT_TRUE(FMain->Outage().IsDown());
-    Clock::SetFixed(kNow.addSecs(5));
+    Clock::Advance(5000);  // the retry waits on the monotonic clock
     reload();
     EXPECT_FALSE(FMain->Outage().IsDown());
     EXPECT_TRUE(FMain->StatusText().isEmpty());

@@ -158,6 +158,9 @@ TEST_F(Journal, AnEntryThatWentBackAfterItsDoneMarkWaitsAgainAndOnlyOnce)
     EXPECT_TRUE(journal.Read().Unknown.isEmpty());
 }
 
+// A damaged line is passed over without losing the others and counts as damage. The start
+// of a last line whose write never finished (a power loss, a full disk) is no damage: it is
+// passed over as well, and the next write cuts it off.
 TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
 {
     struct Case {
@@ -165,24 +168,33 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
         // Changes the file holding the entries a, b (b marked done) and c.
         std::function<QByteArray(const QList<QByteArray> &lines)> damage;
         QStringList pending;
+        int damaged;  // lines that count as damage
     };
     const QList<Case> cases = {
         {"a power loss tore the last line",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[2] + '\n' + l[3].left(25); },
-         {QStringLiteral("a")}},
+         {QStringLiteral("a")},
+         0},
         {"a damaged entry in the middle",
          [](const QList<QByteArray> &l) {
              QByteArray bad = l[0];
              bad.replace("\"a\"", "\"x\"");
              return bad + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n';
          },
-         {QStringLiteral("c")}},
+         {QStringLiteral("c")},
+         1},
         {"a torn done mark keeps its entry waiting (the replay finds the row)",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[3] + '\n' + l[2].left(8); },
-         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+         0},
+        {"a whole last line that only lost its line break (an editor)",
+         [](const QList<QByteArray> &l) { return l[0] + '\n' + l[1] + '\n' + l[2] + '\n' + l[3]; },
+         {QStringLiteral("a"), QStringLiteral("c")},
+         0},
         {"garbage bytes",
          [](const QList<QByteArray> &l) { return l[0] + '\n' + QByteArray(40, '\0') + '\n' + l[1] + '\n' + l[2] + '\n' + l[3] + '\n'; },
-         {QStringLiteral("a"), QStringLiteral("c")}},
+         {QStringLiteral("a"), QStringLiteral("c")},
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,14 +209,17 @@ TEST_F(Journal, TornAndDamagedLinesArePassedOverWithoutLosingTheOthers)
 
         const TMeasurementJournal::Contents contents = journal.Read();
         EXPECT_EQ(Names(contents.Pending), c.pending);
-        EXPECT_EQ(contents.Unreadable.size(), 1);
+        EXPECT_EQ(contents.Unreadable.size(), c.damaged);
 
-        // A new entry after a torn line starts on a line of its own and reads back whole.
+        // A new entry after a torn line starts on a line of its own and reads back whole;
+        // the fragment is gone with it.
         journal.Append(Verdict(QStringLiteral("neu")));
         QStringList expected = c.pending;
         expected << QStringLiteral("neu");
         EXPECT_EQ(Names(journal.Read().Pending), expected);
-        EXPECT_EQ(journal.Read().Unreadable.size(), 1);
+        EXPECT_EQ(journal.Read().Unreadable.size(), c.damaged);
+        EXPECT_TRUE(journal.Read().Torn.isEmpty());
+        EXPECT_TRUE(FileBytes(path()).endsWith('\n'));
     }
 }
 
@@ -223,7 +238,7 @@ TEST_F(Journal, ASetAsideEntryIsKeptBesideTheJournalAndCanBePutBack)
     // Emptying the journal keeps the set-aside record, and damaged lines join it.
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::Append));
-    file.write("{\"Eintr");
+    file.write("{\"Eintr\n");  // a damaged line; not the remains of an unfinished write
     file.close();
     journal.MarkDone(QStringLiteral("kennung-b"));
     EXPECT_TRUE(journal.CompactIfDone());

@@ -9,6 +9,7 @@
 #include "db/MyConnection.h"
 #include "measurement/logic/MeasurementStore.h"
 #include "tests/support/FreezingProxy.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/EventWait.h"
@@ -16,12 +17,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -53,7 +56,9 @@ protected:
     }
 
     // The station's worker and writer, connected through the proxy, on a fresh database.
-    void start(const QString &journal)
+    // keepIdleSessions: the server keeps a session idle inside its transaction for long (so
+    // a COMMIT held in the proxy can still land late).
+    void start(const QString &journal, bool keepIdleSessions = false)
     {
         writer.reset();
         worker.reset();
@@ -66,7 +71,11 @@ protected:
         station.Server = QStringLiteral("127.0.0.1");
         station.Port = proxy->Port();
         worker = std::make_unique<TDatabaseWorker>();
-        worker->SetSettings(WorkerSettingsOf(station));
+        ConnectionSettings settings = WorkerSettingsOf(station);
+        if (keepIdleSessions)
+            settings.InitStatements.replaceInStrings(QRegularExpression(QStringLiteral("idle_transaction_timeout = \\d+")),
+                                                     QStringLiteral("idle_transaction_timeout = 600"));
+        worker->SetSettings(settings);
         writer = std::make_unique<TVerdictWriter>(worker.get(), journal);
         reports.clear();
         lost.clear();
@@ -181,7 +190,7 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
         {"hangs before its insert, comes back before the successor", kInsert, Then::ReleaseBeforeItsSuccessor, true},
         {"hangs before its insert, comes back after the successor wrote and emptied the journal", kInsert, Then::ReleaseAfterItsSuccessor,
          true},
-        {"hangs in its commit, which lands after the successor waited for its locks", kCommit, Then::ReleaseAfterItsSuccessor, true},
+        {"hangs in its commit, which comes after the successor ended its session", kCommit, Then::ReleaseAfterItsSuccessor, true},
         {"hangs in its commit, which never lands", kCommit, Then::CutAfterItsSuccessor, true},
         {"held in memory (journal not writable), commit lands late", kCommit, Then::ReleaseAfterItsSuccessor, false},
         {"held in memory (journal not writable), commit never lands", kCommit, Then::CutAfterItsSuccessor, false},
@@ -213,13 +222,13 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
                 break;
             case Then::ReleaseAfterItsSuccessor:
             case Then::CutAfterItsSuccessor: {
-                // A successor on a fresh connection has tried: written it, or waited for the
-                // locks of the hanging transaction in vain.
+                // A successor on a fresh connection has tried: ended the hanging session and
+                // written it, or failed and waits.
                 int tries = 0;
                 const QMetaObject::Connection counting =
                     QObject::connect(writer.get(), &TVerdictWriter::waiting, writer.get(), [&] { ++tries; });
-                const bool successorDone = WaitFor(
-                    [&] { return (rows(QStringLiteral("a")) == 1 && c.freezeAt == kInsert && journalEmpty()) || tries >= 1; }, 20000);
+                const bool successorDone =
+                    WaitFor([&] { return (rows(QStringLiteral("a")) == 1 && writer->PendingCount() == 0) || tries >= 1; }, 20000);
                 QObject::disconnect(counting);
                 ASSERT_TRUE(successorDone);
                 if (c.then == Then::ReleaseAfterItsSuccessor)
@@ -242,4 +251,45 @@ TEST_F(StallAndRecover, EveryInterleavingOfAGivenUpWriteLeavesOneRow)
                   recorded.Stamped.DatumEsdMessung);
         EXPECT_EQ(writer->HeldCount(), 0);
     }
+}
+
+// A verdict the full disk could not take is written straight into the database by a run that
+// is given up while its COMMIT hangs; the COMMIT lands after all. Then the disk has room, the
+// verdict goes into the journal, and the next run finds its row there: one row, and the
+// station reports it written once.
+TEST_F(StallAndRecover, AHeldVerdictThatReachesTheDatabaseAndThenTheJournalIsReportedWrittenOnce)
+{
+    start(dir.filePath(QStringLiteral("Journal-gehalten.txt")), true);
+    std::optional<FullDisk> disk(std::in_place);
+    proxy->FreezeAtStatement(kCommit);
+    const TVerdictWriter::Recorded recorded = writer->Record(PassNamed(QStringLiteral("a")));
+    ASSERT_FALSE(recorded.Journaled);
+    const QString a = recorded.Stamped.Kennung;
+    ASSERT_TRUE(WaitFor([&] { return proxy->Frozen().size() == 1; }, 10000));
+    const QList<int> stale = proxy->Frozen();
+    proxy->RefuseNew(true);  // no successor reaches the server meanwhile
+    ASSERT_TRUE(WaitFor([&] { return worker->Stalled(); }, 10000));
+    EXPECT_EQ(writer->HeldCount(), 1);
+    int tries = 0;
+    QObject::connect(writer.get(), &TVerdictWriter::waiting, writer.get(), [&] { ++tries; });
+
+    proxy->Release(stale);
+    ASSERT_TRUE(WaitFor([&] { return proxy->Closed(stale.front()) || rows(QStringLiteral("a")) == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return rows(QStringLiteral("a")) == 1; }, 15000)) << "the late COMMIT did not land";
+    // The disk stays full a while, and the writer tries again in vain meanwhile: the verdict
+    // is in the database, but the writer has not seen it there.
+    ASSERT_TRUE(WaitFor([&] { return tries >= 1; }, 15000));
+    EXPECT_EQ(writer->HeldCount(), 1);
+    EXPECT_TRUE(reports.isEmpty()) << "reported before the writer saw it written";
+
+    disk.reset();
+    proxy->RefuseNew(false);
+    writer->WriteNow();  // the held verdict goes into the journal, and from there its way
+    EXPECT_TRUE(WaitFor([&] { return writer->PendingCount() == 0 && journalEmpty(); }, 30000));
+    ASSERT_TRUE(worker->WaitForIdle(15000));
+    EXPECT_EQ(rows(QStringLiteral("a")), 1);
+    EXPECT_EQ(identityRows(a), 1);
+    EXPECT_EQ(reported(a), 1);
+    EXPECT_EQ(writer->HeldCount(), 0);
+    EXPECT_TRUE(lost.isEmpty());
 }

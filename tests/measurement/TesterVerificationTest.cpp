@@ -13,6 +13,7 @@
 #include "db/MyConnection.h"
 #include "platform/Clock.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/StationDatabase.h"
 #include "tests/support/TestDatabase.h"
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -269,4 +272,152 @@ TEST(VerificationWriter, KeepsTheCheckWhileTheServerIsAwayAndWritesItOnceWhenItI
     restarted.WriteNow();
     ASSERT_TRUE(worker.WaitForIdle(10000));
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG")), 1);
+}
+
+// What the screen is told about a finished check, against where the check really is: "auf
+// der Station gesichert" only while its file is in the outbox; held in memory, it asks not
+// to switch the station off; a refusal of the database is called one. When the disk has
+// room again, a held check goes into the outbox and the words follow.
+TEST(VerificationWriter, SaysWhereTheCheckIsOnTheDiskInMemoryOrRefused)
+{
+    Db().Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_PRUEFUNG"));
+    Db().Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_MESSWERTE"));
+    enum class Server { Away, Refuses };
+    struct Case {
+        const char *what;
+        bool diskFull;
+        Server server;
+        QString says;
+    };
+    const QString onDisk = QStringLiteral("auf der Station gesichert");
+    const QList<Case> cases = {
+        {"on the disk, server away", false, Server::Away,
+         QStringLiteral("Die Datenbank ist gerade nicht erreichbar (%1). Die Prüfung ist auf der Station gesichert und wird gespeichert, "
+                        "sobald die Datenbank wieder antwortet.")},
+        {"on the disk, refused", false, Server::Refuses,
+         QStringLiteral("Die Datenbank hat die Prüfung abgelehnt (%1). Die Prüfung ist auf der Station gesichert; die Station versucht es "
+                        "weiter. Bitte den Fehler melden.")},
+        {"disk full, server away", true, Server::Away,
+         QStringLiteral("Die Datenbank ist gerade nicht erreichbar (%1). Die Prüfung konnte nicht auf der Festplatte gesichert werden "
+                        "(%2) und wird nur im Speicher gehalten; die Station versucht es weiter. Bitte die Station nicht ausschalten "
+                        "und den Fehler melden.")},
+        {"disk full, refused", true, Server::Refuses,
+         QStringLiteral("Die Datenbank hat die Prüfung abgelehnt (%1). Die Prüfung konnte nicht auf der Festplatte gesichert werden (%2) "
+                        "und wird nur im Speicher gehalten; die Station versucht es weiter. Bitte die Station nicht ausschalten und den "
+                        "Fehler melden.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Pruefungen"));
+        if (c.server == Server::Refuses)
+            Db().Exec(
+                QStringLiteral("CREATE TRIGGER PRUEFUNG_ABGELEHNT BEFORE INSERT ON ESD_PRUEFGERAET_PRUEFUNG FOR EACH ROW "
+                               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Pruefungen gesperrt'"));
+        TDatabaseWorker worker;
+        worker.SetSettings(c.server == Server::Away ? Refused() : Reachable());
+        TVerificationWriter writer(&worker, folder);
+        QString problem;
+        QObject::connect(&writer, &TVerificationWriter::waiting, [&](const QString &reason) { problem = reason; });
+        std::optional<FullDisk> disk;
+        if (c.diskFull)
+            disk.emplace();
+        const VerificationRun run = RunWith(QStringLiteral("7.5E5"), QStringLiteral("7.5E5"), QStringLiteral("3.5E7"));
+        const TVerificationWriter::Recorded recorded = writer.Record(run);
+        EXPECT_EQ(recorded.Kept, !c.diskFull);
+        EXPECT_EQ(TVerificationWriter::Notice(writer.Progress(run.Kennung)).contains(onDisk), !c.diskFull) << "before the first write";
+        ASSERT_TRUE(WaitFor([&] { return !problem.isEmpty(); }, 10000));
+
+        const CheckProgress progress = writer.Progress(run.Kennung);
+        EXPECT_FALSE(progress.Written);
+        EXPECT_EQ(progress.Kept, !c.diskFull);
+        EXPECT_EQ(progress.Refused, c.server == Server::Refuses);
+        const QString expected = c.diskFull ? c.says.arg(problem, recorded.Error) : c.says.arg(problem);
+        EXPECT_EQ(TVerificationWriter::Notice(progress), expected);
+        EXPECT_EQ(TVerificationOutbox(folder).Count(), c.diskFull ? 0 : 1);
+        EXPECT_EQ(writer.StatusLines().size(), c.diskFull ? 1 : 0) << "the main screen counts what only memory holds";
+
+        // Room on the disk again: the held check goes into the outbox with the next try.
+        disk.reset();
+        QStringList kept;
+        QObject::connect(&writer, &TVerificationWriter::kept, [&](const QString &kennung) { kept << kennung; });
+        writer.WriteNow();
+        ASSERT_TRUE(worker.WaitForIdle(10000));
+        EXPECT_EQ(kept, c.diskFull ? QStringList{run.Kennung} : QStringList{});
+        EXPECT_EQ(TVerificationOutbox(folder).Count(), 1);
+        EXPECT_EQ(writer.HeldCount(), 0);
+        EXPECT_TRUE(writer.StatusLines().isEmpty());
+        EXPECT_TRUE(TVerificationWriter::Notice(writer.Progress(run.Kennung)).contains(onDisk));
+        if (c.server == Server::Refuses)
+            Db().Exec(QStringLiteral("DROP TRIGGER PRUEFUNG_ABGELEHNT"));
+    }
+    EXPECT_EQ(Db().Count(QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG")), 0);
+}
+
+// Switched off while the check was held in memory only: it is gone, and nothing had called
+// it kept on the station. The next start has nothing to write and claims nothing.
+TEST(VerificationWriter, ACheckHeldInMemoryIsGoneAfterTheStationStopsAndWasNeverCalledKept)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Pruefungen"));
+    TDatabaseWorker worker;
+    worker.SetSettings(Refused());
+    QStringList said;
+    {
+        // Still full when the station goes: a kill leaves no last chance to write anything.
+        const FullDisk disk;
+        TVerificationWriter writer(&worker, folder);
+        const VerificationRun run = RunWith(QStringLiteral("7.5E5"), QStringLiteral("7.5E5"), QStringLiteral("3.5E7"));
+        QObject::connect(&writer, &TVerificationWriter::waiting,
+                         [&](const QString &) { said << TVerificationWriter::Notice(writer.Progress(run.Kennung)); });
+        EXPECT_FALSE(writer.Record(run).Kept);
+        said << TVerificationWriter::Notice(writer.Progress(run.Kennung));
+        ASSERT_TRUE(WaitFor([&] { return said.size() >= 2; }, 10000));
+        ASSERT_TRUE(worker.WaitForIdle(10000));
+    }
+    for (const QString &text : said) {
+        EXPECT_FALSE(text.contains(QStringLiteral("auf der Station gesichert"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Bitte die Station nicht ausschalten"))) << text.toStdString();
+    }
+    const TVerificationWriter restarted(&worker, folder);
+    EXPECT_EQ(restarted.PendingCount(), 0);
+    EXPECT_EQ(TVerificationOutbox(folder).Count(), 0);
+}
+
+// A full disk that takes part of the check's file, and a station killed while it wrote one:
+// neither leaves anything an administrator would have to look at, and the check is still
+// stored once.
+TEST(VerificationWriter, WhatAFailedWriteOfTheOutboxLeavesIsNoDamage)
+{
+    Db().Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_PRUEFUNG"));
+    Db().Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_MESSWERTE"));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Pruefungen"));
+    const auto everything = [&] { return QDir(folder).entryList(QDir::Files); };
+    TDatabaseWorker worker;
+    worker.SetSettings(Refused());
+    const VerificationRun run = RunWith(QStringLiteral("7.5E5"), QStringLiteral("7.5E5"), QStringLiteral("3.5E7"));
+    {
+        TVerificationWriter writer(&worker, folder);
+        {
+            const FullDisk disk(100);
+            EXPECT_FALSE(writer.Record(run).Kept);
+        }
+        EXPECT_TRUE(everything().isEmpty()) << everything().join(QLatin1Char(' ')).toStdString();
+        // The station killed while it wrote the file beside.
+        QFile torn(QDir(folder).filePath(QStringLiteral("20260101-080000-abc.json.neu")));
+        ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+        torn.write("{\n    \"KANAELE\": [");
+        torn.close();
+        ASSERT_TRUE(worker.WaitForIdle(10000));
+        worker.SetSettings(Reachable());
+        QStringList written;
+        QObject::connect(&writer, &TVerificationWriter::written, [&](const QString &kennung) { written << kennung; });
+        writer.WriteNow();
+        ASSERT_TRUE(WaitFor([&] { return written.size() == 1; }, 10000));
+    }
+    TVerificationWriter restarted(&worker, folder);
+    EXPECT_TRUE(everything().isEmpty()) << everything().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(restarted.PendingCount(), 0);
+    EXPECT_EQ(Db().Count(QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), QStringLiteral("KENNUNG = '%1'").arg(run.Kennung)), 1);
 }

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
 #include "platform/StationLog.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TestDatabase.h"
 
@@ -44,18 +45,6 @@ void Settle(TDatabaseWorker &worker)
     ASSERT_TRUE(worker.WaitForIdle(15000));
     QCoreApplication::processEvents();
 }
-
-// A disk that is full: every write of the journal (and of the set-aside file) fails.
-struct FullDisk {
-    FullDisk() { DurableFile::SetOperations(&operations); }
-    ~FullDisk() { DurableFile::SetOperations(nullptr); }
-    static long long write(int, const char *, std::size_t)
-    {
-        errno = ENOSPC;
-        return -1;
-    }
-    DurableFile::Operations operations{&FullDisk::write, DurableFile::SystemOperations().sync};
-};
 
 }  // namespace
 
@@ -182,6 +171,54 @@ TEST_F(HeldVerdicts, AVerdictTheFullDiskCannotTakeIsKeptAndStoredLater)
         EXPECT_FALSE(writer->Passes().Waiting(12));
         EXPECT_TRUE(writer->StatusLines().isEmpty());
         EXPECT_TRUE(lost.isEmpty());
+    }
+}
+
+// A full disk takes half a journal line and refuses the rest; or the station is killed in
+// the middle of a line. What stays of that write is no damage: no "unlesbar" line for an
+// administrator afterwards, and every verdict stored once.
+TEST_F(HeldVerdicts, AFragmentOfAFailedJournalWriteIsNoDamageAndEveryVerdictIsStoredOnce)
+{
+    const QString journalPath = dir.filePath(QStringLiteral("journal.txt"));
+    for (const bool killedMidLine : {false, true}) {
+        SCOPED_TRACE(killedMidLine ? "killed in the middle of a line, started again" : "the disk full half-way through a line");
+        fresh();
+        QStringList identities;
+        identities << writer->Record(PassOf(12, QStringLiteral("vorher"))).Stamped.Kennung;
+        Settle(worker);
+        if (killedMidLine) {
+            writer.reset();
+            QFile file(journalPath);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("{\"Kennung\":\"8d2c\",\"ZEITSTEMPEL\":\"2026-0");  // the rest never came
+            file.close();
+            writer = std::make_unique<TVerdictWriter>(&worker, journalPath);
+            EXPECT_TRUE(writer->StatusLines().isEmpty());
+        } else {
+            FullDisk full(30);
+            const TVerdictWriter::Recorded recorded = writer->Record(PassOf(12, QStringLiteral("halb")));
+            EXPECT_FALSE(recorded.Journaled);
+            identities << recorded.Stamped.Kennung;
+            QFile file(journalPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().endsWith('\n')) << "the short write was not cut back";
+        }
+        identities << writer->Record(PassOf(12, QStringLiteral("nachher"))).Stamped.Kennung;
+        Settle(worker);
+
+        worker.SetSettings(serverBack());
+        writer->WriteNow();
+        Settle(worker);
+        EXPECT_EQ(rows(), identities.size());
+        for (const QString &identity : identities)
+            EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_KENNUNG"), QStringLiteral("KENNUNG = '%1'").arg(identity)), 1);
+        EXPECT_EQ(writer->PendingCount(), 0);
+        EXPECT_TRUE(TMeasurementJournal(journalPath).IsEmpty());
+        EXPECT_EQ(writer->SetAsideCounts().Damaged, 0);
+        EXPECT_FALSE(writer->StatusLines().join(QLatin1Char(' ')).contains(QStringLiteral("unlesbar")))
+            << writer->StatusLines().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(lost.isEmpty());
+        QFile::remove(TMeasurementJournal(journalPath).SetAsidePath());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -80,6 +81,43 @@ protected:
         }
         return QModbusTcpServer::processRequest(request);
     }
+};
+
+// Stands between the station and a module and passes the module's answers on late: a module
+// that switches at once but confirms slowly (a busy gateway, a slow network). Requests go
+// through at once; each answer is held for delayMs. Records when it passed each answer on,
+// on the given clock (the module's, so the times compare with its writes).
+class LateAnswers {
+public:
+    LateAnswers(int listenPort, int modulePort, int delayMs, const QElapsedTimer &clock)
+        : m_modulePort(modulePort), m_delayMs(delayMs), m_clock(clock)
+    {
+        listening = m_server.listen(QHostAddress::LocalHost, quint16(listenPort));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection()) {
+                auto *module = new QTcpSocket(client);
+                module->connectToHost(QHostAddress::LocalHost, quint16(m_modulePort));
+                QObject::connect(client, &QTcpSocket::readyRead, module, [client, module] { module->write(client->readAll()); });
+                QObject::connect(module, &QTcpSocket::readyRead, client, [this, client, module] {
+                    const QByteArray answer = module->readAll();
+                    QTimer::singleShot(m_delayMs, client, [this, client, answer] {
+                        client->write(answer);
+                        client->flush();
+                        answeredAtMs << m_clock.elapsed();
+                    });
+                });
+                QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    bool listening = false;
+    QList<qint64> answeredAtMs;
+
+private:
+    QTcpServer m_server;
+    int m_modulePort;
+    int m_delayMs;
+    const QElapsedTimer &m_clock;
 };
 
 // Takes connections and never answers: a module that hangs.
