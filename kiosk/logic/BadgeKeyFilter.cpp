@@ -33,13 +33,23 @@ TBadgeKeyFilter::TBadgeKeyFilter(QObject *parent) : QObject(parent)
 {
     m_sendOn.setSingleShot(true);
     m_sendOn.setInterval(kSendOnAfterMs);
-    connect(&m_sendOn, &QTimer::timeout, this, [this] {
-        m_reader.Reset();
-        sendHeldOn();
-    });
+    connect(&m_sendOn, &QTimer::timeout, this, [this] { sendOnUnlessTheRunGoesOn(); });
 }
 
 TBadgeKeyFilter::~TBadgeKeyFilter() = default;
+
+void TBadgeKeyFilter::sendOnUnlessTheRunGoesOn()
+{
+    // The station may have been busy while the reader typed (a repaint, a loaded machine):
+    // keys the window system delivered meanwhile wait unread, and this timer came first.
+    // They are read now; if the run goes on with them, it is still a reader's.
+    const quint64 before = m_keysSeen;
+    QCoreApplication::processEvents();
+    if (m_keysSeen != before || m_sendOn.isActive())
+        return;
+    m_reader.Reset();
+    sendHeldOn();
+}
 
 void TBadgeKeyFilter::SetEnabled(bool enabled)
 {
@@ -66,6 +76,7 @@ bool TBadgeKeyFilter::eventFilter(QObject *watched, QEvent *event)
 
 bool TBadgeKeyFilter::keyPressed(QObject *target, QKeyEvent *key)
 {
+    ++m_keysSeen;
     // The platform's time of the key where it has one: keys queued while the station was
     // busy still show the reader's pace.
     const qint64 at = key->timestamp() != 0 ? qint64(key->timestamp()) : Clock::MonotonicMs();

@@ -374,8 +374,10 @@ TEST_F(Screens, BoxesAndNotices)
     });
     ASSERT_TRUE(WaitFor([&] { return chosen == -1; }, 20000)) << "Abbrechen was tapped";
 
-    // The short message, in the middle of the main window.
+    // The short message, in the middle of the main window (held for its picture: it goes by
+    // itself after a second, a 4K screenshot on a busy machine takes longer).
     FKurzmeldung->Start(QStringLiteral("Gespeichert!"), QString());
+    FKurzmeldung->Timer1->stop();
     EXPECT_EQ(FKurzmeldung->Host(), FMain);
     const QImage saved = Shot(QStringLiteral("07-kurzmeldung"));
     ExpectEverythingInsideTheScreen();
@@ -383,6 +385,7 @@ TEST_F(Screens, BoxesAndNotices)
     // The message's design: panel and shadow span 10..293 x 11..108 of its 309 x 119.
     ExpectCentredOnTheMainWindow(message.center() + QPointF(3.0, 0.0) * FKurzmeldung->Scale(), "the short message");
     ExpectPanelOnScreen(saved, FKurzmeldung->JvSecretPanel1, QColor(255, 255, 128), 3, "the yellow panel");
+    FKurzmeldung->Timer1->start();
     EXPECT_TRUE(WaitFor([] { return !FKurzmeldung->isVisible(); }, 5000)) << "it goes by itself";
 
     // The notice of the protected area, closed by a tap on the sign.
