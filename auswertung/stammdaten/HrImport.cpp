@@ -56,6 +56,32 @@ Current currentOf(TMyConnection &connection)
     return current;
 }
 
+// The photos of the HR file: entries of its ZIP archive.
+class ArchivePhotos : public ImportPhotos {
+public:
+    explicit ArchivePhotos(ZipArchive *archive) : m_archive(archive) {}
+    QByteArray Original(const QString &name, QString &refusal) const override
+    {
+        if (!m_archive) {
+            refusal = QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(name);
+            return {};
+        }
+        const ZipArchive::Entry *entry = m_archive->Find(name);
+        if (!entry) {
+            refusal = QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(name);
+            return {};
+        }
+        QString problem;
+        const QByteArray original = m_archive->Extract(*entry, PhotoPreparation::MaxBytes, &problem);
+        if (original.isEmpty())
+            refusal = QStringLiteral("Foto: ") + (problem.isEmpty() ? QStringLiteral("„%1“ ist leer.").arg(entry->name) : problem);
+        return original;
+    }
+
+private:
+    ZipArchive *m_archive;
+};
+
 QString holderText(const PersonValues &p)
 {
     return QStringLiteral("%1 (Nr. %2%3)").arg(p.FullName()).arg(p.id).arg(p.inaktiv ? QStringLiteral(", inaktiv") : QString());
@@ -83,26 +109,34 @@ namespace HrImport {
 
 ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing)
 {
-    ImportPlan plan;
-    plan.switchOff = switchOffMissing;
     const ImportRows file = ImportRowsReader::Read(csv);
     if (!file.problem.isEmpty()) {
+        ImportPlan plan;
+        plan.switchOff = switchOffMissing;
         plan.problem = file.problem;
         return plan;
     }
-    plan.rows = int(file.rows.size() + file.refusals.size());
-    plan.windows1252 = file.windows1252;
-    plan.refusals = file.refusals;
-
     std::optional<ZipArchive> archive;
     if (!photos.isEmpty()) {
         QString problem;
         archive = ZipArchive::Open(photos, &problem);
         if (!archive) {
+            ImportPlan plan;
+            plan.switchOff = switchOffMissing;
             plan.problem = problem;
             return plan;
         }
     }
+    return Plan(connection, file, ArchivePhotos(archive ? &*archive : nullptr), switchOffMissing);
+}
+
+ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportPhotos &photos, bool switchOffMissing)
+{
+    ImportPlan plan;
+    plan.switchOff = switchOffMissing;
+    plan.rows = int(file.rows.size() + file.refusals.size());
+    plan.windows1252 = file.windows1252;
+    plan.refusals = file.refusals;
 
     const Current current = currentOf(connection);
     for (const ImportRow &row : file.rows) {
@@ -134,7 +168,7 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         after.personalnummer = row.values.personalnummer;
         after.esdTest = row.values.esdTest;
         // A file without the column leaves everybody's language as it is.
-        if (file.hasLanguageColumn)
+        if (row.hasSprache)
             after.sprache = row.values.sprache;
         after.inaktiv = false;  // in the file: works here (again)
         if (row.values.abteilung.isEmpty()) {
@@ -164,19 +198,10 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         }
 
         if (!row.photoFile.isEmpty()) {
-            if (!archive) {
-                refuse(QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(row.photoFile));
-                continue;
-            }
-            const ZipArchive::Entry *entry = archive->Find(row.photoFile);
-            if (!entry) {
-                refuse(QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(row.photoFile));
-                continue;
-            }
-            QString problem;
-            const QByteArray original = archive->Extract(*entry, PhotoPreparation::MaxBytes, &problem);
+            QString refusal;
+            const QByteArray original = photos.Original(row.photoFile, refusal);
             if (original.isEmpty()) {
-                refuse(QStringLiteral("Foto: ") + (problem.isEmpty() ? QStringLiteral("„%1“ ist leer.").arg(entry->name) : problem));
+                refuse(refusal);
                 continue;
             }
             const QString source = QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Md5).toHex());
@@ -223,7 +248,7 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
     return plan;
 }
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when)
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft)
 {
     ImportOutcome outcome;
     for (const ImportChange &change : plan.changes) {
@@ -235,10 +260,11 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
         try {
             const QString version = change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
             const SaveOutcome saved =
-                PersonStore::SaveImported(connection, p, version, change.photo.isEmpty() ? nullptr : &photo, user, when);
-            if (saved.Saved())
+                PersonStore::SaveImported(connection, p, version, change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
+            if (saved.Saved()) {
                 ++outcome.saved;
-            else
+                outcome.savedIds << saved.id;
+            } else
                 fail(saved.problems.join(QLatin1Char(' ')));
         } catch (const Exception &e) {
             qWarning().noquote() << "Auswertung: Import bei" << p.personalnummer.left(50) << "angehalten –" << DescribeException(e);

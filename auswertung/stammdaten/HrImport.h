@@ -45,15 +45,30 @@ struct ImportPlan {
 
 struct ImportOutcome {
     int saved = 0;
+    QList<int> savedIds;          // MITARBEITER_ID of each person saved, in the plan's order
     QList<ImportRefusal> failed;  // people the database refused, with the reason
     bool stopped = false;         // the database failed; the rest was not tried
+};
+
+// Where the photos of the rows come from: the ZIP archive that came with the file, or the
+// photos inside the API's list.
+class ImportPhotos {
+public:
+    virtual ~ImportPhotos() = default;
+    // The photo as delivered (at most PhotoPreparation::MaxBytes); empty with the German
+    // reason the row is refused for.
+    virtual QByteArray Original(const QString &name, QString &refusal) const = 0;
 };
 
 namespace HrImport {
 
 // Photos: the ZIP archive's bytes (empty when none came along).
 ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);
+// The same for rows read elsewhere (the API): rows that ImportRowChecker has checked.
+ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing);
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when);
+// herkunft: the origin the change protocol records ("Import", "API").
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,
+                    const QString &herkunft = QStringLiteral("Import"));
 
 }  // namespace HrImport

@@ -326,9 +326,9 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
 }
 
 SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
-                         const QString &user, const QDateTime &when)
+                         const QString &user, const QDateTime &when, const QString &herkunft)
 {
-    return savePerson(connection, values, version, photo, QStringLiteral("Import"), user, when);
+    return savePerson(connection, values, version, photo, herkunft, user, when);
 }
 
 SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,

@@ -60,9 +60,9 @@ struct ImportedPhoto {
     QString sourceMd5;
 };
 // Save for the HR import: the same checks and writes, the photo (when given) in the same
-// transaction, and "Import" as the protocol's origin.
+// transaction, and herkunft ("Import", or "API" for the JSON API's) as the protocol's origin.
 SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
-                         const QString &user, const QDateTime &when);
+                         const QString &user, const QDateTime &when, const QString &herkunft = QStringLiteral("Import"));
 
 // Replaces the person's photo with the prepared JPEG, refused like Save when the person
 // changed since `version`. The protocol records the photos by their MD5.
