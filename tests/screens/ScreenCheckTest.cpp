@@ -12,6 +12,7 @@
 #include "app/StationWiring.h"
 #include "config/EntranceSettings.h"
 #include "config/uFDM.h"
+#include "kiosk/logic/BadgeReader.h"
 #include "kiosk/uFMain.h"
 #include "measurement/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +43,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <iostream>
 
 RecordingPresenter &Boxes();
 
@@ -84,6 +87,41 @@ QRect InWindow(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
 }
+
+// The keys of one run as the station receives them, with the window system's time stamps:
+// whether xdotool's run really came at a reader's pace. On a busy machine xdotool or the X
+// server may be held up between two keys for longer than a reader ever pauses, and the
+// station then rightly takes the run for a person's typing.
+class KeyPace : public QObject {
+public:
+    KeyPace() { qApp->installEventFilter(this); }
+    ~KeyPace() override { qApp->removeEventFilter(this); }
+
+    bool Ended() const { return m_ended; }
+    qint64 LongestGap() const { return m_longestGap; }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !event->spontaneous())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // A key not taken by a field goes on to its parents: the same press again.
+        if (TBadgeReader::IsModifier(key->key()) || (key->timestamp() == m_lastStamp && key->key() == m_lastKey))
+            return false;
+        if (m_lastKey != 0)
+            m_longestGap = std::max(m_longestGap, qint64(key->timestamp()) - qint64(m_lastStamp));
+        m_lastStamp = key->timestamp();
+        m_lastKey = key->key();
+        m_ended = m_ended || TBadgeReader::EndsRun(key->key(), key->text());
+        return false;
+    }
+
+private:
+    quint64 m_lastStamp = 0;
+    int m_lastKey = 0;
+    qint64 m_longestGap = 0;
+    bool m_ended = false;
+};
 
 class Screens : public StationTest {
 protected:
@@ -168,6 +206,19 @@ protected:
         // The station keeps running meanwhile: the keys and taps arrive while they are sent.
         EXPECT_TRUE(WaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+
+    // Sends a run of a reader's keys with xdotool; false when it did not reach the station at
+    // a reader's pace (then the caller may send it again: it proves nothing either way).
+    bool SendReaderRun(const QStringList &run) const
+    {
+        KeyPace pace;
+        Xdotool(run);
+        EXPECT_TRUE(WaitFor([&] { return pace.Ended(); }, 5000)) << "the run's Enter reached the station";
+        if (pace.LongestGap() <= TBadgeReader::MaxGapMs)
+            return true;
+        std::cout << "[ NOTE     ] " << pace.LongestGap() << " ms between two keys of xdotool's run (a busy machine): sent again\n";
+        return false;
     }
 
     // A tap (press and release of the pointer) at a point of the screen. The pointer comes
@@ -397,9 +448,14 @@ TEST_F(Screens, BoxesAndNotices)
 
     // A badge nobody has: the notice over the grid.
     Xdotool({QStringLiteral("mousemove"), QString::number(5), QString::number(5)});
-    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("X9999\n")});
     auto *badgeNotice = FindControl<QLabel>(FMain, QStringLiteral("lblBadge"));
-    ASSERT_TRUE(WaitFor([&] { return badgeNotice->isVisible(); }, 15000)) << "the notice after an unknown badge";
+    for (int attempt = 1;; ++attempt) {
+        const bool atPace =
+            SendReaderRun({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), QStringLiteral("X9999\n")});
+        if (WaitFor([&] { return badgeNotice->isVisible(); }, atPace ? 15000 : 1000) || atPace || attempt == 3)
+            break;
+    }
+    ASSERT_TRUE(badgeNotice->isVisible()) << "the notice after an unknown badge";
     Shot(QStringLiteral("09-ausweis-unbekannt"));
     ExpectEverythingInsideTheScreen();
     ExpectCentredOnTheMainWindow(QRectF(InWindow(badgeNotice)).center(), "the badge's notice");
@@ -424,9 +480,14 @@ TEST_F(Screens, BadgesAndTheGuestsKeyboard)
     Xdotool({QStringLiteral("mousemove"), QString::number(5), QString::number(5)});
     for (const QStringList &run : runs) {
         SCOPED_TRACE(run.join(QLatin1Char(' ')).toStdString());
-        Xdotool(run);
-        ASSERT_TRUE(WaitFor([&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == badgeHolder; }, 10000))
-            << "the badge opened its holder's measurement";
+        const auto opened = [&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == badgeHolder; };
+        for (int attempt = 1;; ++attempt) {
+            const bool atPace = SendReaderRun(run);
+            if (WaitFor(opened, atPace ? 10000 : 1000) || atPace || attempt == 3)
+                break;
+            Settle();
+        }
+        ASSERT_TRUE(opened()) << "the badge opened its holder's measurement";
         Tap(FMessung->Image4);
         ASSERT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 5000));
         Settle();
@@ -447,8 +508,13 @@ TEST_F(Screens, BadgesAndTheGuestsKeyboard)
     // A badge now: neither run reaches the guest's name.
     for (const QStringList &run : runs) {
         SCOPED_TRACE(run.join(QLatin1Char(' ')).toStdString());
-        Xdotool(run);
-        QTest::qWait(400);
+        for (int attempt = 1;; ++attempt) {
+            const bool atPace = SendReaderRun(run);
+            QTest::qWait(400);
+            if (atPace || attempt == 3 || FMessung->edName->text() == QLatin1String("anna"))
+                break;
+            FMessung->edName->setText(QStringLiteral("anna"));
+        }
         EXPECT_EQ(FMessung->edName->text(), QStringLiteral("anna"));
         ASSERT_TRUE(FMessung->Person());
         EXPECT_EQ(FMessung->Person()->Id, guest);
