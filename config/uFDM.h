@@ -2,6 +2,7 @@
 // The data module of the station: the settings read from Einstellungen.ini, the one
 // database connection and the three queries of the main screen and the measurement.
 
+#include "config/DatabaseTlsSettings.h"
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
 #include "config/WelcomeSettings.h"
@@ -58,6 +59,8 @@ public:
     WelcomeSettings Willkommen;
     // The language of the screens ([Sprache]); German unless the file names another.
     LanguageSettings Sprache;
+    // TLS to the database ([DB_TLS]); off unless the file asks for it.
+    DatabaseTlsSettings DbTls;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

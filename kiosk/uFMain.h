@@ -175,7 +175,8 @@ private:
     void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
     void stopForMeasurement();
-    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language);
+    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language,
+                       const QStringList &otherProblems);
     void applyWelcome(const WelcomeSettings &welcome);
     void fitWelcome();
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);

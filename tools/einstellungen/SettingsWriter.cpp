@@ -5,9 +5,10 @@
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/LanguageOptions.h"
+#include "tools/einstellungen/TlsOptions.h"
+#include "tools/einstellungen/VerificationOptions.h"
 
 #include "config/WelcomeSettings.h"
-#include "tools/einstellungen/VerificationOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,7 @@ QByteArray SettingsText(const StationSettings &s)
         if (!s.willkommenLogo.isEmpty())
             text += QStringLiteral("%1=%2\r\n").arg(WelcomeKeys::Logo, s.willkommenLogo);
     }
+    text += TlsSection(s.tls);
     return text.toUtf8();
 }
 

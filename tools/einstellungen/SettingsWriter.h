@@ -9,6 +9,7 @@
 #include "config/SettingsFile.h"
 #include "config/VerificationSettings.h"
 #include "config/uEncrypt.h"
+#include "db/DatabaseTls.h"
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -41,6 +42,7 @@ struct StationSettings {
     // logo (a picture file; empty: none). Written only when one of them is given.
     std::optional<QString> willkommenText;
     QString willkommenLogo;
+    DatabaseTls tls;  // TLS to the database (off by default: plain, as older stations)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

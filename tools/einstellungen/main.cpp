@@ -8,6 +8,7 @@
 //        [--toleranz-armband 10] [--intervall-tage 30]]
 //       [--sprache de|en|pl|tr]
 //       [--willkommen-text TEXT] [--willkommen-logo BILD]
+//       [--tls-ca CA.pem [--tls-zertifikat CERT.pem --tls-schluessel KEY.pem]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -18,6 +19,7 @@
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
+#include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include "config/WelcomeSettings.h"
@@ -69,6 +71,7 @@ int main(int argc, char **argv)
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
     AddLanguageOptions(parser);
+    AddTlsOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -77,13 +80,17 @@ int main(int argc, char **argv)
         // The station's own reading code decides; every problem it would meet is named.
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
+        QStringList tlsProblems, tlsNotes;
+        CheckTlsKeys(parser.value(check), tlsProblems, tlsNotes);
         // The entrance keys: a value the station cannot use leaves its feature off.
         for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
                                           + CheckLanguageKeys(parser.value(check))
-                                          + WelcomeSettings::Read(TIniFile(parser.value(check))).Problems) {
+                                          + WelcomeSettings::Read(TIniFile(parser.value(check))).Problems + tlsProblems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
+        for (const QString &note : std::as_const(tlsNotes))
+            out << "HINWEIS: " << note << "\n";
         for (const SettingsFile::Problem &problem : problems) {
             (problem.fatal ? err : out) << SettingsFile::Describe(problem) << "\n";
             fatal = fatal || problem.fatal;
@@ -107,6 +114,7 @@ int main(int argc, char **argv)
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
     const LanguageSettings sprache = LanguageFromOptions(parser, entranceRefusals);
+    const DatabaseTls tls = TlsFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -126,6 +134,7 @@ int main(int argc, char **argv)
     // The station reads the path from wherever it runs: written as a full path.
     if (parser.isSet(welcomeLogo) && !parser.value(welcomeLogo).isEmpty())
         settings.willkommenLogo = QFileInfo(parser.value(welcomeLogo)).absoluteFilePath();
+    settings.tls = tls;
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");
