@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -109,12 +110,22 @@ std::optional<UserRole> AuswertungSettings::RoleFromText(const QString &text)
         return UserRole::Leser;
     if (t == QLatin1String("verwalter"))
         return UserRole::Verwalter;
+    if (t == QLatin1String("datenschutz"))
+        return UserRole::Datenschutz;
     return std::nullopt;
 }
 
 QString AuswertungSettings::RoleText(UserRole role)
 {
-    return role == UserRole::Verwalter ? QStringLiteral("verwalter") : QStringLiteral("leser");
+    switch (role) {
+        case UserRole::Verwalter:
+            return QStringLiteral("verwalter");
+        case UserRole::Datenschutz:
+            return QStringLiteral("datenschutz");
+        case UserRole::Leser:
+            break;
+    }
+    return QStringLiteral("leser");
 }
 
 bool AuswertungSettings::ValidUserName(const QString &name)
@@ -172,6 +183,10 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
             else if (k == QLatin1String("sicherecookies"))
                 s.secureCookies = value.toLower() == QLatin1String("ja");
+            else if (k == QLatin1String("zertifikat"))
+                s.httpsCertificate = value;
+            else if (k == QLatin1String("schluessel"))
+                s.httpsKey = value;
             else
                 readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
@@ -239,8 +254,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         } else if (section == QLatin1String("rollen")) {
             const std::optional<UserRole> role = RoleFromText(value);
             if (!role)
-                throw SettingsError(
-                    QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter).").arg(value, key).toStdString());
+                throw SettingsError(QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter, datenschutz).")
+                                        .arg(value, key)
+                                        .toStdString());
             if (ValidUserName(key) && !s.roles.contains(k))
                 s.roles.insert(k, *role);
         }
@@ -252,6 +268,14 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     if (!tls.Problems.isEmpty())
         throw SettingsError(QStringLiteral("%1: %2").arg(fileName, tls.Problems.join(QLatin1Char(' '))).toStdString());
     s.database.Tls = tls.Tls;
+    if (s.httpsCertificate.isEmpty() != s.httpsKey.isEmpty())
+        throw SettingsError(QStringLiteral("%1: In [Dienst] braucht HTTPS beides, Zertifikat und Schluessel.").arg(fileName).toStdString());
+    if (s.Https()) {
+        const QDir folder = QFileInfo(fileName).absoluteDir();
+        s.httpsCertificate = folder.absoluteFilePath(s.httpsCertificate);
+        s.httpsKey = folder.absoluteFilePath(s.httpsKey);
+        s.secureCookies = true;  // the cookie never goes out in clear
+    }
     if (s.mail.stateFile.isEmpty()) {
         // systemd's StateDirectory= names a folder the service may write.
         const QString stateDirectory = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
