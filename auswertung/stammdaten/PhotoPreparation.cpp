@@ -73,6 +73,50 @@ bool JpegComplete(const QByteArray &data)
     return false;
 }
 
+QByteArray FormatOf(const QByteArray &data)
+{
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return "png";
+    // HEIF: a "ftyp" box first, with a brand of HEVC pictures.
+    static const QList<QByteArray> heifBrands = {"heic", "heix", "mif1", "msf1", "hevc", "hevx"};
+    if (data.size() >= 12 && data.mid(4, 4) == "ftyp" && heifBrands.contains(data.mid(8, 4))
+        && QImageReader::supportedImageFormats().contains("heic"))
+        return "heic";
+    return {};
+}
+
+int JpegScans(const QByteArray &data, int stopAfter)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data.at(i)); };
+    int scans = 0;
+    qsizetype at = 2;
+    while (at + 4 <= data.size() && scans <= stopAfter) {
+        if (byte(at) != 0xFF)
+            return scans;
+        const unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            break;  // end of the picture
+        const qsizetype length = (qsizetype(byte(at + 2)) << 8) | byte(at + 3);
+        if (length < 2)
+            return scans;
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        ++scans;
+        // The scan's data runs to the next marker (stuffed 0xFF 0x00 and restart markers
+        // belong to it).
+        while (at + 1 < data.size() && !(byte(at) == 0xFF && byte(at + 1) != 0x00 && (byte(at + 1) < 0xD0 || byte(at + 1) > 0xD7)))
+            ++at;
+    }
+    return scans;
+}
+
 PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
 {
     if (data.isEmpty())
@@ -81,10 +125,24 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
         return refused(QStringLiteral("Die Datei ist %1 MB groß; höchstens %2 MB sind erlaubt.")
                            .arg(QString::number(double(data.size()) / (1024 * 1024), 'f', 1))
                            .arg(MaxBytes / (1024 * 1024)));
+    const QByteArray format = FormatOf(data);
+    if (format.isEmpty())
+        return refused(QStringLiteral("Die Datei ist kein JPEG- oder PNG-Bild (erkannt am Inhalt, nicht am Namen; erlaubt: %1). "
+                                      "SVG, GIF und andere Formate nimmt die Auswertung nicht an.")
+                           .arg(formatsText()));
+    if (format == "jpeg") {
+        const int scans = JpegScans(data);
+        if (scans > MaxScans)
+            return refused(QStringLiteral("Das JPEG ist in mehr als %1 Durchgängen gespeichert (progressiv); höchstens %1 sind "
+                                          "erlaubt. Bitte das Bild als normales JPEG speichern oder ein Foto der Kamera nehmen.")
+                               .arg(MaxScans));
+    }
     QByteArray bytes = data;  // QBuffer wants a non-const array; this shares the data
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // The format found above, never another one Qt would guess from the bytes.
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!reader.canRead() || !stored.isValid())

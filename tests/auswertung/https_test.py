@@ -53,7 +53,7 @@ def request(c, method, path, body=None, cookie=None):
 
 
 def login(c):
-    status, headers, _ = request(c, "POST", "/anmelden", urllib.parse.urlencode({"name": "koordinator", "passwort": PASSWORD}))
+    status, headers, _ = request(c, "POST", "/anmelden", SERVICE.login_body("koordinator", PASSWORD), cookie=SERVICE.login_cookie)
     assert status == 303, status
     return headers["Set-Cookie"]
 
