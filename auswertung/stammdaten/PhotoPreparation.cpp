@@ -1,6 +1,7 @@
 #include "auswertung/stammdaten/PhotoPreparation.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -154,6 +155,17 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
                            .arg(stored.height())
                            .arg(QString::number(double(pixels) / 1e6, 'f', 0))
                            .arg(MaxPixels / 1'000'000));
+    // What the decoder holds before it scales: four bytes a pixel, eight for a PNG of 16 bits.
+    const int bytesPerPixel = format == "png" && data.size() > 24 && static_cast<unsigned char>(data.at(24)) == 16 ? 8 : 4;
+    if (format != "jpeg" && pixels * bytesPerPixel > MaxDecodedBytes)
+        return refused(QStringLiteral("Das Bild braucht entpackt %1 MB (%2 Megapixel%3); höchstens %4 MB sind erlaubt. Bitte kleiner%5 "
+                                      "speichern.")
+                           .arg(pixels * bytesPerPixel / (1024 * 1024))
+                           .arg(QString::number(double(pixels) / 1e6, 'f', 0))
+                           .arg(bytesPerPixel == 8 ? QStringLiteral(" mit 16 Bit je Farbe") : QString())
+                           .arg(MaxDecodedBytes / (1024 * 1024))
+                           .arg(bytesPerPixel == 8 ? QStringLiteral(" oder mit 8 Bit je Farbe") : QString()));
+    reader.setAllocationLimit(int(MaxDecodedBytes / (1024 * 1024)));
     if (reader.format() == "jpeg" && !JpegComplete(data))
         return refused(QStringLiteral("Das JPEG ist unvollständig (die Datei endet mitten im Bild). Bitte erneut hochladen."));
 
@@ -166,8 +178,13 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
         reader.setScaledSize(
             QSize(std::max(1, int(std::lround(stored.width() * scale))), std::max(1, int(std::lround(stored.height() * scale)))));
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refused(QStringLiteral("Das Bild ließ sich nicht lesen (%1). Bitte eine andere Datei wählen.").arg(reader.errorString()));
+    if (!reader.read(&image) || image.isNull()) {
+        // The library's own (English) reason goes to the log; the person reads German.
+        qWarning().noquote() << "Auswertung: Foto nicht lesbar –" << reader.errorString();
+        return refused(
+            QStringLiteral("Das Bild ließ sich nicht lesen (die Datei ist beschädigt oder in einer Form gespeichert, die "
+                           "die Auswertung nicht kennt). Bitte eine andere Datei wählen."));
+    }
 
     // The same part in the decoded picture's pixels.
     const double sx = image.width() / upright.width(), sy = image.height() / upright.height();

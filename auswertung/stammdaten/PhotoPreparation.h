@@ -40,6 +40,8 @@ constexpr qint64 MaxPixels = 50'000'000;
 constexpr int MaxWidth = 1200;
 constexpr int MaxHeight = 1600;
 constexpr int Quality = 85;
+// What a PNG may take decoded, before it is scaled (a JPEG is decoded scaled already).
+constexpr qint64 MaxDecodedBytes = 256LL * 1024 * 1024;
 constexpr int MaxScans = 10;  // a progressive JPEG as cameras and libjpeg write it has 10
 
 PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame);

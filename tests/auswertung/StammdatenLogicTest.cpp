@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray jpegOf(const QImage &image, int quality = 90)
@@ -194,6 +196,24 @@ TEST(PhotoPreparationTest, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecodin
     EXPECT_TRUE(photo.jpeg.isEmpty());
     EXPECT_TRUE(photo.problem.contains(QStringLiteral("höchstens 50 Megapixel")) || photo.problem.contains(QStringLiteral("kein lesbares")))
         << photo.problem.toStdString();
+    // Only the header of a PNG of 6000 × 8000 with 16 bits a colour: 384 MB decoded.
+    const auto chunk = [](const QByteArray &type, const QByteArray &content) {
+        QByteArray out;
+        const auto big = [&out](quint32 v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char((v >> shift) & 0xFF);
+        };
+        big(quint32(content.size()));
+        out += type + content;
+        const QByteArray checked = type + content;
+        big(quint32(crc32(0, reinterpret_cast<const Bytef *>(checked.constData()), uInt(checked.size()))));
+        return out;
+    };
+    const QByteArray deep = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", QByteArray::fromHex("0000177000001f40100200000000").left(13))
+                            + chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray());
+    const PreparedPhoto deepPhoto = PhotoPreparation::Prepare(deep, PhotoFrame());
+    EXPECT_TRUE(deepPhoto.problem.contains(QStringLiteral("mit 16 Bit je Farbe"))) << deepPhoto.problem.toStdString();
+    EXPECT_TRUE(deepPhoto.problem.contains(QStringLiteral("oder mit 8 Bit je Farbe"))) << deepPhoto.problem.toStdString();
     const PreparedPhoto empty = PhotoPreparation::Prepare(QByteArray(), PhotoFrame());
     EXPECT_FALSE(empty.problem.isEmpty());
     const PreparedPhoto text = PhotoPreparation::Prepare(QByteArray("<script>alert(1)</script>"), PhotoFrame());

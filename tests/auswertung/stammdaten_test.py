@@ -444,26 +444,45 @@ class PhotoTest(unittest.TestCase):
 
     def test_uploads_whose_client_has_gone_free_their_worker_instead_of_being_decoded(self):
         keeper = Browser(VERWALTER)
-        pid = new_person(keeper, nachname="Weg", loginname="weg")
-        big = picture("-size", "6000x8000", "gradient:red-blue", "-quality", "95")
-        fields = keeper.form_of(pid)
-        content_type, body = multipart({"formular": keeper.token, "id": str(pid), "version": fields["version"]},
-                                       {"foto": ("gross.jpg", big)})
-        head = (f"POST /stammdaten/foto HTTP/1.1\r\nHost: x\r\nCookie: {keeper.cookie}\r\nContent-Type: {content_type}\r\n"
-                f"Content-Length: {len(body)}\r\n\r\n").encode()
+        busy = [new_person(keeper, nachname=f"Beschaeftigt{i}", loginname=f"beschaeftigt{i}") for i in range(2)]
+        gone = new_person(keeper, nachname="Weg", loginname="weg")
+        self.assertEqual(upload_photo(keeper, gone, picture("-size", "300x400", "xc:green"))[0], 303)
+        kept = stored_photo(gone)
+
+        def upload_request(pid, data):
+            fields = keeper.form_of(pid)
+            content_type, body = multipart({"formular": keeper.token, "id": str(pid), "version": fields["version"]},
+                                           {"foto": ("bild.png", data)})
+            return (f"POST /stammdaten/foto HTTP/1.1\r\nHost: x\r\nCookie: {keeper.cookie}\r\nContent-Type: {content_type}\r\n"
+                    f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n").encode() + body
+
+        # Both master-data workers busy with large pictures (a PNG is decoded whole) ...
+        large = picture("-size", "4000x6000", "gradient:red-blue", "-depth", "8", suffix="png")
+        waiting = [socket.create_connection(("127.0.0.1", SERVICE.port), timeout=60) for _ in busy]
+        for connection, pid in zip(waiting, busy):
+            connection.sendall(upload_request(pid, large))
+        # ... while twelve uploads come whose browser tab is shut right after sending.
+        request_gone = upload_request(gone, picture("-size", "600x800", "plasma:", suffix="png"))
         skipped_before = SERVICE.log_text().count("übersprungen")
         for _ in range(12):
             with socket.create_connection(("127.0.0.1", SERVICE.port), timeout=30) as connection:
-                connection.sendall(head + body)
-            # closed at once: the browser tab was shut
-        started = time.monotonic()
+                connection.sendall(request_gone)
+        for connection in waiting:
+            answer = b""
+            while True:
+                piece = connection.recv(65536)
+                if not piece:
+                    break
+                answer += piece
+            connection.close()
+            self.assertTrue(answer.startswith(b"HTTP/1.1 303"), answer[:200])
         status, _, _ = keeper.get("/stammdaten")
-        waited = time.monotonic() - started
         self.assertEqual(status, 200)
         skipped = SERVICE.log_text().count("übersprungen") - skipped_before
-        print(f"\n  12 abgebrochene Uploads zu {len(big) // 1024} KB: {skipped} übersprungen, /stammdaten danach in "
-              f"{waited:.2f} s", file=sys.stderr)
-        self.assertGreater(skipped, 0)
+        print(f"\n  12 Uploads, deren Browser weg war: {skipped} in der Warteschlange übersprungen, der Rest schon beim "
+              "Lesen beendet; keines entpackt", file=sys.stderr)
+        # None of them was decoded and stored.
+        self.assertEqual(stored_photo(gone), kept)
 
     def test_png_of_16_bits_and_a_progressive_jpeg_are_stored(self):
         keeper = Browser(VERWALTER)
