@@ -316,6 +316,21 @@ TEST(MultipartTest, FieldsAndFilesOfABrowsersFormAndNothingOfABrokenOne)
     EXPECT_FALSE(MultipartForm::Parse("application/x-www-form-urlencoded", body));
 }
 
+TEST(MultipartTest, AFormOfMoreThan500PartsIsNoForm)
+{
+    // Each part costs a field and its headers: a body of many tiny parts is refused whole.
+    const auto bodyOf = [](int parts) {
+        QByteArray body;
+        for (int i = 0; i < parts; ++i)
+            body += "--g\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nx\r\n";
+        return body + "--g--\r\n";
+    };
+    const std::optional<MultipartForm> full = MultipartForm::Parse("multipart/form-data; boundary=g", bodyOf(MultipartForm::MaxParts));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->Fields().Value(QStringLiteral("f499")), QStringLiteral("x"));
+    EXPECT_FALSE(MultipartForm::Parse("multipart/form-data; boundary=g", bodyOf(MultipartForm::MaxParts + 1)));
+}
+
 // ---------------------------------------------------------------- CSV reading
 
 TEST(CsvReaderTest, SeparatorEncodingQuotesAndLineEndsAsOtherProgramsWriteThem)

@@ -261,7 +261,8 @@ class UserFileTest(unittest.TestCase):
 
     def test_a_changed_password_ends_the_users_sessions_and_counts_at_once(self):
         self.set_password("wechsel", "altes-passwort-1")
-        self.until(lambda: login("wechsel", "altes-passwort-1")[0] == 303)
+        # Waited for in the log: trying to log in before would count as failures.
+        self.until(lambda: "Benutzer: Benutzer wechsel neu" in SERVICE.log_text())
         sessions = [self.session_of("wechsel", "altes-passwort-1") for _ in range(2)]
         other = session_cookie()
         self.set_password("wechsel", "neues-passwort-2")
@@ -275,7 +276,7 @@ class UserFileTest(unittest.TestCase):
 
     def test_a_removed_user_is_logged_out(self):
         self.set_password("entfernt", "weg-damit-123")
-        self.until(lambda: login("entfernt", "weg-damit-123")[0] == 303)
+        self.until(lambda: "Benutzer: Benutzer entfernt neu" in SERVICE.log_text())
         session = self.session_of("entfernt", "weg-damit-123")
         with open(SERVICE.settings, encoding="utf-8") as f:
             lines = [line for line in f if not line.lower().startswith("entfernt=")]
