@@ -22,6 +22,7 @@
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
 #include "platform/CommandLine.h"
+#include "platform/HeapTuning.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ void warnIfReadableByOthers(const QString &settingsFile)
 
 int main(int argc, char **argv)
 {
+    // Uploads and CSV files of many megabytes come and go: their memory goes back when freed.
+    KeepHeapNearItsUse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-auswertung"));
     CommandLine::UseGermanTexts(app);
