@@ -106,7 +106,7 @@ qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 
 Viewer AuswertungApp::viewerOf(const SessionInfo &s) const
 {
-    return Viewer{s.user, s.formToken, m_settings.RoleOf(s.user) == UserRole::Verwalter};
+    return Viewer{s.user, s.formToken, m_settings.RoleOf(s.user) == UserRole::Verwalter, m_settings.validity.Shifts()};
 }
 
 bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const

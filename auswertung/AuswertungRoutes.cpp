@@ -64,7 +64,7 @@ WebResponse databasePage(const RouteCall &call)
     AuswertungQueries queries(*call.database, call.app.MeasurementTable());
     PageContext context{call.request, FormFields::Parse(call.request.query),
                         call.viewer,  queries,
-                        Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
+                        Clock::Now(), call.app.Settings().Validity()};
     context.recentHeute = &call.app.RecentHeute();
     context.monotonicMs = call.app.MonotonicMs();
     context.settings = &call.app.Settings();

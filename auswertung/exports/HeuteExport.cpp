@@ -5,13 +5,13 @@
 
 namespace HeuteExport {
 
-QStringList Header()
+QStringList Header(bool shifts)
 {
     return {QStringLiteral("Abteilung"),     QStringLiteral("Mitarbeiter-Nr."),
             QStringLiteral("Nachname"),      QStringLiteral("Vorname"),
             QStringLiteral("Zustand"),       QStringLiteral("Abwesend (Art)"),
             QStringLiteral("Abwesend bis"),  QStringLiteral("Letztes Urteil"),
-            QStringLiteral("Urteile heute"), QStringLiteral("davon nicht bestanden")};
+            shifts ? QStringLiteral("Urteile der Schicht") : QStringLiteral("Urteile heute"), QStringLiteral("davon nicht bestanden")};
 }
 
 QStringList Cells(const TodayEntry &entry)
@@ -33,9 +33,10 @@ QStringList Cells(const TodayEntry &entry)
 WebResponse Csv(const PageContext &context)
 {
     const QDate today = context.now.date();
-    const TodayOverview overview = TodayOverview::Build(context.queries.Today(today), context.now, context.validity);
+    const TodayOverview overview =
+        TodayOverview::Build(TodayOverview::Load(context.queries, context.validity, context.now), context.now, context.validity);
     CsvWriter csv;
-    csv.AddRow(Header());
+    csv.AddRow(Header(overview.shifts));
     for (const DepartmentToday &department : overview.departments)
         for (const TodayEntry &entry : department.entries)
             csv.AddRow(Cells(entry));

@@ -8,7 +8,7 @@
 
 namespace HeuteExport {
 
-QStringList Header();
+QStringList Header(bool shifts = false);
 QStringList Cells(const TodayEntry &entry);
 WebResponse Csv(const PageContext &context);
 

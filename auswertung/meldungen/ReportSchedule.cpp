@@ -20,4 +20,24 @@ bool WeeklyDue(const ReportTime &time, const QDateTime &now, const QDate &lastSe
     return now >= moment && (!lastSentWeek.isValid() || lastSentWeek < week);
 }
 
+QDateTime ShiftDue(const ValidityRules &validity, const ReportTime &time, int delayMinutes, const QDateTime &now,
+                   const QDateTime &lastSent)
+{
+    if (!validity.HasShifts() || time.days.isEmpty())
+        return {};
+    // The shifts whose summary moment has passed: those of a moment the delay ago.
+    const QDateTime moment = now.addSecs(-qint64(delayMinutes) * 60);
+    QList<ValidityRule::Period> periods{validity.Site().PeriodOf(moment)};
+    for (const QString &department : validity.Departments())
+        periods << validity.For(department).PeriodOf(moment);
+    QDateTime due;
+    for (const ValidityRule::Period &period : periods) {
+        if (!time.days.contains(period.Day.dayOfWeek()) || (lastSent.isValid() && period.Begin <= lastSent))
+            continue;
+        if (!due.isValid() || period.Begin < due)
+            due = period.Begin;
+    }
+    return due;
+}
+
 }  // namespace ReportSchedule

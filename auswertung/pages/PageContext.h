@@ -21,7 +21,7 @@ struct PageContext {
     AuswertungQueries &queries;
     QDateTime now;
     // How long a pass counts, as the stations' green frame.
-    ValidityRule validity;
+    ValidityRules validity;
     // The day's picture shared by all who ask for it within a moment; null: made each time.
     RecentResult *recentHeute = nullptr;
     qint64 monotonicMs = 0;

@@ -37,9 +37,10 @@ QString Render(const PageParts &parts)
             if (QLatin1String(e.key) == QLatin1String("stammdaten") && !parts.viewer.verwalter)
                 continue;
             const bool active = parts.active == QLatin1String(e.key);
+            const bool shiftPage = parts.viewer.shifts && QLatin1String(e.key) == QLatin1String("heute");
             page += QStringLiteral("<a href=\"%1\"%2>%3</a>")
                         .arg(QLatin1String(e.href), active ? QStringLiteral(" class=\"aktiv\" aria-current=\"page\"") : QString(),
-                             QLatin1String(e.label));
+                             shiftPage ? QStringLiteral("Diese Schicht") : QLatin1String(e.label));
         }
         page += QStringLiteral(
                     "</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">%2"

@@ -14,6 +14,7 @@ struct Viewer {
     QString user;  // plain text; empty: no navigation (login page)
     QByteArray formToken;
     bool verwalter = false;
+    bool shifts = false;  // the site counts passes per shift: the start page is "Diese Schicht"
 };
 
 struct PageParts {

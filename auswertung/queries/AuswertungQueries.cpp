@@ -113,6 +113,11 @@ QStringList AuswertungQueries::Departments()
 
 QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
 {
+    return Period(startOf(day), startOf(day.addDays(1)), day);
+}
+
+QList<TodayEmployee> AuswertungQueries::Period(const QDateTime &from, const QDateTime &to, const QDate &day)
+{
     QList<TodayEmployee> employees;
     ReadQuery query;
     query.Add(
@@ -124,7 +129,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
                              "WHERE ZEITSTEMPEL >= ? AND ZEITSTEMPEL < ? GROUP BY MITARBEITER_ID) T "
                              "ON T.MITARBEITER_ID = M.MITARBEITER_ID")
                   .arg(m_table),
-              {startOf(day), startOf(day.addDays(1))});
+              {from, to});
     query.Add(kAbsenceOfDay, {day, day});
     query.Add(QStringLiteral("WHERE") + QLatin1Char(' ') + kListed);
     query.Run(m_connection, [&](const QSqlQuery &q) {

@@ -4,6 +4,7 @@
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -146,6 +147,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
 {
     AuswertungSettings s;
     QString section;
+    // How long a pass counts is read as the stations read it, once the whole file is known.
+    QHash<QString, QString> validityKeys;
+    QList<QPair<QString, QString>> shiftDepartments;
     for (const QString &line : readLines(fileName, true)) {
         if (isComment(line))
             continue;
@@ -183,14 +187,10 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             else if (k == QLatin1String("abfragesekunden"))
                 s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
         } else if (section == QLatin1String("personenerdung")) {
-            if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
-                bool ok = false;
-                s.validityHours = value.toInt(&ok);
-                if (!ok || s.validityHours < 1 || s.validityHours > 168)
-                    throw SettingsError(QStringLiteral("Ungültige Gueltigkeit_Stunden „%1“ in [Personenerdung] (erlaubt: 1 bis 168).")
-                                            .arg(value)
-                                            .toStdString());
-            }
+            if (!validityKeys.contains(k))
+                validityKeys.insert(k, value);
+        } else if (section == ValidityKeys::Abteilungen.toLower()) {
+            shiftDepartments.append({key, value});
         } else if (section == QLatin1String("stationen")) {
             if (k == QLatin1String("stillminuten"))
                 s.stations.silentMinutes = boundedValue(value, key, QStringLiteral("Stationen"), 2, 1440);
@@ -231,6 +231,16 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.roles.insert(k, *role);
         }
     }
+    s.validity = ValiditySettings::Read(
+        [&](const QString &key) -> std::optional<QString> {
+            const auto found = validityKeys.constFind(key.toLower());
+            return found == validityKeys.cend() ? std::nullopt : std::optional<QString>(*found);
+        },
+        shiftDepartments);
+    // The stations leave an unusable value off; the overview would count otherwise than
+    // they do, so it does not start.
+    if (!s.validity.Problems.isEmpty())
+        throw SettingsError(s.validity.Problems.join(QLatin1Char(' ')).toStdString());
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
     if (s.mail.stateFile.isEmpty()) {

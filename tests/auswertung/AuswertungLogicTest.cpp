@@ -497,7 +497,7 @@ TEST(TodayOverviewTest, WithAValidityWindowThePassOfLastNightStillCounts)
     };
     const TodayOverview day = TodayOverview::Build(employees, now);
     EXPECT_EQ(day.passed, 1);
-    const TodayOverview hours = TodayOverview::Build(employees, now, ValidityRule::Hours(12));
+    const TodayOverview hours = TodayOverview::Build(employees, now, ValidityRules(ValidityRule::Hours(12)));
     EXPECT_EQ(hours.passed, 2);
     EXPECT_EQ(hours.failedOnly, 1);
     EXPECT_EQ(hours.notTested, 0);
@@ -514,8 +514,8 @@ TEST(AuswertungSettingsTest, TheValidityWindowIsSetAsAtTheStations)
         f.close();
         return AuswertungSettings::Load(path);
     };
-    EXPECT_EQ(load("").validityHours, 0);
-    EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validityHours, 12);
+    EXPECT_EQ(load("").validity.Stunden, 0);
+    EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validity.Stunden, 12);
     for (const QByteArray &bad : {QByteArray("0"), QByteArray("169"), QByteArray("zwoelf")}) {
         try {
             load("[Personenerdung]\nGueltigkeit_Stunden=" + bad + "\n");

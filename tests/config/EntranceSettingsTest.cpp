@@ -71,7 +71,7 @@ TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
         SCOPED_TRACE(c.ini);
         const EntranceSettings s = readText(QString::fromUtf8(c.ini));
         EXPECT_EQ(s.Ausweisleser, c.reader);
-        EXPECT_EQ(s.GueltigkeitStunden, c.hours);
+        EXPECT_EQ(s.Gueltigkeit.Stunden, c.hours);
         EXPECT_EQ(s.Tuer.Host, c.host);
         EXPECT_EQ(s.Tuer.Enabled(), !c.host.isEmpty());
         EXPECT_EQ(s.Tuer.Port, c.port);
@@ -131,7 +131,7 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
     ASSERT_TRUE(fdm.PrepareConnection());
     bEinstellungen_gelesen = false;
     EXPECT_TRUE(fdm.Entrance.Ausweisleser);
-    EXPECT_EQ(fdm.Entrance.GueltigkeitStunden, 24);
+    EXPECT_EQ(fdm.Entrance.Gueltigkeit.Stunden, 24);
     EXPECT_EQ(fdm.Entrance.Tuer.Host, QStringLiteral("relais.lager.local"));
     EXPECT_EQ(fdm.Entrance.Tuer.Port, 502);
     EXPECT_EQ(fdm.Entrance.Tuer.Spule, 3);
