@@ -1,8 +1,8 @@
 #pragma once
 // The web service without its socket: finds a request's route (AuswertungRoutes), lets
-// nothing but the public routes through without a valid session, nothing of the master
-// data through to a user without the role Verwalter, and no POST without the session's
-// form token; then answers. Logins are checked against the Argon2id hashes of the
+// nothing but the public routes through without a valid session, nothing through to a
+// role the route is not for (master data: Verwalter; access log: Datenschutz; the people's
+// data: not Datenschutz), and no POST without the session's form token; then answers. Logins are checked against the Argon2id hashes of the
 // settings and throttled; every answer carries the headers that keep a browser from
 // running anything but our own scripts.
 //
@@ -24,7 +24,10 @@
 
 #include <QElapsedTimer>
 
+#include <QStringList>
+
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -54,8 +57,15 @@ public:
     WebResponse Login(const WebRequest &request) override;
     WebResponse Logout(const WebRequest &request) override;
     const AuswertungSettings &Settings() const override { return m_settings; }
+    bool HasUsers() const override { return !accounts()->users.isEmpty(); }
+
+    // The users, their passwords and roles as the settings file has them now: a user whose
+    // password changed or who is gone is logged out at once (every session of theirs ends);
+    // a changed role counts from the next request. Safe while requests run. What changed,
+    // for the log (empty: nothing).
+    QStringList ReplaceUsers(const AuswertungSettings &fresh);
     const QString &MeasurementTable() const override { return m_table; }
-    RecentResult &RecentHeute() override { return m_recentHeute; }
+    RecentResult &RecentHeute(AbsenceKind kind) override { return kind == AbsenceKind::Shown ? m_recentHeuteWithKinds : m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
     ImportPreviews &Imports() override { return m_imports; }
     ApiKeyring &Keyring() override { return m_keyring; }
@@ -77,20 +87,34 @@ public:
 
     // The largest body the route takes, in bytes.
     qint64 BodyLimitOf(const Route *route) const;
+    // Where the user's role begins: "/" (Heute), or the access log for the role Datenschutz.
+    QByteArray HomeOf(const QString &user) const;
 
 private:
+    // The users of the settings file, replaced whole when the file changes.
+    struct Accounts {
+        QMap<QString, QByteArray> users;   // lower-case name -> hash
+        QMap<QString, QString> userNames;  // lower-case name -> name as written
+        QMap<QString, UserRole> roles;     // lower-case name -> role; absent: Leser
+        UserRole RoleOf(const QString &user) const { return roles.value(user.toLower(), UserRole::Leser); }
+    };
+    std::shared_ptr<const Accounts> accounts() const;
+
     std::optional<SessionInfo> session(const WebRequest &request) const;
     Viewer viewerOf(const SessionInfo &session) const;
     bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
-    static void addSecurityHeaders(WebResponse &response);
+    void addSecurityHeaders(WebResponse &response) const;
 
     AuswertungSettings m_settings;
     QString m_table;
     mutable std::mutex m_mutex;  // sessions and throttle
+    mutable std::mutex m_accountsMutex;
+    std::shared_ptr<const Accounts> m_accounts;
     mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
     RecentResult m_recentHeute{HeuteShareMs};
+    RecentResult m_recentHeuteWithKinds{HeuteShareMs};
     ImportPreviews m_imports;
     ApiKeyring m_keyring;
     VerdictWatermark m_watermark;

@@ -2,7 +2,7 @@
 //
 //   schwellwacht-auswertung [--einstellungen DATEI]
 //       runs the service (settings: Auswertung.ini beside the program unless named)
-//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--rolle leser|verwalter]
+//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--rolle leser|verwalter|datenschutz]
 //                           [--passwort-stdin]
 //       adds the user NAME or sets a new password (and the role, when given; a new user
 //       without one reads only); the password is asked for twice without echo, or read
@@ -18,6 +18,7 @@
 #include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
+#include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
 
@@ -46,7 +47,7 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
     if (!roleText.isNull()) {
         role = AuswertungSettings::RoleFromText(roleText);
         if (!role) {
-            err << "Unbekannte Rolle „" << roleText << "“ (erlaubt: leser, verwalter); nichts wurde geändert.\n";
+            err << "Unbekannte Rolle „" << roleText << "“ (erlaubt: leser, verwalter, datenschutz); nichts wurde geändert.\n";
             return 2;
         }
     }
@@ -97,9 +98,10 @@ int main(int argc, char **argv)
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
     const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
                                         QStringLiteral("name"));
-    const QCommandLineOption roleOption(QStringLiteral("rolle"),
-                                        QStringLiteral("mit --benutzer: leser (nur lesen) oder verwalter (auch Stammdaten)"),
-                                        QStringLiteral("rolle"));
+    const QCommandLineOption roleOption(
+        QStringLiteral("rolle"),
+        QStringLiteral("mit --benutzer: leser (nur lesen), verwalter (auch Stammdaten) oder datenschutz (nur Zugriffsprotokoll)"),
+        QStringLiteral("rolle"));
     const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"),
                                          QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
     parser.addOption(settingsOption);
@@ -154,17 +156,20 @@ int main(int argc, char **argv)
     }
     AuswertungService service(settings);
     if (!service.Listen(address, quint16(settings.listenPort))) {
-        err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort
-            << " lauschen (Port belegt oder keine Berechtigung).\n";
-        return 1;
+        err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort << " lauschen (" << service.ErrorText()
+            << ").\n";
+        return service.CertificateProblem() ? 2 : 1;
     }
+    // Users changed with --benutzer count at once; SIGHUP also renews the certificate.
+    ServiceReload reload(service, settingsFile);
     // The stations' alert mails, when [Meldungen] names a mail server.
     StationAlerts alerts(settings);
     if (settings.mail.Enabled())
         alerts.Start();
     if (settings.users.isEmpty())
         err << "Hinweis: Es ist noch kein Benutzer eingerichtet (schwellwacht-auswertung --benutzer NAME).\n";
-    QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf http://" << settings.listenAddress << ":" << settings.listenPort << "/\n"
+    QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf " << (settings.Https() ? "https" : "http") << "://" << settings.listenAddress
+                        << ":" << settings.listenPort << "/\n"
                         << Qt::flush;
     return app.exec();
 }

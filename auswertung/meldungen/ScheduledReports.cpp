@@ -78,15 +78,18 @@ QList<MailMessage> ScheduledReports::MorningMails(TMyConnection &connection, con
 {
     AuswertungQueries queries(connection);
     const ValidityRules validity = settings.Validity();
-    QList<TodayEmployee> employees = TodayOverview::Load(queries, validity, now);
+    // The kinds of absences are read only when some recipient may read them.
+    const AbsenceKind kind = settings.mail.absenceKindReaders.isEmpty() ? AbsenceKind::Hidden : AbsenceKind::Shown;
+    QList<TodayEmployee> employees = TodayOverview::Load(queries, validity, now, kind);
     if (shiftBegin.isValid()) {
         // Only the departments whose shift began then.
         employees.removeIf([&](const TodayEmployee &e) { return validity.For(e.abteilung).PeriodOf(now).Begin != shiftBegin; });
     }
     const QMap<QString, DepartmentContact> contacts = queries.DepartmentContacts();
+    const auto mayReadKinds = [&](const QStringList &to) { return settings.mail.MayReadAbsenceKinds(to); };
     QList<MailMessage> mails;
     for (const SummaryMail &summary : MorningSummary::Build(employees, contacts, settings.mail.RecipientsFor(QStringLiteral("Morgen")), now,
-                                                            validity, shiftBegin)) {
+                                                            validity, mayReadKinds, shiftBegin)) {
         MailMessage message;
         message.to = summary.to;
         message.subject = summary.subject;
@@ -102,10 +105,12 @@ MailMessage ScheduledReports::WeeklyMail(TMyConnection &connection, const Auswer
     const QDate bis = WeekStart(now.date()).addDays(-1);
     const QDate von = WeekStart(bis).addDays(-7 * (ReportWeeks - 1));
     AuswertungQueries queries(connection);
-    const AuswertungFigures figures = AuswertungFigures::Load(queries, von, bis, QString(), 7, bis);
+    const QStringList to = settings.mail.RecipientsFor(QStringLiteral("Woche"));
+    const AbsenceKind kind = settings.mail.MayReadAbsenceKinds(to) ? AbsenceKind::Shown : AbsenceKind::Hidden;
+    const AuswertungFigures figures = AuswertungFigures::Load(queries, von, bis, QString(), 7, bis, kind);
 
     MailMessage message;
-    message.to = settings.mail.RecipientsFor(QStringLiteral("Woche"));
+    message.to = to;
     message.subject = QStringLiteral("Schwellwacht: Wochenbericht %1").arg(WeekLabel(WeekStart(bis)));
     const QList<int> &failed = figures.weeks.failedPerWeek;
     const QList<int> &verdicts = figures.weeks.verdictsPerWeek;

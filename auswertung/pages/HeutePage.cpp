@@ -94,8 +94,8 @@ namespace {
 QString makeContentHtml(const PageContext &context)
 {
     const ValidityRules &validity = context.validity;
-    const TodayOverview overview =
-        TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now), context.now, validity);
+    const TodayOverview overview = TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now, context.AbsenceKinds()),
+                                                        context.now, validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     const ValidityRule::Period site = validity.Site().PeriodOf(context.now);
     // With shifts the page is about the shift of now; one that began yesterday evening

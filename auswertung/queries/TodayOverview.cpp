@@ -21,14 +21,21 @@ QString TodayStateText(TodayState state)
     return QStringLiteral("nicht getestet");
 }
 
-QString AbsenceText(const TodayEmployee &employee)
+QString AbsenceText(const QString &kind, const QDate &bis)
 {
-    if (employee.abwesend.isEmpty())
+    if (!bis.isValid())
         return {};
-    return QStringLiteral("abwesend (%1 bis %2)").arg(employee.abwesend, DateToStr(employee.abwesendBis));
+    if (kind.isEmpty())
+        return QStringLiteral("abwesend (bis %1)").arg(DateToStr(bis));
+    return QStringLiteral("abwesend (%1 bis %2)").arg(kind, DateToStr(bis));
 }
 
-QList<TodayEmployee> TodayOverview::Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now)
+QString AbsenceText(const TodayEmployee &employee)
+{
+    return AbsenceText(employee.abwesend, employee.abwesendBis);
+}
+
+QList<TodayEmployee> TodayOverview::Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now, AbsenceKind kind)
 {
     QList<ValidityRule::Period> periods{validity.Site().PeriodOf(now)};
     for (const QString &department : validity.Departments()) {
@@ -37,10 +44,10 @@ QList<TodayEmployee> TodayOverview::Load(AuswertungQueries &queries, const Valid
             periods << period;
     }
     if (periods.size() == 1)
-        return queries.Period(periods.first().Begin, periods.first().End, periods.first().Day);
+        return queries.Period(periods.first().Begin, periods.first().End, periods.first().Day, kind);
     QList<TodayEmployee> employees;
     for (const ValidityRule::Period &period : periods) {
-        for (const TodayEmployee &e : queries.Period(period.Begin, period.End, period.Day)) {
+        for (const TodayEmployee &e : queries.Period(period.Begin, period.End, period.Day, kind)) {
             if (validity.For(e.abteilung).PeriodOf(now) == period)
                 employees << e;
         }
@@ -65,7 +72,7 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;
-        else if (!e.abwesend.isEmpty())
+        else if (e.Absent())
             entry.state = TodayState::Absent;
         DepartmentToday &department = byName[e.abteilung];
         department.name = e.abteilung;

@@ -51,11 +51,14 @@ struct TodayOverview {
                                const ValidityRules &validity = ValidityRules());
     // The listed employees with their verdicts of their department's day or shift of now:
     // one statement per distinct period (one without shifts).
-    static QList<TodayEmployee> Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now);
+    static QList<TodayEmployee> Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now,
+                                     AbsenceKind kind);
     // Tells one moment's periods from another's (the page's short-lived cache).
     static QString PeriodKey(const ValidityRules &validity, const QDateTime &now);
 };
 
 QString TodayStateText(TodayState state);
-// "abwesend (Urlaub bis 18.12.2026)"
+// "abwesend (Urlaub bis 18.12.2026)"; without the kind (hidden from the viewer)
+// "abwesend (bis 18.12.2026)"; empty when present.
+QString AbsenceText(const QString &kind, const QDate &bis);
 QString AbsenceText(const TodayEmployee &employee);

@@ -1,9 +1,13 @@
 #include "auswertung/settings/AuswertungSettings.h"
 
+#include "config/DatabaseTlsSettings.h"
+
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
@@ -107,12 +111,22 @@ std::optional<UserRole> AuswertungSettings::RoleFromText(const QString &text)
         return UserRole::Leser;
     if (t == QLatin1String("verwalter"))
         return UserRole::Verwalter;
+    if (t == QLatin1String("datenschutz"))
+        return UserRole::Datenschutz;
     return std::nullopt;
 }
 
 QString AuswertungSettings::RoleText(UserRole role)
 {
-    return role == UserRole::Verwalter ? QStringLiteral("verwalter") : QStringLiteral("leser");
+    switch (role) {
+        case UserRole::Verwalter:
+            return QStringLiteral("verwalter");
+        case UserRole::Datenschutz:
+            return QStringLiteral("datenschutz");
+        case UserRole::Leser:
+            break;
+    }
+    return QStringLiteral("leser");
 }
 
 bool AuswertungSettings::ValidUserName(const QString &name)
@@ -150,6 +164,8 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     // How long a pass counts is read as the stations read it, once the whole file is known.
     QHash<QString, QString> validityKeys;
     QList<QPair<QString, QString>> shiftDepartments;
+    // [DB_TLS] as in the stations' Einstellungen.ini (config/DatabaseTlsSettings.h).
+    std::optional<QString> tlsPflicht, tlsCa, tlsZertifikat, tlsSchluessel;
     for (const QString &line : readLines(fileName, true)) {
         if (isComment(line))
             continue;
@@ -171,6 +187,10 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
             else if (k == QLatin1String("sicherecookies"))
                 s.secureCookies = value.toLower() == QLatin1String("ja");
+            else if (k == QLatin1String("zertifikat"))
+                s.httpsCertificate = value;
+            else if (k == QLatin1String("schluessel"))
+                s.httpsKey = value;
             else
                 readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
@@ -186,6 +206,15 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.database.Password = value;
             else if (k == QLatin1String("abfragesekunden"))
                 s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
+        } else if (section == DatabaseTlsKeys::Section.toLower()) {
+            if (k == DatabaseTlsKeys::Pflicht.toLower())
+                tlsPflicht = value;
+            else if (k == DatabaseTlsKeys::CA.toLower())
+                tlsCa = value;
+            else if (k == DatabaseTlsKeys::Zertifikat.toLower())
+                tlsZertifikat = value;
+            else if (k == DatabaseTlsKeys::Schluessel.toLower())
+                tlsSchluessel = value;
         } else if (section == QLatin1String("personenerdung")) {
             if (!validityKeys.contains(k))
                 validityKeys.insert(k, value);
@@ -225,8 +254,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         } else if (section == QLatin1String("rollen")) {
             const std::optional<UserRole> role = RoleFromText(value);
             if (!role)
-                throw SettingsError(
-                    QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter).").arg(value, key).toStdString());
+                throw SettingsError(QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter, datenschutz).")
+                                        .arg(value, key)
+                                        .toStdString());
             if (ValidUserName(key) && !s.roles.contains(k))
                 s.roles.insert(k, *role);
         }
@@ -243,6 +273,19 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         throw SettingsError(s.validity.Problems.join(QLatin1Char(' ')).toStdString());
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
+    const DatabaseTlsSettings tls =
+        DatabaseTlsSettings::FromValues(tlsPflicht, tlsCa, tlsZertifikat, tlsSchluessel, QFileInfo(fileName).absolutePath());
+    if (!tls.Problems.isEmpty())
+        throw SettingsError(QStringLiteral("%1: %2").arg(fileName, tls.Problems.join(QLatin1Char(' '))).toStdString());
+    s.database.Tls = tls.Tls;
+    if (s.httpsCertificate.isEmpty() != s.httpsKey.isEmpty())
+        throw SettingsError(QStringLiteral("%1: In [Dienst] braucht HTTPS beides, Zertifikat und Schluessel.").arg(fileName).toStdString());
+    if (s.Https()) {
+        const QDir folder = QFileInfo(fileName).absoluteDir();
+        s.httpsCertificate = folder.absoluteFilePath(s.httpsCertificate);
+        s.httpsKey = folder.absoluteFilePath(s.httpsKey);
+        s.secureCookies = true;  // the cookie never goes out in clear
+    }
     if (s.mail.stateFile.isEmpty()) {
         // systemd's StateDirectory= names a folder the service may write.
         const QString stateDirectory = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);

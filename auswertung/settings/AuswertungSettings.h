@@ -7,13 +7,19 @@
 //                 Arbeiter=4  ArbeiterLang=2  Verbindungen=4000  VerbindungenJeAdresse=64
 //                 LeerlaufSekunden=30  KopfSekunden=10  InhaltSekunden=30
 //                 FormularKB=16  HochladenMB=20
+//                 Zertifikat=...  Schluessel=...   HTTPS with this certificate (PEM, the
+//                 chain after it) and key (PEM, unencrypted); relative to this file; read
+//                 again on SIGHUP
 //   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
 //                 Passwort=...  AbfrageSekunden=30
+//   [DB_TLS]      Pflicht=J  CA=...  Zertifikat=...  Schluessel=...   TLS to the database,
+//                 as in the stations' Einstellungen.ini (config/DatabaseTlsSettings.h)
 //   [Stammdaten]  Benutzer=...  Passwort=...  Arbeiter=2
 //                 the account for master data (same server and database); without it
 //                 the master-data pages say that they are not set up
 //   [Benutzer]    name=$argon2id$...
 //   [Rollen]      name=verwalter   (everyone else reads only: Leser)
+//                 name=datenschutz  (the access log only: who looked at whom)
 //   [Personenerdung]  Gueltigkeit_Stunden=N, or Gueltigkeit=Schicht with Schichtbeginn=...
 //   [Schichtbeginn_Abteilungen]  as in the stations' Einstellungen.ini (config/ValiditySettings.h):
 //                 how long a pass counts ("bestanden", the API, the morning summary)
@@ -43,13 +49,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Leser: today's pages and the reports. Verwalter: also the master data.
-enum class UserRole { Leser, Verwalter };
+// Leser: today's pages and the reports (an absence without its kind). Verwalter: also
+// the master data, the kinds of absences and a person's own copy. Datenschutz: the access
+// log and nothing else.
+enum class UserRole { Leser, Verwalter, Datenschutz };
 
 struct AuswertungSettings {
     QString listenAddress = QStringLiteral("127.0.0.1");
     int listenPort = 8080;
     bool secureCookies = false;  // behind a TLS proxy: cookie only over HTTPS
+    QString httpsCertificate;    // both set: the service speaks HTTPS itself
+    QString httpsKey;
+    bool Https() const { return !httpsCertificate.isEmpty(); }
 
     int workers = 4;        // threads with a read-only connection for the quick pages
     int reportWorkers = 2;  // the same for CSV, printed evidence and Auswertung
@@ -97,7 +108,7 @@ struct AuswertungSettings {
     // created readable by its owner only. Throws SettingsError.
     static void SetUser(const QString &fileName, const QString &name, const QByteArray &hash, std::optional<UserRole> role = std::nullopt);
     static bool ValidUserName(const QString &name);
-    // "leser" or "verwalter", any case; nothing for anything else.
+    // "leser", "verwalter" or "datenschutz", any case; nothing for anything else.
     static std::optional<UserRole> RoleFromText(const QString &text);
     static QString RoleText(UserRole role);
 

@@ -1,8 +1,8 @@
 """A running schwellwacht-auswertung for the tests: its own database on the private
 server that the CTest fixture started (SCHWELLWACHT_TEST_DB), filled with known data,
 read through a read-only user with the grants of the guide, and known users: readers,
-and one Verwalter (VERWALTER) who keeps the master data through a second database user with
-the master-data grants of the guide."""
+one Verwalter (VERWALTER) who keeps the master data through a second database user with
+the master-data grants of the guide, and one user of the role Datenschutz (DATENSCHUTZ)."""
 
 import datetime
 import os
@@ -18,6 +18,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PASSWORD = "richtig-geheim-1"
 USERS = ("koordinator", "gesperrt", "pruefer", "schichtleiter")
 VERWALTER = "verwalterin"
+# The role that sees the access log and nothing else.
+DATENSCHUTZ = "datenschutz"
 
 
 def read_env(path):
@@ -64,6 +66,8 @@ class Service:
         self.datenbank = datenbank
         # Whole sections more ("[Meldungen]\n...").
         self.sections = sections
+        # HTTPS: the SSL context that trusts the service's certificate (its [Dienst] names it).
+        self.ssl_context = None
 
     # -- database ---------------------------------------------------------------
     def sql(self, text, database=None):
@@ -175,8 +179,9 @@ class Service:
         for user in USERS:
             subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--passwort-stdin"],
                            input=PASSWORD + "\n", text=True, check=True, capture_output=True)
-        subprocess.run([program, "--einstellungen", self.settings, "--benutzer", VERWALTER, "--rolle", "verwalter",
-                        "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
+        for user, role in ((VERWALTER, "verwalter"), (DATENSCHUTZ, "datenschutz")):
+            subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--rolle", role,
+                            "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
         self.log = open(os.path.join(self.folder, "service.log"), "w", encoding="utf-8")
         return self.run()
 
@@ -184,10 +189,10 @@ class Service:
         """Starts the program (again) on the settings and database it has; its log goes on."""
         program = os.path.join(self.bin, "schwellwacht-auswertung")
         self.process = subprocess.Popen([program, "--einstellungen", self.settings], stdout=self.log, stderr=subprocess.STDOUT)
-        self.base = f"http://127.0.0.1:{self.port}"
+        self.base = f"{'https' if self.ssl_context else 'http'}://127.0.0.1:{self.port}"
         for _ in range(100):
             try:
-                urllib.request.urlopen(self.base + "/anmelden", timeout=2).read()
+                urllib.request.urlopen(self.base + "/anmelden", timeout=2, context=self.ssl_context).read()
                 return self
             except (urllib.error.URLError, ConnectionError):
                 if self.process.poll() is not None:

@@ -6,6 +6,11 @@
 //   schwellwacht-datenbank [--datenbank NAME] grants ROLLE HOST [BENUTZER]
 //   schwellwacht-datenbank [Verbindung] sichern DATEI
 //   schwellwacht-datenbank [Verbindung] wiederherstellen DATEI
+//   schwellwacht-datenbank [Verbindung] aufbewahrung [--probe [--stichtag JJJJ-MM-TT]]
+//   schwellwacht-datenbank [Verbindung] aufbewahrung einstellen NAME=WERT ...
+//
+// Verbindung: --server, --port, --socket, --datenbank, --benutzer, --passwort…, and TLS with
+// --tls-ca (--tls-zertifikat, --tls-schluessel), else the settings file's [DB_TLS].
 //
 // The connection is the station's (Einstellungen.ini beside the program, read with the
 // station's code), changed by the options; schema work needs an account with more rights
@@ -14,10 +19,13 @@
 #include "tools/datenbank/DatabaseBackup.h"
 #include "tools/datenbank/DatabaseTarget.h"
 #include "tools/datenbank/Grants.h"
+#include "tools/datenbank/Retention.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/RetentionSettings.h"
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
 #include "tools/datenbank/SqlScript.h"
@@ -31,6 +39,7 @@
 namespace {
 
 constexpr int kUnknownDatabase = 1049;
+constexpr int kNoSuchTable = 1146;
 
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2, Pending = 3 };
 
@@ -149,6 +158,68 @@ int grants(const DatabaseTarget &target, const QStringList &args)
     return Ok;
 }
 
+void sayPeriods(const RetentionSettings &settings, const QDate &today)
+{
+    for (const RetentionSettings::Period *p : settings.All())
+        say(QStringLiteral("  %1 %2 (%3; fällig: vor dem %4)")
+                .arg(p->key + QLatin1Char(':'), -26)
+                .arg(p->Text(),
+                     p->changedAt.isValid()
+                         ? QStringLiteral("geändert am %1 von %2").arg(p->changedAt.toString(QStringLiteral("dd.MM.yyyy")), p->changedBy)
+                         : QStringLiteral("Vorgabe"),
+                     p->KeptFrom(today).toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+// aufbewahrung [--probe]: what is due removed or anonymised (or only counted).
+int retention(TMyConnection &connection, bool probe, const QDate &today)
+{
+    RetentionSettings settings;
+    try {
+        settings = RetentionSettings::Read(connection);
+    } catch (const EMyError &e) {
+        if (e.ErrorCode() != kNoSuchTable)
+            throw;
+        throw Exception(
+            QStringLiteral("Die Datenbank kennt noch keine Aufbewahrungsfristen (Tabelle AUFBEWAHRUNG fehlt); zuerst "
+                           "\"schwellwacht-datenbank upgrade\" ausführen. Es wurde nichts geändert."));
+    }
+    say(QStringLiteral("Aufbewahrung am %1%2, Fristen aus der Tabelle AUFBEWAHRUNG:")
+            .arg(today.toString(QStringLiteral("dd.MM.yyyy")), probe ? QStringLiteral(" – Probe, es wird nichts geändert") : QString()));
+    sayPeriods(settings, today);
+    Retention::PrepareSession(connection);
+    Retention run(connection, settings, today);
+    const QList<RetentionCount> counts = probe ? run.Probe() : run.Run();
+    say(probe ? QStringLiteral("Würde ändern:") : QStringLiteral("Geändert:"));
+    qint64 total = 0;
+    for (const RetentionCount &count : counts) {
+        say(QStringLiteral("  ") + DescribeCount(count, false));
+        total += count.rows;
+    }
+    say(total == 0 ? QStringLiteral("Nichts fällig.") : QStringLiteral("Zusammen %1 Zeilen.").arg(total));
+    return Ok;
+}
+
+// aufbewahrung einstellen NAME=WERT ...: all checked before the first is written.
+int setPeriods(TMyConnection &connection, const DatabaseTarget &target, const QStringList &settings)
+{
+    QList<QPair<QString, int>> values;
+    for (const QString &text : settings) {
+        QString problem;
+        const std::optional<QPair<QString, int>> value = RetentionSettings::ParseSetting(text, &problem);
+        if (!value) {
+            err() << problem << "\nNichts wurde geändert.\n" << Qt::flush;
+            return Usage;
+        }
+        values << *value;
+    }
+    const QDateTime now = Clock::Now();
+    for (const auto &[key, value] : values)
+        RetentionSettings::Write(connection, key, value, target.Username, now);
+    say(QStringLiteral("Fristen jetzt:"));
+    sayPeriods(RetentionSettings::Read(connection), now.date());
+    return Ok;
+}
+
 std::optional<QString> password(const QCommandLineParser &parser, const QCommandLineOption &file, const QCommandLineOption &stdinOption,
                                 const QCommandLineOption &ask)
 {
@@ -179,7 +250,9 @@ int main(int argc, char **argv)
         "  create                       leere Datenbank auf den neuesten Stand bringen\n"
         "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station, auswertung oder stammdaten\n"
         "  sichern DATEI                ganze Datenbank mit Fotos in eine Datei sichern\n"
-        "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n\n"
+        "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n"
+        "  aufbewahrung [--probe]       Fälliges nach den Fristen anonymisieren oder löschen (--probe: nur zählen)\n"
+        "  aufbewahrung einstellen NAME=WERT ...  Fristen ändern (z. B. Urteile_Monate=36)\n\n"
         "Ohne Optionen gilt die Verbindung aus der Einstellungen.ini der Station (neben dem Programm)."));
     parser.addHelpOption();
     const QCommandLineOption settingsOption(QStringLiteral("einstellungen"),
@@ -200,22 +273,51 @@ int main(int argc, char **argv)
                                                 QStringLiteral("datei"));
     const QCommandLineOption passwordStdinOption(QStringLiteral("passwort-stdin"),
                                                  QStringLiteral("Passwort als eine Zeile von der Standardeingabe"));
+    const QCommandLineOption tlsCaOption(
+        QStringLiteral("tls-ca"),
+        QStringLiteral("verschlüsselt verbinden und das Zertifikat des Servers gegen diese CA (PEM) und den Hostnamen prüfen "
+                       "(Vorgabe: [DB_TLS] der Einstellungen, nicht über --socket)"),
+        QStringLiteral("datei"));
+    const QCommandLineOption tlsCertOption(QStringLiteral("tls-zertifikat"),
+                                           QStringLiteral("Zertifikat dieses Rechners (PEM, mit --tls-ca)"), QStringLiteral("datei"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-schluessel"), QStringLiteral("Schlüssel dieses Rechners (PEM, mit --tls-ca)"),
+                                          QStringLiteral("datei"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"),
+                                         QStringLiteral("aufbewahrung: nur zählen, was fällig ist; nichts ändern"));
+    const QCommandLineOption dayOption(QStringLiteral("stichtag"),
+                                       QStringLiteral("aufbewahrung --probe: zählen, was an diesem Tag fällig wäre (Vorgabe: heute)"),
+                                       QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
-                       passwordFileOption, passwordStdinOption});
+                       passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("status, upgrade, create, grants, sichern oder wiederherstellen"));
+                                 QStringLiteral("status, upgrade, create, grants, sichern, wiederherstellen oder aufbewahrung"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
     static const QStringList withoutArgument{QStringLiteral("status"), QStringLiteral("upgrade"), QStringLiteral("create")};
     static const QStringList withFile{QStringLiteral("sichern"), QStringLiteral("wiederherstellen")};
+    const bool retentionRun = command == QLatin1String("aufbewahrung") && args.size() == 1;
+    const bool retentionSetting = command == QLatin1String("aufbewahrung") && args.size() >= 3 && args.at(1) == QLatin1String("einstellen");
     const bool known = (withoutArgument.contains(command) && args.size() == 1) || (withFile.contains(command) && args.size() == 2)
-                       || command == QLatin1String("grants");
+                       || command == QLatin1String("grants") || retentionRun || retentionSetting;
     if (!known) {
         err() << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | grants ROLLE HOST [BENUTZER] | sichern DATEI | "
-                 "wiederherstellen DATEI\n(--help nennt die Optionen)\n";
+                 "wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die Optionen)\n";
         return Usage;
+    }
+    if ((parser.isSet(probeOption) || parser.isSet(dayOption)) && !retentionRun) {
+        err() << "--probe und --stichtag gelten nur für \"aufbewahrung\".\n";
+        return Usage;
+    }
+    // Another day only for counting: a run removes what is due today, never more.
+    QDate retentionDay = Clock::Now().date();
+    if (parser.isSet(dayOption)) {
+        retentionDay = QDate::fromString(parser.value(dayOption), Qt::ISODate);
+        if (!parser.isSet(probeOption) || !retentionDay.isValid()) {
+            err() << "--stichtag JJJJ-MM-TT gilt nur zusammen mit --probe.\n";
+            return Usage;
+        }
     }
 
     try {
@@ -238,6 +340,17 @@ int main(int argc, char **argv)
             options.Database = parser.value(databaseOption);
         if (parser.isSet(userOption))
             options.User = parser.value(userOption);
+        if (parser.isSet(tlsCaOption)) {
+            DatabaseTls tls;
+            tls.Required = true;
+            tls.CaFile = parser.value(tlsCaOption);
+            tls.CertFile = parser.value(tlsCertOption);
+            tls.KeyFile = parser.value(tlsKeyOption);
+            options.Tls = tls;
+        } else if (parser.isSet(tlsCertOption) || parser.isSet(tlsKeyOption)) {
+            err() << "--tls-zertifikat und --tls-schluessel gelten nur mit --tls-ca.\n";
+            return Usage;
+        }
         if (command != QLatin1String("grants"))
             options.Password = password(parser, passwordFileOption, passwordStdinOption, passwordOption);
         const DatabaseTarget target = ResolveTarget(options);
@@ -251,6 +364,10 @@ int main(int argc, char **argv)
         connect(connection, target, creates);
         if (command == QLatin1String("status"))
             return status(connection, target);
+        if (retentionRun)
+            return retention(connection, parser.isSet(probeOption), retentionDay);
+        if (retentionSetting)
+            return setPeriods(connection, target, args.mid(2));
         try {
             SchemaUpgrade upgrade(connection, target.Database);
             if (command == QLatin1String("upgrade")) {
