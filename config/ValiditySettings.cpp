@@ -83,7 +83,8 @@ ValiditySettings ValiditySettings::Read(const Lookup &personenerdung, const QLis
     if (shiftsAsked) {
         QString reason;
         if (!starts || starts->isEmpty())
-            s.Problems << QStringLiteral("%1 fehlt (z. B. 06:00,14:00,22:00); %2").arg(Where(K::Personenerdung, K::Schichtbeginn), shiftsOff);
+            s.Problems
+                << QStringLiteral("%1 fehlt (z. B. 06:00,14:00,22:00); %2").arg(Where(K::Personenerdung, K::Schichtbeginn), shiftsOff);
         else if (const std::optional<QList<QTime>> parsed = ParseStarts(*starts, &reason))
             s.Schichtbeginn = *parsed;
         else

@@ -47,8 +47,8 @@ public:
     // The day or shift a moment belongs to: [Begin, End) as the clock shows them. For the
     // calendar day and for hours: the day of the moment.
     struct Period {
-        QDate Day;      // the day it began on
-        QTime Start;    // 00:00, or the shift's start
+        QDate Day;    // the day it began on
+        QTime Start;  // 00:00, or the shift's start
         QDateTime Begin;
         QDateTime End;
         bool operator==(const Period &other) const { return Day == other.Day && Start == other.Start; }

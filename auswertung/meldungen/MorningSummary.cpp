@@ -44,9 +44,10 @@ SummaryMail compose(const QStringList &to, const QList<Section> &sections, const
     mail.to = to;
     for (const Section &s : sections)
         mail.open += s.open;
-    const QString what = shiftBegin.isValid() ? QStringLiteral("Schichtübersicht %1 %2")
-                                                    .arg(DateToStr(shiftBegin.date()), shiftBegin.toString(QStringLiteral("hh:mm")))
-                                              : QStringLiteral("Morgenübersicht %1").arg(DateToStr(now.date()));
+    const QString what =
+        shiftBegin.isValid()
+            ? QStringLiteral("Schichtübersicht %1 %2").arg(DateToStr(shiftBegin.date()), shiftBegin.toString(QStringLiteral("hh:mm")))
+            : QStringLiteral("Morgenübersicht %1").arg(DateToStr(now.date()));
     mail.subject = mail.open == 0 ? QStringLiteral("Schwellwacht: %1 – alle haben bestanden").arg(what)
                                   : QStringLiteral("Schwellwacht: %1 – %2 noch nicht bestanden").arg(what).arg(mail.open);
     const QString when = shiftBegin.isValid() ? QStringLiteral("in der Schicht seit %1").arg(shiftBegin.toString(QStringLiteral("hh:mm")))

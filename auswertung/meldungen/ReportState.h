@@ -12,8 +12,8 @@
 #include <QString>
 
 struct ReportState {
-    QDate morningSent;  // day of the last morning summary sent
-    QDate weekSent;     // Monday of the week of the last weekly report sent
+    QDate morningSent;    // day of the last morning summary sent
+    QDate weekSent;       // Monday of the week of the last weekly report sent
     QDateTime shiftSent;  // start of the last shift whose summary was sent (as the clock showed it)
 
     // A missing file is an empty state (nothing sent yet). One that cannot be read or

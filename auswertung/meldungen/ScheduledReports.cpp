@@ -39,12 +39,13 @@ QList<ReportBatch> ScheduledReports::Due(TMyConnection &connection, const QDateT
     const MailSettings &mail = m_settings.mail;
     const ValidityRules validity = m_settings.Validity();
     // With shifts the summary follows the shift starts instead of the time of day.
-    const bool morning = !validity.HasShifts() && ReportSchedule::MorningDue(mail.morning, now, later(m_state.morningSent, m_morningQueued));
-    const QDateTime lastShift = m_shiftQueued.isValid() && (!m_state.shiftSent.isValid() || m_shiftQueued > m_state.shiftSent)
-                                    ? m_shiftQueued
-                                    : m_state.shiftSent;
-    const QDateTime shift = mail.morning.Enabled() ? ReportSchedule::ShiftDue(validity, mail.morning, mail.afterShiftStartMinutes, now, lastShift)
-                                                   : QDateTime();
+    const bool morning =
+        !validity.HasShifts() && ReportSchedule::MorningDue(mail.morning, now, later(m_state.morningSent, m_morningQueued));
+    const QDateTime lastShift =
+        m_shiftQueued.isValid() && (!m_state.shiftSent.isValid() || m_shiftQueued > m_state.shiftSent) ? m_shiftQueued : m_state.shiftSent;
+    const QDateTime shift = mail.morning.Enabled()
+                                ? ReportSchedule::ShiftDue(validity, mail.morning, mail.afterShiftStartMinutes, now, lastShift)
+                                : QDateTime();
     const bool weekly = ReportSchedule::WeeklyDue(mail.weekly, now, later(m_state.weekSent, m_weekQueued));
     // All are built before any counts as handed out: a failed read keeps them due.
     if (morning)

@@ -18,8 +18,8 @@
 class TMyConnection;
 
 struct ReportBatch {
-    QString kind;        // "Morgen", "Schicht" or "Woche"
-    QDateTime period;    // the day (morning summary), the shift's start or the week's Monday (weekly report)
+    QString kind;      // "Morgen", "Schicht" or "Woche"
+    QDateTime period;  // the day (morning summary), the shift's start or the week's Monday (weekly report)
     QList<MailMessage> mails;
 };
 

@@ -57,9 +57,10 @@ QString departmentHtml(const DepartmentToday &d, bool shifts, const ValidityRule
 {
     const QString name = d.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : d.name;
     // A department whose shift began at another time says when.
-    const QString own = shifts && !(d.period == site) ? QStringLiteral(" <span class=\"schicht\">Schicht seit %1</span>")
-                                                            .arg(d.period.Begin.toString(QStringLiteral("hh:mm")))
-                                                      : QString();
+    const QString own =
+        shifts && !(d.period == site)
+            ? QStringLiteral(" <span class=\"schicht\">Schicht seit %1</span>").arg(d.period.Begin.toString(QStringLiteral("hh:mm")))
+            : QString();
     QString html = QStringLiteral("<section class=\"abteilung\" data-abteilung=\"%1\"><h2>%1%2</h2>").arg(HtmlEscape(name), own);
     html += QStringLiteral(
                 "<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
@@ -94,15 +95,16 @@ namespace {
 QString makeContentHtml(const PageContext &context)
 {
     const ValidityRules &validity = context.validity;
-    const TodayOverview overview = TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now, context.AbsenceKinds()),
-                                                        context.now, validity);
+    const TodayOverview overview =
+        TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now, context.AbsenceKinds()), context.now, validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     const ValidityRule::Period site = validity.Site().PeriodOf(context.now);
     // With shifts the page is about the shift of now; one that began yesterday evening
     // belongs to yesterday.
-    const QString heading = overview.shifts ? QStringLiteral("Diese Schicht, seit %1 (%2)")
-                                                  .arg(site.Begin.toString(QStringLiteral("hh:mm")), DateToStr(site.Day))
-                                            : QStringLiteral("Heute, %1").arg(DateToStr(context.now.date()));
+    const QString heading =
+        overview.shifts
+            ? QStringLiteral("Diese Schicht, seit %1 (%2)").arg(site.Begin.toString(QStringLiteral("hh:mm")), DateToStr(site.Day))
+            : QStringLiteral("Heute, %1").arg(DateToStr(context.now.date()));
     QString html = QStringLiteral(
                        "<div class=\"kopfzeile\"><h1>%1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
                        " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span>"
@@ -112,7 +114,8 @@ QString makeContentHtml(const PageContext &context)
     if (overview.shifts) {
         QString starts = ValiditySettings::StartsText(validity.Site().ShiftStarts()).replace(QLatin1Char(','), QStringLiteral(", "));
         for (const QString &department : validity.Departments())
-            starts += QStringLiteral("; %1: %2").arg(department, ValiditySettings::StartsText(validity.For(department).ShiftStarts()))
+            starts += QStringLiteral("; %1: %2")
+                          .arg(department, ValiditySettings::StartsText(validity.For(department).ShiftStarts()))
                           .replace(QLatin1Char(','), QStringLiteral(", "));
         html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: in dieser Schicht bestanden (Schichtbeginn %1).</p>")
                     .arg(HtmlEscape(starts));

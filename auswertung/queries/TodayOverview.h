@@ -26,7 +26,7 @@ struct TodayEntry {
 struct DepartmentToday {
     QString name;
     ValidityRule::Period period;  // the day, or the department's shift of now
-    QList<TodayEntry> entries;  // newest verdict first, then the untested by name, then the absent by name
+    QList<TodayEntry> entries;    // newest verdict first, then the untested by name, then the absent by name
     int passed = 0;
     int failedOnly = 0;
     int notTested = 0;
@@ -51,8 +51,7 @@ struct TodayOverview {
                                const ValidityRules &validity = ValidityRules());
     // The listed employees with their verdicts of their department's day or shift of now:
     // one statement per distinct period (one without shifts).
-    static QList<TodayEmployee> Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now,
-                                     AbsenceKind kind);
+    static QList<TodayEmployee> Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now, AbsenceKind kind);
     // Tells one moment's periods from another's (the page's short-lived cache).
     static QString PeriodKey(const ValidityRules &validity, const QDateTime &now);
 };

@@ -270,7 +270,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     // The stations leave an unusable value off; the overview would count otherwise than
     // they do, so it does not start.
     if (!s.validity.Problems.isEmpty())
-        throw SettingsError(s.validity.Problems.join(QLatin1Char(' ')).toStdString());
+        throw SettingsError(QStringLiteral("%1: %2 Die Auswertung zählt nicht anders als die Stationen und startet so nicht.")
+                                .arg(fileName, s.validity.Problems.join(QLatin1Char(' ')))
+                                .toStdString());
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
     const DatabaseTlsSettings tls =

@@ -524,6 +524,21 @@ TEST(AuswertungSettingsTest, TheValidityWindowIsSetAsAtTheStations)
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Gueltigkeit_Stunden"))) << e.what();
         }
     }
+    // Shifts with the same keys as the stations', per department where one differs.
+    const AuswertungSettings shifts =
+        load("[Personenerdung]\nGueltigkeit=Schicht\nSchichtbeginn=06:00,14:00,22:00\n[Schichtbeginn_Abteilungen]\nLager=07:00,19:00\n");
+    EXPECT_EQ(ValiditySettings::StartsText(shifts.validity.Schichtbeginn), QStringLiteral("06:00,14:00,22:00"));
+    EXPECT_TRUE(shifts.Validity().HasShifts());
+    EXPECT_EQ(ValiditySettings::StartsText(shifts.Validity().For(QStringLiteral("LAGER")).ShiftStarts()), QStringLiteral("07:00,19:00"));
+    // A plan the stations would not use stops the service rather than count otherwise than they do.
+    for (const QByteArray &bad : {QByteArray("Gueltigkeit=Schicht\n"), QByteArray("Gueltigkeit=Schicht\nSchichtbeginn=6 Uhr\n")}) {
+        try {
+            load("[Personenerdung]\n" + bad);
+            ADD_FAILURE() << bad.constData();
+        } catch (const SettingsError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Schichtbeginn"))) << e.what();
+        }
+    }
 }
 
 TEST(WeekStatsTest, FailuresCountPerReasonDepartmentAndWeek)

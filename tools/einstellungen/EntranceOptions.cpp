@@ -68,8 +68,9 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         const qsizetype equals = entry.indexOf(QLatin1Char('='));
         const QString name = entry.left(equals);
         if (equals <= 0 || name.trimmed() != name || name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char(';'))) {
-            refusals << QStringLiteral("--%1 „%2“: erwartet wird Abteilung=hh:mm,... (der Name ohne Leerzeichen am Rand, ohne "
-                                       "„=“, nicht mit „[“ oder „;“ am Anfang).")
+            refusals << QStringLiteral(
+                            "--%1 „%2“: erwartet wird Abteilung=hh:mm,... (der Name ohne Leerzeichen am Rand, ohne "
+                            "„=“, nicht mit „[“ oder „;“ am Anfang).")
                             .arg(kSchichtbeginnAbteilung, entry);
             continue;
         }
