@@ -249,10 +249,12 @@ TEST(ShiftValidity, TheSettingsAreReadOrNamedAsAProblem)
         {{{QStringLiteral("Gueltigkeit"), QStringLiteral("Schicht")}}, {}, "Schichtbeginn fehlt", false},
         {{{QStringLiteral("Gueltigkeit"), QStringLiteral("Schicht")}, {QStringLiteral("Schichtbeginn"), QStringLiteral("06:00,24:00")}},
          {},
-         "„24:00“ ist keine Uhrzeit", false},
+         "„24:00“ ist keine Uhrzeit",
+         false},
         {{{QStringLiteral("Gueltigkeit"), QStringLiteral("Schicht")}, {QStringLiteral("Schichtbeginn"), QStringLiteral("06:00,6:00")}},
          {},
-         "06:00 steht zweimal", false},
+         "06:00 steht zweimal",
+         false},
         {{{QStringLiteral("Gueltigkeit"), QStringLiteral("Tag")}}, {}, "ist nicht „Schicht“", false},
         {{{QStringLiteral("Schichtbeginn"), QStringLiteral("06:00")}}, {}, "wirkt nur mit Gueltigkeit=Schicht", false},
         {{}, {{QStringLiteral("Lager"), QStringLiteral("07:00")}}, "wirkt nur mit Schichten", false},
@@ -260,12 +262,14 @@ TEST(ShiftValidity, TheSettingsAreReadOrNamedAsAProblem)
           {QStringLiteral("Schichtbeginn"), QStringLiteral("06:00")},
           {QStringLiteral("Gueltigkeit_Stunden"), QStringLiteral("8")}},
          {},
-         "schließen einander aus", true},
+         "schließen einander aus",
+         true},
     };
     for (const Bad &b : bad) {
         const ValiditySettings s = read(b.keys, b.departments);
         SCOPED_TRACE(b.problem);
-        EXPECT_TRUE(s.Problems.join(QLatin1Char('|')).contains(QString::fromUtf8(b.problem))) << s.Problems.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(s.Problems.join(QLatin1Char('|')).contains(QString::fromUtf8(b.problem)))
+            << s.Problems.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(s.Shifts(), b.shifts);
     }
 }
