@@ -54,7 +54,13 @@ def login(driver, base_url, user, password):
     driver.get(base_url + "/anmelden")
     driver.find_element(By.NAME, "name").send_keys(user)
     driver.find_element(By.NAME, "passwort").send_keys(password)
-    driver.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
+    submit = driver.find_element(By.CSS_SELECTOR, "form button[type=submit]")
+    submit.click()
+    # The answer must have arrived (and set its cookie) before the caller navigates on;
+    # a get() right after the click can cancel the login's POST.
+    from selenium.webdriver.support import expected_conditions as EC
+    from selenium.webdriver.support.ui import WebDriverWait
+    WebDriverWait(driver, 10).until(EC.staleness_of(submit))
 
 
 def take_camera_photo(driver):
