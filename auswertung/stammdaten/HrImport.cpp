@@ -2,11 +2,10 @@
 
 #include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/PersonStore.h"
-#include "auswertung/stammdaten/PhotoPreparation.h"
+#include "auswertung/stammdaten/ImportPhotos.h"
 #include "auswertung/stammdaten/ZipArchive.h"
 #include "platform/Exceptions.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QHash>
 #include <QSet>
@@ -75,7 +74,7 @@ qint64 ImportPlan::Bytes() const
 {
     qint64 bytes = 0;
     for (const ImportChange &c : changes)
-        bytes += c.photo.size() + 512;
+        bytes += c.photo.size() + c.smallPicture.size() + 512;
     return bytes + refusals.size() * 256;
 }
 
@@ -105,6 +104,15 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
     }
 
     const Current current = currentOf(connection);
+    // Every row as far as it can be decided without its photo; the photos are prepared
+    // together afterwards, on all cores, and the rows decided in the file's order.
+    struct Candidate {
+        ImportRow row;
+        ImportChange change;
+        qsizetype photoJob = -1;  // into photoJobs; -1: no photo comes along
+    };
+    QList<Candidate> candidates;
+    QList<ImportPhotoJob> photoJobs;
     for (const ImportRow &row : file.rows) {
         const auto refuse = [&](const QString &reason) {
             plan.refusals << ImportRefusal{row.line, row.values.personalnummer, row.values.FullName(), reason};
@@ -162,7 +170,9 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
                 continue;
             }
         }
+        change.after = after;
 
+        Candidate candidate{row, change, -1};
         if (!row.photoFile.isEmpty()) {
             if (!archive) {
                 refuse(QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(row.photoFile));
@@ -173,32 +183,35 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
                 refuse(QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(row.photoFile));
                 continue;
             }
-            QString problem;
-            const QByteArray original = archive->Extract(*entry, PhotoPreparation::MaxBytes, &problem);
-            if (original.isEmpty()) {
-                refuse(QStringLiteral("Foto: ") + (problem.isEmpty() ? QStringLiteral("„%1“ ist leer.").arg(entry->name) : problem));
+            // The same file as last time is no change (known by its MD5).
+            const bool hasPhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty();
+            candidate.photoJob = photoJobs.size();
+            photoJobs << ImportPhotoJob{entry, row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
+        }
+        candidates << candidate;
+    }
+
+    const QList<ImportPhotoResult> prepared = archive ? ImportPhotos::Prepare(*archive, photoJobs) : QList<ImportPhotoResult>();
+    for (Candidate &candidate : candidates) {
+        ImportChange &change = candidate.change;
+        if (candidate.photoJob >= 0) {
+            const ImportPhotoResult &photo = prepared.at(candidate.photoJob);
+            if (!photo.refusal.isEmpty()) {
+                plan.refusals << ImportRefusal{candidate.row.line, candidate.row.values.personalnummer, candidate.row.values.FullName(),
+                                               photo.refusal};
                 continue;
             }
-            const QString source = QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Md5).toHex());
-            const bool samePhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty()
-                                   && current.photoSources.value(change.before.id) == source;
-            if (!samePhoto) {
-                const PreparedPhoto prepared = PhotoPreparation::Prepare(original, PhotoFrame());
-                if (!prepared.problem.isEmpty()) {
-                    refuse(QStringLiteral("Foto „%1“: %2").arg(row.photoFile, prepared.problem));
-                    continue;
-                }
-                change.photoFile = row.photoFile;
-                change.photo = prepared.jpeg;
-                change.photoSource = source;
+            if (!photo.same) {
+                change.photoFile = candidate.row.photoFile;
+                change.photo = photo.jpeg;
+                change.smallPicture = photo.smallPicture;
+                change.photoSource = photo.source;
             }
         }
-
-        if (change.kind == ImportChange::Kind::Change && sameFields(after, change.before) && change.photo.isEmpty()) {
+        if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before) && change.photo.isEmpty()) {
             ++plan.unchanged;
             continue;
         }
-        change.after = after;
         plan.changes << change;
     }
 
@@ -226,28 +239,76 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when)
 {
     ImportOutcome outcome;
-    for (const ImportChange &change : plan.changes) {
-        const PersonValues &p = change.after;
-        const auto fail = [&](const QString &reason) {
-            outcome.failed << ImportRefusal{change.line, p.personalnummer, p.FullName(), reason};
-        };
-        const PersonStore::ImportedPhoto photo{change.photo, change.photoSource};
+    const auto refusalOf = [](const ImportChange &change, const QString &reason) {
+        return ImportRefusal{change.line, change.after.personalnummer, change.after.FullName(), reason};
+    };
+    const auto versionOf = [](const ImportChange &change) {
+        return change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
+    };
+    const auto photoOf = [](const ImportChange &change) {
+        return PersonStore::ImportedPhoto{change.photo, change.photoSource, change.smallPicture};
+    };
+    // Alone in its transaction, as a batch that failed is done again; false: stopped here.
+    const auto saveAlone = [&](const ImportChange &change) {
+        const PersonStore::ImportedPhoto photo = photoOf(change);
         try {
-            const QString version = change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
-            const SaveOutcome saved =
-                PersonStore::SaveImported(connection, p, version, change.photo.isEmpty() ? nullptr : &photo, user, when);
+            const SaveOutcome saved = PersonStore::SaveImported(connection, change.after, versionOf(change),
+                                                                change.photo.isEmpty() ? nullptr : &photo, user, when);
             if (saved.Saved())
                 ++outcome.saved;
             else
-                fail(saved.problems.join(QLatin1Char(' ')));
+                outcome.failed << refusalOf(change, saved.problems.join(QLatin1Char(' ')));
+            return true;
         } catch (const Exception &e) {
-            qWarning().noquote() << "Auswertung: Import bei" << p.personalnummer.left(50) << "angehalten –" << DescribeException(e);
+            qWarning().noquote() << "Auswertung: Import bei" << change.after.personalnummer.left(50) << "angehalten –"
+                                 << DescribeException(e);
             // The database is away or refused: what is saved stays saved, the rest waits
             // for the next run (which finds those already done unchanged).
-            fail(QStringLiteral("Die Datenbank hat das Speichern abgelehnt oder ist nicht erreichbar; der Import wurde hier angehalten."));
+            outcome.failed << refusalOf(
+                change,
+                QStringLiteral("Die Datenbank hat das Speichern abgelehnt oder ist nicht erreichbar; der Import wurde hier angehalten."));
             outcome.stopped = true;
-            break;
+            return false;
         }
+    };
+
+    for (qsizetype start = 0; start < plan.changes.size();) {
+        // The next people, as many as make one short transaction.
+        qsizetype end = start;
+        qint64 bytes = 0;
+        while (end < plan.changes.size() && end - start < BatchPeople && bytes < BatchBytes) {
+            bytes += plan.changes.at(end).photo.size() + plan.changes.at(end).smallPicture.size();
+            ++end;
+        }
+        QList<SaveOutcome> saved;
+        try {
+            PersonStore::ImportBatch batch(connection);
+            for (qsizetype i = start; i < end; ++i) {
+                const ImportChange &change = plan.changes.at(i);
+                const PersonStore::ImportedPhoto photo = photoOf(change);
+                saved << batch.Save(change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo, user, when);
+            }
+            batch.Commit();
+        } catch (const Exception &e) {
+            // Undone as a whole: its people once more one by one, so that everyone before the
+            // person the database refuses is saved, as without batches.
+            qWarning().noquote() << "Auswertung: Import – ein Stapel von" << (end - start)
+                                 << "Personen wurde zurückgenommen und wird einzeln wiederholt:" << DescribeException(e);
+            for (qsizetype i = start; i < end; ++i) {
+                if (!saveAlone(plan.changes.at(i)))
+                    return outcome;
+            }
+            start = end;
+            continue;
+        }
+        for (qsizetype i = start; i < end; ++i) {
+            const SaveOutcome &one = saved.at(i - start);
+            if (one.Saved())
+                ++outcome.saved;
+            else
+                outcome.failed << refusalOf(plan.changes.at(i), one.problems.join(QLatin1Char(' ')));
+        }
+        start = end;
     }
     return outcome;
 }

@@ -71,6 +71,7 @@ private:
     void lock();
     void unlock() noexcept;
     void execute(const SchemaStep &step, int index);
+    void runProgram(const SchemaStep &step, const Report &report);
 
     TMyConnection &m_connection;
     QString m_database;
