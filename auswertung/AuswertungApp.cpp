@@ -1,5 +1,6 @@
 #include "auswertung/AuswertungApp.h"
 
+#include "auswertung/api/ApiGate.h"
 #include "auswertung/http/FormFields.h"
 #include "auswertung/pages/LoginPage.h"
 #include "auswertung/http/Multipart.h"
@@ -43,7 +44,7 @@ QByteArray sentFormToken(const WebRequest &request)
 }  // namespace
 
 AuswertungApp::AuswertungApp(const AuswertungSettings &settings, const QString &measurementTable)
-    : m_settings(settings), m_table(measurementTable)
+    : m_settings(settings), m_table(measurementTable), m_watermark(qint64(settings.api.settleSeconds) * 1000)
 {
     m_started.start();
     m_monotonic = [this] { return m_started.elapsed(); };
@@ -86,6 +87,16 @@ void AuswertungApp::addSecurityHeaders(WebResponse &response)
         response.AddHeader("Cache-Control", "no-store");
 }
 
+QString AuswertungApp::RouteLabel(const WebRequest &request)
+{
+    if (ApiGate::Covers(request.path)) {
+        const QString label = ApiGate::RouteLabel(request);
+        return label.isEmpty() ? QStringLiteral("(unbekannt)") : label;
+    }
+    const Route *route = AuswertungRoutes::Find(request.method, request.path);
+    return route ? QString::fromLatin1(route->path) : QStringLiteral("(unbekannt)");
+}
+
 qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 {
     if (route && route->body == BodyLimit::Upload)
@@ -105,6 +116,14 @@ bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const
 
 RequestPlan AuswertungApp::Plan(const WebRequest &request) const
 {
+    if (ApiGate::Covers(request.path)) {
+        const ApiGate::Plan api = ApiGate::PlanOf(request, m_settings.api);
+        RequestPlan plan;
+        plan.lane = api.lane == ApiLane::Read ? Lane::Pages : api.lane == ApiLane::Write ? Lane::Stammdaten : Lane::Direct;
+        plan.maxBodyBytes =
+            api.body == ApiBody::Large ? qint64(m_settings.uploadMegabytes) * 1024 * 1024 : qint64(m_settings.formKilobytes) * 1024;
+        return plan;
+    }
     const Route *route = AuswertungRoutes::Find(request.method, request.path);
     RequestPlan plan;
     plan.maxBodyBytes = BodyLimitOf(route);
@@ -125,6 +144,11 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
 {
     WebResponse response;
     m_imports.Expire(m_monotonic());
+    if (ApiGate::Covers(request.path)) {
+        response = ApiGate::Handle(request, database, *this);
+        addSecurityHeaders(response);
+        return response;
+    }
     try {
         bool pathKnown = false;
         const Route *route = AuswertungRoutes::Find(request.method, request.path, &pathKnown);
@@ -188,8 +212,13 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
 
 WebResponse AuswertungApp::Busy(const WebRequest &request) const
 {
-    qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << request.remoteAddress
+    qWarning().noquote() << "Auswertung:" << request.method << RouteLabel(request) << "von" << request.remoteAddress
                          << "– alle Arbeiter belegt, abgewiesen.";
+    if (ApiGate::Covers(request.path)) {
+        WebResponse response = ApiGate::Busy();
+        addSecurityHeaders(response);
+        return response;
+    }
     WebResponse response = PageLayout::Message(
         QStringLiteral("Gerade ausgelastet"),
         QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen. Bitte in einigen Sekunden erneut versuchen."), 503, Viewer());
@@ -200,6 +229,11 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
 
 WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
 {
+    if (ApiGate::Covers(request.path)) {
+        WebResponse response = ApiGate::TooLarge(Plan(request).maxBodyBytes);
+        addSecurityHeaders(response);
+        return response;
+    }
     const qint64 limit = BodyLimitOf(AuswertungRoutes::Find(request.method, request.path));
     const QString limitText =
         limit >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024)) : QStringLiteral("%1 KB").arg(limit / 1024);

@@ -6,10 +6,15 @@
 // settings and throttled; every answer carries the headers that keep a browser from
 // running anything but our own scripts.
 //
+// The JSON API and /metrics (ApiGate) take no session: their own keys, their own answers.
+//
 // Handle may run on several threads at once (each with its own database connection);
 // sessions and the login throttle are shared under a lock.
 
 #include "auswertung/AuswertungRoutes.h"
+#include "auswertung/api/ApiKeyring.h"
+#include "auswertung/api/ApiRoute.h"
+#include "auswertung/api/VerdictWatermark.h"
 #include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/LoginThrottle.h"
 #include "auswertung/pages/RecentResult.h"
@@ -25,7 +30,7 @@
 
 class TMyConnection;
 
-class AuswertungApp : public RouteServices {
+class AuswertungApp : public RouteServices, public ApiServices {
 public:
     static constexpr auto CookieName = "schwellwacht_sitzung";
 
@@ -53,6 +58,14 @@ public:
     RecentResult &RecentHeute() override { return m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
     ImportPreviews &Imports() override { return m_imports; }
+    ApiKeyring &Keyring() override { return m_keyring; }
+    VerdictWatermark &Watermark() override { return m_watermark; }
+    ServiceFigures Figures() const override { return m_figures ? m_figures() : ServiceFigures(); }
+
+    // The service's own figures for /metrics (AuswertungService gives them).
+    void SetFigures(std::function<ServiceFigures()> figures) { m_figures = std::move(figures); }
+    // The route's pattern, for the service's figures: never the path a request named.
+    static QString RouteLabel(const WebRequest &request);
 
     // Heute is made at most this often; everyone within it shares the same picture.
     static constexpr qint64 HeuteShareMs = 2000;
@@ -79,6 +92,9 @@ private:
     LoginThrottle m_throttle;
     RecentResult m_recentHeute{HeuteShareMs};
     ImportPreviews m_imports;
+    ApiKeyring m_keyring;
+    VerdictWatermark m_watermark;
+    std::function<ServiceFigures()> m_figures;
     QElapsedTimer m_started;
     std::function<qint64()> m_monotonic;
 };

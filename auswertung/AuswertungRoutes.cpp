@@ -1,5 +1,6 @@
 #include "auswertung/AuswertungRoutes.h"
 
+#include "auswertung/api/ApiKeyPages.h"
 #include "auswertung/pages/AuswertungPage.h"
 #include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/http/FormFields.h"
@@ -72,8 +73,8 @@ WebResponse databasePage(const RouteCall &call)
 
 // A master-data page, on the master-data account's connection. Without that account in
 // the settings there is no such connection, and the page says how to set it up.
-template <WebResponse (*page)(const StammdatenContext &)>
-WebResponse masterDataPage(const RouteCall &call)
+template <typename Render>
+WebResponse withMasterData(const RouteCall &call, Render render)
 {
     if (!call.database) {
         if (!call.app.Settings().MasterDataConfigured())
@@ -89,7 +90,27 @@ WebResponse masterDataPage(const RouteCall &call)
                               *call.database, Clock::Now()};
     context.imports = &call.app.Imports();
     context.monotonicMs = call.app.MonotonicMs();
-    return page(context);
+    return render(context);
+}
+
+template <WebResponse (*page)(const StammdatenContext &)>
+WebResponse masterDataPage(const RouteCall &call)
+{
+    return withMasterData(call, page);
+}
+
+// The API keys' pages: master-data pages that also renew the keys in force.
+template <WebResponse (*page)(const StammdatenContext &, ApiKeyring &, int)>
+WebResponse keyPage(const RouteCall &call)
+{
+    return withMasterData(call, [&](const StammdatenContext &context) {
+        return page(context, call.app.Keyring(), call.app.Settings().api.defaultPerMinute);
+    });
+}
+
+WebResponse keyRevoke(const RouteCall &call)
+{
+    return withMasterData(call, [&](const StammdatenContext &context) { return ApiKeyPages::Revoke(context, call.app.Keyring()); });
 }
 
 // clang-format off
@@ -125,6 +146,9 @@ const Route kRoutes[] = {
     {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
     {"GET",  "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<AbsencePages::ImportForm>},
     {"POST", "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Upload, &masterDataPage<AbsencePages::Import>},
+    {"GET",  "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::List>},
+    {"POST", "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::Make>},
+    {"POST", "/stammdaten/schluessel/widerrufen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &keyRevoke},
 };
 // clang-format on
 

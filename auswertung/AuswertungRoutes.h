@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 
+class ApiKeyring;
 class ImportPreviews;
 class RecentResult;
 class TMyConnection;
@@ -47,6 +48,8 @@ public:
     virtual qint64 MonotonicMs() const = 0;
     // The HR import's previews of every session.
     virtual ImportPreviews &Imports() = 0;
+    // The API's keys in force (the key pages renew them after a change).
+    virtual ApiKeyring &Keyring() = 0;
 
 protected:
     ~RouteServices() = default;

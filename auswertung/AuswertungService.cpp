@@ -4,7 +4,9 @@
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -49,6 +51,21 @@ AuswertungService::AuswertungService(const AuswertungSettings &settings)
                                                    : nullptr),
       m_server(*this, m_limits)
 {
+    m_startedAt = QDateTime::currentSecsSinceEpoch();
+    m_app.SetFigures([this] { return Figures(); });
+}
+
+ServiceFigures AuswertungService::Figures() const
+{
+    ServiceFigures figures;
+    figures.requests = &m_meter;
+    for (const WorkerPool *pool : {&m_login, &m_pages, &m_reports, static_cast<const WorkerPool *>(m_masterData.get())})
+        if (pool)
+            figures.pools << PoolFigures{pool->Name(), pool->Threads(), pool->Busy(), pool->Waiting()};
+    figures.openConnections = m_server.OpenConnections();
+    figures.cutOffConnections = m_server.CutOffConnections();
+    figures.startedAtSeconds = m_startedAt;
+    return figures;
 }
 
 AuswertungService::~AuswertungService()
@@ -124,8 +141,15 @@ void AuswertungService::endLogin(const QString &address)
         m_loginsInFlight.remove(address);
 }
 
-void AuswertungService::Answer(WebRequest request, Reply reply)
+void AuswertungService::Answer(WebRequest request, Reply givenReply)
 {
+    // Every answer is counted under its route's pattern, with the time it took.
+    QElapsedTimer timer;
+    timer.start();
+    const Reply reply = [this, givenReply, timer, route = AuswertungApp::RouteLabel(request), method = request.method](HttpAnswer answer) {
+        m_meter.Record(route, method, answer.response.status, double(timer.nsecsElapsed()) / 1e9);
+        givenReply(std::move(answer));
+    };
     const Lane lane = m_app.Plan(request).lane;
     WorkerPool *pool = poolFor(lane);
     if (!pool) {

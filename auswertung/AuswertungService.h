@@ -9,6 +9,7 @@
 #include "auswertung/AuswertungApp.h"
 #include "auswertung/http/HttpServer.h"
 #include "auswertung/http/WorkerPool.h"
+#include "auswertung/metriken/RequestMeter.h"
 
 #include <QHash>
 
@@ -33,6 +34,9 @@ public:
     void Answer(WebRequest request, Reply reply) override;
     WebResponse Refusal(int status, const WebRequest &request) override;
 
+    // What the service tells /metrics about itself.
+    ServiceFigures Figures() const;
+
 private:
     WorkerPool *poolFor(Lane lane);
     bool beginLogin(const QString &address);
@@ -40,6 +44,8 @@ private:
     void runStreamed(WebResponse response, const Reply &reply);
 
     AuswertungApp m_app;
+    RequestMeter m_meter;
+    qint64 m_startedAt = 0;
     HttpLimits m_limits;
     WorkerPool m_login;
     WorkerPool m_pages;

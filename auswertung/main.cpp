@@ -7,8 +7,12 @@
 //       adds the user NAME or sets a new password (and the role, when given; a new user
 //       without one reads only); the password is asked for twice without echo, or read
 //       as one line from standard input
+//   schwellwacht-auswertung --openapi
+//       prints the OpenAPI document of the JSON API (what /api/v1/openapi.json serves)
 
 #include "auswertung/AuswertungService.h"
+#include "auswertung/api/ApiRoutes.h"
+#include "auswertung/api/OpenApiDocument.h"
 #include "auswertung/meldungen/StationAlerts.h"
 #include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/settings/AuswertungSettings.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -100,8 +105,14 @@ int main(int argc, char **argv)
     parser.addOption(settingsOption);
     parser.addOption(userOption);
     parser.addOption(roleOption);
+    const QCommandLineOption openApiOption(QStringLiteral("openapi"), QStringLiteral("OpenAPI-Dokument der JSON-API ausgeben"));
     parser.addOption(stdinOption);
+    parser.addOption(openApiOption);
     parser.process(app);
+    if (parser.isSet(openApiOption)) {
+        QTextStream(stdout) << QJsonDocument(OpenApiDocument::Build(ApiRoutes::All())).toJson(QJsonDocument::Indented);
+        return 0;
+    }
     const QString settingsFile = parser.value(settingsOption);
     QTextStream err(stderr);
 

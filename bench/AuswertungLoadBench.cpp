@@ -17,6 +17,7 @@
 #include "auswertung/queries/LogFilter.h"
 #include "auswertung/PasswordHash.h"
 #include "bench/AuswertungBenchData.h"
+#include "bench/ServiceHttp.h"
 #include "db/MyConnection.h"
 #include "tests/support/TestDatabase.h"
 
@@ -55,112 +56,30 @@ quint16 g_port = 0;
 QByteArray g_cookie;
 QString g_from;  // first day of the year, dd.MM.yyyy
 
-struct Answer {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-    qint64 bodyBytes = 0;
-    qint64 lines = 0;  // CR LF in the body
-    double seconds = 0;
-};
+using ServiceHttp::Answer;
 
-// One request on a fresh connection. HTTP/1.0, so the body ends with the connection (no
-// chunk framing in the CSV); keep: at most this much of the body is kept, the rest counted.
 Answer request(const QByteArray &method, const QByteArray &path, const QByteArray &body = {}, qsizetype keep = 1 << 20)
 {
-    Answer answer;
-    const Clock::time_point started = Clock::now();
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(g_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(s);
-        return answer;
-    }
-    QByteArray out = method + ' ' + path + " HTTP/1.0\r\nHost: bench\r\nCookie: " + g_cookie + "\r\n";
+    ServiceHttp::Headers headers{{"Cookie", g_cookie}};
     if (!body.isEmpty())
-        out += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-    out += "\r\n" + body;
-    ::send(s, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
-    QByteArray received;
-    bool headDone = false;
-    char buffer[1 << 16];
-    char last = 0;
-    for (;;) {
-        const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            break;
-        const char *from = buffer;
-        qsizetype count = n;
-        if (!headDone) {
-            received.append(buffer, n);
-            const qsizetype end = received.indexOf("\r\n\r\n");
-            if (end < 0)
-                continue;
-            headDone = true;
-            answer.head = received.left(end);
-            const QByteArray rest = received.mid(end + 4);
-            answer.body = rest.left(keep);
-            answer.bodyBytes = rest.size();
-            for (qsizetype i = 0; i < rest.size(); ++i)
-                if (rest.at(i) == '\n' && (i > 0 ? rest.at(i - 1) : last) == '\r')
-                    ++answer.lines;
-            last = rest.isEmpty() ? 0 : rest.back();
-            continue;
-        }
-        if (answer.body.size() < keep)
-            answer.body.append(from, std::min<qsizetype>(count, keep - answer.body.size()));
-        answer.bodyBytes += count;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (from[i] == '\n' && (i > 0 ? from[i - 1] : last) == '\r')
-                ++answer.lines;
-        }
-        last = from[count - 1];
-    }
-    ::close(s);
-    answer.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    const QList<QByteArray> statusLine = answer.head.split(' ');
-    answer.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
-    return answer;
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    return ServiceHttp::Request(g_port, method, path, headers, body, keep);
 }
 
-qint64 residentKb(qint64 pid, const char *field = "VmRSS:")
+qint64 residentKb(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(strlen(field))).trimmed().split(' ').first().toLongLong();
-    return 0;
+    return ServiceHttp::ResidentKb(pid);
 }
 
-// The largest resident size of the process while work() runs, sampled every 10 ms.
 template <typename Work>
 qint64 peakWhile(qint64 pid, Work work)
 {
-    std::atomic<bool> done{false};
-    std::atomic<qint64> peak{residentKb(pid)};
-    std::thread sampler([&] {
-        while (!done) {
-            peak = std::max(peak.load(), residentKb(pid));
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    work();
-    done = true;
-    sampler.join();
-    return peak;
+    return ServiceHttp::PeakWhile(pid, work);
 }
 
-double percentile(std::vector<double> values, double p)
+double percentile(const std::vector<double> &values, double p)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(std::min(values.size() - 1, size_t(p * double(values.size()))));
+    return ServiceHttp::Percentile(values, p);
 }
 
 void seed()
@@ -193,17 +112,7 @@ bool startService()
     g_db->Exec(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'127.0.0.1'").arg(s.database.Database, s.database.Username));
     g_folder = new QTemporaryDir;
     const QString file = g_folder->filePath(QStringLiteral("Auswertung.ini"));
-    {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(probe, reinterpret_cast<sockaddr *>(&address), size);
-        ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &size);
-        g_port = ntohs(address.sin_port);
-        ::close(probe);
-    }
+    g_port = ServiceHttp::FreePort();
     QFile ini(file);
     if (!ini.open(QIODevice::WriteOnly))
         return false;

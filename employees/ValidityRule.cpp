@@ -23,6 +23,15 @@ bool ValidityRule::Valid(const QDateTime &lastPass, const QDateTime &now) const
     return lastPass > now.addSecs(-qint64(m_hours) * 3600) && lastPass <= now.addSecs(ClockAheadSeconds);
 }
 
+QDateTime ValidityRule::ValidUntil(const QDateTime &lastPass) const
+{
+    if (!lastPass.isValid())
+        return {};
+    if (m_hours == 0)
+        return QDateTime(lastPass.date().addDays(1), QTime(0, 0), lastPass.timeSpec());
+    return lastPass.addSecs(qint64(m_hours) * 3600);
+}
+
 bool ValidityRule::Valid(const QString &lastMeasured, const QDateTime &now) const
 {
     QDateTime measured;

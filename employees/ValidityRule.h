@@ -18,6 +18,9 @@ public:
     bool IsCalendarDay() const { return m_hours == 0; }
 
     bool Valid(const QDateTime &lastPass, const QDateTime &now) const;
+    // The moment a pass stops counting: the next midnight after it, or its time and the
+    // hours. Invalid for an invalid pass.
+    QDateTime ValidUntil(const QDateTime &lastPass) const;
     // The date of last measurement as text in the station's regional format.
     bool Valid(const QString &lastMeasured, const QDateTime &now) const;
 

@@ -204,6 +204,12 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             } catch (const std::invalid_argument &e) {
                 throw SettingsError(e.what());
             }
+        } else if (section == QLatin1String("api") || section == QLatin1String("metriken")) {
+            try {
+                s.api.Read(section, key, value);
+            } catch (const std::invalid_argument &e) {
+                throw SettingsError(e.what());
+            }
         } else if (section == QLatin1String("stammdaten")) {
             if (k == QLatin1String("benutzer"))
                 s.masterData.Username = value;

@@ -19,9 +19,11 @@
 //   [Stationen]   StillMinuten=3  TestgeraetMinuten=5  WartenMinuten=10   when a station's
 //                 problem turns red on the Stationen page and alerts
 //   [Meldungen]   the alert mails: see MailSettings.h
+//   [API], [Metriken]  the JSON API and /metrics: see ApiSettings.h
 //
 // Section and key names ignore case; ";" and "#" begin comment lines.
 
+#include "auswertung/settings/ApiSettings.h"
 #include "auswertung/settings/MailSettings.h"
 #include "auswertung/settings/StationThresholds.h"
 #include "db/ConnectionSettings.h"
@@ -76,6 +78,7 @@ struct AuswertungSettings {
 
     StationThresholds stations;
     MailSettings mail;
+    ApiSettings api;
 
     QMap<QString, QByteArray> users;   // lower-case name -> hash
     QMap<QString, QString> userNames;  // lower-case name -> name as written

@@ -1,8 +1,9 @@
 #include "auswertung/stammdaten/HrImport.h"
 
 #include "auswertung/queries/ReadQuery.h"
+#include "auswertung/stammdaten/ImportPhotoPreparation.h"
 #include "auswertung/stammdaten/PersonStore.h"
-#include "auswertung/stammdaten/ImportPhotos.h"
+#include "auswertung/stammdaten/PhotoPreparation.h"
 #include "auswertung/stammdaten/ZipArchive.h"
 #include "platform/Exceptions.h"
 
@@ -55,6 +56,32 @@ Current currentOf(TMyConnection &connection)
     return current;
 }
 
+// The photos of the HR file: entries of its ZIP archive.
+class ArchivePhotos : public ImportPhotos {
+public:
+    explicit ArchivePhotos(ZipArchive *archive) : m_archive(archive) {}
+    QByteArray Original(const QString &name, QString &refusal) const override
+    {
+        if (!m_archive) {
+            refusal = QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(name);
+            return {};
+        }
+        const ZipArchive::Entry *entry = m_archive->Find(name);
+        if (!entry) {
+            refusal = QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(name);
+            return {};
+        }
+        QString problem;
+        const QByteArray original = m_archive->Extract(*entry, PhotoPreparation::MaxBytes, &problem);
+        if (original.isEmpty())
+            refusal = QStringLiteral("Foto: ") + (problem.isEmpty() ? QStringLiteral("„%1“ ist leer.").arg(entry->name) : problem);
+        return original;
+    }
+
+private:
+    ZipArchive *m_archive;
+};
+
 QString holderText(const PersonValues &p)
 {
     return QStringLiteral("%1 (Nr. %2%3)").arg(p.FullName()).arg(p.id).arg(p.inaktiv ? QStringLiteral(", inaktiv") : QString());
@@ -82,26 +109,34 @@ namespace HrImport {
 
 ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing)
 {
-    ImportPlan plan;
-    plan.switchOff = switchOffMissing;
     const ImportRows file = ImportRowsReader::Read(csv);
     if (!file.problem.isEmpty()) {
+        ImportPlan plan;
+        plan.switchOff = switchOffMissing;
         plan.problem = file.problem;
         return plan;
     }
-    plan.rows = int(file.rows.size() + file.refusals.size());
-    plan.windows1252 = file.windows1252;
-    plan.refusals = file.refusals;
-
     std::optional<ZipArchive> archive;
     if (!photos.isEmpty()) {
         QString problem;
         archive = ZipArchive::Open(photos, &problem);
         if (!archive) {
+            ImportPlan plan;
+            plan.switchOff = switchOffMissing;
             plan.problem = problem;
             return plan;
         }
     }
+    return Plan(connection, file, ArchivePhotos(archive ? &*archive : nullptr), switchOffMissing);
+}
+
+ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportPhotos &photos, bool switchOffMissing)
+{
+    ImportPlan plan;
+    plan.switchOff = switchOffMissing;
+    plan.rows = int(file.rows.size() + file.refusals.size());
+    plan.windows1252 = file.windows1252;
+    plan.refusals = file.refusals;
 
     const Current current = currentOf(connection);
     // Every row as far as it can be decided without its photo; the photos are prepared
@@ -109,10 +144,10 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
     struct Candidate {
         ImportRow row;
         ImportChange change;
-        qsizetype photoJob = -1;  // into photoJobs; -1: no photo comes along
+        qsizetype photo = -1;  // into toPrepare; -1: no photo comes along
     };
     QList<Candidate> candidates;
-    QList<ImportPhotoJob> photoJobs;
+    QList<PhotoToPrepare> toPrepare;
     for (const ImportRow &row : file.rows) {
         const auto refuse = [&](const QString &reason) {
             plan.refusals << ImportRefusal{row.line, row.values.personalnummer, row.values.FullName(), reason};
@@ -142,7 +177,7 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
         after.personalnummer = row.values.personalnummer;
         after.esdTest = row.values.esdTest;
         // A file without the column leaves everybody's language as it is.
-        if (file.hasLanguageColumn)
+        if (row.hasSprache)
             after.sprache = row.values.sprache;
         after.inaktiv = false;  // in the file: works here (again)
         if (row.values.abteilung.isEmpty()) {
@@ -170,32 +205,25 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
                 continue;
             }
         }
+
         change.after = after;
 
         Candidate candidate{row, change, -1};
         if (!row.photoFile.isEmpty()) {
-            if (!archive) {
-                refuse(QStringLiteral("Foto „%1“: es wurde kein ZIP-Archiv mit Fotos hochgeladen.").arg(row.photoFile));
-                continue;
-            }
-            const ZipArchive::Entry *entry = archive->Find(row.photoFile);
-            if (!entry) {
-                refuse(QStringLiteral("Foto „%1“ fehlt im ZIP-Archiv (oder steht dort mehrfach).").arg(row.photoFile));
-                continue;
-            }
             // The same file as last time is no change (known by its MD5).
             const bool hasPhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty();
-            candidate.photoJob = photoJobs.size();
-            photoJobs << ImportPhotoJob{entry, row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
+            candidate.photo = toPrepare.size();
+            toPrepare << PhotoToPrepare{row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
         }
         candidates << candidate;
     }
 
-    const QList<ImportPhotoResult> prepared = archive ? ImportPhotos::Prepare(*archive, photoJobs) : QList<ImportPhotoResult>();
+    const QList<PreparedImportPhoto> prepared = ImportPhotoPreparation::Prepare(
+        [&photos](const QString &name, QString &refusal) { return photos.Original(name, refusal); }, toPrepare);
     for (Candidate &candidate : candidates) {
         ImportChange &change = candidate.change;
-        if (candidate.photoJob >= 0) {
-            const ImportPhotoResult &photo = prepared.at(candidate.photoJob);
+        if (candidate.photo >= 0) {
+            const PreparedImportPhoto &photo = prepared.at(candidate.photo);
             if (!photo.refusal.isEmpty()) {
                 plan.refusals << ImportRefusal{candidate.row.line, candidate.row.values.personalnummer, candidate.row.values.FullName(),
                                                photo.refusal};
@@ -236,7 +264,7 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
     return plan;
 }
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when)
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft)
 {
     ImportOutcome outcome;
     const auto refusalOf = [](const ImportChange &change, const QString &reason) {
@@ -248,16 +276,20 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
     const auto photoOf = [](const ImportChange &change) {
         return PersonStore::ImportedPhoto{change.photo, change.photoSource, change.smallPicture};
     };
+    const auto count = [&](const ImportChange &change, const SaveOutcome &saved) {
+        if (saved.Saved()) {
+            ++outcome.saved;
+            outcome.savedIds << saved.id;
+        } else {
+            outcome.failed << refusalOf(change, saved.problems.join(QLatin1Char(' ')));
+        }
+    };
     // Alone in its transaction, as a batch that failed is done again; false: stopped here.
     const auto saveAlone = [&](const ImportChange &change) {
         const PersonStore::ImportedPhoto photo = photoOf(change);
         try {
-            const SaveOutcome saved = PersonStore::SaveImported(connection, change.after, versionOf(change),
-                                                                change.photo.isEmpty() ? nullptr : &photo, user, when);
-            if (saved.Saved())
-                ++outcome.saved;
-            else
-                outcome.failed << refusalOf(change, saved.problems.join(QLatin1Char(' ')));
+            count(change, PersonStore::SaveImported(connection, change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo,
+                                                    user, when, herkunft));
             return true;
         } catch (const Exception &e) {
             qWarning().noquote() << "Auswertung: Import bei" << change.after.personalnummer.left(50) << "angehalten –"
@@ -286,7 +318,7 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
             for (qsizetype i = start; i < end; ++i) {
                 const ImportChange &change = plan.changes.at(i);
                 const PersonStore::ImportedPhoto photo = photoOf(change);
-                saved << batch.Save(change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo, user, when);
+                saved << batch.Save(change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
             }
             batch.Commit();
         } catch (const Exception &e) {
@@ -301,13 +333,8 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
             start = end;
             continue;
         }
-        for (qsizetype i = start; i < end; ++i) {
-            const SaveOutcome &one = saved.at(i - start);
-            if (one.Saved())
-                ++outcome.saved;
-            else
-                outcome.failed << refusalOf(plan.changes.at(i), one.problems.join(QLatin1Char(' ')));
-        }
+        for (qsizetype i = start; i < end; ++i)
+            count(plan.changes.at(i), saved.at(i - start));
         start = end;
     }
     return outcome;

@@ -3,12 +3,12 @@
 // compared with the database into a plan of who would be added, changed (old → new) and
 // switched off (people missing from the file, only when asked), with every refused row
 // and its reason. Nothing is written while planning; the photos are prepared on all cores
-// (ImportPhotos). Applying the plan saves the people in batches, several to a transaction,
-// through the same save as the form (PersonStore), so the rows, checks and protocol are
-// the same; a person someone changed after the preview is left alone and named, and a
-// batch the database refuses is done again person by person, so that everybody before the
-// refusal is saved. Running the same file again plans nothing: the personnel number is
-// the key, and a photo is known by the MD5 of the file it was made from.
+// (ImportPhotoPreparation). Applying the plan saves the people in batches, several to a
+// transaction, through the same save as the form (PersonStore), so the rows, checks and
+// protocol are the same; a person someone changed after the preview is left alone and
+// named, and a batch the database refuses is done again person by person, so that
+// everybody before the refusal is saved. Running the same file again plans nothing: the
+// personnel number is the key, and a photo is known by the MD5 of the file it was made from.
 
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/PersonValues.h"
@@ -48,8 +48,19 @@ struct ImportPlan {
 
 struct ImportOutcome {
     int saved = 0;
+    QList<int> savedIds;          // MITARBEITER_ID of each person saved, in the plan's order
     QList<ImportRefusal> failed;  // people the database refused, with the reason
     bool stopped = false;         // the database failed; the rest was not tried
+};
+
+// Where the photos of the rows come from: the ZIP archive that came with the file, or the
+// photos inside the API's list.
+class ImportPhotos {
+public:
+    virtual ~ImportPhotos() = default;
+    // The photo as delivered (at most PhotoPreparation::MaxBytes); empty with the German
+    // reason the row is refused for.
+    virtual QByteArray Original(const QString &name, QString &refusal) const = 0;
 };
 
 namespace HrImport {
@@ -62,7 +73,11 @@ constexpr qint64 BatchBytes = 8LL * 1024 * 1024;
 
 // Photos: the ZIP archive's bytes (empty when none came along).
 ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);
+// The same for rows read elsewhere (the API): rows that ImportRowChecker has checked.
+ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing);
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when);
+// herkunft: the origin the change protocol records ("Import", "API").
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,
+                    const QString &herkunft = QStringLiteral("Import"));
 
 }  // namespace HrImport

@@ -50,8 +50,10 @@ int columnOf(const QString &header)
     return -1;
 }
 
+}  // namespace
+
 // J/N as HR systems write it; nothing when it is neither.
-std::optional<bool> yesNo(const QString &text)
+std::optional<bool> YesNo(const QString &text)
 {
     const QString t = text.toLower();
     if (t == QLatin1String("j") || t == QLatin1String("ja") || t == QLatin1String("y") || t == QLatin1String("1")
@@ -61,8 +63,6 @@ std::optional<bool> yesNo(const QString &text)
         return false;
     return std::nullopt;
 }
-
-}  // namespace
 
 ImportRows Read(const QByteArray &csv)
 {
@@ -107,66 +107,82 @@ ImportRows Read(const QByteArray &csv)
     for (const int i : index)
         needed = std::max(needed, i + 1);
 
-    QHash<QString, int> numberLine, loginLine;
+    ImportRowChecker checker;
+    checker.Result() = result;
     for (const CsvRecord &record : table.records) {
         const auto cell = [&](Column c) { return index[c] < 0 || index[c] >= record.cells.size() ? QString() : record.cells.at(index[c]); };
-        ImportRow row;
-        row.line = record.line;
-        PersonValues &p = row.values;
-        p.personalnummer = cell(Personalnummer);
-        p.nachname = cell(Nachname);
-        p.vorname = cell(Vorname);
-        p.abteilung = cell(Abteilung);
-        p.loginname = cell(Loginname);
-        row.photoFile = cell(Foto);
-        const QString number = p.personalnummer.toLower();
-        if (!number.isEmpty())
-            result.personalnummern << number;
-
+        ImportCells cells;
+        cells.personalnummer = cell(Personalnummer);
+        cells.nachname = cell(Nachname);
+        cells.vorname = cell(Vorname);
+        cells.abteilung = cell(Abteilung);
+        cells.loginname = cell(Loginname);
+        cells.esdTest = cell(EsdTest);
+        cells.foto = cell(Foto);
+        cells.sprache = cell(Sprache);
+        cells.hasSprache = result.hasLanguageColumn;
         QStringList reasons;
         if (record.cells.size() < needed)
             reasons << QStringLiteral("die Zeile hat %1 statt %2 Spalten").arg(record.cells.size()).arg(needed);
-        for (const QString &problem :
-             {PersonForm::CheckText(QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer, true),
-              PersonForm::CheckText(QStringLiteral("Nachname"), p.nachname, PersonForm::MaxName, true),
-              PersonForm::CheckText(QStringLiteral("Vorname"), p.vorname, PersonForm::MaxName, false),
-              PersonForm::CheckText(QStringLiteral("Abteilung"), p.abteilung, PersonForm::MaxName, false),
-              PersonForm::CheckText(QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin, false),
-              PersonForm::CheckText(QStringLiteral("Foto"), row.photoFile, 255, false)}) {
-            if (!problem.isEmpty())
-                reasons << problem.chopped(1);  // without the full stop: joined below
-        }
-        const std::optional<bool> esd = yesNo(cell(EsdTest));
-        if (esd)
-            p.esdTest = *esd;
-        else
-            reasons << QStringLiteral("ESD-Test „%1“ ist weder J noch N").arg(cell(EsdTest));
-        if (const std::optional<QString> code = Languages::Normalise(cell(Sprache)))
-            p.sprache = *code;
-        else
-            reasons
-                << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cell(Sprache), Languages::CodeList());
-        if (p.Gast())
-            reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
-        if (!number.isEmpty() && numberLine.contains(number))
-            reasons << QStringLiteral("die Personalnummer steht schon in Zeile %1").arg(numberLine.value(number));
-        const QString login = p.loginname.toLower();
-        if (!login.isEmpty() && loginLine.contains(login))
-            reasons << QStringLiteral("der Loginname „%1“ steht schon in Zeile %2").arg(p.loginname).arg(loginLine.value(login));
-
-        if (!reasons.isEmpty()) {
-            QString reason = reasons.join(QStringLiteral("; "));
-            reason[0] = reason.at(0).toUpper();
-            result.refusals << ImportRefusal{record.line, p.personalnummer.left(PersonForm::MaxPersonalnummer),
-                                             p.FullName().left(2 * PersonForm::MaxName + 2), reason + QLatin1Char('.')};
-            continue;
-        }
-        numberLine.insert(number, record.line);
-        if (!login.isEmpty())
-            loginLine.insert(login, record.line);
-        result.rows << row;
+        checker.Add(record.line, cells, reasons);
     }
-    return result;
+    return checker.Result();
 }
 
 }  // namespace ImportRowsReader
+
+void ImportRowChecker::Add(int line, const ImportCells &cells, QStringList reasons)
+{
+    ImportRow row;
+    row.line = line;
+    row.hasSprache = cells.hasSprache;
+    PersonValues &p = row.values;
+    p.personalnummer = cells.personalnummer;
+    p.nachname = cells.nachname;
+    p.vorname = cells.vorname;
+    p.abteilung = cells.abteilung;
+    p.loginname = cells.loginname;
+    row.photoFile = cells.foto;
+    const QString number = p.personalnummer.toLower();
+    if (!number.isEmpty())
+        m_result.personalnummern << number;
+
+    for (const QString &problem :
+         {PersonForm::CheckText(QStringLiteral("Personalnummer"), p.personalnummer, PersonForm::MaxPersonalnummer, true),
+          PersonForm::CheckText(QStringLiteral("Nachname"), p.nachname, PersonForm::MaxName, true),
+          PersonForm::CheckText(QStringLiteral("Vorname"), p.vorname, PersonForm::MaxName, false),
+          PersonForm::CheckText(QStringLiteral("Abteilung"), p.abteilung, PersonForm::MaxName, false),
+          PersonForm::CheckText(QStringLiteral("Loginname"), p.loginname, PersonForm::MaxLogin, false),
+          PersonForm::CheckText(QStringLiteral("Foto"), row.photoFile, 255, false)}) {
+        if (!problem.isEmpty())
+            reasons << problem.chopped(1);  // without the full stop: joined below
+    }
+    const std::optional<bool> esd = ImportRowsReader::YesNo(cells.esdTest);
+    if (esd)
+        p.esdTest = *esd;
+    else
+        reasons << QStringLiteral("ESD-Test „%1“ ist weder J noch N").arg(cells.esdTest);
+    if (const std::optional<QString> code = Languages::Normalise(cells.sprache))
+        p.sprache = *code;
+    else
+        reasons << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cells.sprache, Languages::CodeList());
+    if (p.Gast())
+        reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
+    if (!number.isEmpty() && m_numberLine.contains(number))
+        reasons << QStringLiteral("die Personalnummer steht schon in %1 %2").arg(m_unit).arg(m_numberLine.value(number));
+    const QString login = p.loginname.toLower();
+    if (!login.isEmpty() && m_loginLine.contains(login))
+        reasons << QStringLiteral("der Loginname „%1“ steht schon in %2 %3").arg(p.loginname, m_unit).arg(m_loginLine.value(login));
+
+    if (!reasons.isEmpty()) {
+        QString reason = reasons.join(QStringLiteral("; "));
+        reason[0] = reason.at(0).toUpper();
+        m_result.refusals << ImportRefusal{line, p.personalnummer.left(PersonForm::MaxPersonalnummer),
+                                           p.FullName().left(2 * PersonForm::MaxName + 2), reason + QLatin1Char('.')};
+        return;
+    }
+    m_numberLine.insert(number, line);
+    if (!login.isEmpty())
+        m_loginLine.insert(login, line);
+    m_result.rows << row;
+}

@@ -11,14 +11,32 @@
 
 #include "auswertung/stammdaten/PersonValues.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct ImportRow {
     int line = 0;
-    PersonValues values;  // id 0; abteilung holds the department's name as written
-    QString photoFile;    // empty: no photo
+    PersonValues values;      // id 0; abteilung holds the department's name as written
+    QString photoFile;        // empty: no photo
+    bool hasSprache = false;  // the row says the language (else the person keeps theirs)
+};
+
+// One person's values as they came (texts, unchecked): a row of the file, or a person of
+// the API's JSON.
+struct ImportCells {
+    QString personalnummer;
+    QString nachname;
+    QString vorname;
+    QString abteilung;
+    QString loginname;
+    QString esdTest;  // "J", "N", "ja", "1" …
+    QString foto;     // a file name in the archive (or the API's name for an inline photo)
+    QString sprache;
+    bool hasSprache = false;
 };
 
 struct ImportRefusal {
@@ -38,11 +56,32 @@ struct ImportRows {
     bool hasLanguageColumn = false;  // without it, everybody keeps the language they have
 };
 
+// The checks of every row, one row after the other, as the person form checks a person:
+// the texts, J/N, the language, no guest, and no personnel number or login name that an
+// earlier row has. Both the CSV file and the API's lists go through it.
+class ImportRowChecker {
+public:
+    // unit: what a line is called in the reasons ("Zeile" of a file, "Eintrag" of a list).
+    explicit ImportRowChecker(QString unit = QStringLiteral("Zeile")) : m_unit(std::move(unit)) {}
+    // reasons: what the caller found wrong already (a short row, a value of the wrong type).
+    void Add(int line, const ImportCells &cells, QStringList reasons = {});
+    ImportRows &Result() { return m_result; }
+
+private:
+    QString m_unit;
+    ImportRows m_result;
+    QHash<QString, int> m_numberLine;
+    QHash<QString, int> m_loginLine;
+};
+
 namespace ImportRowsReader {
 
 // More data rows make the file unusable (the body limit of the upload bounds it as well).
 constexpr int MaxRows = 100'000;
 
 ImportRows Read(const QByteArray &csv);
+
+// J/N as HR systems write it ("ja", "x", "0" …); nothing when it is neither.
+std::optional<bool> YesNo(const QString &text);
 
 }  // namespace ImportRowsReader

@@ -160,7 +160,8 @@ WebResponse List(const StammdatenContext &context)
     QString html = QStringLiteral(
         "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
         "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/import\">HR-Import</a> "
-        "<a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> <a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a></p>"
+        "<a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> <a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a> "
+        "<a href=\"/stammdaten/schluessel\">API-Schlüssel</a></p>"
         "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
     html +=
         QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")

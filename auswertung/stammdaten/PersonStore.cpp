@@ -346,9 +346,9 @@ SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QS
 }
 
 SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
-                         const QString &user, const QDateTime &when)
+                         const QString &user, const QDateTime &when, const QString &herkunft)
 {
-    return savePerson(connection, values, version, photo, QStringLiteral("Import"), user, when);
+    return savePerson(connection, values, version, photo, herkunft, user, when);
 }
 
 ImportBatch::ImportBatch(TMyConnection &connection)
@@ -368,9 +368,9 @@ ImportBatch::~ImportBatch()
 }
 
 SaveOutcome ImportBatch::Save(const PersonValues &values, const QString &version, const ImportedPhoto *photo, const QString &user,
-                              const QDateTime &when)
+                              const QDateTime &when, const QString &herkunft)
 {
-    return savePersonIn(m_connection, values, version, photo, QStringLiteral("Import"), user, when);
+    return savePersonIn(m_connection, values, version, photo, herkunft, user, when);
 }
 
 void ImportBatch::Commit()

@@ -67,9 +67,9 @@ struct ImportedPhoto {
     QByteArray smallPicture;
 };
 // Save for the HR import: the same checks and writes, the photo (when given) in the same
-// transaction, and "Import" as the protocol's origin.
+// transaction, and herkunft ("Import", or "API" for the JSON API's) as the protocol's origin.
 SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
-                         const QString &user, const QDateTime &when);
+                         const QString &user, const QDateTime &when, const QString &herkunft = QStringLiteral("Import"));
 
 // Saves of the HR import, several people in one transaction: the contact model's modules
 // and the master-data lock are taken once, each person is checked and written as by
@@ -84,7 +84,7 @@ public:
     ImportBatch &operator=(const ImportBatch &) = delete;
 
     SaveOutcome Save(const PersonValues &values, const QString &version, const ImportedPhoto *photo, const QString &user,
-                     const QDateTime &when);
+                     const QDateTime &when, const QString &herkunft = QStringLiteral("Import"));
     // Raises EMyError when the server does not take it (then nothing of the batch is saved).
     void Commit();
 

@@ -67,6 +67,7 @@ def master_data(driver, base, out):
     person = driver.find_element(By.CSS_SELECTOR, "#stammdatenliste a").get_attribute("href")
     page(driver, base, out, "31-auswertung-stammdaten-person", person[len(base):], (By.ID, "person"))
     page(driver, base, out, "32-auswertung-stammdaten-protokoll", "/stammdaten/protokoll")
+    page(driver, base, out, "34-auswertung-api-schluessel", "/stammdaten/schluessel", (By.ID, "schluessel"))
     import_preview(driver, base, out)
 
 

@@ -55,10 +55,11 @@ def displays():
 class Station:
     """The real station binary on its own Xvfb, with the simulated tester on a pseudo-terminal."""
 
-    def __init__(self, service):
+    def __init__(self, service, name=None):
         self.service = service
+        self.name = name  # the station's name in ESD_STATIONEN; None: the settings writer's default
         self.work = tempfile.mkdtemp(prefix="schwellwacht-station-")
-        self.user = f"st_{os.getpid()}"
+        self.user = f"st_{os.getpid()}_{name or ''}"[:32]
         self.password = "station-" + os.urandom(6).hex()
         service.sql(f"CREATE USER '{self.user}'@'127.0.0.1' IDENTIFIED BY '{self.password}';")
         service.sql(service.schema_tool("grants", "station", "127.0.0.1", self.user))
@@ -76,7 +77,8 @@ class Station:
         self.device = self.tester.stdout.readline().strip()
         subprocess.run([os.path.join(self.service.bin, "schwellwacht-einstellungen"), "--password-stdin", "--user", self.user,
                         "--host", "127.0.0.1", "--port", self.service.env["DB_PORT"], "--database", self.service.db, "--com", "1",
-                        "--device", link, "--output", os.path.join(self.work, "Einstellungen.ini")],
+                        "--device", link, "--output", os.path.join(self.work, "Einstellungen.ini"),
+                        *(["--station", self.name] if self.name else [])],
                        input=self.password + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
         self.log_path = os.path.join(self.work, "daten", "Teststation Personenerdung", "Schwellwacht.log")
         self.process = subprocess.Popen([binary], env=self.env(), cwd=self.work, stdout=self.logs[1], stderr=subprocess.STDOUT)
