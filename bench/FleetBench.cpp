@@ -16,7 +16,9 @@
 //   fleet_simulation --env CLUSTER/connection.env [--stations 10,50,200] [--seconds 120]
 //               [--naive 10] [--departments 20]
 //
-// scripts/bench fleet starts the cluster, runs this and stops it again.
+// scripts/bench fleet starts the cluster, runs this and stops it again; scripts/bench
+// fleet --tls does so with the cluster's TLS (scripts/cluster --tls), the stations then
+// verify the nodes' certificates.
 
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
@@ -139,8 +141,12 @@ public:
         s.Username = Value(QStringLiteral("DB_USER"));
         s.Password = Value(QStringLiteral("DB_PASSWORD"));
         s.Database = Value(QStringLiteral("DB_NAME"));
+        // A cluster started with --tls: encrypted and verified, as a station set up so.
+        s.Tls.CaFile = Value(QStringLiteral("DB_TLS_CA"));
+        s.Tls.Required = !s.Tls.CaFile.isEmpty();
         return WorkerSettingsOf(s);
     }
+    bool Tls() const { return !Value(QStringLiteral("DB_TLS_CA")).isEmpty(); }
 
 private:
     QString pidIn(const QString &file) const
@@ -620,10 +626,10 @@ int main(int argc, char **argv)
         }
 
         std::printf(
-            "\nFleet against three Galera nodes and HAProxy on this machine (%d cores; load average %s), %d s per run, "
+            "\nFleet against three Galera nodes and HAProxy on this machine%s (%d cores; load average %s), %d s per run, "
             "%d departments of %d employees (0.3 MP photos), a reload every 5 s, a verdict every 10 s and a badge every "
             "30 s per station on average, a photo changed every 3 s\n\n",
-            QThread::idealThreadCount(),
+            cluster.Tls() ? " with TLS everywhere (stations verified, replication encrypted)" : "", QThread::idealThreadCount(),
             [] {
                 QFile f(QStringLiteral("/proc/loadavg"));
                 static QByteArray text;

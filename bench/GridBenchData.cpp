@@ -9,6 +9,7 @@
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
 #include "db/ServerAddressFile.h"
+#include "platform/Exceptions.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -45,10 +46,12 @@ int main(int argc, char **argv)
         return 2;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    UseServerAddress(db, *address);
-    db.setDatabaseName(parser.value(database));
-    if (!db.open()) {
-        err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
+    ServerAddress target = *address;
+    target.database = parser.value(database);
+    try {
+        OpenServerAddress(db, target);
+    } catch (const Exception &e) {
+        err << "Keine Verbindung zur Datenbank: " << e.Message() << "\n";
         return 1;
     }
     try {

@@ -56,6 +56,7 @@ bool TFDM::Einstellungen_lesen()
         Grid = GridSettings::Read(*Quandrix_Ini);
         Pruefgeraet = VerificationSettings::Read(*Quandrix_Ini);
         Sprache = LanguageSettings::Read(*Quandrix_Ini);
+        DbTls = DatabaseTlsSettings::Read(*Quandrix_Ini);
         Station_Name = Quandrix_Ini->ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Station"), QString());
         SettingsFile::Read(*Quandrix_Ini, values);
 
@@ -84,6 +85,7 @@ void TFDM::putSettingsIntoConnection()
     MyCon->Username = Text_entschluesseln(Server_User, ConfigurationKey());
     MyCon->Password = Text_entschluesseln(Server_Passwort, ConfigurationKey());
     MyCon->Server = Text_entschluesseln(Server_Hostname, ConfigurationKey());
+    MyCon->Tls = DbTls.Tls;
 }
 
 bool TFDM::MitDB_Verbinden()

@@ -2,6 +2,7 @@
 // The data module of the station: the settings read from Einstellungen.ini, the one
 // database connection and the three queries of the main screen and the measurement.
 
+#include "config/DatabaseTlsSettings.h"
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
 #include "config/LanguageSettings.h"
@@ -55,6 +56,8 @@ public:
     VerificationSettings Pruefgeraet;
     // The language of the screens ([Sprache]); German unless the file names another.
     LanguageSettings Sprache;
+    // TLS to the database ([DB_TLS]); off unless the file asks for it.
+    DatabaseTlsSettings DbTls;
 
     // Where the settings file is read from: next to the executable.
     QString SettingsPath;

@@ -3,6 +3,8 @@
 // (TMyConnection), the worker thread is handed it, the web overview and the tools read
 // theirs into it.
 
+#include "db/DatabaseTls.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ struct ConnectionSettings {
     int CommandTimeout = 30;     // seconds a statement may take to answer
     // Run once after each connect (session settings).
     QStringList InitStatements;
+    // Encrypted and verified, or plain (older sites); see DatabaseTls.h.
+    DatabaseTls Tls;
 };
 
 // The session limits of the database worker (docs/Betrieb.md explains the values): a

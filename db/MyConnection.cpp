@@ -1,5 +1,6 @@
 #include "db/MyConnection.h"
 
+#include "db/TlsConnect.h"
 #include "platform/Exceptions.h"
 
 #include <QAtomicInt>
@@ -11,10 +12,12 @@ QAtomicInt g_connectionCounter;
 
 // Client errors that mean the link to the server is gone: 2006 server gone away,
 // 2013 lost during query, 2055 lost at reading, 4031 disconnected by the server for
-// inactivity.
+// inactivity, and 2026 on a link that was open: an encrypted link the server closed
+// reports the TLS layer's "unexpected eof while reading" instead of 2013.
 bool isLostCode(const QString &code)
 {
-    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031");
+    return code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2055") || code == QLatin1String("4031")
+           || code == QLatin1String("2026");
 }
 
 const QString kUtf8mb4 = QStringLiteral("SET NAMES utf8mb4");
@@ -72,8 +75,10 @@ void TMyConnection::SetConnected(bool connected)
         return;
     if (!m_db.isValid())
         throw EMyError(QStringLiteral("Der MySQL-Treiber (QMYSQL) ist nicht installiert."));
-    // The client takes the socket only for the host "localhost".
-    m_db.setHostName(UnixSocket.isEmpty() ? Server : QStringLiteral("localhost"));
+    // The client takes the socket only for the host "localhost"; the server's certificate
+    // is checked against the name connected to.
+    const QString host = UnixSocket.isEmpty() ? Server : QStringLiteral("localhost");
+    m_db.setHostName(host);
     m_db.setPort(Port);
     m_db.setDatabaseName(Database);
     m_db.setUserName(Username);
@@ -84,12 +89,8 @@ void TMyConnection::SetConnected(bool connected)
                           .arg(CommandTimeout);
     if (!UnixSocket.isEmpty())
         options += QStringLiteral(";UNIX_SOCKET=") + UnixSocket;
-    m_db.setConnectOptions(options);
-    if (!m_db.open()) {
-        const QSqlError error = m_db.lastError();
-        m_db.close();
-        throw Failure(error);
-    }
+    m_tlsCipher.clear();
+    m_tlsCipher = OpenWithTls(m_db, host, options, Tls);
     QStringList statements = InitStatements;
     statements.prepend(kUtf8mb4);
     for (const QString &statement : std::as_const(statements)) {

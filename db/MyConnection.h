@@ -5,7 +5,9 @@
 // any query, no prompt, a 15 s connect time-out, explicit transactions around several
 // statements (every statement commits by itself otherwise), and failures raised as
 // EMyError. A connection that the server dropped is noticed on the next statement and
-// reopened once; outside a transaction the caller never sees it.
+// reopened once; outside a transaction the caller never sees it. With Tls.Required every
+// connect is encrypted with the server's certificate verified, or refused with ETlsError
+// (db/TlsRefusal.h) — never made in plain text.
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -36,6 +38,9 @@ public:
     void UseSettings(const ConnectionSettings &settings) { static_cast<ConnectionSettings &>(*this) = settings; }
 
     bool Connected() const;
+    // The cipher of the open session when it is encrypted (always so with Tls.Required);
+    // empty for a plain one.
+    const QString &TlsCipher() const { return m_tlsCipher; }
     void SetConnected(bool connected);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
@@ -67,4 +72,5 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     std::function<void(TMyConnection &)> m_afterConnect;
+    QString m_tlsCipher;
 };

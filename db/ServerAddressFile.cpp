@@ -1,5 +1,7 @@
 #include "db/ServerAddressFile.h"
 
+#include "db/TlsConnect.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 
@@ -26,7 +28,14 @@ std::optional<ServerAddress> ReadServerAddressFile(const QString &path)
             address.password = value;
         else if (key == QLatin1String("DB_NAME"))
             address.database = value;
+        else if (key == QLatin1String("DB_TLS_CA"))
+            address.tls.CaFile = value;
+        else if (key == QLatin1String("DB_TLS_CERT"))
+            address.tls.CertFile = value;
+        else if (key == QLatin1String("DB_TLS_KEY"))
+            address.tls.KeyFile = value;
     }
+    address.tls.Required = !address.tls.CaFile.isEmpty();
     return address;
 }
 
@@ -38,4 +47,10 @@ void UseServerAddress(QSqlDatabase &db, const ServerAddress &address)
     db.setPassword(address.password);
     if (!address.database.isEmpty())
         db.setDatabaseName(address.database);
+}
+
+void OpenServerAddress(QSqlDatabase &db, const ServerAddress &address)
+{
+    UseServerAddress(db, address);
+    OpenWithTls(db, address.host, QString(), address.tls);
 }

@@ -304,7 +304,8 @@ void TFMain::actMessmodusExecute(QObject *Sender)
 
 // ------------------------------------------------------------------ entrance
 
-void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language)
+void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language,
+                           const QStringList &otherProblems)
 {
     // The screens speak the site's language from now on (a person's while measured).
     StationLanguage::SetSite(language.Station);
@@ -314,7 +315,7 @@ void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings 
     // The reload comes every fifth tick.
     Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();
-    for (const QString &problem : entrance.Problems + grid.Problems + language.Problems) {
+    for (const QString &problem : entrance.Problems + grid.Problems + language.Problems + otherProblems) {
         StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
         m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
     }
@@ -436,7 +437,7 @@ void TFMain::FormShow()
     // The settings are read here, with their messages; connecting is the worker's job.
     QString problem;
     const bool ready = FDM->PrepareConnection(&problem);
-    applySettings(FDM->Entrance, FDM->Grid, FDM->Sprache);
+    applySettings(FDM->Entrance, FDM->Grid, FDM->Sprache, FDM->DbTls.Problems);
     // Settings that could not be read have had their box; a second one would say less.
     m_loader.SetLoginRefusedShown(!ready);
     if (!problem.isEmpty())

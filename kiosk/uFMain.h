@@ -172,7 +172,8 @@ private:
     void noteVerdictStatus(const QStringList &lines);
     void showPageButtons();
     void stopForMeasurement();
-    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language);
+    void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language,
+                       const QStringList &otherProblems);
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 

@@ -9,10 +9,11 @@
 
 namespace {
 
-// The kinds that alert; the database as the station sees it and the door only show.
+// The kinds that alert; the database as the station sees it, the door and the server
+// certificate's coming end only show.
 bool alerting(StationProblemKind kind)
 {
-    return kind != StationProblemKind::Datenbank && kind != StationProblemKind::Tuer;
+    return kind != StationProblemKind::Datenbank && kind != StationProblemKind::Tuer && kind != StationProblemKind::Zertifikat;
 }
 
 QString seenText(const QDateTime &at)

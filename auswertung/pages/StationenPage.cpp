@@ -37,6 +37,14 @@ QString clockText(int offset)
     return QStringLiteral("%1 s %2").arg(qAbs(offset)).arg(offset > 0 ? QStringLiteral("vor") : QStringLiteral("nach"));
 }
 
+// How the station reaches the database: encrypted (the cipher as its title) or not.
+QString encryptionText(const StationInfo &s)
+{
+    if (s.encryption.isEmpty())
+        return QStringLiteral("<span class=\"warnung\">unverschlüsselt</span>");
+    return QStringLiteral("<span title=\"%1\">TLS</span>").arg(HtmlEscape(s.encryption));
+}
+
 QString stationLine(const StationInfo &s, const StationThresholds &thresholds)
 {
     const QList<StationProblem> problems = StationStatus::Problems(s, thresholds);
@@ -53,9 +61,10 @@ QString stationLine(const StationInfo &s, const StationThresholds &thresholds)
     return QStringLiteral(
                "<tr class=\"station %1\" data-station=\"%2\"><td class=\"name\">%2</td><td class=\"zustand\">%3</td>"
                "<td data-titel=\"Zuletzt gemeldet\">%4</td><td data-titel=\"Letzte Messung\">%5</td>"
-               "<td data-titel=\"Uhr\">%6</td><td data-titel=\"Version\">%7</td><td data-titel=\"Gestartet\">%8</td></tr>")
+               "<td data-titel=\"Uhr\">%6</td><td data-titel=\"Datenbank\" class=\"verbindung\">%9</td><td data-titel=\"Version\">%7</td>"
+               "<td data-titel=\"Gestartet\">%8</td></tr>")
         .arg(level, HtmlEscape(s.station), words, moment(s.lastSeen), moment(s.lastVerdict), clockText(s.clockOffsetSeconds),
-             HtmlEscape(s.version), moment(s.gestartetAm));
+             HtmlEscape(s.version), moment(s.gestartetAm), encryptionText(s));
 }
 
 QString historyHtml(const QList<StationEvent> &events)
@@ -99,7 +108,7 @@ WebResponse Render(const PageContext &context)
     } else {
         html += QStringLiteral(
             "<div class=\"tabelle\"><table class=\"stationen\"><thead><tr><th>Station</th><th>Zustand</th><th>Zuletzt gemeldet</th>"
-            "<th>Letzte Messung</th><th>Uhr</th><th>Version</th><th>Gestartet</th></tr></thead><tbody>");
+            "<th>Letzte Messung</th><th>Uhr</th><th>Datenbank</th><th>Version</th><th>Gestartet</th></tr></thead><tbody>");
         for (const StationInfo &s : stations)
             html += stationLine(s, thresholds);
         html += QStringLiteral("</tbody></table></div>");

@@ -37,8 +37,11 @@ StationEvent eventOf(const QSqlQuery &q)
 
 constexpr int kUnknownColumn = 1054;
 
-// A database whose step of the waiting checks has not run yet has no such columns: none wait.
-QString stationsStatement(bool withChecks)
+// What the database has of the stations' row: every column, or without those of a step
+// that has not run yet (no checks wait, nobody tells the encryption).
+enum class Columns { All, WithoutTls, WithoutChecks };
+
+QString stationsStatement(Columns columns)
 {
     return QStringLiteral(
                "SELECT S.STATION, S.VERSION, S.GESTARTET_AM, S.LETZTES_LEBENSZEICHEN, "
@@ -47,11 +50,14 @@ QString stationsStatement(bool withChecks)
                "AND V.MERKMAL = 'Testgeraet'), NOW()), "
                "S.DATENBANK_ERREICHBAR, S.WARTENDE_MESSUNGEN, "
                "CASE WHEN S.WARTENDE_MESSUNGEN > 0 THEN TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE, NOW()) END, "
-               "S.AUSGESONDERT, S.TUERMODUL, S.LETZTE_MESSUNG, S.UHR_ABWEICHUNG_S, %1 "
+               "S.AUSGESONDERT, S.TUERMODUL, S.LETZTE_MESSUNG, S.UHR_ABWEICHUNG_S, %1, %2 "
                "FROM ESD_STATIONEN S ORDER BY S.STATION")
-        .arg(withChecks ? QStringLiteral("S.WARTENDE_PRUEFUNGEN, CASE WHEN S.WARTENDE_PRUEFUNGEN > 0 THEN "
-                                         "TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE_PRUEFUNG, NOW()) END")
-                        : QStringLiteral("0, NULL"));
+        .arg(columns != Columns::WithoutChecks ? QStringLiteral("S.WARTENDE_PRUEFUNGEN, CASE WHEN S.WARTENDE_PRUEFUNGEN > 0 THEN "
+                                                                "TIMESTAMPDIFF(SECOND, S.AELTESTE_WARTENDE_PRUEFUNG, NOW()) END")
+                                               : QStringLiteral("0, NULL"),
+             columns == Columns::All ? QStringLiteral("S.DB_VERSCHLUESSELUNG, S.DB_ZERTIFIKAT_BIS, "
+                                                      "TIMESTAMPDIFF(SECOND, UTC_TIMESTAMP(), S.DB_ZERTIFIKAT_BIS)")
+                                     : QStringLiteral("NULL, NULL, NULL"));
 }
 
 const QString kHistory = QStringLiteral(
@@ -84,16 +90,24 @@ QList<StationInfo> Stations(TMyConnection &connection, bool *noTable)
             s.clockOffsetSeconds = q.value(13).toInt();
             s.checksWaiting = q.value(14).toInt();
             s.checksWaitingSeconds = secondsOf(q.value(15));
+            s.encryption = q.value(16).toString();
+            if (!q.value(17).isNull()) {
+                s.certificateExpiry = q.value(17).toDateTime();
+                s.certificateExpiry.setTimeSpec(Qt::UTC);
+                s.certificateSecondsLeft = q.value(18).toInt();
+            }
             stations << s;
             return true;
         };
-        try {
-            ReadQuery().Add(stationsStatement(true)).Run(connection, read);
-        } catch (const EMyError &e) {
-            if (e.ErrorCode() != kUnknownColumn)
-                throw;
-            stations.clear();
-            ReadQuery().Add(stationsStatement(false)).Run(connection, read);
+        for (const Columns columns : {Columns::All, Columns::WithoutTls, Columns::WithoutChecks}) {
+            try {
+                stations.clear();
+                ReadQuery().Add(stationsStatement(columns)).Run(connection, read);
+                break;
+            } catch (const EMyError &e) {
+                if (e.ErrorCode() != kUnknownColumn || columns == Columns::WithoutChecks)
+                    throw;
+            }
         }
     } catch (const EMyError &e) {
         if (e.ErrorCode() != kNoSuchTable)

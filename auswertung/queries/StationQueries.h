@@ -25,6 +25,9 @@ struct StationInfo {
     QString doorProblem;
     QDateTime lastVerdict;  // the station's clock
     int clockOffsetSeconds = 0;
+    QString encryption;              // the cipher of the station's connection; empty: plain (or a station too old to tell)
+    QDateTime certificateExpiry;     // UTC, the server certificate's end as the station saw it; invalid: unknown
+    int certificateSecondsLeft = 0;  // until then, by the server's clock (negative: over)
 };
 
 struct StationEvent {

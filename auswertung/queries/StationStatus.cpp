@@ -50,6 +50,19 @@ QList<StationProblem> Problems(const StationInfo &s, const StationThresholds &t)
         problems << StationProblem{StationProblemKind::Datenbank, false, QStringLiteral("Datenbank zeitweise nicht erreichbar")};
     if (!s.doorProblem.isEmpty())
         problems << StationProblem{StationProblemKind::Tuer, false, s.doorProblem};
+    // Shown, not alerted: a month ahead there is time; once it has run out the stations
+    // cannot reach the server and fall silent, which alerts.
+    if (s.certificateExpiry.isValid() && s.certificateSecondsLeft < kCertificateWarningDays * 24 * 3600) {
+        const QString date = s.certificateExpiry.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+        const int days = s.certificateSecondsLeft / (24 * 3600);
+        problems << StationProblem{StationProblemKind::Zertifikat, false,
+                                   s.certificateSecondsLeft <= 0
+                                       ? QStringLiteral("Zertifikat des Datenbankservers ist am %1 abgelaufen").arg(date)
+                                       : QStringLiteral("Zertifikat des Datenbankservers läuft am %1 ab (%2)")
+                                             .arg(date, days == 0   ? QStringLiteral("heute")
+                                                        : days == 1 ? QStringLiteral("in 1 Tag")
+                                                                    : QStringLiteral("in %1 Tagen").arg(days))};
+    }
     return problems;
 }
 
@@ -77,6 +90,8 @@ QString KindKey(StationProblemKind kind)
             return QStringLiteral("Ausgesondert");
         case StationProblemKind::Uhr:
             return QStringLiteral("Uhr");
+        case StationProblemKind::Zertifikat:
+            return QStringLiteral("Zertifikat");
         case StationProblemKind::Datenbank:
             return QStringLiteral("Datenbank");
         case StationProblemKind::PruefungWarten:

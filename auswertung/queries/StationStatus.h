@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer, PruefungWarten };
+enum class StationProblemKind { Still, Testgeraet, Warten, Ausgesondert, Uhr, Datenbank, Tuer, PruefungWarten, Zertifikat };
 
 struct StationProblem {
     StationProblemKind kind;
@@ -17,6 +17,9 @@ struct StationProblem {
 };
 
 namespace StationStatus {
+
+// The server certificate's end is shown this many days ahead, so that it is renewed in time.
+constexpr int kCertificateWarningDays = 30;
 
 // In the order the page shows them; empty when all is well.
 QList<StationProblem> Problems(const StationInfo &station, const StationThresholds &thresholds);

@@ -1,9 +1,12 @@
 #include "auswertung/settings/AuswertungSettings.h"
 
+#include "config/DatabaseTlsSettings.h"
+
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -146,6 +149,8 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
 {
     AuswertungSettings s;
     QString section;
+    // [DB_TLS] as in the stations' Einstellungen.ini (config/DatabaseTlsSettings.h).
+    std::optional<QString> tlsPflicht, tlsCa, tlsZertifikat, tlsSchluessel;
     for (const QString &line : readLines(fileName, true)) {
         if (isComment(line))
             continue;
@@ -182,6 +187,15 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.database.Password = value;
             else if (k == QLatin1String("abfragesekunden"))
                 s.statementSeconds = boundedValue(value, key, QStringLiteral("Datenbank"), 1, 3600);
+        } else if (section == DatabaseTlsKeys::Section.toLower()) {
+            if (k == DatabaseTlsKeys::Pflicht.toLower())
+                tlsPflicht = value;
+            else if (k == DatabaseTlsKeys::CA.toLower())
+                tlsCa = value;
+            else if (k == DatabaseTlsKeys::Zertifikat.toLower())
+                tlsZertifikat = value;
+            else if (k == DatabaseTlsKeys::Schluessel.toLower())
+                tlsSchluessel = value;
         } else if (section == QLatin1String("personenerdung")) {
             if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
                 bool ok = false;
@@ -233,6 +247,11 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     }
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
+    const DatabaseTlsSettings tls =
+        DatabaseTlsSettings::FromValues(tlsPflicht, tlsCa, tlsZertifikat, tlsSchluessel, QFileInfo(fileName).absolutePath());
+    if (!tls.Problems.isEmpty())
+        throw SettingsError(QStringLiteral("%1: %2").arg(fileName, tls.Problems.join(QLatin1Char(' '))).toStdString());
+    s.database.Tls = tls.Tls;
     if (s.mail.stateFile.isEmpty()) {
         // systemd's StateDirectory= names a folder the service may write.
         const QString stateDirectory = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);

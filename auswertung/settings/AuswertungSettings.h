@@ -9,6 +9,8 @@
 //                 FormularKB=16  HochladenMB=20
 //   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
 //                 Passwort=...  AbfrageSekunden=30
+//   [DB_TLS]      Pflicht=J  CA=...  Zertifikat=...  Schluessel=...   TLS to the database,
+//                 as in the stations' Einstellungen.ini (config/DatabaseTlsSettings.h)
 //   [Stammdaten]  Benutzer=...  Passwort=...  Arbeiter=2
 //                 the account for master data (same server and database); without it
 //                 the master-data pages say that they are not set up

@@ -233,7 +233,7 @@ void TGridLoader::loadFailed(const QString &reason, const LoadFailure &failure)
     } else {
         StationLog::Write(logLine);
         if (!reason.isEmpty())
-            m_outage.Failed(reason, Clock::MonotonicMs());
+            m_outage.Failed(reason, Clock::MonotonicMs(), failure.ClassName == QLatin1String("ETlsError") ? failure.Message : QString());
         // A server that is away shows in the status line and is tried again by itself;
         // only a login the server refuses needs a person, and gets the box (once).
         if (LoginRefused(failure.ErrorCode) && !m_loginRefusedShown) {

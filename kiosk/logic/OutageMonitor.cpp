@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-void TOutageMonitor::Failed(const QString &message, qint64 nowMs)
+void TOutageMonitor::Failed(const QString &message, qint64 nowMs, const QString &cause)
 {
+    m_cause = cause;
     m_retrySeconds = m_down ? std::min(60, m_retrySeconds * 2) : 5;
     m_down = true;
     m_message = message;
@@ -15,6 +16,7 @@ void TOutageMonitor::Succeeded()
     m_down = false;
     m_retrySeconds = 0;
     m_message.clear();
+    m_cause.clear();
 }
 
 QString TOutageMonitor::StatusText(qint64 nowMs) const
@@ -23,8 +25,9 @@ QString TOutageMonitor::StatusText(qint64 nowMs) const
         return QString();
     // German only: the driver's own words go to the station's log. Whole seconds, rounded
     // up: "in 0 s" would be a try that has begun.
+    const QString cause = m_cause.isEmpty() ? QStringLiteral("Keine Verbindung zur Datenbank") : m_cause;
     const qint64 left = (m_nextTryMs - nowMs + 999) / 1000;
     if (left <= 0)
-        return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch läuft.");
-    return QStringLiteral("Keine Verbindung zur Datenbank – neuer Versuch in %1 s.").arg(left);
+        return cause + QStringLiteral(" – neuer Versuch läuft.");
+    return cause + QStringLiteral(" – neuer Versuch in %1 s.").arg(left);
 }

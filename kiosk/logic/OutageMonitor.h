@@ -16,8 +16,10 @@ public:
     bool MayTry(qint64 nowMs) const { return !m_down || nowMs >= m_nextTryMs; }
     bool IsDown() const { return m_down; }
 
-    // A reload failed with this message at the given moment.
-    void Failed(const QString &message, qint64 nowMs);
+    // A reload failed with this message at the given moment. cause, when given, is what
+    // the status line names instead of "Keine Verbindung zur Datenbank" (an encrypted
+    // connection refused, and why: only a person can mend that).
+    void Failed(const QString &message, qint64 nowMs, const QString &cause = QString());
     // A reload went through: the server answers again.
     void Succeeded();
 
@@ -31,4 +33,5 @@ private:
     int m_retrySeconds = 0;
     qint64 m_nextTryMs = 0;
     QString m_message;
+    QString m_cause;
 };

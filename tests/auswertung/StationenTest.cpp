@@ -73,6 +73,24 @@ TEST(StationStatus, EachProblemInItsWordsAndWhenItAlerts)
         {"door",
          [](StationInfo &s) { s.doorProblem = QStringLiteral("Tür: Modul antwortet nicht"); },
          {QStringLiteral("  Tür: Modul antwortet nicht")}},
+        {"server certificate good for months",
+         [](StationInfo &s) {
+             s.certificateExpiry = QDateTime(QDate(2027, 3, 1), QTime(12, 0), Qt::UTC);
+             s.certificateSecondsLeft = 31 * 86400;
+         },
+         {}},
+        {"server certificate ends within 30 days",
+         [](StationInfo &s) {
+             s.certificateExpiry = QDateTime(QDate(2027, 3, 1), QTime(12, 0), Qt::UTC);
+             s.certificateSecondsLeft = 12 * 86400 + 5;
+         },
+         {QStringLiteral("  Zertifikat des Datenbankservers läuft am 01.03.2027 ab (in 12 Tagen)")}},
+        {"server certificate over",
+         [](StationInfo &s) {
+             s.certificateExpiry = QDateTime(QDate(2027, 3, 1), QTime(12, 0), Qt::UTC);
+             s.certificateSecondsLeft = -60;
+         },
+         {QStringLiteral("  Zertifikat des Datenbankservers ist am 01.03.2027 abgelaufen")}},
     };
     for (const Case &c : cases) {
         StationInfo s = Healthy();
@@ -170,6 +188,32 @@ TEST_F(StationenPageTest, AHealthyASilentAndAWaitingStationEachInTheirColourAndW
     EXPECT_LT(html.indexOf(QStringLiteral("&lt;script&gt;")), html.indexOf(QStringLiteral("Testgerät nicht verbunden</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>x")));
     EXPECT_FALSE(html.contains(QStringLiteral("Tor <b>")));
+}
+
+// What the heartbeats tell of the encryption: which stations still connect in plain text
+// (before the server requires TLS), and the server certificate's end a month ahead.
+TEST_F(StationenPageTest, EachStationsEncryptionAndTheServerCertificatesComingEnd)
+{
+    station(QStringLiteral("Tor 1"), 20);
+    station(QStringLiteral("Tor 2"), 20);
+    station(QStringLiteral("Tor 3"), 20);
+    s_db->Exec(
+        QStringLiteral("UPDATE ESD_STATIONEN SET DB_VERSCHLUESSELUNG = 'TLS_AES_256_GCM_SHA384', "
+                       "DB_ZERTIFIKAT_BIS = UTC_TIMESTAMP() + INTERVAL 400 DAY WHERE STATION = 'Tor 1'"));
+    s_db->Exec(
+        QStringLiteral("UPDATE ESD_STATIONEN SET DB_VERSCHLUESSELUNG = 'TLS_AES_256_GCM_SHA384', "
+                       "DB_ZERTIFIKAT_BIS = UTC_TIMESTAMP() + INTERVAL 10 DAY + INTERVAL 1 HOUR WHERE STATION = 'Tor 2'"));
+    const QString html = render();
+    const QString tls = rowOf(html, QStringLiteral("Tor 1"));
+    EXPECT_TRUE(tls.contains(QStringLiteral("<span title=\"TLS_AES_256_GCM_SHA384\">TLS</span>"))) << tls.toStdString();
+    EXPECT_TRUE(tls.contains(QStringLiteral("in Ordnung")));
+    const QString ending = rowOf(html, QStringLiteral("Tor 2"));
+    EXPECT_TRUE(html.contains(QStringLiteral("class=\"station warnung\" data-station=\"Tor 2\"")));
+    EXPECT_TRUE(ending.contains(
+        QStringLiteral("data-art=\"Zertifikat\">Zertifikat des Datenbankservers läuft am %1 ab (in 10 Tagen)")
+            .arg(QDateTime::currentDateTimeUtc().addDays(10).addSecs(3600).toLocalTime().toString(QStringLiteral("dd.MM.yyyy")))))
+        << ending.toStdString();
+    EXPECT_TRUE(rowOf(html, QStringLiteral("Tor 3")).contains(QStringLiteral("unverschlüsselt")));
 }
 
 TEST_F(StationenPageTest, NoStationYet)

@@ -65,6 +65,10 @@ class Station:
         service.sql(service.schema_tool("grants", "station", "127.0.0.1", self.user))
         self.xvfb = self.process = self.tester = None
         self.logs = []
+        # Where the station connects (a proxy in front of the server), and more options of
+        # the settings writer (its TLS).
+        self.port = service.env["DB_PORT"]
+        self.settings_options = []
 
     def start(self):
         self.display = self.start_xvfb()
@@ -76,9 +80,9 @@ class Station:
                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.logs[0], text=True)
         self.device = self.tester.stdout.readline().strip()
         subprocess.run([os.path.join(self.service.bin, "schwellwacht-einstellungen"), "--password-stdin", "--user", self.user,
-                        "--host", "127.0.0.1", "--port", self.service.env["DB_PORT"], "--database", self.service.db, "--com", "1",
+                        "--host", "127.0.0.1", "--port", str(self.port), "--database", self.service.db, "--com", "1",
                         "--device", link, "--output", os.path.join(self.work, "Einstellungen.ini"),
-                        *(["--station", self.name] if self.name else [])],
+                        *(["--station", self.name] if self.name else [])] + self.settings_options,
                        input=self.password + "\n", text=True, check=True, stdout=subprocess.DEVNULL)
         self.log_path = os.path.join(self.work, "daten", "Teststation Personenerdung", "Schwellwacht.log")
         self.process = subprocess.Popen([binary], env=self.env(), cwd=self.work, stdout=self.logs[1], stderr=subprocess.STDOUT)

@@ -4,7 +4,7 @@
 // that are incomplete, newer or meant for a database that is not empty are refused.
 
 #include "tests/datenbank/SchemaFixture.h"
-#include "tests/datenbank/ScratchServer.h"
+#include "tests/support/ScratchServer.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"

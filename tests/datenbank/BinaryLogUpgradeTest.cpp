@@ -4,7 +4,7 @@
 // working on the old schema. The same for a missing TRIGGER privilege.
 
 #include "tests/datenbank/SchemaFixture.h"
-#include "tests/datenbank/ScratchServer.h"
+#include "tests/support/ScratchServer.h"
 
 #include "db/MyConnection.h"
 #include "tools/datenbank/SchemaUpgrade.h"

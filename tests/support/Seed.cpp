@@ -71,7 +71,7 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
 void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, const QString &device, const EntranceSettings &entrance,
                     int port)
 {
-    const ServerAddress server = TestDatabase::Server();
+    const ServerAddress &server = db.Address();
     StationSettings s;
     s.user = server.user;
     s.password = server.password;
@@ -81,6 +81,7 @@ void UseSettingsFor(TFDM *fdm, const TestDatabase &db, const QString &folder, co
     s.comPort = QStringLiteral("3");
     s.device = device;
     s.entrance = entrance;
+    s.tls = server.tls;
     fdm->SettingsPath = QDir(folder).filePath(QStringLiteral("Einstellungen.ini"));
     WriteSettingsFile(fdm->SettingsPath, s);
     bEinstellungen_gelesen = false;

@@ -1,6 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "db/MyConnection.h"
+#include "platform/Exceptions.h"
 #include "tools/datenbank/SchemaSteps.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 
@@ -78,12 +79,13 @@ TestDatabase::TestDatabase(const QString &tag, Contents contents, const ServerAd
     m_connectionName = QStringLiteral("test-admin-%1-%2").arg(m_name).arg(server.port);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        if (!db.open())
-            throw std::runtime_error(("test server not reachable: " + db.lastError().text()).toStdString());
+        ServerAddress admin = server;
+        admin.database.clear();
+        try {
+            OpenServerAddress(db, admin);
+        } catch (const Exception &e) {
+            throw std::runtime_error(("test server not reachable: " + e.Message()).toStdString());
+        }
         run(db, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name), {});
         run(db, QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_name), {});
         run(db, QStringLiteral("USE `%1`").arg(m_name), {});
@@ -116,6 +118,7 @@ void TestDatabase::Configure(TMyConnection *connection) const
     connection->Username = server.user;
     connection->Password = server.password;
     connection->Database = m_name;
+    connection->Tls = server.tls;
 }
 
 QSqlDatabase TestDatabase::Admin() const

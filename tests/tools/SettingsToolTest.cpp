@@ -320,3 +320,76 @@ TEST_F(SettingsTool, TheLanguageOfTheScreens)
     const ToolRun help = run({QStringLiteral("--help")});
     EXPECT_TRUE(help.out.contains(QStringLiteral("--sprache <code>"))) << help.out.toStdString();
 }
+
+// TLS to the database: a section of its own after the keys older stations read, which
+// stay exactly as they were; the files must be there and hold what their key says.
+TEST_F(SettingsTool, WritesTheTlsSectionAfterTheOldKeysAndChecksItsFiles)
+{
+    const QString certs = dir.filePath(QStringLiteral("tls"));
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("ca"), certs}, QStringList{QStringLiteral("client"), certs, QStringLiteral("station")}}) {
+        QProcess make;
+        make.start(QStringLiteral(SCHWELLWACHT_SOURCE_DIR "/scripts/tls-certs"), arguments);
+        ASSERT_TRUE(make.waitForFinished(30000) && make.exitCode() == 0) << make.readAllStandardError().constData();
+    }
+    const QString ca = certs + QStringLiteral("/ca.pem"), cert = certs + QStringLiteral("/station.pem"),
+                  key = certs + QStringLiteral("/station.key");
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile})).exitCode, 0);
+    const QByteArray plain = contentOf(output);
+    const ToolRun r = run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--tls-ca"), ca,
+                                 QStringLiteral("--tls-zertifikat"), cert, QStringLiteral("--tls-schluessel"), key}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray withTls = contentOf(output);
+    // Every line an older station reads is as before; the section follows them.
+    EXPECT_EQ(withTls, plain + "\r\n[DB_TLS]\r\nPflicht=J\r\nCA=" + ca.toUtf8() + "\r\nZertifikat=" + cert.toUtf8()
+                           + "\r\nSchluessel=" + key.toUtf8() + "\r\n");
+    const ToolRun check = run({QStringLiteral("--check"), output});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("HINWEIS: [DB_TLS]: Die Verbindung zur Datenbank wird verschlüsselt")))
+        << check.out.toStdString();
+
+    const struct {
+        QStringList arguments;
+        QString message;
+    } refusals[] = {
+        {{QStringLiteral("--tls-ca"), certs + QStringLiteral("/fehlt.pem")},
+         QStringLiteral("[DB_TLS]: Die CA-Datei „%1/fehlt.pem“ fehlt.").arg(certs)},
+        {{QStringLiteral("--tls-ca"), key}, QStringLiteral("Die CA-Datei „%1“ enthält kein „-----BEGIN CERTIFICATE-----“ (PEM).").arg(key)},
+        {{QStringLiteral("--tls-ca"), ca, QStringLiteral("--tls-zertifikat"), cert},
+         QStringLiteral("[DB_TLS]: Zertifikat und Schlüssel dieses Rechners gehören zusammen; angegeben ist nur eines davon.")},
+        {{QStringLiteral("--tls-schluessel"), key}, QStringLiteral("--tls-zertifikat und --tls-schluessel gelten nur mit --tls-ca.")},
+    };
+    for (const auto &refusal : refusals) {
+        const ToolRun refused = run(sound(QStringList{QStringLiteral("--password-file"), passwordFile} + refusal.arguments));
+        EXPECT_EQ(refused.exitCode, 2) << refusal.message.toStdString();
+        EXPECT_TRUE(refused.err.split(QLatin1Char('\n')).contains(refusal.message)) << refused.err.toStdString();
+        EXPECT_EQ(contentOf(output), withTls);
+    }
+
+    // By hand: a value that is neither J nor N keeps the connection encrypted and is named;
+    // files without "J" are a note, the connection stays plain.
+    const struct {
+        QByteArray section;
+        int exitCode;
+        QString line;
+    } edited[] = {
+        {"[DB_TLS]\r\nPflicht=vielleicht\r\nCA=" + ca.toUtf8() + "\r\n", 1,
+         QStringLiteral("FEHLER: [DB_TLS] Pflicht: „vielleicht“ ist weder J noch N; verbunden wird nur verschlüsselt.")},
+        {"[DB_TLS]\r\nCA=tls/ca.pem\r\n", 0,
+         QStringLiteral("HINWEIS: [DB_TLS] Pflicht: ohne „J“ ist die Verbindung zur Datenbank unverschlüsselt; die Dateien werden "
+                        "nicht benutzt.")},
+        {"[DB_TLS]\r\nPflicht=J\r\nCA=tls/ca.pem\r\n", 0,
+         QStringLiteral("HINWEIS: [DB_TLS]: Die Verbindung zur Datenbank wird verschlüsselt; das Zertifikat des Servers wird gegen „%1“ "
+                        "und den Hostnamen geprüft.")
+             .arg(ca)},
+    };
+    for (const auto &e : edited) {
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(plain + "\r\n" + e.section);
+        file.close();
+        const ToolRun c = run({QStringLiteral("--check"), output});
+        EXPECT_EQ(c.exitCode, e.exitCode) << (c.out + c.err).toStdString();
+        EXPECT_TRUE((c.out + c.err).split(QLatin1Char('\n')).contains(e.line)) << (c.out + c.err).toStdString();
+    }
+}

@@ -1,5 +1,6 @@
 #include "tools/datenbank/DatabaseTarget.h"
 
+#include "config/DatabaseTlsSettings.h"
 #include "config/SettingsFile.h"
 #include "config/uEncrypt.h"
 #include "db/MyConnection.h"
@@ -60,7 +61,13 @@ void readSettings(const QString &path, bool named, DatabaseTarget &target)
     target.Database = UpperCaseAscii(values.Server_DB);
     target.Username = Text_entschluesseln(values.Server_User, ConfigurationKey());
     target.Password = Text_entschluesseln(values.Server_Passwort, ConfigurationKey());
-    target.Notes << QStringLiteral("Verbindung aus %1.").arg(QDir::toNativeSeparators(path));
+    const DatabaseTlsSettings tls = DatabaseTlsSettings::Read(ini);
+    if (!tls.Problems.isEmpty() && named)
+        throw Exception(
+            QStringLiteral("Die Einstellungsdatei %1: %2").arg(QDir::toNativeSeparators(path), tls.Problems.join(QLatin1Char(' '))));
+    target.Tls = tls.Tls;
+    target.Notes << QStringLiteral("Verbindung aus %1%2.")
+                        .arg(QDir::toNativeSeparators(path), tls.Tls.Required ? QStringLiteral(", verschlüsselt (TLS)") : QString());
 }
 
 }  // namespace
@@ -74,7 +81,7 @@ QString DatabaseTarget::Describe() const
 {
     const QString where =
         UnixSocket.isEmpty() ? QStringLiteral("%1:%2").arg(Server).arg(Port) : QStringLiteral("Socket %1").arg(UnixSocket);
-    return QStringLiteral("%1 auf %2 als %3").arg(Database, where, Username);
+    return QStringLiteral("%1 auf %2 als %3%4").arg(Database, where, Username, Tls.Required ? QStringLiteral(" (TLS)") : QString());
 }
 
 DatabaseTarget ResolveTarget(const DatabaseOptions &options)
@@ -89,8 +96,13 @@ DatabaseTarget ResolveTarget(const DatabaseOptions &options)
     }
     if (options.Port)
         target.Port = *options.Port;
-    if (options.Socket)
+    if (options.Socket) {
         target.UnixSocket = *options.Socket;
+        // The server's own socket does not cross the network.
+        target.Tls = DatabaseTls();
+    }
+    if (options.Tls)
+        target.Tls = *options.Tls;
     if (options.Database)
         target.Database = UpperCaseAscii(*options.Database);
     if (options.User && *options.User != settingsUser) {

@@ -20,6 +20,9 @@ struct DatabaseOptions {
     std::optional<QString> Database;
     std::optional<QString> User;
     std::optional<QString> Password;
+    // TLS to the server (--tls-ca, --tls-zertifikat, --tls-schluessel); without it the
+    // settings file's [DB_TLS] holds, except on a local socket, which is no network.
+    std::optional<DatabaseTls> Tls;
 };
 
 // The connection's values, then what the person is told about them.

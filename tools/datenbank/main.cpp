@@ -8,6 +8,9 @@
 //   schwellwacht-datenbank [Verbindung] sichern DATEI
 //   schwellwacht-datenbank [Verbindung] wiederherstellen DATEI
 //
+// Verbindung: --server, --port, --socket, --datenbank, --benutzer, --passwort…, and TLS with
+// --tls-ca (--tls-zertifikat, --tls-schluessel), else the settings file's [DB_TLS].
+//
 // The connection is the station's (Einstellungen.ini beside the program, read with the
 // station's code), changed by the options; schema work needs an account with more rights
 // than a station's, named with --benutzer, or root on the server's own socket.
@@ -249,8 +252,17 @@ int main(int argc, char **argv)
                                                 QStringLiteral("datei"));
     const QCommandLineOption passwordStdinOption(QStringLiteral("passwort-stdin"),
                                                  QStringLiteral("Passwort als eine Zeile von der Standardeingabe"));
+    const QCommandLineOption tlsCaOption(
+        QStringLiteral("tls-ca"),
+        QStringLiteral("verschlüsselt verbinden und das Zertifikat des Servers gegen diese CA (PEM) und den Hostnamen prüfen "
+                       "(Vorgabe: [DB_TLS] der Einstellungen, nicht über --socket)"),
+        QStringLiteral("datei"));
+    const QCommandLineOption tlsCertOption(QStringLiteral("tls-zertifikat"),
+                                           QStringLiteral("Zertifikat dieses Rechners (PEM, mit --tls-ca)"), QStringLiteral("datei"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-schluessel"), QStringLiteral("Schlüssel dieses Rechners (PEM, mit --tls-ca)"),
+                                          QStringLiteral("datei"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
-                       passwordFileOption, passwordStdinOption});
+                       passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
                                  QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern oder wiederherstellen"));
     parser.process(app);
@@ -288,6 +300,17 @@ int main(int argc, char **argv)
             options.Database = parser.value(databaseOption);
         if (parser.isSet(userOption))
             options.User = parser.value(userOption);
+        if (parser.isSet(tlsCaOption)) {
+            DatabaseTls tls;
+            tls.Required = true;
+            tls.CaFile = parser.value(tlsCaOption);
+            tls.CertFile = parser.value(tlsCertOption);
+            tls.KeyFile = parser.value(tlsKeyOption);
+            options.Tls = tls;
+        } else if (parser.isSet(tlsCertOption) || parser.isSet(tlsKeyOption)) {
+            err() << "--tls-zertifikat und --tls-schluessel gelten nur mit --tls-ca.\n";
+            return Usage;
+        }
         if (command != QLatin1String("grants"))
             options.Password = password(parser, passwordFileOption, passwordStdinOption, passwordOption);
         const DatabaseTarget target = ResolveTarget(options);

@@ -7,6 +7,7 @@
 #include "tools/demodaten/DemoMeasurements.h"
 #include "db/MyConnection.h"
 #include "db/ServerAddressFile.h"
+#include "platform/Exceptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,8 +34,13 @@ int main(int argc, char **argv)
         return 2;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"));
-    UseServerAddress(db, *address);
-    if (!db.open() || !SpeakUtf8mb4(db)) {
+    try {
+        OpenServerAddress(db, *address);
+    } catch (const Exception &e) {
+        err << "Keine Verbindung zur Datenbank: " << e.Message() << "\n";
+        return 1;
+    }
+    if (!SpeakUtf8mb4(db)) {
         err << "Keine Verbindung zur Datenbank: " << db.lastError().text() << "\n";
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "platform/ReplaceFile.h"
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/LanguageOptions.h"
+#include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include <QDir>
@@ -137,6 +138,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
     text += LanguageSection(s.sprache);
+    text += TlsSection(s.tls);
     return text.toUtf8();
 }
 

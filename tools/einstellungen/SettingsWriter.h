@@ -9,6 +9,7 @@
 #include "config/SettingsFile.h"
 #include "config/VerificationSettings.h"
 #include "config/uEncrypt.h"
+#include "db/DatabaseTls.h"
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -36,6 +37,7 @@ struct StationSettings {
     EntranceSettings entrance;         // badge reader, validity window, door (all off by default)
     VerificationSettings pruefgeraet;  // the tester's check against reference resistors (off by default)
     LanguageSettings sprache;          // the language of the screens (German by default)
+    DatabaseTls tls;                   // TLS to the database (off by default: plain, as older stations)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

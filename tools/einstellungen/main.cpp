@@ -7,6 +7,7 @@
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
 //       [--sprache de|en|pl|tr]
+//       [--tls-ca CA.pem [--tls-zertifikat CERT.pem --tls-schluessel KEY.pem]]
 //   schwellwacht-einstellungen --check PATH
 //
 // The password is read from a file, from standard input, or asked for at the terminal;
@@ -17,6 +18,7 @@
 #include "tools/einstellungen/EntranceOptions.h"
 #include "tools/einstellungen/LanguageOptions.h"
 #include "tools/einstellungen/SettingsWriter.h"
+#include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include "platform/Exceptions.h"
@@ -58,6 +60,7 @@ int main(int argc, char **argv)
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
     AddLanguageOptions(parser);
+    AddTlsOptions(parser);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -67,11 +70,15 @@ int main(int argc, char **argv)
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
         // The entrance keys: a value the station cannot use leaves its feature off.
-        for (const QString &problem :
-             CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check)) + CheckLanguageKeys(parser.value(check))) {
+        QStringList tlsProblems, tlsNotes;
+        CheckTlsKeys(parser.value(check), tlsProblems, tlsNotes);
+        for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
+                                          + CheckLanguageKeys(parser.value(check)) + tlsProblems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
+        for (const QString &note : std::as_const(tlsNotes))
+            out << "HINWEIS: " << note << "\n";
         for (const SettingsFile::Problem &problem : problems) {
             (problem.fatal ? err : out) << SettingsFile::Describe(problem) << "\n";
             fatal = fatal || problem.fatal;
@@ -95,6 +102,7 @@ int main(int argc, char **argv)
     const EntranceSettings entrance = EntranceFromOptions(parser, entranceRefusals);
     const VerificationSettings pruefgeraet = VerificationFromOptions(parser, entranceRefusals);
     const LanguageSettings sprache = LanguageFromOptions(parser, entranceRefusals);
+    const DatabaseTls tls = TlsFromOptions(parser, entranceRefusals);
 
     StationSettings settings;
     settings.user = parser.value(user);
@@ -109,6 +117,7 @@ int main(int argc, char **argv)
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
     settings.sprache = sprache;
+    settings.tls = tls;
 
     // Everything but the password is refused before anybody is asked for it.
     settings.password = QStringLiteral("-");

@@ -1,4 +1,4 @@
-#include "tests/datenbank/ScratchServer.h"
+#include "tests/support/ScratchServer.h"
 
 #include <QProcess>
 

@@ -1,6 +1,7 @@
 #pragma once
 // A second private MariaDB server for one test program (scripts/db-server in a folder of
-// its own): an empty server to restore into, or one that writes a binary log.
+// its own): an empty server to restore into, one that writes a binary log, or one with
+// TLS whose certificate a test changes.
 
 #include "db/ServerAddressFile.h"
 
@@ -15,6 +16,8 @@ public:
     ~ScratchServer();
 
     const ServerAddress &Address() const { return m_address; }
+    // The folder scripts/db-server works in (its certificates are in tls/).
+    QString Folder() const { return m_folder.path(); }
 
 private:
     QTemporaryDir m_folder;
