@@ -48,6 +48,50 @@ AuswertungApp::AuswertungApp(const AuswertungSettings &settings, const QString &
 {
     m_started.start();
     m_monotonic = [this] { return m_started.elapsed(); };
+    m_accounts = std::make_shared<const Accounts>(Accounts{settings.users, settings.userNames, settings.roles});
+}
+
+std::shared_ptr<const AuswertungApp::Accounts> AuswertungApp::accounts() const
+{
+    std::lock_guard lock(m_accountsMutex);
+    return m_accounts;
+}
+
+QStringList AuswertungApp::ReplaceUsers(const AuswertungSettings &fresh)
+{
+    auto next = std::make_shared<const Accounts>(Accounts{fresh.users, fresh.userNames, fresh.roles});
+    const std::shared_ptr<const Accounts> before = accounts();
+    QStringList changes;
+    QStringList loggedOut;
+    for (auto it = before->users.constBegin(); it != before->users.constEnd(); ++it) {
+        const auto now = next->users.constFind(it.key());
+        if (now == next->users.constEnd()) {
+            changes << QStringLiteral("Benutzer %1 entfernt").arg(before->userNames.value(it.key(), it.key()));
+            loggedOut << it.key();
+        } else if (*now != *it) {
+            changes << QStringLiteral("Passwort von %1 geändert").arg(before->userNames.value(it.key(), it.key()));
+            loggedOut << it.key();
+        }
+    }
+    for (auto it = next->users.constBegin(); it != next->users.constEnd(); ++it)
+        if (!before->users.contains(it.key()))
+            changes << QStringLiteral("Benutzer %1 neu").arg(next->userNames.value(it.key(), it.key()));
+    for (auto it = next->users.constBegin(); it != next->users.constEnd(); ++it)
+        if (before->users.contains(it.key()) && before->RoleOf(it.key()) != next->RoleOf(it.key()))
+            changes << QStringLiteral("Rolle von %1 geändert").arg(next->userNames.value(it.key(), it.key()));
+    {
+        // The new passwords first, then the old sessions end: no moment in which an old
+        // password or an old session still counts after the sessions are gone.
+        std::lock_guard lock(m_accountsMutex);
+        m_accounts = std::move(next);
+    }
+    std::lock_guard lock(m_mutex);
+    for (const QString &user : loggedOut) {
+        const int ended = m_sessions.RemoveUser(user);
+        if (ended > 0)
+            changes << QStringLiteral("%1 Sitzung(en) von %2 beendet").arg(ended).arg(before->userNames.value(user, user));
+    }
+    return changes;
 }
 
 QByteArray AuswertungApp::OpenSession(const QString &user)
@@ -75,7 +119,7 @@ QByteArray AuswertungApp::sessionCookie(const QByteArray &token, bool clear) con
     return cookie;
 }
 
-void AuswertungApp::addSecurityHeaders(WebResponse &response)
+void AuswertungApp::addSecurityHeaders(WebResponse &response) const
 {
     response.AddHeader("Content-Security-Policy",
                        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
@@ -85,6 +129,8 @@ void AuswertungApp::addSecurityHeaders(WebResponse &response)
     response.AddHeader("Referrer-Policy", "same-origin");
     if (response.Header("Cache-Control").isEmpty())
         response.AddHeader("Cache-Control", "no-store");
+    if (m_settings.Https())
+        response.AddHeader("Strict-Transport-Security", "max-age=31536000");
 }
 
 QString AuswertungApp::RouteLabel(const WebRequest &request)
@@ -106,12 +152,12 @@ qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 
 Viewer AuswertungApp::viewerOf(const SessionInfo &s) const
 {
-    return Viewer{s.user, s.formToken, m_settings.RoleOf(s.user) == UserRole::Verwalter};
+    return Viewer{s.user, s.formToken, accounts()->RoleOf(s.user) == UserRole::Verwalter};
 }
 
 bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const
 {
-    return route.access != Access::Verwalter || m_settings.RoleOf(s.user) == UserRole::Verwalter;
+    return route.access != Access::Verwalter || accounts()->RoleOf(s.user) == UserRole::Verwalter;
 }
 
 RequestPlan AuswertungApp::Plan(const WebRequest &request) const
@@ -126,16 +172,19 @@ RequestPlan AuswertungApp::Plan(const WebRequest &request) const
     }
     const Route *route = AuswertungRoutes::Find(request.method, request.path);
     RequestPlan plan;
-    plan.maxBodyBytes = BodyLimitOf(route);
+    plan.maxBodyBytes = BodyLimitOf(nullptr);
     if (!route)
         return plan;
     // Without the session the route needs, or without the role, the answer is a redirect
     // or a short refusal: nothing for a worker. The body of a refused request is still
-    // read (to the route's limit) before the refusal goes out.
+    // read, but only to the form limit: an upload's size is for a Verwalter's session, so
+    // that nobody without a login makes the service hold megabytes.
     if (route->access == Access::Public) {
         plan.lane = route->lane;
+        plan.maxBodyBytes = BodyLimitOf(route);
     } else if (const std::optional<SessionInfo> s = session(request); s && mayUse(*route, *s)) {
         plan.lane = route->lane;
+        plan.maxBodyBytes = BodyLimitOf(route);
     }
     return plan;
 }
@@ -230,11 +279,20 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
 WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
 {
     if (ApiGate::Covers(request.path)) {
-        WebResponse response = ApiGate::TooLarge(Plan(request).maxBodyBytes);
+        WebResponse response = status == 503 ? ApiGate::Busy() : ApiGate::TooLarge(Plan(request).maxBodyBytes);
         addSecurityHeaders(response);
         return response;
     }
-    const qint64 limit = BodyLimitOf(AuswertungRoutes::Find(request.method, request.path));
+    if (status == 503) {
+        WebResponse response = PageLayout::Message(
+            QStringLiteral("Gerade ausgelastet"),
+            QStringLiteral("Der Dienst nimmt gerade sehr viele Dateien auf einmal an. Bitte in einigen Sekunden erneut versuchen."), 503,
+            Viewer());
+        response.AddHeader("Retry-After", "5");
+        addSecurityHeaders(response);
+        return response;
+    }
+    const qint64 limit = Plan(request).maxBodyBytes;
     const QString limitText =
         limit >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024)) : QStringLiteral("%1 KB").arg(limit / 1024);
     WebResponse response =
@@ -253,7 +311,8 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
     const QString name = form.Value(QStringLiteral("name"));
     // Passwords are taken exactly as typed, blanks included.
     const QString password = form.RawValue(QStringLiteral("passwort"));
-    const bool noUsers = m_settings.users.isEmpty();
+    const std::shared_ptr<const Accounts> known = accounts();
+    const bool noUsers = known->users.isEmpty();
 
     qint64 wait = 0;
     {
@@ -268,9 +327,9 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
         return response;
     }
     // The slow part, outside the lock.
-    const auto hash = m_settings.users.constFind(name.toLower());
+    const auto hash = known->users.constFind(name.toLower());
     bool valid = false;
-    if (hash == m_settings.users.constEnd())
+    if (hash == known->users.constEnd())
         PasswordHash::VerifyNothing(password);
     else
         valid = PasswordHash::Verify(*hash, password);
@@ -285,7 +344,11 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
         return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
     }
     m_throttle.Succeeded(name, request.remoteAddress);
-    const QString user = m_settings.userNames.value(name.toLower(), name);
+    // The password was checked against the users as they were; a change since ends the
+    // sessions made with the old one, this one included.
+    if (accounts()->users.value(name.toLower()) != *hash)
+        return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
+    const QString user = known->userNames.value(name.toLower(), name);
     WebResponse response = WebResponse::Redirect("/");
     response.AddHeader("Set-Cookie", sessionCookie(m_sessions.Create(user, now), false));
     return response;

@@ -24,7 +24,10 @@
 
 #include <QElapsedTimer>
 
+#include <QStringList>
+
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -54,6 +57,13 @@ public:
     WebResponse Login(const WebRequest &request) override;
     WebResponse Logout(const WebRequest &request) override;
     const AuswertungSettings &Settings() const override { return m_settings; }
+    bool HasUsers() const override { return !accounts()->users.isEmpty(); }
+
+    // The users, their passwords and roles as the settings file has them now: a user whose
+    // password changed or who is gone is logged out at once (every session of theirs ends);
+    // a changed role counts from the next request. Safe while requests run. What changed,
+    // for the log (empty: nothing).
+    QStringList ReplaceUsers(const AuswertungSettings &fresh);
     const QString &MeasurementTable() const override { return m_table; }
     RecentResult &RecentHeute() override { return m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
@@ -79,15 +89,26 @@ public:
     qint64 BodyLimitOf(const Route *route) const;
 
 private:
+    // The users of the settings file, replaced whole when the file changes.
+    struct Accounts {
+        QMap<QString, QByteArray> users;   // lower-case name -> hash
+        QMap<QString, QString> userNames;  // lower-case name -> name as written
+        QMap<QString, UserRole> roles;     // lower-case name -> role; absent: Leser
+        UserRole RoleOf(const QString &user) const { return roles.value(user.toLower(), UserRole::Leser); }
+    };
+    std::shared_ptr<const Accounts> accounts() const;
+
     std::optional<SessionInfo> session(const WebRequest &request) const;
     Viewer viewerOf(const SessionInfo &session) const;
     bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
-    static void addSecurityHeaders(WebResponse &response);
+    void addSecurityHeaders(WebResponse &response) const;
 
     AuswertungSettings m_settings;
     QString m_table;
     mutable std::mutex m_mutex;  // sessions and throttle
+    mutable std::mutex m_accountsMutex;
+    std::shared_ptr<const Accounts> m_accounts;
     mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
     RecentResult m_recentHeute{HeuteShareMs};

@@ -29,7 +29,7 @@ namespace {
 
 WebResponse loginPage(const RouteCall &call)
 {
-    return LoginPage::Render(QString(), QString(), call.app.Settings().users.isEmpty());
+    return LoginPage::Render(QString(), QString(), !call.app.HasUsers());
 }
 
 WebResponse login(const RouteCall &call)

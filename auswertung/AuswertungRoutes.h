@@ -42,6 +42,8 @@ public:
     virtual WebResponse Login(const WebRequest &request) = 0;
     virtual WebResponse Logout(const WebRequest &request) = 0;
     virtual const AuswertungSettings &Settings() const = 0;
+    // Whether any user is set up (the users come from the settings file as it is now).
+    virtual bool HasUsers() const = 0;
     virtual const QString &MeasurementTable() const = 0;
     // The day's picture shared for a moment (HeutePage), and the clock it is timed by.
     virtual RecentResult &RecentHeute() = 0;

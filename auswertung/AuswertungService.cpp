@@ -1,5 +1,6 @@
 #include "auswertung/AuswertungService.h"
 
+#include "auswertung/http/TlsCredentials.h"
 #include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/MyConnection.h"
@@ -75,7 +76,22 @@ AuswertungService::~AuswertungService()
 
 bool AuswertungService::Listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.Listen(address, port);
+    const AuswertungSettings &settings = m_app.Settings();
+    if (settings.Https() && !ReloadCertificate(m_error))
+        return false;
+    return m_server.Listen(address, port, settings.Https());
+}
+
+bool AuswertungService::ReloadCertificate(QString &problem)
+{
+    const AuswertungSettings &settings = m_app.Settings();
+    std::shared_ptr<const TlsCredentials> credentials = TlsCredentials::Load(settings.httpsCertificate, settings.httpsKey, problem);
+    if (!credentials)
+        return false;
+    qInfo().noquote() << QStringLiteral("Auswertung: HTTPS mit dem Zertifikat %1 (gültig bis %2).")
+                             .arg(settings.httpsCertificate, credentials->ExpiryText());
+    TlsCredentials::Install(std::move(credentials));
+    return true;
 }
 
 void AuswertungService::Stop()

@@ -22,8 +22,15 @@ public:
     explicit AuswertungService(const AuswertungSettings &settings);
     ~AuswertungService() override;
 
+    // Listens, with HTTPS when the settings name a certificate.
     bool Listen(const QHostAddress &address, quint16 port);
-    QString ErrorText() const { return m_server.ErrorText(); }
+    QString ErrorText() const { return m_error.isEmpty() ? m_server.ErrorText() : m_error; }
+    // Reads the HTTPS certificate and key again (SIGHUP): new connections get the new
+    // ones, open connections and sessions go on. False with the reason in problem (the
+    // certificate in use stays).
+    bool ReloadCertificate(QString &problem);
+    // Listen failed on the certificate or key (not on the address).
+    bool CertificateProblem() const { return !m_error.isEmpty(); }
     // Ends every stream, lets running jobs finish, closes every connection.
     void Stop();
 
@@ -52,6 +59,7 @@ private:
     WorkerPool m_reports;
     std::unique_ptr<WorkerPool> m_masterData;  // only when [Stammdaten] names an account
     HttpServer m_server;
+    QString m_error;
 
     std::mutex m_mutex;
     QHash<QString, int> m_loginsInFlight;  // per address

@@ -32,3 +32,9 @@ void SessionStore::Remove(const QByteArray &token)
 {
     m_sessions.remove(token);
 }
+
+int SessionStore::RemoveUser(const QString &user)
+{
+    return int(m_sessions.removeIf(
+        [&](const QHash<QByteArray, Session>::iterator &it) { return it->user.compare(user, Qt::CaseInsensitive) == 0; }));
+}

@@ -24,6 +24,8 @@ public:
     // The session's user and form token (and marks it used), or nothing.
     std::optional<SessionInfo> Use(const QByteArray &token, qint64 nowMs);
     void Remove(const QByteArray &token);
+    // Ends every session of the user (name compared without regard to case); how many.
+    int RemoveUser(const QString &user);
     int Count() const { return int(m_sessions.size()); }
 
 private:

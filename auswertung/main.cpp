@@ -18,6 +18,7 @@
 #include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
+#include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
 
@@ -154,17 +155,20 @@ int main(int argc, char **argv)
     }
     AuswertungService service(settings);
     if (!service.Listen(address, quint16(settings.listenPort))) {
-        err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort
-            << " lauschen (Port belegt oder keine Berechtigung).\n";
-        return 1;
+        err << "Der Dienst kann nicht auf " << settings.listenAddress << ":" << settings.listenPort << " lauschen (" << service.ErrorText()
+            << ").\n";
+        return service.CertificateProblem() ? 2 : 1;
     }
+    // Users changed with --benutzer count at once; SIGHUP also renews the certificate.
+    ServiceReload reload(service, settingsFile);
     // The stations' alert mails, when [Meldungen] names a mail server.
     StationAlerts alerts(settings);
     if (settings.mail.Enabled())
         alerts.Start();
     if (settings.users.isEmpty())
         err << "Hinweis: Es ist noch kein Benutzer eingerichtet (schwellwacht-auswertung --benutzer NAME).\n";
-    QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf http://" << settings.listenAddress << ":" << settings.listenPort << "/\n"
+    QTextStream(stdout) << "Schwellwacht-Auswertung läuft auf " << (settings.Https() ? "https" : "http") << "://" << settings.listenAddress
+                        << ":" << settings.listenPort << "/\n"
                         << Qt::flush;
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "auswertung/http/HttpServer.h"
 
 #include "auswertung/http/ConnectionWatch.h"
+#include "auswertung/http/TlsCredentials.h"
 
 #include <QDebug>
 #include <QUrl>
@@ -34,6 +35,7 @@ struct RequestState {
     MHD_Connection *connection = nullptr;
     WebRequest request;
     qint64 bodyLimit = 0;
+    qint64 reserved = 0;  // of the budget for bodies in flight
     bool dispatched = false;
 
     std::mutex mutex;
@@ -136,6 +138,7 @@ struct HttpServer::Private {
     MHD_Daemon *daemon = nullptr;
     ConnectionWatch watch;
     std::atomic<int> loggedMessages{0};
+    std::atomic<qint64> bodyBytesInFlight{0};
 
     Private(HttpHandler &h, const HttpLimits &l) : handler(h), limits(l) {}
 
@@ -167,7 +170,10 @@ struct HttpServer::Private {
     static void completed(void *cls, MHD_Connection *connection, void **context, enum MHD_RequestTerminationCode)
     {
         auto *self = static_cast<Private *>(cls);
-        delete static_cast<RequestHandle *>(*context);
+        if (auto *handle = static_cast<RequestHandle *>(*context)) {
+            self->bodyBytesInFlight -= (*handle)->reserved;
+            delete handle;
+        }
         *context = nullptr;
         // Kept alive for the next request: its headers get the usual time, after the idle time.
         self->watch.SetDeadline(connection, Seconds(self->limits.idleSeconds + self->limits.headerSeconds));
@@ -192,10 +198,16 @@ struct HttpServer::Private {
             return self->begin(connection, method, context);
         RequestState &state = **static_cast<RequestHandle *>(*context);
         if (*uploadSize > 0) {
-            if (state.request.body.size() + qint64(*uploadSize) > state.bodyLimit) {
+            const qint64 size = state.request.body.size() + qint64(*uploadSize);
+            if (size > state.bodyLimit) {
                 // A body without announced length ran over the limit: the connection ends here.
                 qWarning().noquote() << "Auswertung: Anfrage von" << state.request.remoteAddress << "an" << state.request.path
                                      << "abgebrochen: Inhalt über" << state.bodyLimit << "Bytes.";
+                return MHD_NO;
+            }
+            if (size > state.reserved && !self->reserve(state, size - state.reserved)) {
+                qWarning().noquote() << "Auswertung: Anfrage von" << state.request.remoteAddress << "an" << state.request.path
+                                     << "abgebrochen: zu viele Inhalte gleichzeitig in Arbeit.";
                 return MHD_NO;
             }
             state.request.body.append(upload, qsizetype(*uploadSize));
@@ -246,8 +258,29 @@ struct HttpServer::Private {
             refusal.response.AddHeader("Connection", "close");
             return queueAnswer(connection, refusal);
         }
+        if (length > 0 && !reserve(*handle, length)) {
+            qWarning().noquote() << "Auswertung: Anfrage von" << request.remoteAddress << "an" << request.path << "abgelehnt:"
+                                 << "zu viele Inhalte gleichzeitig in Arbeit.";
+            handle->dispatched = true;
+            HttpAnswer refusal{handler.Refusal(503, request), nullptr};
+            refusal.response.AddHeader("Connection", "close");
+            return queueAnswer(connection, refusal);
+        }
         watch.SetDeadline(connection, length > 0 || chunked ? Seconds(limits.bodySeconds) : Seconds::zero());
         return MHD_YES;
+    }
+
+    // Takes bytes of the budget for bodies in flight for the request; false when they are
+    // not there (nothing taken).
+    bool reserve(RequestState &state, qint64 bytes)
+    {
+        const qint64 before = bodyBytesInFlight.fetch_add(bytes);
+        if (before + bytes > limits.bodyBytesInFlight) {
+            bodyBytesInFlight -= bytes;
+            return false;
+        }
+        state.reserved += bytes;
+        return true;
     }
 
     // The body is complete: the request goes to the handler, which answers now or later.
@@ -273,10 +306,16 @@ HttpServer::~HttpServer()
     Stop();
 }
 
-bool HttpServer::Listen(const QHostAddress &address, quint16 port)
+bool HttpServer::Listen(const QHostAddress &address, quint16 port, bool https)
 {
     sockaddr_storage storage{};
     unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (https && !MHD_is_feature_supported(MHD_FEATURE_TLS)) {
+        m_error = QStringLiteral("libmicrohttpd ist ohne TLS gebaut");
+        return false;
+    }
+    if (https)
+        flags |= MHD_USE_TLS;
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
         v6->sin6_family = AF_INET6;
@@ -294,6 +333,12 @@ bool HttpServer::Listen(const QHostAddress &address, quint16 port)
     // The library's memory per connection holds the request line and headers and its
     // buffers for reading and writing; half of it is left for the headers.
     const size_t memory = size_t(std::max(8 * 1024, limits.headerBytes) * 2);
+    // HTTPS: TLS 1.2 and 1.3 only, the certificate from the callback (renewed while running).
+    static char priorities[] = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
+    MHD_OptionItem tlsOptions[] = {{MHD_OPTION_HTTPS_PRIORITIES, 0, priorities},
+                                   {MHD_OPTION_HTTPS_CERT_CALLBACK, 0, TlsCredentials::Callback()},
+                                   {MHD_OPTION_END, 0, nullptr}};
+    MHD_OptionItem noOptions[] = {{MHD_OPTION_END, 0, nullptr}};
     // clang-format off
     d->daemon = MHD_start_daemon(flags, port, nullptr, nullptr, &Private::access, d.get(),
         // The logger first, so that the library's messages about the other options reach it too.
@@ -306,6 +351,7 @@ bool HttpServer::Listen(const QHostAddress &address, quint16 port)
         MHD_OPTION_NOTIFY_COMPLETED, &Private::completed, d.get(),
         MHD_OPTION_NOTIFY_CONNECTION, &Private::notifyConnection, d.get(),
         MHD_OPTION_URI_LOG_CALLBACK, &Private::logTarget, d.get(),
+        MHD_OPTION_ARRAY, https ? tlsOptions : noOptions,
         MHD_OPTION_END);
     // clang-format on
     if (!d->daemon) {

@@ -2,7 +2,8 @@
 // The HTTP layer, on libmicrohttpd: one thread that accepts, reads and writes every
 // connection (epoll) and never waits for anything but sockets. It keeps requests bounded
 // before the service sees them: request line and headers (413/414/431), the body of each
-// route (413 from the announced length, before a byte of it is read), open connections in
+// route (413 from the announced length, before a byte of it is read), the bodies of all
+// requests together (503), open connections in
 // total and per address, an idle time-out and deadlines for headers and body
 // (ConnectionWatch). "Connection: close" and HTTP/1.0 close the connection after the answer.
 //
@@ -25,6 +26,9 @@ struct HttpLimits {
     int headerSeconds = 10;             // request line and headers must be complete within
     int bodySeconds = 30;               // a body must be complete within
     int headerBytes = 16 * 1024;        // request line and headers together, at most
+    // The bodies of all requests being read or answered, together, at most: beyond it a
+    // request is refused (503) before a byte of its body is read.
+    qint64 bodyBytesInFlight = 256 * 1024 * 1024;
 };
 
 // An answer for the HTTP layer: the response, and for a streamed body the pipe it comes
@@ -42,7 +46,7 @@ public:
     virtual qint64 BodyLimit(const WebRequest &request) = 0;
     // The complete request. reply must be called exactly once, now or later, from any thread.
     virtual void Answer(WebRequest request, Reply reply) = 0;
-    // The page for a request the HTTP layer refuses itself (413).
+    // The page for a request the HTTP layer refuses itself (413, 503).
     virtual WebResponse Refusal(int status, const WebRequest &request) = 0;
 };
 
@@ -53,8 +57,9 @@ public:
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
 
-    // Starts listening; false with the reason in ErrorText().
-    bool Listen(const QHostAddress &address, quint16 port);
+    // Starts listening; false with the reason in ErrorText(). https: TLS on every
+    // connection, with the credentials installed (TlsCredentials::Install).
+    bool Listen(const QHostAddress &address, quint16 port, bool https = false);
     // Closes every connection; the handler's pending replies must have come before.
     void Stop();
     QString ErrorText() const { return m_error; }

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -172,6 +173,10 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.listenPort = portValue(value, QStringLiteral("[Dienst]"));
             else if (k == QLatin1String("sicherecookies"))
                 s.secureCookies = value.toLower() == QLatin1String("ja");
+            else if (k == QLatin1String("zertifikat"))
+                s.httpsCertificate = value;
+            else if (k == QLatin1String("schluessel"))
+                s.httpsKey = value;
             else
                 readServiceLimit(s, key, value);
         } else if (section == QLatin1String("datenbank")) {
@@ -252,6 +257,14 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
     if (!tls.Problems.isEmpty())
         throw SettingsError(QStringLiteral("%1: %2").arg(fileName, tls.Problems.join(QLatin1Char(' '))).toStdString());
     s.database.Tls = tls.Tls;
+    if (s.httpsCertificate.isEmpty() != s.httpsKey.isEmpty())
+        throw SettingsError(QStringLiteral("%1: In [Dienst] braucht HTTPS beides, Zertifikat und Schluessel.").arg(fileName).toStdString());
+    if (s.Https()) {
+        const QDir folder = QFileInfo(fileName).absoluteDir();
+        s.httpsCertificate = folder.absoluteFilePath(s.httpsCertificate);
+        s.httpsKey = folder.absoluteFilePath(s.httpsKey);
+        s.secureCookies = true;  // the cookie never goes out in clear
+    }
     if (s.mail.stateFile.isEmpty()) {
         // systemd's StateDirectory= names a folder the service may write.
         const QString stateDirectory = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);

@@ -7,6 +7,9 @@
 //                 Arbeiter=4  ArbeiterLang=2  Verbindungen=4000  VerbindungenJeAdresse=64
 //                 LeerlaufSekunden=30  KopfSekunden=10  InhaltSekunden=30
 //                 FormularKB=16  HochladenMB=20
+//                 Zertifikat=...  Schluessel=...   HTTPS with this certificate (PEM, the
+//                 chain after it) and key (PEM, unencrypted); relative to this file; read
+//                 again on SIGHUP
 //   [Datenbank]   Server=127.0.0.1  Port=3306  Datenbank=SCHWELLWACHT  Benutzer=...
 //                 Passwort=...  AbfrageSekunden=30
 //   [DB_TLS]      Pflicht=J  CA=...  Zertifikat=...  Schluessel=...   TLS to the database,
@@ -50,6 +53,9 @@ struct AuswertungSettings {
     QString listenAddress = QStringLiteral("127.0.0.1");
     int listenPort = 8080;
     bool secureCookies = false;  // behind a TLS proxy: cookie only over HTTPS
+    QString httpsCertificate;    // both set: the service speaks HTTPS itself
+    QString httpsKey;
+    bool Https() const { return !httpsCertificate.isEmpty(); }
 
     int workers = 4;        // threads with a read-only connection for the quick pages
     int reportWorkers = 2;  // the same for CSV, printed evidence and Auswertung

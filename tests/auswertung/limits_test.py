@@ -13,7 +13,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import PASSWORD, Service  # noqa: E402
+from service import PASSWORD, VERWALTER, Service  # noqa: E402
 
 SERVICE = None
 TIMEOUT = 2  # LeerlaufSekunden, KopfSekunden and InhaltSekunden of the service under test
@@ -71,8 +71,8 @@ def status_of(response):
     return int(response.split(b" ", 2)[1])
 
 
-def session_cookie():
-    body = urllib.parse.urlencode({"name": "koordinator", "passwort": PASSWORD}).encode()
+def session_cookie(user="koordinator"):
+    body = urllib.parse.urlencode({"name": user, "passwort": PASSWORD}).encode()
     s = connect()
     s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
               b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
@@ -133,6 +133,65 @@ class BodyTest(unittest.TestCase):
         s.close()
         self.assertLess(sent, 16 * 1024 * 1024)
         self.assertLess(SERVICE.resident_kb() - before, 5 * 1024)
+
+    def test_120_photo_uploads_of_20_mb_without_a_login_leave_the_memory_alone(self):
+        # The attack as it was done: every connection announces 20 MB - 1 byte for the photo
+        # route and sends it; the upload's size is for a Verwalter's session only.
+        before = SERVICE.resident_kb()
+        size = 20 * 1024 * 1024 - 1
+        head = (b"POST /stammdaten/foto HTTP/1.1\r\nHost: t\r\nContent-Type: multipart/form-data; boundary=x\r\n"
+                b"Content-Length: " + str(size).encode() + b"\r\n\r\n")
+        piece = b"x" * (256 * 1024)
+        pushed = 0
+        for round_ in range(4):
+            sockets = [connect(f"127.0.3.{1 + i % 60}") for i in range(30)]
+            for s in sockets:
+                s.sendall(head)
+            for s in sockets:
+                s.setblocking(False)
+                try:
+                    for _ in range(size // len(piece)):
+                        pushed += s.send(piece)
+                except (BlockingIOError, BrokenPipeError, ConnectionResetError):
+                    pass
+                s.setblocking(True)
+            for s in sockets:
+                response, closed = read_all(s)
+                self.assertEqual(status_of(response), 413, response[:200])
+                self.assertIn("höchstens 16 KB", response.decode("utf-8", "replace"))
+                self.assertTrue(closed)
+                s.close()
+        # And without announcing a length: cut at the form limit.
+        sockets = [connect(f"127.0.4.{1 + i % 60}") for i in range(30)]
+        for s in sockets:
+            s.sendall(b"POST /stammdaten/foto HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n")
+        chunk = b"40000\r\n" + b"a" * 0x40000 + b"\r\n"
+        for s in sockets:
+            try:
+                for _ in range(80):  # 20 MB
+                    s.sendall(chunk)
+                    pushed += len(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        for s in sockets:
+            s.close()
+        grown = SERVICE.resident_kb() - before
+        print(f"\n  Speicher des Dienstes nach 120 Foto-Uploads zu 20 MB ohne Anmeldung und 30 ohne Länge: +{grown} KiB "
+              f"({pushed // (1024 * 1024)} MB losgeschickt)", file=sys.stderr)
+        self.assertLess(grown, 100 * 1024)
+
+    def test_a_leser_gets_the_form_limit_on_the_upload_routes_and_the_verwalter_the_upload_limit(self):
+        leser = session_cookie()
+        verwalter = session_cookie(VERWALTER)
+        for cookie, expected in ((leser, 413), (verwalter, 100)):
+            with self.subTest(cookie=cookie[:30]):
+                s = connect()
+                s.sendall(b"POST /stammdaten/foto HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nCookie: " + cookie +
+                          b"\r\nContent-Type: multipart/form-data; boundary=x\r\nContent-Length: 1048576\r\n\r\n")
+                s.settimeout(10)
+                response = s.recv(4096)
+                s.close()
+                self.assertEqual(status_of(response), expected, response[:200])
 
     def test_a_form_within_the_limit_is_read(self):
         # Twelve kilobytes of padding beside the fields: still a login.

@@ -5,6 +5,7 @@ import datetime
 import http.client
 import os
 import re
+import subprocess
 import sys
 import time
 import unittest
@@ -159,6 +160,66 @@ class AccessTest(unittest.TestCase):
         self.assertIn("script-src 'self'", csp)
         self.assertIn("frame-ancestors 'none'", csp)
         self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+
+
+class UserFileTest(unittest.TestCase):
+    """The users as the settings file has them now: no restart between --benutzer and the login."""
+
+    def set_password(self, user, password):
+        subprocess.run([os.path.join(SERVICE.bin, "schwellwacht-auswertung"), "--einstellungen", SERVICE.settings, "--benutzer",
+                        user, "--passwort-stdin"], input=password + "\n", text=True, check=True, capture_output=True)
+
+    def until(self, condition, seconds=2.5):
+        """Seconds it took until condition() held; fails after the given time."""
+        started = time.monotonic()
+        while not condition():
+            self.assertLess(time.monotonic() - started, seconds)
+            time.sleep(0.05)
+        return time.monotonic() - started
+
+    def session_of(self, user, password):
+        status, headers, _ = login(user, password)
+        self.assertEqual(status, 303)
+        return headers["Set-Cookie"].split(";")[0]
+
+    def test_a_changed_password_ends_the_users_sessions_and_counts_at_once(self):
+        self.set_password("wechsel", "altes-passwort-1")
+        self.until(lambda: login("wechsel", "altes-passwort-1")[0] == 303)
+        sessions = [self.session_of("wechsel", "altes-passwort-1") for _ in range(2)]
+        other = session_cookie()
+        self.set_password("wechsel", "neues-passwort-2")
+        took = self.until(lambda: all(request("/heute", cookie=c)[0] == 303 for c in sessions))
+        print(f"\n  Sitzungen nach der Passwortänderung beendet nach {took:.2f} s", file=sys.stderr)
+        self.assertEqual(login("wechsel", "altes-passwort-1")[0], 401)
+        self.assertEqual(login("wechsel", "neues-passwort-2")[0], 303)
+        # Other users stay logged in.
+        self.assertEqual(request("/heute", cookie=other)[0], 200)
+        self.assertIn("Passwort von wechsel geändert", SERVICE.log_text())
+
+    def test_a_removed_user_is_logged_out(self):
+        self.set_password("entfernt", "weg-damit-123")
+        self.until(lambda: login("entfernt", "weg-damit-123")[0] == 303)
+        session = self.session_of("entfernt", "weg-damit-123")
+        with open(SERVICE.settings, encoding="utf-8") as f:
+            lines = [line for line in f if not line.lower().startswith("entfernt=")]
+        with open(SERVICE.settings, "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        self.until(lambda: request("/heute", cookie=session)[0] == 303)
+        self.assertEqual(login("entfernt", "weg-damit-123")[0], 401)
+
+    def test_a_settings_file_broken_while_running_keeps_the_users(self):
+        cookie = session_cookie()
+        with open(SERVICE.settings, encoding="utf-8") as f:
+            kept = f.read()
+        try:
+            with open(SERVICE.settings, "a", encoding="utf-8") as f:
+                f.write("[Rollen]\nkoordinator=chef\n")
+            self.until(lambda: "Die Benutzer bleiben, wie sie waren" in SERVICE.log_text())
+            self.assertEqual(request("/heute", cookie=cookie)[0], 200)
+            self.assertEqual(login()[0], 303)
+        finally:
+            with open(SERVICE.settings, "w", encoding="utf-8") as f:
+                f.write(kept)
 
 
 class InputTest(unittest.TestCase):

@@ -64,6 +64,8 @@ class Service:
         self.datenbank = datenbank
         # Whole sections more ("[Meldungen]\n...").
         self.sections = sections
+        # HTTPS: the SSL context that trusts the service's certificate (its [Dienst] names it).
+        self.ssl_context = None
 
     # -- database ---------------------------------------------------------------
     def sql(self, text, database=None):
@@ -184,10 +186,10 @@ class Service:
         """Starts the program (again) on the settings and database it has; its log goes on."""
         program = os.path.join(self.bin, "schwellwacht-auswertung")
         self.process = subprocess.Popen([program, "--einstellungen", self.settings], stdout=self.log, stderr=subprocess.STDOUT)
-        self.base = f"http://127.0.0.1:{self.port}"
+        self.base = f"{'https' if self.ssl_context else 'http'}://127.0.0.1:{self.port}"
         for _ in range(100):
             try:
-                urllib.request.urlopen(self.base + "/anmelden", timeout=2).read()
+                urllib.request.urlopen(self.base + "/anmelden", timeout=2, context=self.ssl_context).read()
                 return self
             except (urllib.error.URLError, ConnectionError):
                 if self.process.poll() is not None:
