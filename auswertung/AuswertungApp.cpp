@@ -41,6 +41,23 @@ QByteArray sentFormToken(const WebRequest &request)
     return PostedFields(request).RawValue(QLatin1String(PageLayout::FormTokenName)).toLatin1();
 }
 
+// Why a role may not open a page, in the words of the role table.
+QString refusalText(Access access)
+{
+    switch (access) {
+        case Access::Verwalter:
+            return QStringLiteral("Die Stammdaten dürfen nur Benutzer mit der Rolle Verwalter sehen und ändern.");
+        case Access::Datenschutz:
+            return QStringLiteral("Das Zugriffsprotokoll sehen nur Benutzer mit der Rolle Datenschutz.");
+        case Access::Leser:
+            return QStringLiteral("Diese Seite zeigt Daten der Mitarbeiter; die Rolle Datenschutz sieht nur das Zugriffsprotokoll.");
+        case Access::Public:
+        case Access::Session:
+            break;
+    }
+    return QStringLiteral("Diese Seite ist für diesen Benutzer nicht freigegeben.");
+}
+
 }  // namespace
 
 AuswertungApp::AuswertungApp(const AuswertungSettings &settings, const QString &measurementTable)
@@ -152,12 +169,30 @@ qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 
 Viewer AuswertungApp::viewerOf(const SessionInfo &s) const
 {
-    return Viewer{s.user, s.formToken, accounts()->RoleOf(s.user) == UserRole::Verwalter};
+    const UserRole role = accounts()->RoleOf(s.user);
+    return Viewer{s.user, s.formToken, role == UserRole::Verwalter, role == UserRole::Datenschutz};
 }
 
 bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const
 {
-    return route.access != Access::Verwalter || accounts()->RoleOf(s.user) == UserRole::Verwalter;
+    const UserRole role = accounts()->RoleOf(s.user);
+    switch (route.access) {
+        case Access::Public:
+        case Access::Session:
+            return true;
+        case Access::Leser:
+            return role != UserRole::Datenschutz;
+        case Access::Verwalter:
+            return role == UserRole::Verwalter;
+        case Access::Datenschutz:
+            return role == UserRole::Datenschutz;
+    }
+    return false;
+}
+
+QByteArray AuswertungApp::HomeOf(const QString &user) const
+{
+    return accounts()->RoleOf(user) == UserRole::Datenschutz ? QByteArrayLiteral("/datenschutz") : QByteArrayLiteral("/");
 }
 
 RequestPlan AuswertungApp::Plan(const WebRequest &request) const
@@ -213,12 +248,14 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
                                                        QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, viewerOf(*s))
                                  : PageLayout::Message(QStringLiteral("Seite nicht gefunden"), QStringLiteral("Diese Seite gibt es nicht."),
                                                        404, viewerOf(*s));
+        } else if (!mayUse(*route, *s) && request.path == QLatin1String("/") && HomeOf(s->user) != "/") {
+            // The start page of a role that sees none of the people's data is its own.
+            response = WebResponse::Redirect(HomeOf(s->user));
         } else if (!mayUse(*route, *s)) {
             qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
-                                 << request.remoteAddress << ") abgelehnt: nicht Verwalter.";
-            response = PageLayout::Message(QStringLiteral("Keine Berechtigung"),
-                                           QStringLiteral("Die Stammdaten dürfen nur Benutzer mit der Rolle Verwalter sehen und ändern."),
-                                           403, viewerOf(*s));
+                                 << request.remoteAddress << ") abgelehnt: Rolle"
+                                 << AuswertungSettings::RoleText(accounts()->RoleOf(s->user));
+            response = PageLayout::Message(QStringLiteral("Keine Berechtigung"), refusalText(route->access), 403, viewerOf(*s));
         } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken)) {
             // A form of another site (or an old page of an ended session): nothing happens.
             qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
@@ -349,7 +386,7 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
     if (accounts()->users.value(name.toLower()) != *hash)
         return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
     const QString user = known->userNames.value(name.toLower(), name);
-    WebResponse response = WebResponse::Redirect("/");
+    WebResponse response = WebResponse::Redirect(HomeOf(user));
     response.AddHeader("Set-Cookie", sessionCookie(m_sessions.Create(user, now), false));
     return response;
 }

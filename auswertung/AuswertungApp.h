@@ -1,8 +1,8 @@
 #pragma once
 // The web service without its socket: finds a request's route (AuswertungRoutes), lets
-// nothing but the public routes through without a valid session, nothing of the master
-// data through to a user without the role Verwalter, and no POST without the session's
-// form token; then answers. Logins are checked against the Argon2id hashes of the
+// nothing but the public routes through without a valid session, nothing through to a
+// role the route is not for (master data: Verwalter; access log: Datenschutz; the people's
+// data: not Datenschutz), and no POST without the session's form token; then answers. Logins are checked against the Argon2id hashes of the
 // settings and throttled; every answer carries the headers that keep a browser from
 // running anything but our own scripts.
 //
@@ -65,7 +65,7 @@ public:
     // for the log (empty: nothing).
     QStringList ReplaceUsers(const AuswertungSettings &fresh);
     const QString &MeasurementTable() const override { return m_table; }
-    RecentResult &RecentHeute() override { return m_recentHeute; }
+    RecentResult &RecentHeute(AbsenceKind kind) override { return kind == AbsenceKind::Shown ? m_recentHeuteWithKinds : m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
     ImportPreviews &Imports() override { return m_imports; }
     ApiKeyring &Keyring() override { return m_keyring; }
@@ -87,6 +87,8 @@ public:
 
     // The largest body the route takes, in bytes.
     qint64 BodyLimitOf(const Route *route) const;
+    // Where the user's role begins: "/" (Heute), or the access log for the role Datenschutz.
+    QByteArray HomeOf(const QString &user) const;
 
 private:
     // The users of the settings file, replaced whole when the file changes.
@@ -112,6 +114,7 @@ private:
     mutable SessionStore m_sessions;
     LoginThrottle m_throttle;
     RecentResult m_recentHeute{HeuteShareMs};
+    RecentResult m_recentHeuteWithKinds{HeuteShareMs};
     ImportPreviews m_imports;
     ApiKeyring m_keyring;
     VerdictWatermark m_watermark;

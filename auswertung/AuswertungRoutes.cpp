@@ -1,5 +1,7 @@
 #include "auswertung/AuswertungRoutes.h"
 
+#include "auswertung/datenschutz/AccessLogPage.h"
+#include "auswertung/datenschutz/CopyPages.h"
 #include "auswertung/api/ApiKeyPages.h"
 #include "auswertung/pages/AuswertungPage.h"
 #include "auswertung/settings/AuswertungSettings.h"
@@ -65,7 +67,7 @@ WebResponse databasePage(const RouteCall &call)
     PageContext context{call.request, FormFields::Parse(call.request.query),
                         call.viewer,  queries,
                         Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
-    context.recentHeute = &call.app.RecentHeute();
+    context.recentHeute = &call.app.RecentHeute(context.AbsenceKinds());
     context.monotonicMs = call.app.MonotonicMs();
     context.settings = &call.app.Settings();
     return page(context);
@@ -119,8 +121,8 @@ const Route kRoutes[] = {
     {"GET",  "/anmelden",               Access::Public,    Lane::Direct,      BodyLimit::Form, &loginPage},
     {"POST", "/anmelden",               Access::Public,    Lane::Login,       BodyLimit::Form, &login},
     {"GET",  "/static/auswertung.css",  Access::Public,    Lane::Direct,      BodyLimit::Form, &publicStyle},
-    {"POST", "/abmelden",               Access::Leser,     Lane::Direct,      BodyLimit::Form, &logout},
-    {"GET",  "/static/",                Access::Leser,     Lane::Direct,      BodyLimit::Form, &staticFile},
+    {"POST", "/abmelden",               Access::Session,   Lane::Direct,      BodyLimit::Form, &logout},
+    {"GET",  "/static/",                Access::Session,   Lane::Direct,      BodyLimit::Form, &staticFile},
     {"GET",  "/",                       Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
     {"GET",  "/heute",                  Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<HeutePage::Render>},
     {"GET",  "/heute.csv",              Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<HeuteExport::Csv>},
@@ -146,6 +148,10 @@ const Route kRoutes[] = {
     {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
     {"GET",  "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<AbsencePages::ImportForm>},
     {"POST", "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Upload, &masterDataPage<AbsencePages::Import>},
+    {"GET",  "/stammdaten/auskunft",    Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<CopyPages::Print>},
+    {"GET",  "/stammdaten/auskunft.zip", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<CopyPages::Zip>},
+    {"GET",  "/datenschutz",            Access::Datenschutz, Lane::Reports,   BodyLimit::Form, &databasePage<AccessLogPage::Render>},
+    {"GET",  "/datenschutz/zugriffe.csv", Access::Datenschutz, Lane::Reports, BodyLimit::Form, &databasePage<AccessLogPage::Csv>},
     {"GET",  "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::List>},
     {"POST", "/stammdaten/schluessel",  Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &keyPage<ApiKeyPages::Make>},
     {"POST", "/stammdaten/schluessel/widerrufen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &keyRevoke},

@@ -32,9 +32,11 @@ enum class Lane { Direct, Login, Pages, Reports, Stammdaten };
 // ([Dienst] HochladenMB), only on the routes that take them.
 enum class BodyLimit { Form, Upload };
 
-// Public: without a session; Leser: any logged-in user; Verwalter: master data (403 for
-// everyone else).
-enum class Access { Public, Leser, Verwalter };
+// Public: without a session; Session: any logged-in user (logout, the static files);
+// Leser: the pages of the people's data, for the roles Leser and Verwalter; Verwalter:
+// the master data and a person's own copy; Datenschutz: the access log. 403 for every
+// other role.
+enum class Access { Public, Session, Leser, Verwalter, Datenschutz };
 
 // What the routes need of the service (AuswertungApp); the routes know nothing more of it.
 class RouteServices {
@@ -45,8 +47,9 @@ public:
     // Whether any user is set up (the users come from the settings file as it is now).
     virtual bool HasUsers() const = 0;
     virtual const QString &MeasurementTable() const = 0;
-    // The day's picture shared for a moment (HeutePage), and the clock it is timed by.
-    virtual RecentResult &RecentHeute() = 0;
+    // The day's picture shared for a moment (HeutePage), one per absence detail, and the
+    // clock it is timed by.
+    virtual RecentResult &RecentHeute(AbsenceKind kind) = 0;
     virtual qint64 MonotonicMs() const = 0;
     // The HR import's previews of every session.
     virtual ImportPreviews &Imports() = 0;

@@ -2,7 +2,7 @@
 //
 //   schwellwacht-auswertung [--einstellungen DATEI]
 //       runs the service (settings: Auswertung.ini beside the program unless named)
-//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--rolle leser|verwalter]
+//   schwellwacht-auswertung [--einstellungen DATEI] --benutzer NAME [--rolle leser|verwalter|datenschutz]
 //                           [--passwort-stdin]
 //       adds the user NAME or sets a new password (and the role, when given; a new user
 //       without one reads only); the password is asked for twice without echo, or read
@@ -47,7 +47,7 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
     if (!roleText.isNull()) {
         role = AuswertungSettings::RoleFromText(roleText);
         if (!role) {
-            err << "Unbekannte Rolle „" << roleText << "“ (erlaubt: leser, verwalter); nichts wurde geändert.\n";
+            err << "Unbekannte Rolle „" << roleText << "“ (erlaubt: leser, verwalter, datenschutz); nichts wurde geändert.\n";
             return 2;
         }
     }
@@ -98,9 +98,10 @@ int main(int argc, char **argv)
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Auswertung.ini")));
     const QCommandLineOption userOption(QStringLiteral("benutzer"), QStringLiteral("Benutzer anlegen oder Passwort ändern"),
                                         QStringLiteral("name"));
-    const QCommandLineOption roleOption(QStringLiteral("rolle"),
-                                        QStringLiteral("mit --benutzer: leser (nur lesen) oder verwalter (auch Stammdaten)"),
-                                        QStringLiteral("rolle"));
+    const QCommandLineOption roleOption(
+        QStringLiteral("rolle"),
+        QStringLiteral("mit --benutzer: leser (nur lesen), verwalter (auch Stammdaten) oder datenschutz (nur Zugriffsprotokoll)"),
+        QStringLiteral("rolle"));
     const QCommandLineOption stdinOption(QStringLiteral("passwort-stdin"),
                                          QStringLiteral("Passwort als eine Zeile von der Standardeingabe lesen"));
     parser.addOption(settingsOption);

@@ -68,12 +68,20 @@ QByteArray Csv(const AuswertungFigures &figures)
     if (!figures.absent.isEmpty()) {
         csv.AddRow({});
         csv.AddRow({QStringLiteral("Abwesend am %1 (nicht mitgezählt)").arg(DateToStr(figures.today))});
-        csv.AddRow({QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"), QStringLiteral("Abteilung"),
-                    QStringLiteral("Letzte bestandene Prüfung"), QStringLiteral("abwesend"), QStringLiteral("bis")});
-        for (const EmployeeInfo &e : figures.absent)
-            csv.AddRow({e.nachname, e.vorname, e.personalnummer, e.abteilung,
-                        e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"), e.abwesend,
-                        DateToStr(e.abwesendBis)});
+        // The kind of an absence only for those who may see it (health data).
+        const bool withKind = figures.absenceKind == AbsenceKind::Shown;
+        QStringList absentHeader{QStringLiteral("Name"), QStringLiteral("Vorname"), QStringLiteral("Personalnummer"),
+                                 QStringLiteral("Abteilung"), QStringLiteral("Letzte bestandene Prüfung")};
+        if (withKind)
+            absentHeader << QStringLiteral("abwesend");
+        csv.AddRow(absentHeader << QStringLiteral("bis"));
+        for (const EmployeeInfo &e : figures.absent) {
+            QStringList cells{e.nachname, e.vorname, e.personalnummer, e.abteilung,
+                              e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie")};
+            if (withKind)
+                cells << e.abwesend;
+            csv.AddRow(cells << DateToStr(e.abwesendBis));
+        }
     }
     return csv.Data();
 }

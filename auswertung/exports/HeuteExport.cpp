@@ -5,40 +5,38 @@
 
 namespace HeuteExport {
 
-QStringList Header()
+QStringList Header(AbsenceKind kind)
 {
-    return {QStringLiteral("Abteilung"),     QStringLiteral("Mitarbeiter-Nr."),
-            QStringLiteral("Nachname"),      QStringLiteral("Vorname"),
-            QStringLiteral("Zustand"),       QStringLiteral("Abwesend (Art)"),
-            QStringLiteral("Abwesend bis"),  QStringLiteral("Letztes Urteil"),
-            QStringLiteral("Urteile heute"), QStringLiteral("davon nicht bestanden")};
+    QStringList header{QStringLiteral("Abteilung"), QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Nachname"),
+                       QStringLiteral("Vorname"), QStringLiteral("Zustand")};
+    if (kind == AbsenceKind::Shown)
+        header << QStringLiteral("Abwesend (Art)");
+    return header << QStringLiteral("Abwesend bis") << QStringLiteral("Letztes Urteil") << QStringLiteral("Urteile heute")
+                  << QStringLiteral("davon nicht bestanden");
 }
 
-QStringList Cells(const TodayEntry &entry)
+QStringList Cells(const TodayEntry &entry, AbsenceKind kind)
 {
     const TodayEmployee &e = entry.employee;
     const bool absent = entry.state == TodayState::Absent;
-    return {e.abteilung,
-            QString::number(e.id),
-            e.nachname,
-            e.vorname,
-            TodayStateText(entry.state),
-            absent ? e.abwesend : QString(),
-            absent ? DateToStr(e.abwesendBis) : QString(),
-            e.lastVerdict.isValid() ? DateTimeToStr(e.lastVerdict) : QString(),
-            QString::number(e.verdicts),
-            QString::number(e.failed)};
+    QStringList cells{e.abteilung, QString::number(e.id), e.nachname, e.vorname, TodayStateText(entry.state)};
+    if (kind == AbsenceKind::Shown)
+        cells << (absent ? e.abwesend : QString());
+    return cells << (absent ? DateToStr(e.abwesendBis) : QString()) << (e.lastVerdict.isValid() ? DateTimeToStr(e.lastVerdict) : QString())
+                 << QString::number(e.verdicts) << QString::number(e.failed);
 }
 
 WebResponse Csv(const PageContext &context)
 {
     const QDate today = context.now.date();
-    const TodayOverview overview = TodayOverview::Build(context.queries.Today(today), context.now, context.validity);
+    context.RecordView(AccessLog::HeuteCsv, 0, QStringLiteral("Tagesübersicht %1").arg(DateToStr(today)));
+    const AbsenceKind kind = context.AbsenceKinds();
+    const TodayOverview overview = TodayOverview::Build(context.queries.Today(today, kind), context.now, context.validity);
     CsvWriter csv;
-    csv.AddRow(Header());
+    csv.AddRow(Header(kind));
     for (const DepartmentToday &department : overview.departments)
         for (const TodayEntry &entry : department.entries)
-            csv.AddRow(Cells(entry));
+            csv.AddRow(Cells(entry, kind));
     WebResponse response;
     response.contentType = "text/csv; charset=utf-8";
     response.AddHeader("Content-Disposition",

@@ -37,8 +37,6 @@ QStringList Cells(const LogRow &row)
 WebResponse Csv(const PageContext &context)
 {
     const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
-    // The count and the rows from one moment: the file has exactly the rows it was checked for.
-    auto view = std::make_shared<ReadView>(context.queries.Connection());
     const LogTotals totals = context.queries.Totals(filter);
     if (totals.all > MaxRows)
         return PageLayout::Message(QStringLiteral("Zu viele Zeilen für Excel"),
@@ -46,6 +44,10 @@ WebResponse Csv(const PageContext &context)
                                                   "Bitte den Zeitraum verkleinern.")
                                        .arg(HtmlParts::Number(totals.all), HtmlParts::Number(MaxRows)),
                                    422, context.viewer);
+    // The file names people: on record before its rows are read.
+    context.RecordView(AccessLog::MessungenCsv, filter.mitarbeiterId, filter.Describe());
+    // The rows from one moment, chunk after chunk.
+    auto view = std::make_shared<ReadView>(context.queries.Connection());
     WebResponse response;
     response.contentType = "text/csv; charset=utf-8";
     const QString name = QStringLiteral("messungen_%1_bis_%2.csv").arg(filter.von.toString(Qt::ISODate), filter.bis.toString(Qt::ISODate));

@@ -12,7 +12,7 @@ struct Section {
     int open = 0;
 };
 
-Section describe(const DepartmentToday &department, const DepartmentContact *contact)
+Section describe(const DepartmentToday &department, const DepartmentContact *contact, bool withKinds)
 {
     Section s;
     s.open = department.failedOnly + department.notTested;
@@ -20,21 +20,20 @@ Section describe(const DepartmentToday &department, const DepartmentContact *con
     if (contact && !contact->verantwortlich.isEmpty())
         heading += QStringLiteral(" (verantwortlich: %1)").arg(contact->verantwortlich);
     const QString absentNote = department.absent > 0 ? QStringLiteral(", %1 abwesend").arg(department.absent) : QString();
-    if (department.total() == 0) {
+    if (department.total() == 0)
         s.text = QStringLiteral("%1: niemand zu prüfen%2.\n").arg(heading, absentNote);
-        return s;
-    }
-    if (s.open == 0) {
+    else if (s.open == 0)
         s.text = QStringLiteral("%1: alle %2 haben bestanden%3.\n").arg(heading).arg(department.total()).arg(absentNote);
-        return s;
-    }
-    s.text = QStringLiteral("%1: %2 von %3 noch nicht bestanden%4\n").arg(heading).arg(s.open).arg(department.total()).arg(absentNote);
+    else
+        s.text = QStringLiteral("%1: %2 von %3 noch nicht bestanden%4\n").arg(heading).arg(s.open).arg(department.total()).arg(absentNote);
     for (const TodayEntry &entry : department.entries) {
-        if (entry.state == TodayState::Passed || entry.state == TodayState::Absent)
+        if (entry.state == TodayState::Passed)
             continue;
         const TodayEmployee &e = entry.employee;
         const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
-        s.text += QStringLiteral("  - %1 – %2\n").arg(name, TodayStateText(entry.state));
+        const QString state = entry.state == TodayState::Absent ? AbsenceText(withKinds ? e.abwesend : QString(), e.abwesendBis)
+                                                                : TodayStateText(entry.state);
+        s.text += QStringLiteral("  - %1 – %2\n").arg(name, state);
     }
     return s;
 }
@@ -51,7 +50,7 @@ SummaryMail compose(const QStringList &to, const QList<Section> &sections, const
             : QStringLiteral("Schwellwacht: Morgenübersicht %1 – %2 noch nicht bestanden").arg(DateToStr(now.date())).arg(mail.open);
     mail.body = QStringLiteral(
                     "Stand %1: wer von den gelisteten Mitarbeitern heute noch nicht bestanden hat. "
-                    "Als abwesend Eingetragene sind nicht aufgeführt.\n\n")
+                    "Als abwesend Eingetragene zählen nicht mit; sie stehen am Ende ihrer Abteilung.\n\n")
                     .arg(DateTimeToStr(now));
     for (const Section &s : sections)
         mail.body += s.text + QLatin1Char('\n');
@@ -62,32 +61,42 @@ SummaryMail compose(const QStringList &to, const QList<Section> &sections, const
 }  // namespace
 
 QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
-                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity)
+                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity,
+                         const std::function<bool(const QStringList &to)> &mayReadKinds)
 {
     const TodayOverview overview = TodayOverview::Build(employees, now, validity);
 
-    // Recipient (lower case) -> address as written and the sections, in department order.
-    QMap<QString, QPair<QString, QList<Section>>> responsible;
-    QList<Section> rest;
+    // Recipient (lower case) -> address as written and the departments, in department order.
+    QMap<QString, QPair<QString, QList<QPair<const DepartmentToday *, const DepartmentContact *>>>> responsible;
+    QList<const DepartmentToday *> rest;
     for (const DepartmentToday &department : overview.departments) {
         const auto contact = contacts.constFind(department.name);
         const bool addressed = contact != contacts.constEnd() && MailSettings::PlainAddress(contact->email);
-        const Section section = describe(department, addressed ? &*contact : nullptr);
         if (!addressed) {
-            rest << section;
+            rest << &department;
             continue;
         }
         auto &entry = responsible[contact->email.toLower()];
         if (entry.first.isEmpty())
             entry.first = contact->email;
-        entry.second << section;
+        entry.second << qMakePair(&department, &*contact);
     }
 
     QList<SummaryMail> mails;
-    for (const auto &entry : responsible)
-        mails << compose({entry.first}, entry.second, now);
-    if (!rest.isEmpty())
-        mails << compose(coordinator, rest, now);
+    for (const auto &entry : responsible) {
+        const bool withKinds = mayReadKinds({entry.first});
+        QList<Section> sections;
+        for (const auto &[department, contact] : entry.second)
+            sections << describe(*department, contact, withKinds);
+        mails << compose({entry.first}, sections, now);
+    }
+    if (!rest.isEmpty()) {
+        const bool withKinds = mayReadKinds(coordinator);
+        QList<Section> sections;
+        for (const DepartmentToday *department : rest)
+            sections << describe(*department, nullptr, withKinds);
+        mails << compose(coordinator, sections, now);
+    }
     return mails;
 }
 

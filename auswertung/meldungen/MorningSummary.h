@@ -1,8 +1,10 @@
 #pragma once
 // The morning summary: who of the listed employees has not passed yet today, per
-// department, people reported absent left out. A department whose responsible person has
-// an e-mail address in the master data is told to that person (one mail for all of that
-// person's departments); every other department goes into one mail to the coordinator.
+// department, and apart from them who is reported absent (never counted as not passed). A
+// department whose responsible person has an e-mail address in the master data is told to
+// that person (one mail for all of that person's departments); every other department goes
+// into one mail to the coordinator. The kind of an absence ("krank" is health data) is
+// named only in a mail whose every recipient may read it.
 
 #include "auswertung/queries/AuswertungQueries.h"
 #include "employees/ValidityRule.h"
@@ -12,6 +14,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 struct SummaryMail {
     QStringList to;
@@ -24,7 +28,10 @@ namespace MorningSummary {
 
 // Absent is who the start page shows as absent (TodayOverview): an absence covers the day
 // and there is no verdict of the day.
+// mayReadKinds: whether all of a mail's recipients may read the kinds of absences (the
+// employees carry the kinds only when someone may).
 QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
-                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity);
+                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity,
+                         const std::function<bool(const QStringList &to)> &mayReadKinds);
 
 }  // namespace MorningSummary

@@ -62,11 +62,14 @@ QString ScheduledReports::Sent(const QString &kind, const QDate &period)
 QList<MailMessage> ScheduledReports::MorningMails(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now)
 {
     AuswertungQueries queries(connection);
-    const QList<TodayEmployee> employees = queries.Today(now.date());
+    // The kinds of absences are read only when some recipient may read them.
+    const AbsenceKind kind = settings.mail.absenceKindReaders.isEmpty() ? AbsenceKind::Hidden : AbsenceKind::Shown;
+    const QList<TodayEmployee> employees = queries.Today(now.date(), kind);
     const QMap<QString, DepartmentContact> contacts = queries.DepartmentContacts();
+    const auto mayReadKinds = [&](const QStringList &to) { return settings.mail.MayReadAbsenceKinds(to); };
     QList<MailMessage> mails;
     for (const SummaryMail &summary : MorningSummary::Build(employees, contacts, settings.mail.RecipientsFor(QStringLiteral("Morgen")), now,
-                                                            ValidityRule::Hours(settings.validityHours))) {
+                                                            ValidityRule::Hours(settings.validityHours), mayReadKinds)) {
         MailMessage message;
         message.to = summary.to;
         message.subject = summary.subject;
@@ -82,10 +85,12 @@ MailMessage ScheduledReports::WeeklyMail(TMyConnection &connection, const Auswer
     const QDate bis = WeekStart(now.date()).addDays(-1);
     const QDate von = WeekStart(bis).addDays(-7 * (ReportWeeks - 1));
     AuswertungQueries queries(connection);
-    const AuswertungFigures figures = AuswertungFigures::Load(queries, von, bis, QString(), 7, bis);
+    const QStringList to = settings.mail.RecipientsFor(QStringLiteral("Woche"));
+    const AbsenceKind kind = settings.mail.MayReadAbsenceKinds(to) ? AbsenceKind::Shown : AbsenceKind::Hidden;
+    const AuswertungFigures figures = AuswertungFigures::Load(queries, von, bis, QString(), 7, bis, kind);
 
     MailMessage message;
-    message.to = settings.mail.RecipientsFor(QStringLiteral("Woche"));
+    message.to = to;
     message.subject = QStringLiteral("Schwellwacht: Wochenbericht %1").arg(WeekLabel(WeekStart(bis)));
     const QList<int> &failed = figures.weeks.failedPerWeek;
     const QList<int> &verdicts = figures.weeks.verdictsPerWeek;

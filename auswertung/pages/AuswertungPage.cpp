@@ -5,6 +5,7 @@
 #include "auswertung/pages/HtmlParts.h"
 #include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/TodayOverview.h"
 #include "platform/Convert.h"
 
 #include <QJsonArray>
@@ -70,8 +71,7 @@ QString withoutPassTable(const QString &id, const QList<EmployeeInfo> &employees
             .arg(id);
     for (const EmployeeInfo &e : employees) {
         const QString name = e.vorname.isEmpty() ? e.nachname : e.nachname + QStringLiteral(", ") + e.vorname;
-        const QString absence =
-            e.abwesend.isEmpty() ? QString() : QStringLiteral("abwesend (%1 bis %2)").arg(e.abwesend, DateToStr(e.abwesendBis));
+        const QString absence = AbsenceText(e.abwesend, e.abwesendBis);
         html += QStringLiteral("<tr%5><td><a href=\"/mitarbeiter?id=%1\">%2</a></td><td>%3</td><td>%4</td><td>%6</td></tr>")
                     .arg(QString::number(e.id), HtmlEscape(name), HtmlEscape(e.abteilung),
                          e.lastMeasured.isValid() ? DateTimeToStr(e.lastMeasured) : QStringLiteral("nie"),
@@ -104,7 +104,7 @@ WebResponse Render(const PageContext &context)
             problems << QStringLiteral("„%1“ Tage geht nicht (1 bis 3650); es gelten %2 Tage.").arg(text, QString::number(days));
     }
 
-    const AuswertungFigures figures = AuswertungFigures::Load(context.queries, von, bis, abteilung, days, today);
+    const AuswertungFigures figures = AuswertungFigures::Load(context.queries, von, bis, abteilung, days, today, context.AbsenceKinds());
     const FailureWeeks &f = figures.weeks;
     const QList<EmployeeInfo> &without = figures.without;
     const QList<EmployeeInfo> &absent = figures.absent;

@@ -82,7 +82,8 @@ namespace {
 
 QString makeContentHtml(const PageContext &context)
 {
-    const TodayOverview overview = TodayOverview::Build(context.queries.Today(context.now.date()), context.now, context.validity);
+    const TodayOverview overview =
+        TodayOverview::Build(context.queries.Today(context.now.date(), context.AbsenceKinds()), context.now, context.validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     QString html = QStringLiteral(
                        "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"

@@ -66,9 +66,11 @@ QString LogTableRow(const LogRow &row, bool withPerson, bool linked)
     QString html = QStringLiteral("<tr class=\"%1\"><td>%2</td>")
                        .arg(row.passed ? QStringLiteral("bestanden") : QStringLiteral("nicht-bestanden"), DateTimeToStr(row.zeit));
     if (withPerson) {
+        // A verdict past its period no longer names anybody.
         QString person =
-            linked ? QStringLiteral("<a href=\"/mitarbeiter?id=%1\">%2</a>").arg(row.mitarbeiterId).arg(HtmlEscape(PersonName(row)))
-                   : HtmlEscape(PersonName(row));
+            row.mitarbeiterId == 0 ? QStringLiteral("<span class=\"anonym\">(ohne Person)</span>")
+            : linked ? QStringLiteral("<a href=\"/mitarbeiter?id=%1\">%2</a>").arg(row.mitarbeiterId).arg(HtmlEscape(PersonName(row)))
+                     : HtmlEscape(PersonName(row));
         // The name stored with the verdict: the login name, or the name a guest typed.
         if (!row.name.isEmpty())
             person += QStringLiteral(" <span class=\"gespeichert\">%1</span>").arg(HtmlEscape(row.name));

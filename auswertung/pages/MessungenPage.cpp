@@ -90,6 +90,9 @@ QString pageLinks(const QString &query, int page, int pages, const QList<LogRow>
 WebResponse Render(const PageContext &context)
 {
     LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    // The log of one person is a view of that person's data.
+    if (filter.mitarbeiterId > 0)
+        context.RecordView(AccessLog::Messprotokoll, filter.mitarbeiterId, filter.Describe());
     const LogTotals totals = context.queries.Totals(filter);
     const int pages = std::max(1, (totals.all + RowsPerPage - 1) / RowsPerPage);
     filter.seite = std::min(filter.seite, pages);
@@ -128,6 +131,8 @@ WebResponse Render(const PageContext &context)
 WebResponse Print(const PageContext &context)
 {
     const LogFilter filter = LogFilter::FromFields(context.fields, context.now.date());
+    // Printed evidence names people: on record before it is read.
+    context.RecordView(AccessLog::Nachweis, filter.mitarbeiterId, filter.Describe());
     // The totals in the heading and the rows below it come from the same moment.
     const ReadView view(context.queries.Connection());
     const LogTotals totals = context.queries.Totals(filter);

@@ -102,6 +102,7 @@ WebResponse history(const PageContext &context, int id)
     const QDate today = context.now.date();
     QDate von = today.addDays(-(DefaultDays - 1)), bis = today;
     LogFilter::ReadPeriod(fields, von, bis, problems);
+    context.RecordView(AccessLog::Verlauf, id, QStringLiteral("%1 bis %2").arg(DateToStr(von), DateToStr(bis)));
     const QList<LogRow> rows = context.queries.History(id, von, bis, MaxHistoryRows + 1);
     if (rows.size() > MaxHistoryRows)
         problems << QStringLiteral(

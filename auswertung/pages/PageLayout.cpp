@@ -31,12 +31,17 @@ QString Render(const PageParts &parts)
                                         {"mitarbeiter", "/mitarbeiter", "Mitarbeiter"},
                                         {"auswertung", "/auswertung", "Auswertung"},
                                         {"stationen", "/stationen", "Stationen"},
-                                        {"stammdaten", "/stammdaten", "Stammdaten"}};
+                                        {"stammdaten", "/stammdaten", "Stammdaten"},
+                                        {"datenschutz", "/datenschutz", "Zugriffsprotokoll"}};
         page += QStringLiteral("<header class=\"kopf\"><span class=\"marke\">Schwellwacht</span><nav>");
         for (const Entry &e : entries) {
-            if (QLatin1String(e.key) == QLatin1String("stammdaten") && !parts.viewer.verwalter)
+            // The role Datenschutz sees the access log and nothing of the people's data.
+            const QLatin1String key(e.key);
+            if (parts.viewer.datenschutz != (key == QLatin1String("datenschutz")))
                 continue;
-            const bool active = parts.active == QLatin1String(e.key);
+            if (key == QLatin1String("stammdaten") && !parts.viewer.verwalter)
+                continue;
+            const bool active = parts.active == key;
             page += QStringLiteral("<a href=\"%1\"%2>%3</a>")
                         .arg(QLatin1String(e.href), active ? QStringLiteral(" class=\"aktiv\" aria-current=\"page\"") : QString(),
                              QLatin1String(e.label));

@@ -9,17 +9,19 @@
 #include <QStringList>
 
 // Who looks at a page: the name, the session's form token (every form that changes
-// something sends it back) and whether the navigation offers the master data.
+// something sends it back) and the role: a Verwalter is offered the master data (and sees
+// the kinds of absences), the role Datenschutz only the access log.
 struct Viewer {
     QString user;  // plain text; empty: no navigation (login page)
     QByteArray formToken;
     bool verwalter = false;
+    bool datenschutz = false;
 };
 
 struct PageParts {
     QString title;   // plain text
     QString active;  // navigation entry: "heute", "messungen", "mitarbeiter", "auswertung", "stationen",
-                     // "stammdaten"
+                     // "stammdaten", "datenschutz"
     Viewer viewer;
     QString html;         // the content of <main>
     QStringList scripts;  // paths under /static/

@@ -17,7 +17,7 @@ int AuswertungFigures::Failed() const
 }
 
 AuswertungFigures AuswertungFigures::Load(AuswertungQueries &queries, const QDate &von, const QDate &bis, const QString &abteilung,
-                                          int days, const QDate &today)
+                                          int days, const QDate &today, AbsenceKind kind)
 {
     AuswertungFigures f;
     f.von = von;
@@ -25,8 +25,9 @@ AuswertungFigures AuswertungFigures::Load(AuswertungQueries &queries, const QDat
     f.abteilung = abteilung;
     f.days = days;
     f.today = today;
+    f.absenceKind = kind;
     f.weeks = CountFailuresPerWeek(queries.VerdictsByDay(von, bis, abteilung), von, bis);
-    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-(days - 1)), QTime(0, 0)), abteilung, today))
-        (e.abwesend.isEmpty() ? f.without : f.absent) << e;
+    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-(days - 1)), QTime(0, 0)), abteilung, today, kind))
+        (e.Absent() ? f.absent : f.without) << e;
     return f;
 }

@@ -18,13 +18,14 @@ struct AuswertungFigures {
     QString abteilung;  // empty: every department
     int days = 7;       // "without a pass in the last days"
     FailureWeeks weeks;
-    QList<EmployeeInfo> without;  // absent today: not here, but in `absent`
-    QList<EmployeeInfo> absent;   // without a pass and absent today (never counted as untested)
-    QDate today;                  // the day whose absences count
+    QList<EmployeeInfo> without;                    // absent today: not here, but in `absent`
+    QList<EmployeeInfo> absent;                     // without a pass and absent today (never counted as untested)
+    QDate today;                                    // the day whose absences count
+    AbsenceKind absenceKind = AbsenceKind::Hidden;  // whether `absent` carries the kinds
 
     int Verdicts() const;
     int Failed() const;
 
     static AuswertungFigures Load(AuswertungQueries &queries, const QDate &von, const QDate &bis, const QString &abteilung, int days,
-                                  const QDate &today);
+                                  const QDate &today, AbsenceKind kind);
 };

@@ -19,10 +19,15 @@ const QString kEmployeeJoins = QStringLiteral(
     "JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
 
 // The absence that covers the day, per person (AB: MITARBEITER_ID, ART, BIS); two that
-// meet on the day (one ends, the next begins) show as the later end.
-const QString kAbsenceOfDay = QStringLiteral(
-    "LEFT JOIN (SELECT MITARBEITER_ID, MIN(ART) AS ART, MAX(BIS) AS BIS FROM ABWESENHEITEN WHERE INAKTIV = 'N' AND VON <= ? "
-    "AND BIS >= ? GROUP BY MITARBEITER_ID) AB ON AB.MITARBEITER_ID = M.MITARBEITER_ID");
+// meet on the day (one ends, the next begins) show as the later end. A hidden kind is
+// not even read.
+QString absenceOfDay(AbsenceKind kind)
+{
+    return QStringLiteral(
+               "LEFT JOIN (SELECT MITARBEITER_ID, %1 AS ART, MAX(BIS) AS BIS FROM ABWESENHEITEN WHERE INAKTIV = 'N' AND VON <= ? "
+               "AND BIS >= ? GROUP BY MITARBEITER_ID) AB ON AB.MITARBEITER_ID = M.MITARBEITER_ID")
+        .arg(kind == AbsenceKind::Shown ? QStringLiteral("MIN(ART)") : QStringLiteral("''"));
+}
 
 QDate dateOf(const QVariant &value)
 {
@@ -50,6 +55,13 @@ QString like(const QString &text)
     literal.replace(QLatin1Char('_'), QLatin1String("!_"));
     return QLatin1Char('%') + literal + QLatin1Char('%');
 }
+
+// A verdict's person, and the department it counts under: the one it kept when it lost its
+// person (ABTEILUNG_ID, MITARBEITER_ID 0 after the retention run), else the person's.
+const QString kVerdictPersonJoins = QStringLiteral(
+    "LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID AND E.MITARBEITER_ID <> 0 "
+    "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
+    "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = COALESCE(E.ABTEILUNG_ID, M.ABTEILUNG_ID)");
 
 const QString kLogColumns = QStringLiteral(
     "E.MESSUNG_ID, E.ZEITSTEMPEL, E.MITARBEITER_ID, E.NAME, K.NACHNAME, K.VORNAME, A.ABTEILUNG, "
@@ -111,7 +123,7 @@ QStringList AuswertungQueries::Departments()
     return names;
 }
 
-QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
+QList<TodayEmployee> AuswertungQueries::Today(const QDate &day, AbsenceKind kind)
 {
     QList<TodayEmployee> employees;
     ReadQuery query;
@@ -125,7 +137,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day)
                              "ON T.MITARBEITER_ID = M.MITARBEITER_ID")
                   .arg(m_table),
               {startOf(day), startOf(day.addDays(1))});
-    query.Add(kAbsenceOfDay, {day, day});
+    query.Add(absenceOfDay(kind), {day, day});
     query.Add(QStringLiteral("WHERE") + QLatin1Char(' ') + kListed);
     query.Run(m_connection, [&](const QSqlQuery &q) {
         TodayEmployee e;
@@ -154,10 +166,7 @@ void addLogSource(ReadQuery &query, const QString &table, const LogFilter &f, bo
     const bool join = withNames || !f.abteilung.isEmpty() || !f.name.isEmpty();
     query.Add(QStringLiteral("FROM %1 E").arg(table));
     if (join)
-        query.Add(
-            QStringLiteral("LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
-                           "LEFT JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
-                           "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID"));
+        query.Add(kVerdictPersonJoins);
     query.Add(QStringLiteral("WHERE E.ZEITSTEMPEL >= ? AND E.ZEITSTEMPEL < ?"), {startOf(f.von), startOf(f.bis.addDays(1))});
     if (!f.abteilung.isEmpty())
         query.Add(QStringLiteral("AND A.ABTEILUNG = ?"), {f.abteilung});
@@ -308,8 +317,8 @@ QList<VerdictGroup> AuswertungQueries::VerdictsByDay(const QDate &von, const QDa
     QList<VerdictGroup> groups;
     ReadQuery query;
     query.Add(QStringLiteral("SELECT DATE(E.ZEITSTEMPEL) AS TAG, A.ABTEILUNG, E.MESSWERTE_OK = 'J', E.FEHLERCODE, COUNT(*) "
-                             "FROM %1 E LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID "
-                             "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID "
+                             "FROM %1 E LEFT JOIN MITARBEITER M ON M.MITARBEITER_ID = E.MITARBEITER_ID AND E.MITARBEITER_ID <> 0 "
+                             "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = COALESCE(E.ABTEILUNG_ID, M.ABTEILUNG_ID) "
                              "WHERE E.ZEITSTEMPEL >= ? AND E.ZEITSTEMPEL < ?")
                   .arg(m_table),
               {startOf(von), startOf(bis.addDays(1))});
@@ -329,13 +338,14 @@ QList<VerdictGroup> AuswertungQueries::VerdictsByDay(const QDate &von, const QDa
     return groups;
 }
 
-QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today)
+QList<EmployeeInfo> AuswertungQueries::WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today,
+                                                        AbsenceKind kind)
 {
     QList<EmployeeInfo> employees;
     ReadQuery query;
     query.Add(QStringLiteral("SELECT ") + kEmployeeColumns + QStringLiteral(", AB.ART, AB.BIS FROM MITARBEITER M"));
     query.Add(kEmployeeJoins);
-    query.Add(kAbsenceOfDay, {today, today});
+    query.Add(absenceOfDay(kind), {today, today});
     query.Add(QStringLiteral("WHERE ") + kListed);
     query.Add(QStringLiteral("AND (M.DATUM_ESD_MESSUNG IS NULL OR M.DATUM_ESD_MESSUNG < ?)"), {since});
     if (!abteilung.isEmpty())

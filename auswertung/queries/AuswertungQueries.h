@@ -26,6 +26,10 @@ struct DepartmentContact {
     QString email;
 };
 
+// Whether the kind of an absence is read at all. "krank" is health data: only those who
+// manage absences (role Verwalter) see it; everyone else sees "abwesend" and the last day.
+enum class AbsenceKind { Hidden, Shown };
+
 struct TodayEmployee {
     int id = 0;
     QString nachname;
@@ -35,8 +39,9 @@ struct TodayEmployee {
     QDateTime lastVerdict;   // newest verdict of the day; invalid when none
     int verdicts = 0;        // verdicts of the day
     int failed = 0;          // failed verdicts of the day
-    QString abwesend;        // kind of the absence that covers the day; empty when present
-    QDate abwesendBis;       // its last day
+    QString abwesend;        // kind of the absence that covers the day; empty when present or hidden
+    QDate abwesendBis;       // its last day; invalid when present
+    bool Absent() const { return abwesendBis.isValid(); }
 };
 
 struct LogRow {
@@ -68,8 +73,9 @@ struct EmployeeInfo {
     QString personalnummer;
     QDateTime lastMeasured;
     bool listed = false;  // shown on the kiosk grid
-    QString abwesend;     // kind of the absence that covers today (WithoutPassSince only)
-    QDate abwesendBis;
+    QString abwesend;     // kind of the absence that covers today (WithoutPassSince only); empty when hidden
+    QDate abwesendBis;    // its last day; invalid when present
+    bool Absent() const { return abwesendBis.isValid(); }
 };
 
 // Verdicts of one day and department with one code text and result.
@@ -92,7 +98,7 @@ public:
     // Names of the departments the kiosk offers, sorted.
     QStringList Departments();
 
-    QList<TodayEmployee> Today(const QDate &day);
+    QList<TodayEmployee> Today(const QDate &day, AbsenceKind kind);
 
     LogTotals Totals(const LogFilter &filter);
     // Rows of the filter, newest first, from the offset: cheap for the first pages only,
@@ -117,7 +123,7 @@ public:
     QList<VerdictGroup> VerdictsByDay(const QDate &von, const QDate &bis, const QString &abteilung);
     // Listed employees whose last pass is before the moment (or who never passed), with the
     // absence that covers `today`, if any.
-    QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today);
+    QList<EmployeeInfo> WithoutPassSince(const QDateTime &since, const QString &abteilung, const QDate &today, AbsenceKind kind);
 
     // The offered departments that name a responsible person's e-mail address, by name.
     QMap<QString, DepartmentContact> DepartmentContacts();

@@ -21,11 +21,18 @@ QString TodayStateText(TodayState state)
     return QStringLiteral("nicht getestet");
 }
 
+QString AbsenceText(const QString &kind, const QDate &bis)
+{
+    if (!bis.isValid())
+        return {};
+    if (kind.isEmpty())
+        return QStringLiteral("abwesend (bis %1)").arg(DateToStr(bis));
+    return QStringLiteral("abwesend (%1 bis %2)").arg(kind, DateToStr(bis));
+}
+
 QString AbsenceText(const TodayEmployee &employee)
 {
-    if (employee.abwesend.isEmpty())
-        return {};
-    return QStringLiteral("abwesend (%1 bis %2)").arg(employee.abwesend, DateToStr(employee.abwesendBis));
+    return AbsenceText(employee.abwesend, employee.abwesendBis);
 }
 
 TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity)
@@ -37,7 +44,7 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;
-        else if (!e.abwesend.isEmpty())
+        else if (e.Absent())
             entry.state = TodayState::Absent;
         DepartmentToday &department = byName[e.abteilung];
         department.name = e.abteilung;

@@ -46,5 +46,7 @@ struct TodayOverview {
 };
 
 QString TodayStateText(TodayState state);
-// "abwesend (Urlaub bis 18.12.2026)"
+// "abwesend (Urlaub bis 18.12.2026)"; without the kind (hidden from the viewer)
+// "abwesend (bis 18.12.2026)"; empty when present.
+QString AbsenceText(const QString &kind, const QDate &bis);
 QString AbsenceText(const TodayEmployee &employee);

@@ -110,12 +110,22 @@ std::optional<UserRole> AuswertungSettings::RoleFromText(const QString &text)
         return UserRole::Leser;
     if (t == QLatin1String("verwalter"))
         return UserRole::Verwalter;
+    if (t == QLatin1String("datenschutz"))
+        return UserRole::Datenschutz;
     return std::nullopt;
 }
 
 QString AuswertungSettings::RoleText(UserRole role)
 {
-    return role == UserRole::Verwalter ? QStringLiteral("verwalter") : QStringLiteral("leser");
+    switch (role) {
+        case UserRole::Verwalter:
+            return QStringLiteral("verwalter");
+        case UserRole::Datenschutz:
+            return QStringLiteral("datenschutz");
+        case UserRole::Leser:
+            break;
+    }
+    return QStringLiteral("leser");
 }
 
 bool AuswertungSettings::ValidUserName(const QString &name)
@@ -244,8 +254,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
         } else if (section == QLatin1String("rollen")) {
             const std::optional<UserRole> role = RoleFromText(value);
             if (!role)
-                throw SettingsError(
-                    QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter).").arg(value, key).toStdString());
+                throw SettingsError(QStringLiteral("Ungültige Rolle „%1“ für %2 in [Rollen] (erlaubt: leser, verwalter, datenschutz).")
+                                        .arg(value, key)
+                                        .toStdString());
             if (ValidUserName(key) && !s.roles.contains(k))
                 s.roles.insert(k, *role);
         }

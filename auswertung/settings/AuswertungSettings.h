@@ -19,6 +19,7 @@
 //                 the master-data pages say that they are not set up
 //   [Benutzer]    name=$argon2id$...
 //   [Rollen]      name=verwalter   (everyone else reads only: Leser)
+//                 name=datenschutz  (the access log only: who looked at whom)
 //   [Personenerdung]  Gueltigkeit_Stunden=N   as in the stations' Einstellungen.ini:
 //                 "bestanden" for N hours after a pass instead of the calendar day
 //   [Stationen]   StillMinuten=3  TestgeraetMinuten=5  WartenMinuten=10   when a station's
@@ -46,8 +47,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Leser: today's pages and the reports. Verwalter: also the master data.
-enum class UserRole { Leser, Verwalter };
+// Leser: today's pages and the reports (an absence without its kind). Verwalter: also
+// the master data, the kinds of absences and a person's own copy. Datenschutz: the access
+// log and nothing else.
+enum class UserRole { Leser, Verwalter, Datenschutz };
 
 struct AuswertungSettings {
     QString listenAddress = QStringLiteral("127.0.0.1");
@@ -102,7 +105,7 @@ struct AuswertungSettings {
     // created readable by its owner only. Throws SettingsError.
     static void SetUser(const QString &fileName, const QString &name, const QByteArray &hash, std::optional<UserRole> role = std::nullopt);
     static bool ValidUserName(const QString &name);
-    // "leser" or "verwalter", any case; nothing for anything else.
+    // "leser", "verwalter" or "datenschutz", any case; nothing for anything else.
     static std::optional<UserRole> RoleFromText(const QString &text);
     static QString RoleText(UserRole role);
 

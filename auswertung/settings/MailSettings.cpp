@@ -27,6 +27,16 @@ bool MailSettings::PlainAddress(const QString &address)
     return plain.match(address).hasMatch();
 }
 
+bool MailSettings::MayReadAbsenceKinds(const QStringList &to) const
+{
+    if (to.isEmpty())
+        return false;
+    for (const QString &address : to)
+        if (!absenceKindReaders.contains(address, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
 bool MailSettings::Read(const QString &key, const QString &value)
 {
     const QString k = key.toLower();
@@ -57,6 +67,8 @@ bool MailSettings::Read(const QString &key, const QString &value)
             }
         }
         return false;
+    } else if (k == QLatin1String("abwesenheitsart")) {
+        absenceKindReaders = addresses(value, key);
     } else if (k == QLatin1String("morgenzusammenfassung")) {
         morning = ReportTime::Parse(value, false);
     } else if (k == QLatin1String("wochenbericht")) {

@@ -14,6 +14,9 @@
 //                                                     to each department's responsible person
 //                                                     (master data), the rest to Empfaenger_Morgen
 //                 Wochenbericht=Mo 07:00              the Auswertung figures as CSV, to Empfaenger_Woche
+//                 Abwesenheitsart=personal@example.com  who may read the kind of an absence
+//                                                     ("krank" is health data): a mail names
+//                                                     it only when all its recipients are here
 //                 Zustandsdatei=/var/lib/...          when they were last sent (see ReportState.h);
 //                                                     default: $STATE_DIRECTORY/Meldungen.zustand,
 //                                                     else beside the settings file
@@ -39,9 +42,13 @@ struct MailSettings {
     ReportTime morning;
     ReportTime weekly;
     QString stateFile;
+    // The addresses that may read the kind of an absence (those who manage absences).
+    QStringList absenceKindReaders;
 
     bool Enabled() const { return !server.isEmpty(); }
     QStringList RecipientsFor(const QString &kind) const { return perKind.contains(kind) ? perKind.value(kind) : recipients; }
+    // Whether every one of the recipients may read the kind of an absence.
+    bool MayReadAbsenceKinds(const QStringList &to) const;
 
     // A plain address (no name, brackets or line breaks) that can go into an envelope.
     static bool PlainAddress(const QString &address);

@@ -111,6 +111,8 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
                  const QStringList &notices, int status)
 {
     const bool neu = p.id == 0;
+    if (!neu)
+        context.RecordView(AccessLog::Stammdaten, p.id);
     const QString title = neu ? QStringLiteral("Neuer Mitarbeiter") : p.FullName();
     QString html =
         QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>%1</h1>").arg(HtmlEscape(title));
@@ -135,6 +137,14 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
 
     if (!neu)
         html += photoSection(context, p, version) + AbsencePages::Section(context, p.id);
+    if (!neu && !p.Gast())
+        html +=
+            QStringLiteral(
+                "<section class=\"auskunft-links\"><h2>Auskunft</h2><p>Alles, was über diese Person gespeichert ist, für sie selbst "
+                "(Art. 15 DSGVO): <a class=\"knopf\" id=\"auskunft\" href=\"/stammdaten/auskunft?id=%1\" target=\"_blank\" "
+                "rel=\"noopener\">Druckansicht (PDF)</a> <a class=\"knopf\" id=\"auskunft-zip\" href=\"/stammdaten/auskunft.zip?id=%1\" "
+                "download>ZIP-Datei (CSV und Foto)</a></p></section>")
+                .arg(p.id);
     if (!neu) {
         ChangeProtocol::Filter filter;
         filter.mitarbeiterId = p.id;

@@ -33,14 +33,27 @@ QList<QPair<QString, QString>> PersonValues::ProtocolFields() const
 
 namespace PersonForm {
 
+bool IsDirectionControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 QString CheckText(const QString &label, const QString &value, int maxLength, bool required)
 {
     if (required && value.isEmpty())
         return QStringLiteral("%1 fehlt.").arg(label);
     if (value.size() > maxLength)
         return QStringLiteral("%1 ist länger als %2 Zeichen.").arg(label).arg(maxLength);
-    for (const QChar c : value) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+    for (const char32_t c : value.toUcs4()) {
+        // Invisible, but it turns the text around it: "U+202E" + "relnaM" shows as "Manler"
+        // on every page, list and export that shows the name.
+        if (IsDirectionControl(c))
+            return QStringLiteral(
+                       "%1 enthält ein unsichtbares Steuerzeichen für die Schreibrichtung (U+%2); es würde den Text verdreht "
+                       "anzeigen. Bitte den Text neu eintippen statt ihn einzufügen.")
+                .arg(label, QStringLiteral("%1").arg(quint32(c), 4, 16, QLatin1Char('0')).toUpper());
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
             return QStringLiteral("%1 enthält ein Steuerzeichen (Zeilenumbruch, Tabulator o. ä.).").arg(label);
     }
     return {};

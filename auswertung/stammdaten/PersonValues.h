@@ -46,8 +46,12 @@ constexpr int MaxPersonalnummer = 50;
 // personalnummer, abteilung, sprache, esd_test, inaktiv, gast, id). problems lists what is wrong.
 PersonValues Read(const FormFields &fields, QStringList &problems);
 
-// A text that may stand in a name field: no control characters, within the length.
-// Empty when it may; else the reason.
+// The invisible marks that set the direction of the text after them (U+061C, U+200E,
+// U+200F, U+202A–U+202E, U+2066–U+2069): a name is data, never layout.
+bool IsDirectionControl(char32_t c);
+
+// A text that may stand in a name field: no control characters and no direction marks,
+// within the length. Empty when it may; else the reason in German.
 QString CheckText(const QString &label, const QString &value, int maxLength, bool required);
 
 }  // namespace PersonForm

@@ -33,6 +33,7 @@ WebResponse Show(const StammdatenContext &context)
     if (photo.isEmpty())
         return PageLayout::Message(QStringLiteral("Kein Foto"), QStringLiteral("Zu diesem Eintrag ist kein Foto gespeichert."), 404,
                                    context.viewer);
+    context.RecordView(AccessLog::Foto, id);
     WebResponse response;
     response.contentType = "image/jpeg";
     response.body = photo;

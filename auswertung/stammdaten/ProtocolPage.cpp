@@ -42,6 +42,8 @@ WebResponse Render(const StammdatenContext &context)
     filter.mitarbeiterId = std::max(0, context.fields.Value(QStringLiteral("id")).toInt());
     filter.abteilungId = std::max(0, context.fields.Value(QStringLiteral("abteilung")).toInt());
     filter.beforeId = std::max<qint64>(0, context.fields.Value(QStringLiteral("vor")).toLongLong());
+    if (filter.mitarbeiterId > 0)
+        context.RecordView(AccessLog::Aenderungen, filter.mitarbeiterId);
     const QList<ProtocolRow> rows = ChangeProtocol::Read(context.connection, filter, RowsPerPage + 1);
 
     QString html = QStringLiteral("<p class=\"nur-bildschirm\"><a href=\"/stammdaten\">← Zur Liste</a></p><h1>Änderungsprotokoll</h1>");

@@ -3,6 +3,7 @@
 // body of a POST), who asks, and the master-data connection of its worker.
 
 #include "auswertung/http/FormFields.h"
+#include "auswertung/queries/AccessLog.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/http/WebTypes.h"
 
@@ -20,6 +21,13 @@ struct StammdatenContext {
     // The HR import's previews, kept between the upload and the confirmation.
     ImportPreviews *imports = nullptr;
     qint64 monotonicMs = 0;
+
+    // Puts a view of one person's data on record in the access log before the page goes
+    // out; throws EMyError when it cannot, and nothing is shown.
+    void RecordView(const QString &was, int mitarbeiterId, const QString &umfang = QString()) const
+    {
+        AccessLog::Write(connection, AccessEntry{now, viewer.user, was, mitarbeiterId, umfang});
+    }
 };
 
 // A master-data page in the overview's frame, with "Stammdaten" marked in the menu.

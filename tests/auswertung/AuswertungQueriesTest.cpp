@@ -81,7 +81,7 @@ TEST_F(AuswertungQueriesTest, TodayListsWhomTheKioskGridLists)
     verdict(listed, at(1, 8), true);
 
     AuswertungQueries queries(m_connection);
-    const QList<TodayEmployee> listedToday = queries.Today(today);
+    const QList<TodayEmployee> listedToday = queries.Today(today, AbsenceKind::Shown);
     QStringList names;
     for (const TodayEmployee &e : listedToday)
         names << e.nachname;
@@ -157,7 +157,7 @@ TEST_F(AuswertungQueriesTest, VerdictsByDayAndThoseWithoutAPass)
     EXPECT_TRUE(queries.VerdictsByDay(today.addDays(-6), today, QStringLiteral("Prüffeld")).isEmpty());
 
     QStringList without;
-    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-6), QTime(0, 0)), QString(), today))
+    for (const EmployeeInfo &e : queries.WithoutPassSince(QDateTime(today.addDays(-6), QTime(0, 0)), QString(), today, AbsenceKind::Shown))
         without << e.nachname;
     EXPECT_EQ(without, QStringList({QStringLiteral("Berg"), QStringLiteral("Cramer")}));
 }

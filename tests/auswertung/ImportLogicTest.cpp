@@ -80,6 +80,9 @@ TEST(ImportRowsTest, EveryBadRowIsRefusedWithItsLineAndReasonAndTheOthersGoOn)
         {"104;Login;Lena;;AADLER;J", QStringLiteral("Loginname „AADLER“ steht schon in Zeile 2")},
         {"105;\"Tab\there\";X;;t;J", QStringLiteral("Steuerzeichen")},
         {"106;" + QByteArray(101, 'n') + ";X;;t2;J", QStringLiteral("länger als 100 Zeichen")},
+        {"109;\xE2\x80\xAErekceB;Ben;;t3;J",
+         QStringLiteral("Nachname enthält ein unsichtbares Steuerzeichen für die Schreibrichtung (U+202E)")},
+        {"110;Lenz;\xE2\x81\xA7Lea;;t4;J", QStringLiteral("Schreibrichtung (U+2067)")},
         {"107;Kurz", QStringLiteral("2 statt 6 Spalten")},
         {"108;\"=HYPERLINK(\"\"x\"\")\";@Anna;+Montage;-1;n", {}},
     };

@@ -250,7 +250,7 @@ TestDatabase *ReportMailsTest::s_db = nullptr;
 
 }  // namespace
 
-TEST_F(ReportMailsTest, TheMorningSummaryGoesToEachResponsiblePersonOncePerDayAbsentPeopleLeftOut)
+TEST_F(ReportMailsTest, TheMorningSummaryGoesToEachResponsiblePersonOncePerDayAbsentPeopleApart)
 {
     const QDate wednesday(2026, 12, 16);
     const int adler = employee(QStringLiteral("Adler"), QStringLiteral("Montage"), QDateTime(wednesday, QTime(6, 10)));
@@ -301,14 +301,16 @@ TEST_F(ReportMailsTest, TheMorningSummaryGoesToEachResponsiblePersonOncePerDayAb
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Fuchs, V")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Jung, V – nur nicht bestanden")));
     EXPECT_FALSE(huber.body.contains(QStringLiteral("Adler")));
-    EXPECT_FALSE(huber.body.contains(QStringLiteral("Dorn")));
+    // The absent are named apart, without the kind of their absence (nobody may read it here).
+    EXPECT_TRUE(huber.body.contains(QStringLiteral("Dorn, V – abwesend (bis 17.12.2026)"))) << huber.body.toStdString();
+    EXPECT_FALSE(huber.body.contains(QStringLiteral("Urlaub")));
     EXPECT_TRUE(huber.body.contains(QStringLiteral("Montage2 (verantwortlich: Petra Huber): niemand zu prüfen, 1 abwesend.")))
         << huber.body.toStdString();
     EXPECT_EQ(coordinator.envelopeTo, QStringLiteral("koordinator@example.com"));
     EXPECT_TRUE(coordinator.body.contains(QStringLiteral("Lager: 1 von 1 noch nicht bestanden")));
     EXPECT_TRUE(coordinator.body.contains(QStringLiteral("Gerber, V – nicht getestet")));
     EXPECT_TRUE(coordinator.body.contains(QStringLiteral("Versand: niemand zu prüfen, 1 abwesend."))) << coordinator.body.toStdString();
-    EXPECT_FALSE(coordinator.body.contains(QStringLiteral("Haas")));
+    EXPECT_TRUE(coordinator.body.contains(QStringLiteral("Haas, V – abwesend (bis 16.12.2026)")));
     for (const ReceivedMail &m : mails)
         EXPECT_FALSE(m.envelopeTo.contains(QStringLiteral("fremd")));
 
@@ -352,6 +354,56 @@ TEST_F(ReportMailsTest, ASummaryTheMailServerDidNotTakeIsSentAfterARestartAndOnl
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].subject, QStringLiteral("Schwellwacht: Morgenübersicht 14.12.2026 – 1 noch nicht bestanden"));
     EXPECT_TRUE(mails[0].body.contains(QStringLiteral("Stand 14.12.2026 07:40")));
+}
+
+// "krank" is health data: a mail names the kind of an absence only when every one of its
+// recipients is among those who manage absences (Abwesenheitsart=, the Verwalter's side);
+// everyone else reads "abwesend" with the last day.
+TEST_F(ReportMailsTest, TheKindOfAnAbsenceIsOnlyInTheMailsOfThoseWhoMayReadIt)
+{
+    const QDate monday(2026, 12, 14);
+    const int becker = employee(QStringLiteral("Becker"), QStringLiteral("Montage"));
+    const int brandt = employee(QStringLiteral("Brandt"), QStringLiteral("Lager"));
+    s_db->Exec(QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART) VALUES (?, ?, ?, 'krank'), (?, ?, ?, 'krank')"),
+               {becker, monday, monday.addDays(3), brandt, monday.addDays(-1), monday.addDays(2)});
+    responsible(QStringLiteral("Montage"), QStringLiteral("Petra Huber"), QStringLiteral("huber@example.com"));
+    settings.mail.morning = ReportTime::Parse(QStringLiteral("06:30"), false);
+    settings.mail.absenceKindReaders = {QStringLiteral("Koordinator@example.com")};
+    ASSERT_TRUE(sink->Start());
+    {
+        StationAlerts alerts(settings);
+        lookAt(alerts, QDateTime(monday, QTime(6, 30)));
+    }
+    QList<ReceivedMail> mails = sink->Mails();
+    ASSERT_EQ(mails.size(), 2);
+    const ReceivedMail &leser = mails[0].envelopeTo == QLatin1String("huber@example.com") ? mails[0] : mails[1];
+    const ReceivedMail &verwalter = &leser == &mails[0] ? mails[1] : mails[0];
+    EXPECT_TRUE(leser.body.contains(QStringLiteral("Becker, V – abwesend (bis 17.12.2026)"))) << leser.body.toStdString();
+    EXPECT_FALSE(leser.body.contains(QStringLiteral("krank")));
+    EXPECT_EQ(verwalter.envelopeTo, QStringLiteral("koordinator@example.com"));
+    EXPECT_TRUE(verwalter.body.contains(QStringLiteral("Brandt, V – abwesend (krank bis 16.12.2026)"))) << verwalter.body.toStdString();
+
+    // A mail with one recipient who may not read it names no kind: the coordinator beside
+    // someone else.
+    settings.mail.recipients << QStringLiteral("schicht@example.com");
+    {
+        StationAlerts alerts(settings);
+        lookAt(alerts, QDateTime(monday.addDays(1), QTime(6, 30)));
+    }
+    mails = sink->Mails();
+    ASSERT_EQ(mails.size(), 4);
+    for (const ReceivedMail &m : mails.mid(2))
+        EXPECT_FALSE(m.body.contains(QStringLiteral("krank"))) << m.envelopeTo.toStdString();
+    EXPECT_TRUE(mails[2].body.contains(QStringLiteral("abwesend (bis"))) << mails[2].body.toStdString();
+
+    // The settings file names them; an address that could add a recipient is refused.
+    MailSettings read;
+    EXPECT_TRUE(read.Read(QStringLiteral("Abwesenheitsart"), QStringLiteral("personal@example.com, LEITUNG@example.com")));
+    EXPECT_TRUE(read.MayReadAbsenceKinds({QStringLiteral("leitung@example.com"), QStringLiteral("Personal@example.com")}));
+    EXPECT_FALSE(read.MayReadAbsenceKinds({QStringLiteral("leitung@example.com"), QStringLiteral("huber@example.com")}));
+    EXPECT_FALSE(read.MayReadAbsenceKinds({}));
+    EXPECT_THROW(read.Read(QStringLiteral("Abwesenheitsart"), QStringLiteral("a@example.com>\r\nBcc: b@example.com")),
+                 std::invalid_argument);
 }
 
 TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWeek)
@@ -405,7 +457,7 @@ TEST_F(ReportMailsTest, TheWeeklyReportCarriesTheAuswertungFiguresAsCsvOncePerWe
     // Ilg, absent on the report's last day, is listed apart and not counted.
     EXPECT_TRUE(
         csv.contains("\r\nAbwesend am 13.12.2026 (nicht mitgezählt)\r\nName;Vorname;Personalnummer;Abteilung;"
-                     "Letzte bestandene Prüfung;abwesend;bis\r\nIlg;V;;Versand;nie;Urlaub;13.12.2026\r\n"))
+                     "Letzte bestandene Prüfung;bis\r\nIlg;V;;Versand;nie;13.12.2026\r\n"))
         << csv.toStdString();
     EXPECT_EQ(csv.count("Ilg;"), 1);
 

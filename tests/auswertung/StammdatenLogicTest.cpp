@@ -63,6 +63,17 @@ TEST(PersonFormTest, ReadsTheFieldsAndSaysWhatIsWrong)
         {"nachname=&vorname=Anna", QStringLiteral("Nachname fehlt.")},
         {"nachname=" + QByteArray(101, 'x'), QStringLiteral("länger als 100 Zeichen")},
         {"nachname=A%0AB", QStringLiteral("Steuerzeichen")},
+        {"nachname=A%E2%80%A8B", QStringLiteral("Steuerzeichen")},  // U+2028, a line break of its own
+        // Direction marks: U+202E before "rekceB" shows it as "Becker" on every page.
+        {"nachname=%E2%80%AErekceB", QStringLiteral("Schreibrichtung (U+202E)")},
+        {"nachname=A&vorname=J%E2%80%AAo",
+         QStringLiteral("Vorname enthält ein unsichtbares Steuerzeichen für die Schreibrichtung (U+202A)")},
+        {"nachname=A&loginname=%E2%81%A6x%E2%81%A9", QStringLiteral("Loginname enthält ein unsichtbares Steuerzeichen")},
+        {"nachname=A&personalnummer=1%E2%81%A92", QStringLiteral("(U+2069)")},
+        {"nachname=A%E2%80%8FB", QStringLiteral("(U+200F)")},
+        // Letters of every script and joiners stay names: Arabic, a ZWJ emoji, combining marks.
+        {"nachname=%D8%B9%D9%84%D9%8A&vorname=%F0%9F%91%A9%E2%80%8D%F0%9F%94%AC", {}},
+        {"nachname=Jo%CC%88rg", {}},
         {"nachname=A&abteilung=x", QStringLiteral("Die Abteilung „x“ gibt es nicht.")},
         {"nachname=A&id=-4", QStringLiteral("Mitarbeiternummer „-4“ ist ungültig")},
         {"nachname=A&loginname=Gast3", QStringLiteral("bitte „Gast“ ankreuzen")},

@@ -150,52 +150,61 @@ class ReportsTest(unittest.TestCase):
         clear_absences()
 
     def test_the_absent_are_named_and_never_counted_as_untested_until_their_absence_has_ended(self):
-        reader = web.Browser("koordinator")
         # Dorn (Prüffeld) and O'Neill (Montage) are not tested today; Adler passed today.
-        rows = [(8, day(-1), day(2), "Urlaub", "N"),   # absent today
-                (4, day(-5), day(-1), "krank", "N"),   # ended yesterday: counted again
+        rows = [(8, day(-1), day(2), "krank", "N"),   # absent today
+                (4, day(-5), day(-1), "Urlaub", "N"),   # ended yesterday: counted again
                 (4, day(0), day(0), "Schulung", "J"),  # withdrawn: as if never entered
                 (2, day(0), day(1), "Dienstreise", "N")]  # passed anyway
         SERVICE.sql("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART, INAKTIV) VALUES "
                     + ", ".join(f"({p}, '{v}', '{b}', '{a}', '{i}')" for p, v, b, a, i in rows) + ";", SERVICE.db)
         time.sleep(HEUTE_SHARED_S)
-        body = reader.get("/")[2]
-        counts, states = heute_counts(body, "Prüffeld")
-        self.assertEqual(counts, {"bestanden": 1, "nicht-bestanden": 0, "nicht-getestet": 0, "abwesend": 1})
-        self.assertEqual(states["Dorn, Dieter"], f"abwesend (Urlaub bis {german(day(2))})")
-        self.assertIn("von 1 bestanden", re.search(r'data-abteilung="Prüffeld">.*?</p>', body, re.S).group(0))
-        counts, states = heute_counts(body, "Montage")
-        self.assertEqual(counts, {"bestanden": 1, "nicht-bestanden": 1, "nicht-getestet": 1})
-        self.assertEqual(states['<script>alert(1)</script>, O"Neill'], "nicht getestet")
-        self.assertEqual(states["Adler, Anna"], "bestanden")
-        self.assertEqual(states["Berg, Bernd"], "nur nicht bestanden")
-        self.assertIn('data-zustand="nicht-getestet">1</span> nicht getestet · '
-                      '<span class="zahl abwesend" data-zustand="abwesend">1</span> abwesend',
-                      re.search(r'id="gesamt">.*?</p>', body, re.S).group(0))
+        # "krank" is health data: a Leser sees "abwesend" with the last day, only a Verwalter
+        # (who keeps the absences) the kind. The Verwalter looks first, so a Leser's Heute
+        # made within the same moment would show a shared picture with the kind if one were shared.
+        for user, kind in ((VERWALTER, "krank "), ("koordinator", "")):
+            with self.subTest(user=user):
+                reader = web.Browser(user)
+                body = reader.get("/")[2]
+                counts, states = heute_counts(body, "Prüffeld")
+                self.assertEqual(counts, {"bestanden": 1, "nicht-bestanden": 0, "nicht-getestet": 0, "abwesend": 1})
+                self.assertEqual(states["Dorn, Dieter"], f"abwesend ({kind}bis {german(day(2))})")
+                self.assertIn("von 1 bestanden", re.search(r'data-abteilung="Prüffeld">.*?</p>', body, re.S).group(0))
+                counts, states = heute_counts(body, "Montage")
+                self.assertEqual(counts, {"bestanden": 1, "nicht-bestanden": 1, "nicht-getestet": 1})
+                self.assertEqual(states['<script>alert(1)</script>, O"Neill'], "nicht getestet")
+                self.assertEqual(states["Adler, Anna"], "bestanden")
+                self.assertEqual(states["Berg, Bernd"], "nur nicht bestanden")
+                self.assertIn('data-zustand="nicht-getestet">1</span> nicht getestet · '
+                              '<span class="zahl abwesend" data-zustand="abwesend">1</span> abwesend',
+                              re.search(r'id="gesamt">.*?</p>', body, re.S).group(0))
+                self.assertEqual("krank" in reader.get("/heute/inhalt")[2], bool(kind))
 
-        # The day's CSV says the same.
-        status, headers, data = reader.get("/heute.csv")
-        self.assertEqual(status, 200)
-        self.assertIn("attachment", headers["Content-Disposition"])
-        table = list(csv.DictReader(io.StringIO(data.lstrip("\ufeff")), delimiter=";"))
-        states = {r["Nachname"]: r["Zustand"] for r in table}
-        self.assertEqual(states["Dorn"], "abwesend")
-        self.assertEqual(states["Berg"], "nur nicht bestanden")
-        self.assertEqual(states["Adler"], "bestanden")
-        self.assertEqual(sum(1 for r in table if r["Zustand"] == "nicht getestet"), 1)
-        dorn = next(r for r in table if r["Nachname"] == "Dorn")
-        self.assertEqual((dorn["Abwesend (Art)"], dorn["Abwesend bis"]), ("Urlaub", german(day(2))))
+                # The day's CSV says the same; its column of the kind only for a Verwalter.
+                status, headers, data = reader.get("/heute.csv")
+                self.assertEqual(status, 200)
+                self.assertIn("attachment", headers["Content-Disposition"])
+                table = list(csv.DictReader(io.StringIO(data.lstrip("\ufeff")), delimiter=";"))
+                states = {r["Nachname"]: r["Zustand"] for r in table}
+                self.assertEqual(states["Dorn"], "abwesend")
+                self.assertEqual(states["Berg"], "nur nicht bestanden")
+                self.assertEqual(states["Adler"], "bestanden")
+                self.assertEqual(sum(1 for r in table if r["Zustand"] == "nicht getestet"), 1)
+                dorn = next(r for r in table if r["Nachname"] == "Dorn")
+                self.assertEqual(dorn["Abwesend bis"], german(day(2)))
+                self.assertEqual(dorn.get("Abwesend (Art)"), "krank" if kind else None)
+                self.assertEqual("krank" in data, bool(kind))
 
-        # The Auswertung lists the absent apart and does not count them.
-        page = reader.get("/auswertung?tage=1")[2]
-        without = re.search(r'<table id="ohne">.*?</table>', page, re.S).group(0)
-        apart = re.search(r'<table id="ohne-abwesend">.*?</table>', page, re.S).group(0)
-        self.assertNotIn("Dorn", without)
-        self.assertIn("O&quot;Neill", without)
-        self.assertIn("Dorn", apart)
-        self.assertIn(f"abwesend (Urlaub bis {german(day(2))})", apart)
-        self.assertEqual(re.search(r'data-summe="abwesend">(\d+)<', page).group(1), "1")
-        self.assertEqual(int(re.search(r'data-summe="ohne">(\d+)<', page).group(1)), without.count("<tr>") - 1)
+                # The Auswertung lists the absent apart and does not count them.
+                page = reader.get("/auswertung?tage=1")[2]
+                without = re.search(r'<table id="ohne">.*?</table>', page, re.S).group(0)
+                apart = re.search(r'<table id="ohne-abwesend">.*?</table>', page, re.S).group(0)
+                self.assertNotIn("Dorn", without)
+                self.assertIn("O&quot;Neill", without)
+                self.assertIn("Dorn", apart)
+                self.assertIn(f"abwesend ({kind}bis {german(day(2))})", apart)
+                self.assertEqual("krank" in page, bool(kind))
+                self.assertEqual(re.search(r'data-summe="abwesend">(\d+)<', page).group(1), "1")
+                self.assertEqual(int(re.search(r'data-summe="ohne">(\d+)<', page).group(1)), without.count("<tr>") - 1)
 
 
 def csv_file(lines, encoding="utf-8", separator=";"):

@@ -1,8 +1,8 @@
 """A running schwellwacht-auswertung for the tests: its own database on the private
 server that the CTest fixture started (SCHWELLWACHT_TEST_DB), filled with known data,
 read through a read-only user with the grants of the guide, and known users: readers,
-and one Verwalter (VERWALTER) who keeps the master data through a second database user with
-the master-data grants of the guide."""
+one Verwalter (VERWALTER) who keeps the master data through a second database user with
+the master-data grants of the guide, and one user of the role Datenschutz (DATENSCHUTZ)."""
 
 import datetime
 import os
@@ -18,6 +18,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PASSWORD = "richtig-geheim-1"
 USERS = ("koordinator", "gesperrt", "pruefer", "schichtleiter")
 VERWALTER = "verwalterin"
+# The role that sees the access log and nothing else.
+DATENSCHUTZ = "datenschutz"
 
 
 def read_env(path):
@@ -177,8 +179,9 @@ class Service:
         for user in USERS:
             subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--passwort-stdin"],
                            input=PASSWORD + "\n", text=True, check=True, capture_output=True)
-        subprocess.run([program, "--einstellungen", self.settings, "--benutzer", VERWALTER, "--rolle", "verwalter",
-                        "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
+        for user, role in ((VERWALTER, "verwalter"), (DATENSCHUTZ, "datenschutz")):
+            subprocess.run([program, "--einstellungen", self.settings, "--benutzer", user, "--rolle", role,
+                            "--passwort-stdin"], input=PASSWORD + "\n", text=True, check=True, capture_output=True)
         self.log = open(os.path.join(self.folder, "service.log"), "w", encoding="utf-8")
         return self.run()
 

@@ -60,7 +60,11 @@ class Browser:
         status, headers, _ = request("/anmelden", data=body)
         assert status == 303, status
         self.cookie = headers["Set-Cookie"].split(";")[0]
-        self.token = re.search(r'name="formular" value="([0-9a-f]+)"', self.get("/")[2]).group(1)
+        # The role's own start page (the role Datenschutz begins at the access log).
+        status, headers, body = self.get("/")
+        if status == 303:
+            body = self.get(headers["Location"])[2]
+        self.token = re.search(r'name="formular" value="([0-9a-f]+)"', body).group(1)
 
     def get(self, path):
         return request(path, cookie=self.cookie)
@@ -251,13 +255,14 @@ class AccessTest(unittest.TestCase):
         self.assertEqual(SERVICE.scalar("SELECT HEX(VORNAME) FROM KONTAKTDATEN WHERE KONTAKTDATEN_ID = 6"),
                          "Geändert".encode().hex().upper())
 
-    def test_the_master_data_account_may_only_add_to_the_protocol_and_not_touch_measurements(self):
+    def test_the_master_data_account_may_only_add_to_the_protocols_and_never_change_measurements(self):
         account = ["mariadb", "--no-defaults", "-h127.0.0.1", f"-P{SERVICE.env['DB_PORT']}", f"-u{SERVICE.keeper}",
                    f"-p{SERVICE.keeper_password}", SERVICE.db, "-e"]
         for statement in ("DELETE FROM STAMMDATEN_PROTOKOLL", "UPDATE STAMMDATEN_PROTOKOLL SET NEU = 'x'",
                           "UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = NOW()", "DELETE FROM MITARBEITER",
-                          "DELETE FROM KONTAKTDATEN", "SELECT * FROM ESD_MESSWERTE_SCHUHE",
-                          "INSERT INTO ESD_MESSWERTE_SCHUHE (MITARBEITER_ID) VALUES (2)"):
+                          "DELETE FROM KONTAKTDATEN", "UPDATE ESD_MESSWERTE_SCHUHE SET NAME = 'x'",
+                          "INSERT INTO ESD_MESSWERTE_SCHUHE (MITARBEITER_ID) VALUES (2)", "DELETE FROM ZUGRIFFSPROTOKOLL",
+                          "UPDATE ZUGRIFFSPROTOKOLL SET BENUTZER = 'x'", "DELETE FROM ABWESENHEITEN"):
             with self.subTest(statement=statement):
                 result = subprocess.run(account + [statement], capture_output=True, text=True)
                 self.assertNotEqual(result.returncode, 0)

@@ -216,7 +216,9 @@ TEST_F(Backup, AnAccountWithoutTriggerRightsIsRefusedAndWritesNoFile)
     granted.Username = reader.User;
     granted.Password = reader.Password;
     DatabaseBackup::Save(granted, source.Name(), file, &ignore);
-    EXPECT_EQ(DatabaseBackup::ReadInfo(file).Triggers.size(), 2);
+    EXPECT_EQ(DatabaseBackup::ReadInfo(file).Triggers.size(),
+              source.Count(QStringLiteral("information_schema.TRIGGERS"), QStringLiteral("TRIGGER_SCHEMA = '%1'").arg(source.Name())));
+    EXPECT_GE(DatabaseBackup::ReadInfo(file).Triggers.size(), 2);
 }
 
 // What a restore refuses, through the program as a person runs it; nothing is changed.

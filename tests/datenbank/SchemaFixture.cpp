@@ -277,7 +277,7 @@ int OverviewVerdictsToday(const TestDatabase &db, const Account &account, int em
     TMyConnection connection;
     configure(connection, db, account);
     AuswertungQueries queries(connection);
-    for (const TodayEmployee &row : queries.Today(QDate::currentDate())) {
+    for (const TodayEmployee &row : queries.Today(QDate::currentDate(), AbsenceKind::Shown)) {
         if (row.id == employee)
             return row.verdicts;
     }

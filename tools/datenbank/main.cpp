@@ -7,6 +7,8 @@
 //   schwellwacht-datenbank [--datenbank NAME] grants ROLLE HOST [BENUTZER]
 //   schwellwacht-datenbank [Verbindung] sichern DATEI
 //   schwellwacht-datenbank [Verbindung] wiederherstellen DATEI
+//   schwellwacht-datenbank [Verbindung] aufbewahrung [--probe [--stichtag JJJJ-MM-TT]]
+//   schwellwacht-datenbank [Verbindung] aufbewahrung einstellen NAME=WERT ...
 //
 // Verbindung: --server, --port, --socket, --datenbank, --benutzer, --passwort…, and TLS with
 // --tls-ca (--tls-zertifikat, --tls-schluessel), else the settings file's [DB_TLS].
@@ -18,11 +20,14 @@
 #include "tools/datenbank/DatabaseBackup.h"
 #include "tools/datenbank/DatabaseTarget.h"
 #include "tools/datenbank/Grants.h"
+#include "tools/datenbank/Retention.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 #include "tools/datenbank/SmallPictureFill.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/RetentionSettings.h"
+#include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
 #include "tools/datenbank/SqlScript.h"
@@ -43,7 +48,7 @@
 namespace {
 
 constexpr int kUnknownDatabase = 1049;
-constexpr int kUnknownTable = 1146;
+constexpr int kNoSuchTable = 1146;
 
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2, Pending = 3 };
 
@@ -148,7 +153,7 @@ int smallPictures(TMyConnection &connection)
     } catch (const EMyError &e) {
         if (open)
             out() << '\n' << Qt::flush;
-        if (e.ErrorCode() == kUnknownTable)
+        if (e.ErrorCode() == kNoSuchTable)
             throw Exception(
                 QStringLiteral("Die Datenbank hat noch keinen Platz für Vorschaubilder: zuerst \"schwellwacht-datenbank "
                                "upgrade\" aufrufen (es macht die Vorschaubilder dann gleich mit)."));
@@ -200,6 +205,68 @@ int grants(const DatabaseTarget &target, const QStringList &args)
     return Ok;
 }
 
+void sayPeriods(const RetentionSettings &settings, const QDate &today)
+{
+    for (const RetentionSettings::Period *p : settings.All())
+        say(QStringLiteral("  %1 %2 (%3; fällig: vor dem %4)")
+                .arg(p->key + QLatin1Char(':'), -26)
+                .arg(p->Text(),
+                     p->changedAt.isValid()
+                         ? QStringLiteral("geändert am %1 von %2").arg(p->changedAt.toString(QStringLiteral("dd.MM.yyyy")), p->changedBy)
+                         : QStringLiteral("Vorgabe"),
+                     p->KeptFrom(today).toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+// aufbewahrung [--probe]: what is due removed or anonymised (or only counted).
+int retention(TMyConnection &connection, bool probe, const QDate &today)
+{
+    RetentionSettings settings;
+    try {
+        settings = RetentionSettings::Read(connection);
+    } catch (const EMyError &e) {
+        if (e.ErrorCode() != kNoSuchTable)
+            throw;
+        throw Exception(
+            QStringLiteral("Die Datenbank kennt noch keine Aufbewahrungsfristen (Tabelle AUFBEWAHRUNG fehlt); zuerst "
+                           "\"schwellwacht-datenbank upgrade\" ausführen. Es wurde nichts geändert."));
+    }
+    say(QStringLiteral("Aufbewahrung am %1%2, Fristen aus der Tabelle AUFBEWAHRUNG:")
+            .arg(today.toString(QStringLiteral("dd.MM.yyyy")), probe ? QStringLiteral(" – Probe, es wird nichts geändert") : QString()));
+    sayPeriods(settings, today);
+    Retention::PrepareSession(connection);
+    Retention run(connection, settings, today);
+    const QList<RetentionCount> counts = probe ? run.Probe() : run.Run();
+    say(probe ? QStringLiteral("Würde ändern:") : QStringLiteral("Geändert:"));
+    qint64 total = 0;
+    for (const RetentionCount &count : counts) {
+        say(QStringLiteral("  ") + DescribeCount(count, false));
+        total += count.rows;
+    }
+    say(total == 0 ? QStringLiteral("Nichts fällig.") : QStringLiteral("Zusammen %1 Zeilen.").arg(total));
+    return Ok;
+}
+
+// aufbewahrung einstellen NAME=WERT ...: all checked before the first is written.
+int setPeriods(TMyConnection &connection, const DatabaseTarget &target, const QStringList &settings)
+{
+    QList<QPair<QString, int>> values;
+    for (const QString &text : settings) {
+        QString problem;
+        const std::optional<QPair<QString, int>> value = RetentionSettings::ParseSetting(text, &problem);
+        if (!value) {
+            err() << problem << "\nNichts wurde geändert.\n" << Qt::flush;
+            return Usage;
+        }
+        values << *value;
+    }
+    const QDateTime now = Clock::Now();
+    for (const auto &[key, value] : values)
+        RetentionSettings::Write(connection, key, value, target.Username, now);
+    say(QStringLiteral("Fristen jetzt:"));
+    sayPeriods(RetentionSettings::Read(connection), now.date());
+    return Ok;
+}
+
 std::optional<QString> password(const QCommandLineParser &parser, const QCommandLineOption &file, const QCommandLineOption &stdinOption,
                                 const QCommandLineOption &ask)
 {
@@ -231,7 +298,9 @@ int main(int argc, char **argv)
         "  vorschaubilder               fehlende Vorschaubilder der Fotos machen (fortsetzbar)\n"
         "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station, auswertung oder stammdaten\n"
         "  sichern DATEI                ganze Datenbank mit Fotos in eine Datei sichern\n"
-        "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n\n"
+        "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n"
+        "  aufbewahrung [--probe]       Fälliges nach den Fristen anonymisieren oder löschen (--probe: nur zählen)\n"
+        "  aufbewahrung einstellen NAME=WERT ...  Fristen ändern (z. B. Urteile_Monate=36)\n\n"
         "Ohne Optionen gilt die Verbindung aus der Einstellungen.ini der Station (neben dem Programm)."));
     parser.addHelpOption();
     const QCommandLineOption settingsOption(QStringLiteral("einstellungen"),
@@ -261,10 +330,15 @@ int main(int argc, char **argv)
                                            QStringLiteral("Zertifikat dieses Rechners (PEM, mit --tls-ca)"), QStringLiteral("datei"));
     const QCommandLineOption tlsKeyOption(QStringLiteral("tls-schluessel"), QStringLiteral("Schlüssel dieses Rechners (PEM, mit --tls-ca)"),
                                           QStringLiteral("datei"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"),
+                                         QStringLiteral("aufbewahrung: nur zählen, was fällig ist; nichts ändern"));
+    const QCommandLineOption dayOption(QStringLiteral("stichtag"),
+                                       QStringLiteral("aufbewahrung --probe: zählen, was an diesem Tag fällig wäre (Vorgabe: heute)"),
+                                       QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
-                       passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption});
+                       passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
     parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern oder wiederherstellen"));
+                                 QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -272,12 +346,28 @@ int main(int argc, char **argv)
     static const QStringList withoutArgument{QStringLiteral("status"), QStringLiteral("upgrade"), QStringLiteral("create"),
                                              QStringLiteral("vorschaubilder")};
     static const QStringList withFile{QStringLiteral("sichern"), QStringLiteral("wiederherstellen")};
+    const bool retentionRun = command == QLatin1String("aufbewahrung") && args.size() == 1;
+    const bool retentionSetting = command == QLatin1String("aufbewahrung") && args.size() >= 3 && args.at(1) == QLatin1String("einstellen");
     const bool known = (withoutArgument.contains(command) && args.size() == 1) || (withFile.contains(command) && args.size() == 2)
-                       || command == QLatin1String("grants");
+                       || command == QLatin1String("grants") || retentionRun || retentionSetting;
     if (!known) {
         err() << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | vorschaubilder | grants ROLLE HOST [BENUTZER] | "
-                 "sichern DATEI | wiederherstellen DATEI\n(--help nennt die Optionen)\n";
+                 "sichern DATEI | wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die "
+                 "Optionen)\n";
         return Usage;
+    }
+    if ((parser.isSet(probeOption) || parser.isSet(dayOption)) && !retentionRun) {
+        err() << "--probe und --stichtag gelten nur für \"aufbewahrung\".\n";
+        return Usage;
+    }
+    // Another day only for counting: a run removes what is due today, never more.
+    QDate retentionDay = Clock::Now().date();
+    if (parser.isSet(dayOption)) {
+        retentionDay = QDate::fromString(parser.value(dayOption), Qt::ISODate);
+        if (!parser.isSet(probeOption) || !retentionDay.isValid()) {
+            err() << "--stichtag JJJJ-MM-TT gilt nur zusammen mit --probe.\n";
+            return Usage;
+        }
     }
 
     try {
@@ -326,6 +416,10 @@ int main(int argc, char **argv)
             return status(connection, target);
         if (command == QLatin1String("vorschaubilder"))
             return smallPictures(connection);
+        if (retentionRun)
+            return retention(connection, parser.isSet(probeOption), retentionDay);
+        if (retentionSetting)
+            return setPeriods(connection, target, args.mid(2));
         try {
             SchemaUpgrade upgrade(connection, target.Database);
             if (command == QLatin1String("upgrade")) {
