@@ -388,7 +388,7 @@ QList<RetentionCount> Retention::work(bool probe)
     counts[AccessRows].rows =
         probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore})
               : sql.Repeated(QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore}, ChunkRows);
-    static_assert(CountKinds == 12);
+    static_assert(CountKinds == 13);
     return counts;
 }
 

@@ -337,8 +337,9 @@ int main(int argc, char **argv)
                                        QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
                        passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
-    parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
+    parser.addPositionalArgument(
+        QStringLiteral("befehl"),
+        QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -351,9 +352,10 @@ int main(int argc, char **argv)
     const bool known = (withoutArgument.contains(command) && args.size() == 1) || (withFile.contains(command) && args.size() == 2)
                        || command == QLatin1String("grants") || retentionRun || retentionSetting;
     if (!known) {
-        err() << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | vorschaubilder | grants ROLLE HOST [BENUTZER] | "
-                 "sichern DATEI | wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die "
-                 "Optionen)\n";
+        err()
+            << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | vorschaubilder | grants ROLLE HOST [BENUTZER] | "
+               "sichern DATEI | wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die "
+               "Optionen)\n";
         return Usage;
     }
     if ((parser.isSet(probeOption) || parser.isSet(dayOption)) && !retentionRun) {
