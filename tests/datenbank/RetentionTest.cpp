@@ -323,8 +323,8 @@ TEST_F(RetentionTest, TheAuswertungFiguresOfTheAnonymisedMonthsStayAsTheyWere)
     ASSERT_GT(before.size(), 300);
 
     const QList<RetentionCount> done = retention().Run();
-    ASSERT_GT(done.at(6).rows, 200) << done.at(6).what.toStdString();  // verdicts older than 24 months
-    ASSERT_GT(done.at(5).rows, 50);                                    // those of the leavers
+    ASSERT_GT(done.at(7).rows, 200) << done.at(7).what.toStdString();  // verdicts older than 24 months
+    ASSERT_GT(done.at(6).rows, 50);                                    // those of the leavers
     EXPECT_EQ(figures(), before);
 
     // A person who moves to another department later does not take the anonymised verdicts along.
