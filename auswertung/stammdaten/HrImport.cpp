@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -139,14 +141,14 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
     plan.refusals = file.refusals;
 
     const Current current = currentOf(connection);
-    // Every row as far as it can be decided without its photo; the photos are prepared
-    // together afterwards, on all cores, and the rows decided in the file's order.
-    struct Candidate {
-        ImportRow row;
-        ImportChange change;
-        qsizetype photo = -1;  // into toPrepare; -1: no photo comes along
+    // Every row as far as it can be decided without its photo, in the file's order; the
+    // photos are prepared together afterwards, on all cores, and put into their changes.
+    // Only the plan holds the people (a file of 10^5 rows is held once, not twice).
+    struct PendingPhoto {
+        qsizetype change = 0;  // into plan.changes
+        qsizetype photo = 0;   // into toPrepare
     };
-    QList<Candidate> candidates;
+    QList<PendingPhoto> pending;
     QList<PhotoToPrepare> toPrepare;
     for (const ImportRow &row : file.rows) {
         const auto refuse = [&](const QString &reason) {
@@ -206,42 +208,51 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
             }
         }
 
-        change.after = after;
+        change.after = std::move(after);
 
-        Candidate candidate{row, change, -1};
         if (!row.photoFile.isEmpty()) {
             // The same file as last time is no change (known by its MD5).
             const bool hasPhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty();
-            candidate.photo = toPrepare.size();
+            pending << PendingPhoto{plan.changes.size(), toPrepare.size()};
             toPrepare << PhotoToPrepare{row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
+            change.photoFile = row.photoFile;
+        } else if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
+            ++plan.unchanged;
+            continue;
         }
-        candidates << candidate;
+        plan.changes << std::move(change);
     }
 
     const QList<PreparedImportPhoto> prepared = ImportPhotoPreparation::Prepare(
         [&photos](const QString &name, QString &refusal) { return photos.Original(name, refusal); }, toPrepare);
-    for (Candidate &candidate : candidates) {
-        ImportChange &change = candidate.change;
-        if (candidate.photo >= 0) {
-            const PreparedImportPhoto &photo = prepared.at(candidate.photo);
-            if (!photo.refusal.isEmpty()) {
-                plan.refusals << ImportRefusal{candidate.row.line, candidate.row.values.personalnummer, candidate.row.values.FullName(),
-                                               photo.refusal};
-                continue;
+    std::vector<bool> dropped(size_t(plan.changes.size()), false);
+    for (const PendingPhoto &p : pending) {
+        ImportChange &change = plan.changes[p.change];
+        const PreparedImportPhoto &photo = prepared.at(p.photo);
+        if (!photo.refusal.isEmpty()) {
+            plan.refusals << ImportRefusal{change.line, change.after.personalnummer, change.after.FullName(), photo.refusal};
+            dropped[size_t(p.change)] = true;
+        } else if (photo.same) {
+            change.photoFile.clear();
+            if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
+                ++plan.unchanged;
+                dropped[size_t(p.change)] = true;
             }
-            if (!photo.same) {
-                change.photoFile = candidate.row.photoFile;
-                change.photo = photo.jpeg;
-                change.smallPicture = photo.smallPicture;
-                change.photoSource = photo.source;
-            }
+        } else {
+            change.photo = photo.jpeg;
+            change.smallPicture = photo.smallPicture;
+            change.photoSource = photo.source;
         }
-        if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before) && change.photo.isEmpty()) {
-            ++plan.unchanged;
-            continue;
-        }
-        plan.changes << change;
     }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < plan.changes.size(); ++i) {
+        if (dropped[size_t(i)])
+            continue;
+        if (kept != i)
+            plan.changes[kept] = std::move(plan.changes[i]);
+        ++kept;
+    }
+    plan.changes.resize(kept);
 
     // The file's order: the rows the reader refused and those refused here, together.
     std::stable_sort(plan.refusals.begin(), plan.refusals.end(),
