@@ -21,6 +21,7 @@
 #include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
+#include "platform/CommandLine.h"
 #include "platform/HeapTuning.h"
 
 #include <QCommandLineParser>
@@ -55,11 +56,11 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
     const std::optional<QString> password = PasswordPrompt::Read(name, fromStdin);
     if (!password) {
         err << "Kein Passwort eingegeben; nichts wurde geändert.\n";
-        return 1;
+        return 2;
     }
     if (password->size() < MinPasswordLength) {
         err << "Das Passwort muss mindestens " << MinPasswordLength << " Zeichen lang sein; nichts wurde geändert.\n";
-        return 1;
+        return 2;
     }
     try {
         AuswertungSettings::SetUser(settingsFile, name, PasswordHash::Hash(*password), role);
@@ -67,8 +68,10 @@ int addUser(const QString &settingsFile, const QString &name, bool fromStdin, co
         err << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
+    // The file written, not a link to it (the package's Auswertung.ini beside the program
+    // points into /etc).
     QTextStream out(stdout);
-    out << "Benutzer " << name << " ist in " << settingsFile << " eingetragen";
+    out << "Benutzer " << name << " ist in " << QFileInfo(settingsFile).canonicalFilePath() << " eingetragen";
     if (role)
         out << " (Rolle " << AuswertungSettings::RoleText(*role) << ")";
     out << ".\n";
@@ -94,6 +97,7 @@ int main(int argc, char **argv)
     KeepHeapNearItsUse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-auswertung"));
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Auswertung der ESD-Messungen im Browser."));
     parser.addHelpOption();
@@ -113,7 +117,7 @@ int main(int argc, char **argv)
     const QCommandLineOption openApiOption(QStringLiteral("openapi"), QStringLiteral("OpenAPI-Dokument der JSON-API ausgeben"));
     parser.addOption(stdinOption);
     parser.addOption(openApiOption);
-    parser.process(app);
+    CommandLine::Parse(parser, app);
     if (parser.isSet(openApiOption)) {
         QTextStream(stdout) << QJsonDocument(OpenApiDocument::Build(ApiRoutes::All())).toJson(QJsonDocument::Indented);
         return 0;

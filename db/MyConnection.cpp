@@ -22,6 +22,9 @@ bool isLostCode(const QString &code)
 
 const QString kUtf8mb4 = QStringLiteral("SET NAMES utf8mb4");
 
+// CR_SERVER_LOST: what the client reports for a link that broke during a statement.
+constexpr int kServerLost = 2013;
+
 }  // namespace
 
 bool SpeakUtf8mb4(QSqlDatabase &db)
@@ -69,6 +72,7 @@ void TMyConnection::SetConnected(bool connected)
     if (!connected) {
         m_db.close();
         m_inTransaction = false;
+        m_lost = false;
         return;
     }
     if (m_db.isOpen())
@@ -102,6 +106,7 @@ void TMyConnection::SetConnected(bool connected)
             throw Failure(error);
         }
     }
+    m_lost = false;
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
@@ -136,9 +141,19 @@ void TMyConnection::EnsureAlive()
     Reconnect();
 }
 
+void TMyConnection::EnsureSameSession()
+{
+    if (!m_db.isOpen() && (m_lost || m_inTransaction))
+        throw EMyError(QStringLiteral("Die Verbindung zum Datenbankserver ist abgebrochen; die Anweisung braucht die Sitzung davor "
+                                      "und läuft nicht auf einer neuen."),
+                       kServerLost);
+    EnsureConnected();
+}
+
 void TMyConnection::MarkLost()
 {
     m_db.close();
+    m_lost = true;
 }
 
 void TMyConnection::StartTransaction()

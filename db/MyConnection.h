@@ -56,6 +56,11 @@ public:
     void Reconnect();        // close and open again with the same values
     // Brings a dropped connection back before a statement that must not run twice.
     void EnsureAlive();
+    // Before a statement that needs the session of the statements before it (one inside a
+    // transaction, one that reads LAST_INSERT_ID() or a user variable): the open link, or a
+    // new one only when no session was lost since. Raises a lost-connection EMyError (2013)
+    // instead of answering from a new session.
+    void EnsureSameSession();
     // The link broke inside a statement: forget it, the next use connects anew.
     void MarkLost();
     // Runs after every connect, the session settings applied (the worker notes which
@@ -71,6 +76,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    bool m_lost = false;  // the link broke and no new one is open yet
     std::function<void(TMyConnection &)> m_afterConnect;
     QString m_tlsCipher;
 };

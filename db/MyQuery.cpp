@@ -171,7 +171,7 @@ void TMyQuery::textChanged()
     for (const QString &name : scanned.names)
         params.push_back(std::unique_ptr<TParam>(new TParam(name)));
     m_params = std::move(params);
-    m_prepared = Prepared{std::move(scanned.text), std::move(scanned.order)};
+    m_prepared = Prepared{std::move(scanned.text), std::move(scanned.order), scanned.dependsOnSession};
 }
 
 TParam &TMyQuery::ParamByName(const QString &name)
@@ -217,9 +217,13 @@ void TMyQuery::run(bool returnsRows)
 {
     Close();
     const bool inTransaction = m_connection->InTransaction();
+    // Its answer comes from the session of the statements before it: never from another.
+    const bool sessionBound = inTransaction || m_prepared.dependsOnSession;
     // A write outside a transaction must not be repeated blindly: make sure the link
     // is alive first, so a later loss can only be a real failure.
-    if (!returnsRows && !inTransaction)
+    if (sessionBound)
+        m_connection->EnsureSameSession();
+    else if (!returnsRows)
         m_connection->EnsureAlive();
     else
         m_connection->EnsureConnected();
@@ -265,9 +269,10 @@ void TMyQuery::run(bool returnsRows)
         if (!TMyConnection::IsConnectionLost(error))
             throw TMyConnection::Failure(error);
         // Repeat only what cannot have taken effect: a read, or a write whose request
-        // never left (2006), and never inside a transaction, which the server has dropped.
+        // never left (2006); and never what needs the lost session (inside a transaction,
+        // which the server has dropped, or LAST_INSERT_ID(), a user variable, ...).
         const bool repeatable = returnsRows || error.nativeErrorCode() == QLatin1String("2006");
-        if (inTransaction || attempt > 0 || !repeatable) {
+        if (sessionBound || attempt > 0 || !repeatable) {
             m_connection->MarkLost();
             throw TMyConnection::Failure(error);
         }

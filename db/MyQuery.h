@@ -122,6 +122,7 @@ private:
     struct Prepared {
         QString text;
         std::vector<int> order;  // parameter index per positional marker
+        bool dependsOnSession = false;
     };
 
     TMyConnection *m_connection;

@@ -33,7 +33,45 @@ QChar defused(QChar c)
     return c;
 }
 
+// Functions whose answer is the session's own.
+bool isSessionFunction(const QString &word)
+{
+    static const QStringList names = {QStringLiteral("LAST_INSERT_ID"), QStringLiteral("FOUND_ROWS"),
+                                      QStringLiteral("ROW_COUNT"),      QStringLiteral("CONNECTION_ID"),
+                                      QStringLiteral("RELEASE_LOCK"),   QStringLiteral("RELEASE_ALL_LOCKS")};
+    for (const QString &name : names)
+        if (word.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// At text[i] outside quotes and comments: a user variable, or a call of a session function.
+bool sessionWordAt(const QString &text, int i)
+{
+    const int n = int(text.size());
+    const QChar c = text.at(i);
+    const QChar before = i > 0 ? text.at(i - 1) : QChar();
+    if (c == QLatin1Char('@'))  // @name, @'name', @`name`; not @@system_variable
+        return before != QLatin1Char('@') && i + 1 < n && text.at(i + 1) != QLatin1Char('@')
+               && (isIdentifierChar(text.at(i + 1)) || text.at(i + 1) == QLatin1Char('\'') || text.at(i + 1) == QLatin1Char('`'));
+    if (!c.isLetter() || isIdentifierChar(before) || before == QLatin1Char('.') || before == QLatin1Char('@'))
+        return false;
+    int end = i;
+    while (end < n && isIdentifierChar(text.at(end)))
+        ++end;
+    if (!isSessionFunction(text.mid(i, end - i)))
+        return false;
+    while (end < n && text.at(end).isSpace())
+        ++end;
+    return end < n && text.at(end) == QLatin1Char('(');
+}
+
 }  // namespace
+
+bool DependsOnSession(const QString &statement)
+{
+    return ScanParameters(statement).dependsOnSession;
+}
 
 ScannedStatement ScanParameters(const QString &text)
 {
@@ -81,6 +119,8 @@ ScannedStatement ScanParameters(const QString &text)
         const bool marker =
             c == QLatin1Char(':') && i + 1 < n && isIdentifierStart(text.at(i + 1)) && (i == 0 || text.at(i - 1) != QLatin1Char(':'));
         if (!marker) {
+            if (!result.dependsOnSession && sessionWordAt(text, i))
+                result.dependsOnSession = true;
             result.text += c;
             ++i;
             continue;

@@ -1,6 +1,7 @@
 #include "auswertung/queries/ReadQuery.h"
 
 #include "db/MyConnection.h"
+#include "db/ParameterScan.h"
 #include "platform/Exceptions.h"
 
 #include <QSqlError>
@@ -16,7 +17,12 @@ ReadQuery &ReadQuery::Add(const QString &text, const QVariantList &values)
 
 void ReadQuery::Run(TMyConnection &connection, const std::function<bool(const QSqlQuery &)> &row) const
 {
-    connection.EnsureConnected();
+    // Its answer comes from the session of the statements before it: never from another.
+    const bool sessionBound = connection.InTransaction() || DependsOnSession(m_text);
+    if (sessionBound)
+        connection.EnsureSameSession();
+    else
+        connection.EnsureConnected();
     int delivered = 0;
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(connection.Handle());
@@ -38,8 +44,9 @@ void ReadQuery::Run(TMyConnection &connection, const std::function<bool(const QS
         }
         const QSqlError error = query.lastError();
         query = QSqlQuery();
-        // Rows already handed over must not come twice: repeat only a read that gave none.
-        if (!TMyConnection::IsConnectionLost(error) || attempt > 0 || delivered > 0) {
+        // Rows already handed over must not come twice: repeat only a read that gave none,
+        // and none that needs the lost session.
+        if (!TMyConnection::IsConnectionLost(error) || attempt > 0 || delivered > 0 || sessionBound) {
             if (TMyConnection::IsConnectionLost(error))
                 connection.MarkLost();
             throw TMyConnection::Failure(error);

@@ -3,6 +3,7 @@
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "db/TextForColumn.h"
 #include "db/Transaction.h"
 #include "db/YesNo.h"
 #include "employees/ValidityRule.h"
@@ -39,6 +40,9 @@ const QString kRowExistsStatement = QStringLiteral(
 // green) gives way to the pass, so an employee whose date lies in the future turns green.
 const QString kDateGuard =
     QStringLiteral("AND (DATUM_ESD_MESSUNG IS NULL OR DATUM_ESD_MESSUNG < :Zeitstempel OR DATUM_ESD_MESSUNG > :Spaetestens)");
+
+const QString kMeasurementTable = QStringLiteral("ESD_MESSWERTE_SCHUHE");
+const QString kNameColumn = QStringLiteral("NAME");
 
 constexpr int kNoSuchTable = 1146;
 constexpr int kDuplicateEntry = 1062;
@@ -179,6 +183,19 @@ void TMeasurementStore::insertRowAndDate(const StampedVerdict &stamped)
     }
 }
 
+// A database whose tables are still latin1 (until schwellwacht-datenbank upgrade converts
+// them) cannot hold every name a guest types: the verdict is stored with the name's
+// characters mapped to what the column holds rather than refused. The journal keeps the
+// name as typed.
+StampedVerdict TMeasurementStore::withNameTheColumnHolds(const StampedVerdict &stamped, const EMyError &refusal)
+{
+    StampedVerdict fitted = stamped;
+    fitted.Verdict.Name = TextForColumn::Fit(stamped.Verdict.Name, TextForColumn::CharsetOf(*m_connection, kMeasurementTable, kNameColumn));
+    if (fitted.Verdict.Name == stamped.Verdict.Name)
+        throw refusal;  // not the name: the refusal stays
+    return fitted;
+}
+
 TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdict &stamped)
 {
     EntryResult result = EntryResult::Written;
@@ -192,6 +209,8 @@ TMeasurementStore::EntryResult TMeasurementStore::writeEntry(const StampedVerdic
     } catch (const EOutcomeUnknown &) {
         throw;
     } catch (const EMyError &e) {
+        if (e.ErrorCode() == TextForColumn::kCannotHold || e.ErrorCode() == TextForColumn::kCannotCompare)
+            return writeEntry(withNameTheColumnHolds(stamped, e));
         // Only the identity is unique: a writer that gave up waiting for the server wrote
         // this verdict after all, and its transaction was committed first.
         if (e.ErrorCode() != kDuplicateEntry || stamped.Kennung.isEmpty())

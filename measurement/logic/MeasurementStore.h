@@ -93,6 +93,7 @@ private:
     enum class EntryResult { Written, AlreadyThere };
 
     EntryResult writeEntry(const StampedVerdict &stamped);
+    StampedVerdict withNameTheColumnHolds(const StampedVerdict &stamped, const EMyError &refusal);
     bool rowAlreadyThere(const StampedVerdict &stamped);
     void insertRowAndDate(const StampedVerdict &stamped);
     void inTransaction(const std::function<void()> &work);

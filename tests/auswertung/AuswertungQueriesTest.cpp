@@ -8,6 +8,7 @@
 #include "auswertung/queries/ReadQuery.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
+#include "platform/Exceptions.h"
 #include "tests/support/Seed.h"
 
 #include <QSet>
@@ -173,6 +174,36 @@ TEST_F(AuswertungQueriesTest, ALinkTheServerDroppedIsReopenedForTheNextRead)
     ASSERT_TRUE(id.isValid());
     s_db->Exec(QStringLiteral("KILL ?"), {id});
     EXPECT_EQ(queries.Departments(), QStringList({QStringLiteral("Lager")}));
+}
+
+TEST_F(AuswertungQueriesTest, AReadThatNeedsTheDroppedSessionFailsInsteadOfAnsweringFromANewOne)
+{
+    auto dropSession = [&] {
+        QVariant id;
+        ReadQuery().Add(QStringLiteral("SELECT CONNECTION_ID()")).Run(m_connection, [&](const QSqlQuery &q) {
+            id = q.value(0);
+            return false;
+        });
+        s_db->Exec(QStringLiteral("KILL ?"), {id});
+    };
+    int answer = -1;
+    auto readInt = [&](const QString &sql) {
+        ReadQuery().Add(sql).Run(m_connection, [&](const QSqlQuery &q) {
+            answer = q.value(0).toInt();
+            return false;
+        });
+    };
+    readInt(QStringLiteral("SELECT 1"));
+    dropSession();
+    EXPECT_THROW(readInt(QStringLiteral("SELECT LAST_INSERT_ID()")), EMyError);
+    {
+        readInt(QStringLiteral("SELECT 1"));  // a new link
+        ReadView view(m_connection);
+        dropSession();
+        EXPECT_THROW(readInt(QStringLiteral("SELECT COUNT(*) FROM VORGABEN_ABTEILUNG")), EMyError);
+    }
+    readInt(QStringLiteral("SELECT 5"));
+    EXPECT_EQ(answer, 5);
 }
 
 namespace {

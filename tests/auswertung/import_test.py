@@ -221,7 +221,7 @@ class ImportTest(unittest.TestCase):
         resident = SERVICE.resident_kb()
         status, _, body = upload(keeper, csv, photos)
         self.assertEqual(status, 200, body[:2000])
-        self.assertLess(SERVICE.resident_kb() - resident, 50 * 1024)
+        SERVICE.expect_growth_below(self, SERVICE.resident_kb() - resident, 50 * 1024, "Speicher nach dem ZIP mit Bombe")
         self.assertEqual(summary(body)["neu"], 2)
         refused = refused_lines(body)
         self.assertIn("größer als 20 MB", refused[4])
@@ -284,7 +284,7 @@ class ImportTest(unittest.TestCase):
         self.assertLess(len(body), 2 * 1024 * 1024)  # the page lists the first rows, not all
         grown = SERVICE.resident_kb() - resident
         print(f"\n10^5 Zeilen ({len(csv) / 1e6:.1f} MB): Vorschau in {took:.1f} s, Speicher +{grown / 1024:.0f} MB", file=sys.stderr)
-        self.assertLess(grown, 300 * 1024)
+        SERVICE.expect_growth_below(self, grown, 300 * 1024, "Speicher nach 10^5 Zeilen")
         self.assertEqual(snapshot(), before)
         # A smaller preview replaces it: the service gives the memory back to the next one.
         self.assertEqual(upload(keeper, people_file(3, first=90000))[0], 200)

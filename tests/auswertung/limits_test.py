@@ -116,7 +116,7 @@ class BodyTest(unittest.TestCase):
             self.assertLess(sent, 100)
         grown = SERVICE.resident_kb() - before
         print(f"\n  Speicher des Dienstes nach drei 100-MB-Anfragen: +{grown} KiB", file=sys.stderr)
-        self.assertLess(grown, 5 * 1024)
+        SERVICE.expect_growth_below(self, grown, 5 * 1024, "Speicher nach drei 100-MB-Anfragen")
 
     def test_a_body_without_length_ends_the_connection_at_the_limit(self):
         before = SERVICE.resident_kb()
@@ -132,7 +132,7 @@ class BodyTest(unittest.TestCase):
             pass
         s.close()
         self.assertLess(sent, 16 * 1024 * 1024)
-        self.assertLess(SERVICE.resident_kb() - before, 5 * 1024)
+        SERVICE.expect_growth_below(self, SERVICE.resident_kb() - before, 5 * 1024, "Speicher nach 100 MB ohne Länge")
 
     def test_120_photo_uploads_of_20_mb_without_a_login_leave_the_memory_alone(self):
         # The attack as it was done: every connection announces 20 MB - 1 byte for the photo
@@ -178,7 +178,7 @@ class BodyTest(unittest.TestCase):
         grown = SERVICE.resident_kb() - before
         print(f"\n  Speicher des Dienstes nach 120 Foto-Uploads zu 20 MB ohne Anmeldung und 30 ohne Länge: +{grown} KiB "
               f"({pushed // (1024 * 1024)} MB losgeschickt)", file=sys.stderr)
-        self.assertLess(grown, 100 * 1024)
+        SERVICE.expect_growth_below(self, grown, 100 * 1024, "Speicher nach 120 Foto-Uploads ohne Anmeldung")
 
     def test_a_leser_gets_the_form_limit_on_the_upload_routes_and_the_verwalter_the_upload_limit(self):
         leser = session_cookie()

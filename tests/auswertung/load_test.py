@@ -91,7 +91,7 @@ class ExportTest(unittest.TestCase):
         # The file goes out piece by piece: mid-way the service does not hold it.
         grown = during - resident
         print(f"  CSV {len(first + rest) / 1e6:.1f} MB; Speicher des Dienstes mittendrin +{grown} KiB", file=sys.stderr)
-        self.assertLess(grown * 1024, len(first + rest) / 2)
+        SERVICE.expect_growth_below(self, grown, len(first + rest) // 2048, "Speicher mitten im CSV-Export")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import os
 import re
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.error
@@ -224,6 +225,17 @@ class Service:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         raise RuntimeError("VmRSS fehlt")
+
+    def expect_growth_below(self, test, grown_kb, limit_kb, what):
+        """The service's resident memory grew by less than the limit. Under AddressSanitizer
+        (scripts/test --sanitize) freed memory waits in its quarantine and its allocator keeps
+        its own pools, so the figure says nothing about the service: it is printed, not
+        judged; the plain build judges it."""
+        if os.environ.get("SCHWELLWACHT_SANITIZE") == "1":
+            print(f"\n  {what}: +{grown_kb} KiB, nicht bewertet: AddressSanitizer hält freigegebenen Speicher zurück "
+                  "(geprüft im Lauf ohne --sanitize)", file=sys.stderr)
+            return
+        test.assertLess(grown_kb, limit_kb, what)
 
     def open_descriptors(self):
         return len(os.listdir(f"/proc/{self.process.pid}/fd"))

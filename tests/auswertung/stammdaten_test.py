@@ -533,7 +533,7 @@ class PhotoTest(unittest.TestCase):
                           f"{time.monotonic() - started:.2f} s", file=sys.stderr)
                 self.assertEqual(status, 422)
                 self.assertIn(text, body)
-        self.assertLess(SERVICE.resident_kb() - before, 50 * 1024)
+        SERVICE.expect_growth_below(self, SERVICE.resident_kb() - before, 50 * 1024, "Speicher nach den feindlichen Bildern")
         self.assertEqual(stored_photo(pid), kept)
         # More than the service takes: refused on the announced length, before it is read.
         with socket.create_connection(("127.0.0.1", SERVICE.port), timeout=30) as connection:

@@ -7,6 +7,7 @@
 
 #include "auswertung/queries/StationQueries.h"
 #include "db/MyConnection.h"
+#include "db/MyQuery.h"
 #include "health/StationRow.h"
 #include "tools/datenbank/SchemaUpgrade.h"
 #include "tools/einstellungen/SettingsWriter.h"
@@ -15,10 +16,13 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -280,12 +284,50 @@ TEST(SchemaUpgrade, ASecondRunAtTheSameTimeIsRefused)
         try {
             other.Upgrade(&ignore);
         } catch (const ESchemaRefused &e) {
-            refused = e.Message().contains(QStringLiteral("arbeitet gerade ein anderes"));
+            refused = e.Message().contains(QStringLiteral("arbeitet gerade noch ein Lauf"));
         }
     };
     running.Upgrade(&ignore);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(running.Status().Current());
+}
+
+TEST(SchemaUpgrade, ARunBrokenOffWhileTheServerStillWorksForItIsNamedWithHowToEndIt)
+{
+    TestDatabase db(QStringLiteral("abgebrochen"), TestDatabase::Contents::Empty);
+    LoadHistoricSchema(db, HistoricForms().first());
+    const QString lock = db.Name() + QStringLiteral(".schwellwacht-datenbank");
+    // What a run stopped with Ctrl-C leaves on the server: its session with the lock,
+    // still running its last statement.
+    std::thread leftover([&] {
+        TMyConnection session;
+        db.Configure(&session);
+        TMyQuery q(&session);
+        q.SQL.SetText(QStringLiteral("SELECT GET_LOCK(:Name, 0), SLEEP(3)"));
+        q.ParamByName(QStringLiteral("Name")).SetAsString(lock);
+        q.Open();
+    });
+    for (int i = 0; i < 100 && db.Scalar(QStringLiteral("SELECT IS_USED_LOCK(?)"), {lock}).isNull(); ++i)
+        QThread::msleep(20);
+    const QString holder = db.Scalar(QStringLiteral("SELECT IS_USED_LOCK(?)"), {lock}).toString();
+    ASSERT_FALSE(holder.isEmpty());
+
+    TMyConnection connection;
+    db.Configure(&connection);
+    QString refusal;
+    try {
+        SchemaUpgrade(connection, db.Name()).Upgrade(&ignore);
+    } catch (const ESchemaRefused &e) {
+        refusal = e.Message();
+    }
+    leftover.join();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Verbindung %1 (").arg(holder))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("SLEEP(3)"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("KILL %1;").arg(holder))) << refusal.toStdString();
+    // Once the server is done with it, the same call does the work.
+    SchemaUpgrade again(connection, db.Name());
+    again.Upgrade(&ignore);
+    EXPECT_TRUE(again.Status().Current());
 }
 
 TEST(SchemaUpgrade, CreateRefusesADatabaseWithTablesAndUpgradeAnEmptyOne)
@@ -337,7 +379,10 @@ TEST(SchemaTool, StatusUpgradeStatusThroughTheProgram)
         << grants.out.toStdString();
     const Tool unknownRole = runTool(db, {QStringLiteral("grants"), QStringLiteral("chef"), QStringLiteral("%")});
     EXPECT_EQ(unknownRole.exitCode, 2);
-    EXPECT_TRUE(unknownRole.err.contains(QStringLiteral("station, auswertung, stammdaten"))) << unknownRole.err.toStdString();
+    // Every role with whom it is for: verwaltung and stammdaten are easily taken for each other.
+    for (const char *role : {"station: für die Stationen", "verwaltung: für den Stammdatenbenutzer der Auswertung",
+                             "stammdaten: für ein Programm, das Kontakte"})
+        EXPECT_TRUE(unknownRole.err.contains(QString::fromUtf8(role))) << unknownRole.err.toStdString();
 }
 
 // On a station's own machine the tool takes the account from the station's settings. That

@@ -28,6 +28,9 @@ qint64 residentKb()
 #if defined(__GLIBC__)
 TEST(HeapTuning, FreedPhotosLeaveResidentMemoryWhereItWas)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed blocks in its quarantine and replaces glibc's heaps; the plain build checks them";
+#endif
     KeepHeapNearItsUse();
     constexpr size_t kPhoto = 178 * 222 * 4;  // a decoded slot picture
     constexpr int kPhotos = 300;

@@ -62,4 +62,19 @@ QStringList Statements(const QList<GrantLine> &lines, const QString &role, const
     return statements;
 }
 
+QString Purpose(const QString &role)
+{
+    if (role == QLatin1String("station"))
+        return QStringLiteral("die Stationen");
+    if (role == QLatin1String("auswertung"))
+        return QStringLiteral("den Lesebenutzer der Auswertung ([Datenbank] in Auswertung.ini)");
+    if (role == QLatin1String("verwaltung"))
+        return QStringLiteral("den Stammdatenbenutzer der Auswertung ([Stammdaten] in Auswertung.ini)");
+    if (role == QLatin1String("stammdaten"))
+        return QStringLiteral(
+            "ein Programm, das Kontakte und die Schlüsselablage über das Kontaktmodell pflegt (nicht die "
+            "Auswertung: deren [Stammdaten] braucht die Rolle verwaltung)");
+    return QString();
+}
+
 }  // namespace Grants

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 struct GrantLine {
-    QString Role;        // "station", "auswertung", "stammdaten"
+    QString Role;        // "station", "auswertung", "verwaltung", "stammdaten"
     QString Privileges;  // as written, e.g. "SELECT (NACHNAME, VORNAME)"
     QString Table;       // "*" for every table of the database
 };
@@ -22,6 +22,9 @@ const QList<GrantLine> &Shipped();
 
 // The roles in the order they first appear.
 QStringList Roles(const QList<GrantLine> &lines);
+// Whom a role is for, in German; "verwaltung" and "stammdaten" are easily taken for each
+// other.
+QString Purpose(const QString &role);
 
 // "GRANT ... ON `DB`.`TABLE` TO 'user'@'host';" for every line of the role. User and host
 // are quoted as SQL texts, the database as a name.

@@ -122,9 +122,39 @@ void SchemaUpgrade::lock()
     q.ParamByName(QStringLiteral("Name")).SetAsString(m_database + kLockSuffix);
     q.Open();
     if (q.Fields(0).AsInteger() != 1)
-        throw ESchemaRefused(QStringLiteral("An der Datenbank %1 arbeitet gerade ein anderes schwellwacht-datenbank. Nach dessen Ende "
-                                            "erneut aufrufen.")
-                                 .arg(m_database));
+        throw ESchemaRefused(lockHolder());
+}
+
+// Who holds the lock, for the refusal. An interrupted run (Ctrl-C, a killed terminal) is
+// not over for the server: the statement it had started runs to its end, and the session
+// keeps the lock until then, or until the server notices that the client is gone.
+QString SchemaUpgrade::lockHolder()
+{
+    const QString intro = QStringLiteral("An der Datenbank %1 arbeitet gerade noch ein Lauf von schwellwacht-datenbank").arg(m_database);
+    try {
+        TMyQuery q(&m_connection);
+        q.SQL.SetText(
+            QStringLiteral("SELECT P.ID, P.USER, P.HOST, P.COMMAND, P.TIME, COALESCE(P.INFO, '') FROM information_schema.PROCESSLIST P "
+                           "WHERE P.ID = IS_USED_LOCK(:Name)"));
+        q.ParamByName(QStringLiteral("Name")).SetAsString(m_database + kLockSuffix);
+        q.Open();
+        if (q.Eof())
+            return intro + QStringLiteral(" (eine Verbindung, die dieses Konto nicht sehen darf). Nach dessen Ende erneut aufrufen.");
+        const QString id = q.Fields(0).AsString();
+        const QString who = QStringLiteral("Verbindung %1 (%2@%3)").arg(id, q.Fields(1).AsString(), q.Fields(2).AsString());
+        const QString statement = q.Fields(5).AsString().simplified().left(200);
+        const QString doing = statement.isEmpty()
+                                  ? QStringLiteral("%1 wartet seit %2 s").arg(who, q.Fields(4).AsString())
+                                  : QStringLiteral("%1 führt seit %2 s aus: %3").arg(who, q.Fields(4).AsString(), statement);
+        return intro
+               + QStringLiteral(
+                     ": %1.\nWurde ein Lauf abgebrochen, führt der Server dessen letzte Anweisung noch zu Ende und gibt "
+                     "die Sperre danach frei; dann erneut aufrufen. Sofort beenden: KILL %2; (der Schritt läuft beim "
+                     "nächsten Aufruf von vorn).")
+                     .arg(doing, id);
+    } catch (const Exception &) {
+        return intro + QStringLiteral(". Nach dessen Ende erneut aufrufen.");
+    }
 }
 
 void SchemaUpgrade::unlock() noexcept

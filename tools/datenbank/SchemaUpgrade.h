@@ -69,6 +69,7 @@ public:
 private:
     int run(const SchemaStatus &status, const Report &report);
     void lock();
+    QString lockHolder();
     void unlock() noexcept;
     void execute(const SchemaStep &step, int index);
     void runProgram(const SchemaStep &step, const Report &report);

@@ -182,6 +182,9 @@ StatementNeeds NeedsOf(const QString &statement)
         }
     } else if (verb == QLatin1String("ALTER") && words.value(1) == QLatin1String("TABLE")) {
         need("ALTER", nameAfter(words, 2));
+    } else if (verb == QLatin1String("ALTER")
+               && (words.value(1) == QLatin1String("DATABASE") || words.value(1) == QLatin1String("SCHEMA"))) {
+        need("ALTER");  // and the tables it changes after it, which the same right allows
     } else if (verb == QLatin1String("DROP")) {
         const QString kind = words.value(1);
         if (kind == QLatin1String("TRIGGER"))

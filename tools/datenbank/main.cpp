@@ -31,6 +31,7 @@
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
 #include "tools/datenbank/SqlScript.h"
+#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -190,8 +191,9 @@ int grants(const DatabaseTarget &target, const QStringList &args)
     const QList<GrantLine> &lines = Grants::Shipped();
     const QStringList roles = Grants::Roles(lines);
     if (args.size() < 3 || args.size() > 4 || !roles.contains(args.at(1))) {
-        err() << QStringLiteral("Aufruf: schwellwacht-datenbank grants ROLLE HOST [BENUTZER]\nRollen: %1\n")
-                     .arg(roles.join(QStringLiteral(", ")));
+        err() << QStringLiteral("Aufruf: schwellwacht-datenbank grants ROLLE HOST [BENUTZER]\nRollen:\n");
+        for (const QString &each : roles)
+            err() << QStringLiteral("  %1: für %2\n").arg(each, Grants::Purpose(each));
         return Usage;
     }
     const QString role = args.at(1), host = args.at(2), user = args.value(3, role);
@@ -199,6 +201,7 @@ int grants(const DatabaseTarget &target, const QStringList &args)
     say(QStringLiteral("-- Rechte der Rolle %1 für %2 auf %3, Schemastand %4 (nach \"schwellwacht-datenbank upgrade\").")
             .arg(role, account, target.Database)
             .arg(SchemaSteps::Shipped().size()));
+    say(QStringLiteral("-- Für %1.").arg(Grants::Purpose(role)));
     say(QStringLiteral("-- Den Benutzer vorher anlegen: CREATE USER %1 IDENTIFIED BY '…';").arg(account));
     for (const QString &statement : Grants::Statements(lines, role, target.Database, user, host))
         say(statement);
@@ -289,6 +292,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-datenbank"));
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Legt die Datenbank der Teststation an, bringt sie auf den neuesten Stand, nennt die Rechte der Programme und sichert sie.\n\n"
@@ -296,7 +300,10 @@ int main(int argc, char **argv)
         "  upgrade                      ausstehende Schritte ausführen (wiederholbar)\n"
         "  create                       leere Datenbank auf den neuesten Stand bringen\n"
         "  vorschaubilder               fehlende Vorschaubilder der Fotos machen (fortsetzbar)\n"
-        "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station, auswertung oder stammdaten\n"
+        "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station (die Stationen), auswertung\n"
+        "                               (Lesebenutzer der Auswertung), verwaltung (Stammdaten der\n"
+        "                               Auswertung), aufbewahrung (Lauf der Fristen) oder\n"
+        "                               stammdaten (Kontaktpflege)\n"
         "  sichern DATEI                ganze Datenbank mit Fotos in eine Datei sichern\n"
         "  wiederherstellen DATEI       Sicherung in eine leere Datenbank zurückspielen\n"
         "  aufbewahrung [--probe]       Fälliges nach den Fristen anonymisieren oder löschen (--probe: nur zählen)\n"
@@ -337,10 +344,9 @@ int main(int argc, char **argv)
                                        QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
                        passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
-    parser.addPositionalArgument(
-        QStringLiteral("befehl"),
-        QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
-    parser.process(app);
+    parser.addPositionalArgument(QStringLiteral("befehl"),
+                                 QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
+    CommandLine::Parse(parser, app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);

@@ -7,6 +7,7 @@
 #include "tools/demodaten/DemoMeasurements.h"
 #include "db/MyConnection.h"
 #include "db/ServerAddressFile.h"
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Füllt eine Stationsdatenbank mit Demodaten."));
     parser.addHelpOption();
@@ -25,7 +27,7 @@ int main(int argc, char **argv)
     const QCommandLineOption history(QStringLiteral("messungen"), QStringLiteral("Messverlauf der letzten TAGE Tage anlegen"),
                                      QStringLiteral("tage"));
     parser.addOption(history);
-    parser.process(app);
+    CommandLine::Parse(parser, app);
     QTextStream err(stderr);
 
     const std::optional<ServerAddress> address = ReadServerAddressFile(parser.value(env));

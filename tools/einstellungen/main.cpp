@@ -26,6 +26,7 @@
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/TerminalPassword.h"
+#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,6 +38,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Schreibt oder prüft die Einstellungen.ini einer Teststation."));
     parser.addHelpOption();
@@ -72,7 +74,7 @@ int main(int argc, char **argv)
     AddVerificationOptions(parser);
     AddLanguageOptions(parser);
     AddTlsOptions(parser);
-    parser.process(app);
+    CommandLine::Parse(parser, app);
 
     QTextStream err(stderr);
     QTextStream out(stdout);

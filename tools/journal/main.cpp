@@ -11,10 +11,12 @@
 
 #include "measurement/logic/MeasurementJournal.h"
 #include "platform/Exceptions.h"
+#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -35,8 +37,18 @@ QString describe(const TMeasurementJournal::SetAsideEntry &item)
              item.SetAsideAt, item.Reason);
 }
 
-int list(const TMeasurementJournal &journal, QTextStream &out)
+int list(const TMeasurementJournal &journal, QTextStream &out, QTextStream &err)
 {
+    // Another account's journal (root's, say) is not the station's: "nothing waits" would
+    // be said of a file nobody writes.
+    if (!QFileInfo::exists(journal.Path()) && !QFileInfo::exists(journal.SetAsidePath())) {
+        err << QStringLiteral(
+                   "Unter %1 liegt kein Journal: Die Station hat dort noch nie gemessen, oder ihr Journal liegt anderswo. "
+                   "Als Konto der Station aufrufen (runuser -u schwellwacht -- schwellwacht-journal liste) oder die Datei "
+                   "mit --journal nennen.\n")
+                   .arg(QDir::toNativeSeparators(journal.Path()));
+        return 1;
+    }
     const auto kept = journal.ReadSetAside();
     const TMeasurementJournal::Contents contents = journal.Read();
     out << QStringLiteral("Journal: %1\n").arg(QDir::toNativeSeparators(journal.Path()));
@@ -96,6 +108,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Zeigt die Messungen, die die Datenbank der Station dauerhaft abgelehnt hat, und legt sie ins Journal zurück.\n\n"
@@ -108,13 +121,13 @@ int main(int argc, char **argv)
                                            QStringLiteral("DATEI"));
     parser.addOption(journalOption);
     parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("liste oder zurueck"));
-    parser.process(app);
+    CommandLine::Parse(parser, app);
 
     const QStringList args = parser.positionalArguments();
     TMeasurementJournal journal(parser.isSet(journalOption) ? parser.value(journalOption) : TMeasurementJournal::DefaultPath());
     try {
         if (args.value(0) == QLatin1String("liste") && args.size() == 1)
-            return list(journal, out);
+            return list(journal, out, err);
         if (args.value(0) == QLatin1String("zurueck") && args.size() >= 2)
             return putBack(journal, args.mid(1), out, err);
     } catch (const Exception &e) {

@@ -20,6 +20,7 @@
 #include "platform/Exceptions.h"
 
 #include "tools/testgeraet/DoorModule.h"
+#include "platform/CommandLine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
     const std::unique_ptr<QCoreApplication> application =
         withPanel ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
+    CommandLine::UseGermanTexts(app);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simuliert das ESD-Testgerät an einem Pseudo-Terminal.\n\n") + TesterSimulator::Help());
     parser.addHelpOption();
@@ -150,7 +152,7 @@ int main(int argc, char **argv)
                                       QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions({link, stay, panel, doorPort, doorCoil, doorUnit});
     parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("Befehle, je Argument einer"), QStringLiteral("[befehl...]"));
-    parser.process(app);
+    CommandLine::Parse(parser, app);
 
     QTextStream err(stderr);
     int doorPortValue = 0, doorCoilValue = 0, doorUnitValue = 1;
