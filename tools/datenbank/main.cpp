@@ -344,8 +344,9 @@ int main(int argc, char **argv)
                                        QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
                        passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
-    parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
+    parser.addPositionalArgument(
+        QStringLiteral("befehl"),
+        QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
     CommandLine::Parse(parser, app);
 
     const QStringList args = parser.positionalArguments();
