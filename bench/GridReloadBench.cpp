@@ -6,8 +6,11 @@
 //
 //   FirstLoad     a fresh station shows its window and fills the grid (new connection,
 //                 empty photo cache in memory): Cold with an empty photo store on the
-//                 disk, Warm with the store as the start before left it (nothing changed
-//                 since); the naive load connects and loads
+//                 disk and no small pictures on the server (every photo decoded), Small
+//                 with an empty store and the server's small pictures of every photo
+//                 (each slot compared with what Cold showed), Warm with the store as the
+//                 start before left it (nothing changed since); the naive load connects
+//                 and loads
 //   SteadyReload  the five-second reload with nothing changed, for 24, 100 and 1000
 //                 employees with 0.3, 3 and 12 MP photos
 //   Paging        1000 employees with 3 MP photos, every page of the grid one after the
@@ -34,9 +37,14 @@
 #include "bench/UiThreadMeter.h"
 #include "config/uFDM.h"
 #include "db/MyConnection.h"
+#include "db/MyQuery.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
+#include "employees/PhotoCache.h"
 #include "employees/PhotoStore.h"
+#include "employees/SlotPicture.h"
+#include "employees/SmallPicture.h"
+#include "employees/SmallPictureQueries.h"
 #include "platform/ApplicationTitle.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
@@ -370,12 +378,115 @@ void NaiveSteadyReload(benchmark::State &state, const std::string &name, int emp
     }
 }
 
+enum class Start { Cold, Small, Warm };
+
+// The department's employees for an IN (...) of the benchmark's own statements.
+QString idList(const Scenario &s)
+{
+    QStringList ids;
+    for (int id : s.Seeded.Ids)
+        ids << QString::number(id);
+    return ids.join(QLatin1Char(','));
+}
+
+// What each slot showed in the last cold start without small pictures: the photo's way,
+// against which the small pictures' way is compared.
+std::map<int, QImage> g_photoWay;
+// How far the small pictures' way stood from the photo's, per channel in levels of 0..255
+// (the largest over all slots and starts), and what the scaler and one compression give
+// away on these photos.
+struct Agreement {
+    double Mean = 0;
+    int P99 = 0;
+    double ToleranceMean = 0;
+    int ToleranceP99 = 0;
+    bool Measured = false;
+};
+Agreement g_agreement;
+
+// Mean and 99th percentile of the absolute differences of two pictures of one size.
+std::pair<double, int> distance(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return {255.0, 255};
+    std::vector<int> differences;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            for (const int d : {std::abs(qRed(p[column]) - qRed(q[column])), std::abs(qGreen(p[column]) - qGreen(q[column])),
+                                std::abs(qBlue(p[column]) - qBlue(q[column]))}) {
+                differences.push_back(d);
+                sum += d;
+            }
+        }
+    }
+    std::sort(differences.begin(), differences.end());
+    return {sum / double(differences.size()), differences[differences.size() * 99 / 100]};
+}
+
+// The small pictures of the department's photos, made and written as a writer of photos
+// does; with the tolerance of the two ways on these photos at this slot: the station's
+// scaled decoding against the exact picture, plus one compression as the station keeps
+// pictures.
+void makeSmallPictures(benchmark::State &state, const std::string &name, const Scenario &s, const QSize &slot)
+{
+    TMyConnection connection;
+    g_db->Configure(&connection);
+    connection.Open();
+    QHash<QString, QByteArray> photos;  // version -> photo
+    QList<std::pair<int, QString>> people;
+    {
+        TMyQuery q(&connection);
+        q.SQL.SetText(QStringLiteral("SELECT MITARBEITER_ID, FOTO_MD5, FOTO FROM MITARBEITER WHERE MITARBEITER_ID IN (%1)").arg(idList(s)));
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            people << std::pair<int, QString>{q.Fields(0).AsInteger(), q.Fields(1).AsString()};
+            if (!photos.contains(q.Fields(1).AsString()))
+                photos.insert(q.Fields(1).AsString(), q.Fields(2).AsBytes());
+        }
+    }
+    QHash<QString, QByteArray> small;
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
+        if (SmallPicture::VersionOf(it.value()) != it.key())
+            fail(state, name, QStringLiteral("the server's version of a photo is not its MD5"));
+        small.insert(it.key(), SmallPicture::Make(it.value()));
+        const QImage viaPhoto = TPhotoCache::Decode(it.value(), slot, nullptr);
+        const QImage exact = QImage::fromData(it.value(), "JPEG").scaled(slot, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const auto scaler = distance(viaPhoto, exact);
+        const auto compression = distance(SlotPicture::Decode(SlotPicture::Encode(viaPhoto)), viaPhoto);
+        g_agreement.ToleranceMean = std::max(g_agreement.ToleranceMean, scaler.first + compression.first);
+        g_agreement.ToleranceP99 = std::max(g_agreement.ToleranceP99, scaler.second + compression.second);
+    }
+    for (const auto &[id, version] : people)
+        SmallPictureQueries::Write(connection, id, version, small.value(version));
+    const int written = g_db->Count(QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("MITARBEITER_ID IN (%1)").arg(idList(s)));
+    if (written != s.Employees)
+        fail(state, name, QStringLiteral("%1 small pictures written for %2 employees").arg(written).arg(s.Employees));
+}
+
+void dropSmallPictures(const Scenario &s)
+{
+    g_db->Exec(QStringLiteral("DELETE FROM MITARBEITER_VORSCHAUBILD WHERE MITARBEITER_ID IN (%1)").arg(idList(s)));
+}
+
 // From showing the window to the full grid: the window's first paint, the settings, the
-// connection, the list, the departments and every photo. cold: with an empty store on the
-// disk (every photo from the server); else with the store the start before filled.
-void StationFirstLoad(benchmark::State &state, const std::string &name, bool cold)
+// connection, the list, the departments and every photo. Cold: with an empty store on the
+// disk (every photo from the server); Small: the same with the server's small pictures;
+// Warm: with the store the start before filled.
+void StationFirstLoad(benchmark::State &state, const std::string &name, Start kind)
 {
     Scenario &s = scenario(24, 12.0);
+    const bool cold = kind != Start::Warm;
+    // Only the start with small pictures finds any.
+    dropSmallPictures(s);
+    if (kind == Start::Small) {
+        if (g_photoWay.size() != size_t(s.Shown()))
+            fail(state, name, QStringLiteral("runs only after FirstLoad/Cold (it compares the slots with it)"));
+        makeSmallPictures(state, name, s, g_photoWay.begin()->second.size());
+    }
     if (!cold && storedPhotos() < s.Shown()) {
         // The start that fills the store, not measured.
         endSession();
@@ -398,12 +509,27 @@ void StationFirstLoad(benchmark::State &state, const std::string &name, bool col
         const ServerCounts sent = g_counters->Since(before);
         QString problem = r.Done ? gridProblem(s) : QStringLiteral("no full grid within %1 s").arg(kLoadTimeoutMs / 1000);
         const qint64 photoBytes = s.Seeded.PhotoBytes / s.Employees;
-        if (problem.isEmpty() && cold && sent.BytesSent < photoBytes * s.Shown() * 9 / 10)
+        if (problem.isEmpty() && kind == Start::Cold && sent.BytesSent < photoBytes * s.Shown() * 9 / 10)
             problem = QStringLiteral("only %1 bytes came from the server").arg(sent.BytesSent);
-        if (problem.isEmpty() && !cold && sent.BytesSent >= photoBytes)
+        if (problem.isEmpty() && kind == Start::Small && sent.BytesSent >= photoBytes)
+            problem =
+                QStringLiteral("a photo came from the server (%1 bytes) although every one has its small picture").arg(sent.BytesSent);
+        if (problem.isEmpty() && kind == Start::Warm && sent.BytesSent >= photoBytes)
             problem = QStringLiteral("a photo came from the server (%1 bytes) although the store holds them all").arg(sent.BytesSent);
         if (!problem.isEmpty()) {
             fail(state, name, problem);
+        }
+        for (int n = 0; n < s.Shown(); ++n) {
+            const int id = s.Seeded.Ids.at(n);
+            const QImage shown = Services().Photos.Peek(id)->Image;
+            if (kind == Start::Cold) {
+                g_photoWay[id] = shown;
+            } else if (kind == Start::Small) {
+                const auto apart = distance(shown, g_photoWay.at(id));
+                g_agreement.Mean = std::max(g_agreement.Mean, apart.first);
+                g_agreement.P99 = std::max(g_agreement.P99, apart.second);
+                g_agreement.Measured = true;
+            }
         }
         record(state, name, r, sent);
         g_stationDepartment = s.Department;
@@ -413,6 +539,7 @@ void StationFirstLoad(benchmark::State &state, const std::string &name, bool col
     }
     // The next benchmark goes on with this station.
     FMain->Timer2->stop();
+    dropSmallPictures(s);
 }
 
 // Pages through the whole department, one page after the other; each page waited for
@@ -530,8 +657,9 @@ void add(const std::string &name, int repetitions, Fn fn, Args... args)
 void registerBenchmarks()
 {
     add("FirstLoad/Naive/24x12MP", 3, NaiveFirstLoad, 24, 12.0);
-    add("FirstLoad/Cold/24x12MP", 5, StationFirstLoad, true);
-    add("FirstLoad/Warm/24x12MP", 5, StationFirstLoad, false);
+    add("FirstLoad/Cold/24x12MP", 5, StationFirstLoad, Start::Cold);
+    add("FirstLoad/Small/24x12MP", 5, StationFirstLoad, Start::Small);
+    add("FirstLoad/Warm/24x12MP", 5, StationFirstLoad, Start::Warm);
     add("SteadyReload/Station/24x12MP", 20, StationSteadyReload, 24, 12.0, false);
     for (double mp : {0.3, 3.0, 12.0}) {
         for (int n : {24, 100, 1000}) {
@@ -677,6 +805,26 @@ void printSummary()
         const double cpuRatio = medianMin(*naiveFirst, cpu).first / medianMin(*first, cpu).first;
         goal("cold start 24 x 12 MP: full grid >= 3x faster than naive (medians)", true, ratio >= 3,
              QStringLiteral("%1x (CPU time %2x less)").arg(ratio, 0, 'f', 1).arg(cpuRatio, 0, 'f', 1));
+    }
+    const auto *small = samplesOf("FirstLoad/Small/24x12MP");
+    if (small) {
+        const double grid = medianMin(*small, ms).first;
+        goal("cold start with small pictures 24 x 12 MP: full grid < 200 ms from showing the window (median)", true, grid < 200,
+             QStringLiteral("%1 ms (from exec: bench/station-start)").arg(grid, 0, 'f', 0));
+        goal("cold start with small pictures 24 x 12 MP: < 1 MB from the server (max)", true, maximum(*small, kb) < 1024,
+             QStringLiteral("%1 KB").arg(maximum(*small, kb), 0, 'f', 1));
+        if (first) {
+            const double cold = medianMin(*first, ms).first;
+            goal("cold start with small pictures: faster than without (medians)", true, grid < cold,
+                 QStringLiteral("%1x").arg(cold / grid, 0, 'f', 1));
+        }
+        goal("small pictures' way = photo's way within the scaler's tolerance (every slot)", g_agreement.Measured,
+             g_agreement.Mean <= g_agreement.ToleranceMean && g_agreement.P99 <= g_agreement.ToleranceP99,
+             QStringLiteral("apart %1 mean / %2 p99 levels; tolerance %3 / %4")
+                 .arg(g_agreement.Mean, 0, 'f', 2)
+                 .arg(g_agreement.P99)
+                 .arg(g_agreement.ToleranceMean, 0, 'f', 2)
+                 .arg(g_agreement.ToleranceP99));
     }
     if (warm) {
         const double grid = medianMin(*warm, ms).first;

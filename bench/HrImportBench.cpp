@@ -2,9 +2,10 @@
 // as an HR system keeps them), against the real server:
 //
 //   Import/HrImport  the preview (CSV and ZIP read, every person compared with the
-//                    database, every photo prepared as the upload does) and the
-//                    confirmation (one transaction per person through the contact model,
-//                    with the change protocol and the photo's origin)
+//                    database, every photo prepared as the upload does and its small
+//                    picture made, on all cores) and the confirmation (people in batches
+//                    per transaction through the contact model, with the change protocol,
+//                    the photo's origin and its small picture)
 //   Import/Again     the same files once more: the preview finds everyone unchanged (a
 //                    photo is known by its file's MD5, so none is prepared again) and
 //                    nothing is written
@@ -16,8 +17,9 @@
 //                    protocol), run again in full for the same file
 //
 // Each repetition imports new personnel numbers, so every run of HrImport and Naive adds
-// 1000 people; each is checked afterwards: the rows with their photos are there, and for
-// Again nothing changed (protocol and rows counted). A check that fails ends the program.
+// 1000 people; each is checked afterwards: the rows with their photos are there (and for
+// HrImport the small picture of each photo's version), and for Again nothing changed
+// (protocol and rows counted). A check that fails ends the program.
 
 #include "auswertung/stammdaten/HrImport.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
@@ -29,9 +31,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +84,14 @@ int arrived(int first)
                            .arg(first + kPeople - 1));
 }
 
+// Of those, the people whose small picture is of their photo's version.
+int withSmallPicture(int first)
+{
+    return g_db->Count(QStringLiteral("MITARBEITER M JOIN MITARBEITER_VORSCHAUBILD V ON V.MITARBEITER_ID = M.MITARBEITER_ID "
+                                      "AND V.FOTO_MD5 = M.FOTO_MD5"),
+                       QStringLiteral("CAST(M.PERSONALNUMMER AS UNSIGNED) BETWEEN %1 AND %2").arg(first).arg(first + kPeople - 1));
+}
+
 void record(benchmark::State &state, const std::string &name, double seconds)
 {
     state.SetIterationTime(seconds);
@@ -100,8 +112,11 @@ void HrImportRun(benchmark::State &state)
             fail(QStringLiteral("preview: %1 new, %2 refused").arg(plan.Count(ImportChange::Kind::Add)).arg(plan.refusals.size()));
         const ImportOutcome outcome = HrImport::Apply(*g_connection, plan, QStringLiteral("bench"), QDateTime::currentDateTime());
         const double seconds = clock.nsecsElapsed() / 1e9;
-        if (outcome.saved != kPeople || arrived(first) != kPeople)
-            fail(QStringLiteral("import: %1 saved, %2 arrived").arg(outcome.saved).arg(arrived(first)));
+        if (outcome.saved != kPeople || arrived(first) != kPeople || withSmallPicture(first) != kPeople)
+            fail(QStringLiteral("import: %1 saved, %2 arrived, %3 with their small picture")
+                     .arg(outcome.saved)
+                     .arg(arrived(first))
+                     .arg(withSmallPicture(first)));
         state.counters["preview_ms"] = previewMs;
         state.counters["confirm_ms"] = seconds * 1000 - previewMs;
         record(state, "HrImport", seconds);
@@ -214,6 +229,15 @@ void printSummary()
         const auto it = g_rowsPerSecond.find(name);
         if (it != g_rowsPerSecond.end())
             std::printf("| %s | %zu | %.0f |\n", name, it->second.size(), median(it->second));
+    }
+    const auto import = g_rowsPerSecond.find("HrImport");
+    if (import != g_rowsPerSecond.end()) {
+        const double rows = median(import->second);
+        QFile loadavg(QStringLiteral("/proc/loadavg"));
+        const QString load = loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(QLatin1Char(' '), 0, 2)
+                                                               : QStringLiteral("?");
+        std::printf("\nGoal (load average %s on %d cores)\n  %-62s %-8s %.0f rows/s\n", qPrintable(load), QThread::idealThreadCount(),
+                    "HR import >= 200 rows/s (median, preview and confirmation)", rows >= 200 ? "erfüllt" : "VERFEHLT", rows);
     }
     std::fflush(stdout);
 }

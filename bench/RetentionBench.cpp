@@ -210,7 +210,7 @@ void Chunked(benchmark::State &state)
         Retention::PrepareSession(connection);
         Retention run(connection, RetentionSettings::Read(connection), today);
         const QList<RetentionCount> counts = run.Run();
-        return counts.at(6).rows;  // verdicts older than their period
+        return counts.at(7).rows;  // verdicts older than their period
     });
 }
 

@@ -3,6 +3,7 @@
 // thread: the screen only ever receives ready pictures.
 
 #include "employees/EmployeeQueries.h"
+#include "employees/SmallPictureQueries.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -22,6 +23,11 @@ struct FetchedPhotoImage {
 
 // Decodes one fetched photo to the slot's size and compresses the result; any thread.
 FetchedPhotoImage DecodeForSlot(const FetchedPhoto &photo, const QSize &size);
+
+// The server's small picture (SmallPicture) for a slot of this size, taken as it is when
+// the sizes agree, else scaled down; a null Image (and no Error) when the bytes are no
+// picture of the small picture's size: the photo is fetched then. Any thread.
+FetchedPhotoImage DecodeSmallForSlot(const FetchedSmallPicture &small, const QSize &size);
 
 // Fetches and decodes on all cores; raises EMyError when the server does not deliver.
 QList<FetchedPhotoImage> FetchAndDecodePhotos(TMyConnection &connection, const QList<int> &ids, const QSize &size);

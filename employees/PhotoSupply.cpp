@@ -6,6 +6,8 @@
 #include "employees/PhotoFetch.h"
 #include "employees/PhotoStore.h"
 #include "employees/SlotPicture.h"
+#include "employees/SmallPicture.h"
+#include "employees/SmallPictureQueries.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
@@ -16,6 +18,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -91,7 +94,7 @@ void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
     const qint64 now = Clock::MonotonicMs();
     const bool storeOpen = m_store && m_store->IsOpen();
     QList<Wanted> stored;
-    QList<int> remote;
+    QList<Wanted> remote;
     QList<int> compressed;
     for (const EmployeeRow &row : rows) {
         if (!row.FoundOnce() || !row.HasPhoto || m_inFlight.contains(row.Id))
@@ -103,7 +106,7 @@ void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
         if (storeOpen && TPhotoStore::StorableVersion(row.PhotoVersion)) {
             stored << Wanted{row.Id, row.PhotoVersion};
         } else if (m_worker) {
-            remote << row.Id;
+            remote << Wanted{row.Id, row.PhotoVersion};
         } else {
             continue;
         }
@@ -114,7 +117,7 @@ void TPhotoSupply::Bring(const QList<EmployeeRow> &rows, const QSize &size)
     if (!stored.isEmpty())
         readStored(stored, size);
     if (!remote.isEmpty())
-        fetchFromServer(remote, size);
+        fetchRemote(remote, size);
 }
 
 void TPhotoSupply::DecodeAhead(const QList<EmployeeRow> &rows)
@@ -192,7 +195,7 @@ void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)
             return;
         m_jobs.remove(key);
         const qint64 now = Clock::MonotonicMs();
-        QList<int> missing;
+        QList<Wanted> missing;
         bool arrived = false;
         for (const StoredPhoto &photo : future.results()) {
             if (photo.Result == TPhotoStore::ReadResult::Found) {
@@ -205,17 +208,115 @@ void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)
                 StationLog::Write(
                     QStringLiteral("Fotospeicher: das gespeicherte Foto von Mitarbeiter %1 war beschädigt; es wird neu geladen.")
                         .arg(photo.Id));
-            missing << photo.Id;
+            missing << Wanted{photo.Id, photo.Version};
         }
         if (!missing.isEmpty()) {
-            if (m_worker)
-                fetchFromServer(missing, size);
-            else
-                settle(missing);
+            if (m_worker) {
+                fetchRemote(missing, size);
+            } else {
+                for (const Wanted &w : missing)
+                    m_inFlight.remove(w.Id);
+            }
         }
         if (arrived)
             emit photosArrived();
     });
+}
+
+void TPhotoSupply::fetchRemote(const QList<Wanted> &wanted, const QSize &size)
+{
+    // A photo without a version cannot be matched with a small picture.
+    QList<Wanted> small;
+    QList<int> photos;
+    for (const Wanted &w : wanted) {
+        if (SmallPicture::Fits(size) && !w.Version.isEmpty())
+            small << w;
+        else
+            photos << w.Id;
+    }
+    if (!small.isEmpty())
+        fetchSmall(small, size);
+    if (!photos.isEmpty())
+        fetchFromServer(photos, size);
+}
+
+void TPhotoSupply::fetchSmall(const QList<Wanted> &wanted, const QSize &size)
+{
+    for (qsizetype start = 0; start < wanted.size(); start += SmallPicturesPerJob) {
+        const QList<Wanted> chunk = wanted.mid(start, SmallPicturesPerJob);
+        QList<int> ids;
+        for (const Wanted &w : chunk)
+            ids << w.Id;
+        const quint64 key = track();
+        const TCancellation job = m_worker->Post(
+            this,
+            [self = this, key, chunk, ids, size](TMyConnection &connection) -> std::function<void()> {
+                try {
+                    const QList<FetchedSmallPicture> fetched = SmallPictureQueries::Fetch(connection, ids);
+                    return [=] {
+                        if (!self->live(key))
+                            return;
+                        // Only a picture of the version the list named, and only for the
+                        // employee whose row it is: anything else goes the photo's way.
+                        QList<FetchedSmallPicture> matching;
+                        for (const FetchedSmallPicture &picture : fetched) {
+                            const bool asked = std::any_of(chunk.cbegin(), chunk.cend(), [&](const Wanted &w) {
+                                return w.Id == picture.Id && w.Version == picture.Version;
+                            });
+                            if (asked)
+                                matching << picture;
+                        }
+                        std::function<FetchedPhotoImage(const FetchedSmallPicture &)> decode = [size](const FetchedSmallPicture &picture) {
+                            return DecodeSmallForSlot(picture, size);
+                        };
+                        QtConcurrent::mapped(&self->m_pool, matching, decode)
+                            .then(self, [self, key, chunk, size](QFuture<FetchedPhotoImage> future) {
+                                if (!self->live(key))
+                                    return;
+                                self->m_jobs.remove(key);
+                                self->smallDecoded(chunk, future.results(), size);
+                            });
+                    };
+                } catch (const Exception &e) {
+                    const QString details = DescribeException(e);
+                    return [=] {
+                        if (!self->live(key))
+                            return;
+                        self->m_jobs.remove(key);
+                        self->settle(ids);
+                        StationLog::Write(QStringLiteral("Fotos nicht geladen: %1").arg(details));
+                    };
+                }
+            },
+            [this, key, ids] {
+                if (!live(key))
+                    return;
+                m_jobs.remove(key);
+                settle(ids);
+            });
+        m_jobs.insert(key, job);
+    }
+}
+
+void TPhotoSupply::smallDecoded(const QList<Wanted> &wanted, const QList<FetchedPhotoImage> &pictures, const QSize &size)
+{
+    QSet<int> shown;
+    for (const FetchedPhotoImage &picture : pictures) {
+        if (picture.Image.isNull())
+            continue;
+        keep(picture, size);
+        m_inFlight.remove(picture.Id);
+        shown.insert(picture.Id);
+    }
+    QList<int> photos;
+    for (const Wanted &w : wanted) {
+        if (!shown.contains(w.Id))
+            photos << w.Id;
+    }
+    if (!photos.isEmpty())
+        fetchFromServer(photos, size);
+    if (!shown.isEmpty())
+        emit photosArrived();
 }
 
 void TPhotoSupply::fetchFromServer(const QList<int> &ids, const QSize &size)

@@ -1,10 +1,13 @@
 #pragma once
 // Brings the photos of listed employees into the memory cache at the size of their slot,
 // the cheapest way there is: from the store on the disk when it holds the version the
-// list names (a start after a restart, a page seen before), else from the server. Store
-// reads and decoding run on all cores; the server's photos are fetched in small jobs on
-// the database worker and decoded while the worker fetches the next ones; what came from
-// the server goes into the store on a thread of its own. A photo the cache keeps only
+// list names (a start after a restart, a page seen before), else the server's small
+// picture of that version (SmallPicture: kilobytes, nothing large to decode), else the
+// photo itself (no small picture, one of another version, a slot larger than the small
+// picture, a photo without a version). Store reads and decoding run on all cores; the
+// server's pictures are fetched in small jobs on the database worker and decoded while
+// the worker fetches the next ones; what came from the server goes into the store on a
+// thread of its own. A photo the cache keeps only
 // compressed is decoded on the same cores, for the page shown and ahead for the pages
 // beside it. The screen's thread only puts ready pictures into the cache.
 //
@@ -32,6 +35,8 @@ public:
     // Photos fetched per job: the grid fills in steps, and a verdict never waits behind a
     // whole department's photos.
     static constexpr int PhotosPerJob = 4;
+    // Small pictures per job: some 15 KB each, so half a grid in one answer.
+    static constexpr int SmallPicturesPerJob = 12;
 
     explicit TPhotoSupply(QObject *parent = nullptr);
     // Waits for what runs on its threads (store reads and writes, decoding).
@@ -68,6 +73,10 @@ private:
         QString Version;
     };
     void readStored(const QList<Wanted> &wanted, const QSize &size);
+    // From the server: the small picture where it may do, else the photo.
+    void fetchRemote(const QList<Wanted> &wanted, const QSize &size);
+    void fetchSmall(const QList<Wanted> &wanted, const QSize &size);
+    void smallDecoded(const QList<Wanted> &wanted, const QList<FetchedPhotoImage> &pictures, const QSize &size);
     void fetchFromServer(const QList<int> &ids, const QSize &size);
     void decoded(const QList<int> &ids, const QList<FetchedPhotoImage> &photos, const QSize &size);
     void keep(const FetchedPhotoImage &photo, const QSize &size);

@@ -1,12 +1,12 @@
 #include "auswertung/stammdaten/HrImport.h"
 
 #include "auswertung/queries/ReadQuery.h"
+#include "auswertung/stammdaten/ImportPhotoPreparation.h"
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
 #include "auswertung/stammdaten/ZipArchive.h"
 #include "platform/Exceptions.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QHash>
 #include <QSet>
@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,7 +103,7 @@ qint64 ImportPlan::Bytes() const
 {
     qint64 bytes = 0;
     for (const ImportChange &c : changes)
-        bytes += c.photo.size() + 512;
+        bytes += c.photo.size() + c.smallPicture.size() + 512;
     return bytes + refusals.size() * 256;
 }
 
@@ -139,6 +141,15 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
     plan.refusals = file.refusals;
 
     const Current current = currentOf(connection);
+    // Every row as far as it can be decided without its photo, in the file's order; the
+    // photos are prepared together afterwards, on all cores, and put into their changes.
+    // Only the plan holds the people (a file of 10^5 rows is held once, not twice).
+    struct PendingPhoto {
+        qsizetype change = 0;  // into plan.changes
+        qsizetype photo = 0;   // into toPrepare
+    };
+    QList<PendingPhoto> pending;
+    QList<PhotoToPrepare> toPrepare;
     for (const ImportRow &row : file.rows) {
         const auto refuse = [&](const QString &reason) {
             plan.refusals << ImportRefusal{row.line, row.values.personalnummer, row.values.FullName(), reason};
@@ -197,35 +208,51 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
             }
         }
 
-        if (!row.photoFile.isEmpty()) {
-            QString refusal;
-            const QByteArray original = photos.Original(row.photoFile, refusal);
-            if (original.isEmpty()) {
-                refuse(refusal);
-                continue;
-            }
-            const QString source = QString::fromLatin1(QCryptographicHash::hash(original, QCryptographicHash::Md5).toHex());
-            const bool samePhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty()
-                                   && current.photoSources.value(change.before.id) == source;
-            if (!samePhoto) {
-                const PreparedPhoto prepared = PhotoPreparation::Prepare(original, PhotoFrame());
-                if (!prepared.problem.isEmpty()) {
-                    refuse(QStringLiteral("Foto „%1“: %2").arg(row.photoFile, prepared.problem));
-                    continue;
-                }
-                change.photoFile = row.photoFile;
-                change.photo = prepared.jpeg;
-                change.photoSource = source;
-            }
-        }
+        change.after = std::move(after);
 
-        if (change.kind == ImportChange::Kind::Change && sameFields(after, change.before) && change.photo.isEmpty()) {
+        if (!row.photoFile.isEmpty()) {
+            // The same file as last time is no change (known by its MD5).
+            const bool hasPhoto = change.kind == ImportChange::Kind::Change && !change.before.fotoMd5.isEmpty();
+            pending << PendingPhoto{plan.changes.size(), toPrepare.size()};
+            toPrepare << PhotoToPrepare{row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
+            change.photoFile = row.photoFile;
+        } else if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
             ++plan.unchanged;
             continue;
         }
-        change.after = after;
-        plan.changes << change;
+        plan.changes << std::move(change);
     }
+
+    const QList<PreparedImportPhoto> prepared = ImportPhotoPreparation::Prepare(
+        [&photos](const QString &name, QString &refusal) { return photos.Original(name, refusal); }, toPrepare);
+    std::vector<bool> dropped(size_t(plan.changes.size()), false);
+    for (const PendingPhoto &p : pending) {
+        ImportChange &change = plan.changes[p.change];
+        const PreparedImportPhoto &photo = prepared.at(p.photo);
+        if (!photo.refusal.isEmpty()) {
+            plan.refusals << ImportRefusal{change.line, change.after.personalnummer, change.after.FullName(), photo.refusal};
+            dropped[size_t(p.change)] = true;
+        } else if (photo.same) {
+            change.photoFile.clear();
+            if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
+                ++plan.unchanged;
+                dropped[size_t(p.change)] = true;
+            }
+        } else {
+            change.photo = photo.jpeg;
+            change.smallPicture = photo.smallPicture;
+            change.photoSource = photo.source;
+        }
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < plan.changes.size(); ++i) {
+        if (dropped[size_t(i)])
+            continue;
+        if (kept != i)
+            plan.changes[kept] = std::move(plan.changes[i]);
+        ++kept;
+    }
+    plan.changes.resize(kept);
 
     // The file's order: the rows the reader refused and those refused here, together.
     std::stable_sort(plan.refusals.begin(), plan.refusals.end(),
@@ -251,29 +278,75 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft)
 {
     ImportOutcome outcome;
-    for (const ImportChange &change : plan.changes) {
-        const PersonValues &p = change.after;
-        const auto fail = [&](const QString &reason) {
-            outcome.failed << ImportRefusal{change.line, p.personalnummer, p.FullName(), reason};
-        };
-        const PersonStore::ImportedPhoto photo{change.photo, change.photoSource};
+    const auto refusalOf = [](const ImportChange &change, const QString &reason) {
+        return ImportRefusal{change.line, change.after.personalnummer, change.after.FullName(), reason};
+    };
+    const auto versionOf = [](const ImportChange &change) {
+        return change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
+    };
+    const auto photoOf = [](const ImportChange &change) {
+        return PersonStore::ImportedPhoto{change.photo, change.photoSource, change.smallPicture};
+    };
+    const auto count = [&](const ImportChange &change, const SaveOutcome &saved) {
+        if (saved.Saved()) {
+            ++outcome.saved;
+            outcome.savedIds << saved.id;
+        } else {
+            outcome.failed << refusalOf(change, saved.problems.join(QLatin1Char(' ')));
+        }
+    };
+    // Alone in its transaction, as a batch that failed is done again; false: stopped here.
+    const auto saveAlone = [&](const ImportChange &change) {
+        const PersonStore::ImportedPhoto photo = photoOf(change);
         try {
-            const QString version = change.kind == ImportChange::Kind::Add ? QString() : change.before.Version();
-            const SaveOutcome saved =
-                PersonStore::SaveImported(connection, p, version, change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
-            if (saved.Saved()) {
-                ++outcome.saved;
-                outcome.savedIds << saved.id;
-            } else
-                fail(saved.problems.join(QLatin1Char(' ')));
+            count(change, PersonStore::SaveImported(connection, change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo,
+                                                    user, when, herkunft));
+            return true;
         } catch (const Exception &e) {
-            qWarning().noquote() << "Auswertung: Import bei" << p.personalnummer.left(50) << "angehalten –" << DescribeException(e);
+            qWarning().noquote() << "Auswertung: Import bei" << change.after.personalnummer.left(50) << "angehalten –"
+                                 << DescribeException(e);
             // The database is away or refused: what is saved stays saved, the rest waits
             // for the next run (which finds those already done unchanged).
-            fail(QStringLiteral("Die Datenbank hat das Speichern abgelehnt oder ist nicht erreichbar; der Import wurde hier angehalten."));
+            outcome.failed << refusalOf(
+                change,
+                QStringLiteral("Die Datenbank hat das Speichern abgelehnt oder ist nicht erreichbar; der Import wurde hier angehalten."));
             outcome.stopped = true;
-            break;
+            return false;
         }
+    };
+
+    for (qsizetype start = 0; start < plan.changes.size();) {
+        // The next people, as many as make one short transaction.
+        qsizetype end = start;
+        qint64 bytes = 0;
+        while (end < plan.changes.size() && end - start < BatchPeople && bytes < BatchBytes) {
+            bytes += plan.changes.at(end).photo.size() + plan.changes.at(end).smallPicture.size();
+            ++end;
+        }
+        QList<SaveOutcome> saved;
+        try {
+            PersonStore::ImportBatch batch(connection);
+            for (qsizetype i = start; i < end; ++i) {
+                const ImportChange &change = plan.changes.at(i);
+                const PersonStore::ImportedPhoto photo = photoOf(change);
+                saved << batch.Save(change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
+            }
+            batch.Commit();
+        } catch (const Exception &e) {
+            // Undone as a whole: its people once more one by one, so that everyone before the
+            // person the database refuses is saved, as without batches.
+            qWarning().noquote() << "Auswertung: Import – ein Stapel von" << (end - start)
+                                 << "Personen wurde zurückgenommen und wird einzeln wiederholt:" << DescribeException(e);
+            for (qsizetype i = start; i < end; ++i) {
+                if (!saveAlone(plan.changes.at(i)))
+                    return outcome;
+            }
+            start = end;
+            continue;
+        }
+        for (qsizetype i = start; i < end; ++i)
+            count(plan.changes.at(i), saved.at(i - start));
+        start = end;
     }
     return outcome;
 }

@@ -2,11 +2,13 @@
 // The HR import: a CSV file of the people (ImportRows) with their photos in a ZIP archive,
 // compared with the database into a plan of who would be added, changed (old → new) and
 // switched off (people missing from the file, only when asked), with every refused row
-// and its reason. Nothing is written while planning. Applying the plan saves each person
-// in a transaction of their own through the same save as the form (PersonStore), so the
-// rows, checks and protocol are the same; a person someone changed after the preview is
-// left alone and named. Running the same file again plans nothing: the personnel number
-// is the key, and a photo is known by the MD5 of the file it was made from.
+// and its reason. Nothing is written while planning; the photos are prepared on all cores
+// (ImportPhotoPreparation). Applying the plan saves the people in batches, several to a
+// transaction, through the same save as the form (PersonStore), so the rows, checks and
+// protocol are the same; a person someone changed after the preview is left alone and
+// named, and a batch the database refuses is done again person by person, so that
+// everybody before the refusal is saved. Running the same file again plans nothing: the
+// personnel number is the key, and a photo is known by the MD5 of the file it was made from.
 
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/PersonValues.h"
@@ -21,12 +23,13 @@ class TMyConnection;
 struct ImportChange {
     enum class Kind { Add, Change, SwitchOff };
     Kind kind = Kind::Add;
-    int line = 0;         // of the file; 0 for a person switched off
-    PersonValues before;  // as read when planning (empty for Add)
-    PersonValues after;   // as it will be saved
-    QString photoFile;    // the file in the archive; empty: the photo stays
-    QByteArray photo;     // the prepared JPEG
-    QString photoSource;  // MD5 of the file in the archive
+    int line = 0;             // of the file; 0 for a person switched off
+    PersonValues before;      // as read when planning (empty for Add)
+    PersonValues after;       // as it will be saved
+    QString photoFile;        // the file in the archive; empty: the photo stays
+    QByteArray photo;         // the prepared JPEG
+    QByteArray smallPicture;  // the photo's small picture for the stations (SmallPicture)
+    QString photoSource;      // MD5 of the file in the archive
 };
 
 struct ImportPlan {
@@ -61,6 +64,12 @@ public:
 };
 
 namespace HrImport {
+
+// People per transaction of the confirmation, and at most this many bytes of photos: a
+// commit (the disk's flush, the cluster's round) per batch instead of per person, while
+// every transaction stays short for the stations beside it.
+constexpr int BatchPeople = 25;
+constexpr qint64 BatchBytes = 8LL * 1024 * 1024;
 
 // Photos: the ZIP archive's bytes (empty when none came along).
 ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);

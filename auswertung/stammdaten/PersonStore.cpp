@@ -8,6 +8,8 @@
 #include "db/MyQuery.h"
 #include "db/Transaction.h"
 #include "db/YesNo.h"
+#include "employees/SmallPicture.h"
+#include "employees/SmallPictureQueries.h"
 #include "platform/Exceptions.h"
 
 #include <QSqlQuery>
@@ -171,13 +173,21 @@ void writeLanguage(TMyConnection &connection, int id, const QString &sprache)
     query.ExecSQL();
 }
 
-void writePhoto(TMyConnection &connection, int id, const QByteArray &jpeg)
+// Every photo the web overview writes goes through here, and with it its small picture for
+// the stations (made beside the preparation when it came along, else here), in the same
+// transaction: a station never finds the new photo without it.
+void writePhoto(TMyConnection &connection, int id, const QByteArray &jpeg, QByteArray smallPicture)
 {
     TMyQuery query(&connection);
     query.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET FOTO = :Foto WHERE MITARBEITER_ID = :Id"));
     query.ParamByName(QStringLiteral("Foto")).SetAsBytes(jpeg);
     query.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(id));
     query.ExecSQL();
+    if (smallPicture.isEmpty())
+        smallPicture = SmallPicture::Make(jpeg);
+    // A photo no decoder reads has none; the stations report it as they always did.
+    if (!smallPicture.isEmpty())
+        SmallPictureQueries::Write(connection, id, SmallPicture::VersionOf(jpeg), smallPicture);
 }
 
 // Which file of the HR system the photo was made from: the same file again is no change.
@@ -212,15 +222,13 @@ std::optional<PersonValues> lockedUnchanged(TMyConnection &connection, int id, c
 }
 
 // The one save of a person, from the form or the import: checks, the contact model, the
-// test flag, the photo when one comes along, and the protocol, in one transaction.
-SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
-                       const QString &herkunft, const QString &user, const QDateTime &when)
+// test flag, the photo when one comes along, and the protocol, inside the caller's
+// transaction (with the contact model's modules and the master-data lock taken). A person
+// refused by the checks has nothing written: every check comes before the first write.
+SaveOutcome savePersonIn(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
+                         const QString &herkunft, const QString &user, const QDateTime &when)
 {
     SaveOutcome outcome;
-    const ContactModules modules(connection);
-    const MasterDataLock lock(connection);
-    TTransaction transaction(connection);
-
     PersonValues before;
     if (values.id > 0) {
         const std::optional<PersonValues> current = lockedUnchanged(connection, values.id, version, outcome);
@@ -261,7 +269,7 @@ SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, co
     if (after.sprache != before.sprache)
         writeLanguage(connection, after.id, after.sprache);
     if (photo) {
-        writePhoto(connection, after.id, photo->jpeg);
+        writePhoto(connection, after.id, photo->jpeg, photo->smallPicture);
         writePhotoSource(connection, after.id, photo->sourceMd5);
         // The version the server's trigger gave the photo, as the stations will see it.
         const std::optional<PersonValues> stored = loadPerson(connection, after.id, false);
@@ -273,8 +281,20 @@ SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, co
     const QString vorgang = values.id == 0 ? QStringLiteral("angelegt") : QStringLiteral("geändert");
     const QList<QPair<QString, QString>> old = values.id == 0 ? QList<QPair<QString, QString>>() : before.ProtocolFields();
     ChangeProtocol::Write(connection, user, herkunft, when, ChangeProtocol::Differences(vorgang, after.id, old, after.ProtocolFields()));
-    transaction.Commit();
     outcome.id = after.id;
+    return outcome;
+}
+
+// The save of one person in a transaction of its own.
+SaveOutcome savePerson(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
+                       const QString &herkunft, const QString &user, const QDateTime &when)
+{
+    const ContactModules modules(connection);
+    const MasterDataLock lock(connection);
+    TTransaction transaction(connection);
+    SaveOutcome outcome = savePersonIn(connection, values, version, photo, herkunft, user, when);
+    if (outcome.Saved())
+        transaction.Commit();
     return outcome;
 }
 
@@ -331,6 +351,33 @@ SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, 
     return savePerson(connection, values, version, photo, herkunft, user, when);
 }
 
+ImportBatch::ImportBatch(TMyConnection &connection)
+    : m_connection(connection),
+      m_modules(std::make_unique<ContactModules>(connection)),
+      m_lock(std::make_unique<MasterDataLock>(connection)),
+      m_transaction(std::make_unique<TTransaction>(connection))
+{
+}
+
+ImportBatch::~ImportBatch()
+{
+    // The transaction ends first (rolled back unless committed), then the lock goes.
+    m_transaction.reset();
+    m_lock.reset();
+    m_modules.reset();
+}
+
+SaveOutcome ImportBatch::Save(const PersonValues &values, const QString &version, const ImportedPhoto *photo, const QString &user,
+                              const QDateTime &when, const QString &herkunft)
+{
+    return savePersonIn(m_connection, values, version, photo, herkunft, user, when);
+}
+
+void ImportBatch::Commit()
+{
+    m_transaction->Commit();
+}
+
 SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,
                       const QDateTime &when)
 {
@@ -340,7 +387,7 @@ SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version,
     const std::optional<PersonValues> before = lockedUnchanged(connection, id, version, outcome);
     if (!before)
         return outcome;
-    writePhoto(connection, id, jpeg);
+    writePhoto(connection, id, jpeg, QByteArray());
     // The version the server's trigger gave the new photo, as the stations will see it.
     const std::optional<PersonValues> after = loadPerson(connection, id, false);
     if (!after)

@@ -13,9 +13,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class ContactModules;
+class MasterDataLock;
 class TMyConnection;
+class TTransaction;
 
 struct PersonListEntry {
     PersonValues values;
@@ -54,18 +58,46 @@ QList<Department> Departments(TMyConnection &connection);
 // naming that person. `user` and `when` go into the change protocol.
 SaveOutcome Save(TMyConnection &connection, const PersonValues &values, const QString &version, const QString &user, const QDateTime &when);
 
-// A photo of the HR import: the prepared JPEG and the MD5 of the file it was made from.
+// A photo of the HR import: the prepared JPEG, the MD5 of the file it was made from, and
+// its small picture for the stations (SmallPicture::Make of the JPEG, made beside the
+// preparation; empty: made on saving).
 struct ImportedPhoto {
     QByteArray jpeg;
     QString sourceMd5;
+    QByteArray smallPicture;
 };
 // Save for the HR import: the same checks and writes, the photo (when given) in the same
 // transaction, and herkunft ("Import", or "API" for the JSON API's) as the protocol's origin.
 SaveOutcome SaveImported(TMyConnection &connection, const PersonValues &values, const QString &version, const ImportedPhoto *photo,
                          const QString &user, const QDateTime &when, const QString &herkunft = QStringLiteral("Import"));
 
-// Replaces the person's photo with the prepared JPEG, refused like Save when the person
-// changed since `version`. The protocol records the photos by their MD5.
+// Saves of the HR import, several people in one transaction: the contact model's modules
+// and the master-data lock are taken once, each person is checked and written as by
+// SaveImported, and nothing of them is seen by anybody before Commit. A person the checks
+// refuse has nothing written, so the batch goes on with the others; a failure of the
+// database (an exception) undoes the whole batch.
+class ImportBatch {
+public:
+    explicit ImportBatch(TMyConnection &connection);
+    ~ImportBatch();
+    ImportBatch(const ImportBatch &) = delete;
+    ImportBatch &operator=(const ImportBatch &) = delete;
+
+    SaveOutcome Save(const PersonValues &values, const QString &version, const ImportedPhoto *photo, const QString &user,
+                     const QDateTime &when, const QString &herkunft = QStringLiteral("Import"));
+    // Raises EMyError when the server does not take it (then nothing of the batch is saved).
+    void Commit();
+
+private:
+    TMyConnection &m_connection;
+    std::unique_ptr<ContactModules> m_modules;
+    std::unique_ptr<MasterDataLock> m_lock;
+    std::unique_ptr<TTransaction> m_transaction;
+};
+
+// Replaces the person's photo with the prepared JPEG (and its small picture for the
+// stations), refused like Save when the person changed since `version`. The protocol
+// records the photos by their MD5.
 SaveOutcome SavePhoto(TMyConnection &connection, int id, const QString &version, const QByteArray &jpeg, const QString &user,
                       const QDateTime &when);
 // The stored JPEG; empty when there is none.

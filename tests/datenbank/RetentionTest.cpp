@@ -140,6 +140,9 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
                            "(?, '2026-08-03', '2026-08-14', 'Urlaub')"),
             {id, id});
         db->Exec(QStringLiteral("INSERT INTO MITARBEITER_FOTO_HERKUNFT (MITARBEITER_ID, QUELLE_MD5) VALUES (?, REPEAT('a', 32))"), {id});
+        db->Exec(QStringLiteral("INSERT INTO MITARBEITER_VORSCHAUBILD (MITARBEITER_ID, BREITE, HOEHE, FOTO_MD5, BILD) SELECT "
+                                "MITARBEITER_ID, 180, 225, FOTO_MD5, 'Bild' FROM MITARBEITER WHERE MITARBEITER_ID = ?"),
+                 {id});
         db->Exec(QStringLiteral(
                      "INSERT INTO STAMMDATEN_PROTOKOLL (ZEITPUNKT, BENUTZER, HERKUNFT, VORGANG, MITARBEITER_ID, FELD, ALT, NEU) VALUES "
                      "('2026-01-10 08:00:00', 'verwalterin', 'Formular', 'geändert', ?, 'NACHNAME', 'Bergh', 'Berg'), "
@@ -185,6 +188,7 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
         {QStringLiteral("Kontaktdaten Ausgeschiedener geleert"), 1},
         {QStringLiteral("Abwesenheiten Ausgeschiedener gelöscht"), 2},
         {QStringLiteral("Fotoherkunft Ausgeschiedener gelöscht"), 1},
+        {QStringLiteral("Vorschaubilder Ausgeschiedener gelöscht"), 1},
         {QStringLiteral("Protokolleinträge Ausgeschiedener ohne alte Werte"), 2},
         {QStringLiteral("Urteile Ausgeschiedener ohne Bezug zur Person"), 2},
         {QStringLiteral("Urteile älter als 24 Monate ohne Bezug zur Person"), 1},
@@ -231,6 +235,8 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
               QStringList({QStringLiteral("Ausgeschieden||||NULL||||||NULL|1|1|NULL|N|%1|J|2027-03-15 03:15").arg(lager)}));
     EXPECT_EQ(db->Count(QStringLiteral("ABWESENHEITEN"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(db->Count(QStringLiteral("MITARBEITER_FOTO_HERKUNFT"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
+    EXPECT_EQ(db->Count(QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
+    EXPECT_EQ(db->Count(QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("MITARBEITER_ID = %1").arg(carl)), 1);
     EXPECT_EQ(db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("MITARBEITER_ID = %1").arg(berta)), 0);
     EXPECT_EQ(
         rows(QStringLiteral("SELECT VORGANG, FELD, COALESCE(ALT, 'NULL'), COALESCE(NEU, 'NULL'), HERKUNFT FROM STAMMDATEN_PROTOKOLL "
@@ -317,8 +323,8 @@ TEST_F(RetentionTest, TheAuswertungFiguresOfTheAnonymisedMonthsStayAsTheyWere)
     ASSERT_GT(before.size(), 300);
 
     const QList<RetentionCount> done = retention().Run();
-    ASSERT_GT(done.at(6).rows, 200) << done.at(6).what.toStdString();  // verdicts older than 24 months
-    ASSERT_GT(done.at(5).rows, 50);                                    // those of the leavers
+    ASSERT_GT(done.at(7).rows, 200) << done.at(7).what.toStdString();  // verdicts older than 24 months
+    ASSERT_GT(done.at(6).rows, 50);                                    // those of the leavers
     EXPECT_EQ(figures(), before);
 
     // A person who moves to another department later does not take the anonymised verdicts along.

@@ -1,6 +1,7 @@
 // How the schema tool cuts a step or a backup into statements, and what a step's checksum
 // covers.
 
+#include "platform/Exceptions.h"
 #include "tools/datenbank/SchemaSteps.h"
 #include "tools/datenbank/SqlScript.h"
 #include "tools/datenbank/UserRights.h"
@@ -90,9 +91,25 @@ TEST(SchemaSteps, ShippedStepsAreTheListInOrder)
     EXPECT_EQ(steps.first().File, QStringLiteral("schema.sql"));
     for (int i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps.at(i).Number, i + 1);
-        EXPECT_FALSE(steps.at(i).Statements.isEmpty()) << steps.at(i).File.toStdString();
+        // Statements exactly for a file; a step of the program has none to run.
+        EXPECT_NE(steps.at(i).Statements.isEmpty(), steps.at(i).Program.isEmpty()) << steps.at(i).File.toStdString();
         EXPECT_EQ(steps.at(i).Checksum.size(), 64);
     }
+}
+
+// A plain word in the list is a step the program does itself; a word it does not know
+// refuses the whole list rather than being skipped.
+TEST(SchemaSteps, APlainWordIsAStepOfTheProgram)
+{
+    const auto read = [](const QString &) { return QStringLiteral("CREATE TABLE IF NOT EXISTS T (A INT);"); };
+    const QList<SchemaStep> steps = SchemaSteps::FromList(QStringLiteral("a.sql\nvorschaubilder\n"), read);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_TRUE(steps.at(0).Program.isEmpty());
+    EXPECT_EQ(steps.at(1).Program, QStringLiteral("vorschaubilder"));
+    EXPECT_EQ(steps.at(1).File, QStringLiteral("vorschaubilder"));
+    EXPECT_TRUE(steps.at(1).Statements.isEmpty());
+    EXPECT_EQ(steps.at(1).Checksum.size(), 64);
+    EXPECT_THROW(SchemaSteps::FromList(QStringLiteral("a.sql\nvorschau\n"), read), Exception);
 }
 
 TEST(UserRights, StatementsNameTheirPrivileges)

@@ -21,6 +21,8 @@ const QStringList kTables = {
     QStringLiteral("EINSTELLUNGEN"),
     QStringLiteral("EINSTELLUNGEN_MASTER"),
     QStringLiteral("MITARBEITER"),
+    // A small picture of an earlier test would belong to the next one's employee of that id.
+    QStringLiteral("MITARBEITER_VORSCHAUBILD"),
     QStringLiteral("DEBITOREN"),
     QStringLiteral("KREDITOREN"),
     QStringLiteral("KONTAKTDATEN"),

@@ -25,6 +25,7 @@ enum Count {
     LeaverContacts,
     LeaverAbsences,
     LeaverPhotoSources,
+    LeaverSmallPictures,
     LeaverProtocol,
     LeaverVerdicts,
     OldVerdicts,
@@ -44,6 +45,7 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
         {QStringLiteral("KONTAKTDATEN"), QStringLiteral("Kontaktdaten Ausgeschiedener geleert")},
         {QStringLiteral("ABWESENHEITEN"), QStringLiteral("Abwesenheiten Ausgeschiedener gelöscht")},
         {QStringLiteral("MITARBEITER_FOTO_HERKUNFT"), QStringLiteral("Fotoherkunft Ausgeschiedener gelöscht")},
+        {QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("Vorschaubilder Ausgeschiedener gelöscht")},
         {QStringLiteral("STAMMDATEN_PROTOKOLL"), QStringLiteral("Protokolleinträge Ausgeschiedener ohne alte Werte")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile Ausgeschiedener ohne Bezug zur Person")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
@@ -186,6 +188,13 @@ QList<RetentionCount> Retention::work(bool probe)
             .arg(leftBefore.date().toString(QStringLiteral("dd.MM.yyyy")))
             .arg(leavers.size()));
     counts[Leavers].rows = leavers.size();
+    // The small pictures of the photos come with a later step than the periods: a database
+    // between the two has none to delete.
+    const bool smallPictures =
+        !leavers.isEmpty()
+        && sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                     "TABLE_NAME = 'MITARBEITER_VORSCHAUBILD'"))
+               > 0;
     if (probe && !leavers.isEmpty()) {
         const QString in = numbers(leaverIds);
         counts[LeaverContacts].rows =
@@ -195,6 +204,9 @@ QList<RetentionCount> Retention::work(bool probe)
         counts[LeaverAbsences].rows = sql.Number(QStringLiteral("SELECT COUNT(*) FROM ABWESENHEITEN WHERE MITARBEITER_ID IN (%1)").arg(in));
         counts[LeaverPhotoSources].rows =
             sql.Number(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER_FOTO_HERKUNFT WHERE MITARBEITER_ID IN (%1)").arg(in));
+        if (smallPictures)
+            counts[LeaverSmallPictures].rows =
+                sql.Number(QStringLiteral("SELECT COUNT(*) FROM MITARBEITER_VORSCHAUBILD WHERE MITARBEITER_ID IN (%1)").arg(in));
         counts[LeaverProtocol].rows = sql.Number(QStringLiteral("SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL WHERE MITARBEITER_ID IN (%1) "
                                                                 "AND (ALT IS NOT NULL OR NEU IS NOT NULL)")
                                                      .arg(in));
@@ -213,6 +225,10 @@ QList<RetentionCount> Retention::work(bool probe)
                 counts[LeaverAbsences].rows += sql.Affected(QStringLiteral("DELETE FROM ABWESENHEITEN WHERE MITARBEITER_ID = ?"), {l.id});
                 counts[LeaverPhotoSources].rows +=
                     sql.Affected(QStringLiteral("DELETE FROM MITARBEITER_FOTO_HERKUNFT WHERE MITARBEITER_ID = ?"), {l.id});
+                // The photo goes, and with it the small pictures made of it.
+                if (smallPictures)
+                    counts[LeaverSmallPictures].rows +=
+                        sql.Affected(QStringLiteral("DELETE FROM MITARBEITER_VORSCHAUBILD WHERE MITARBEITER_ID = ?"), {l.id});
                 counts[LeaverProtocol].rows +=
                     sql.Affected(QStringLiteral("UPDATE STAMMDATEN_PROTOKOLL SET ALT = NULL, NEU = NULL "
                                                 "WHERE MITARBEITER_ID = ? AND (ALT IS NOT NULL OR NEU IS NOT NULL)"),
@@ -372,7 +388,7 @@ QList<RetentionCount> Retention::work(bool probe)
     counts[AccessRows].rows =
         probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore})
               : sql.Repeated(QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore}, ChunkRows);
-    static_assert(CountKinds == 12);
+    static_assert(CountKinds == 13);
     return counts;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/datenbank/SchemaSteps.h"
 
 #include "platform/Exceptions.h"
+#include "tools/datenbank/ProgramSteps.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -27,6 +28,23 @@ SchemaStep Make(int number, const QString &file, const QString &text)
     return step;
 }
 
+SchemaStep MakeProgram(int number, const QString &name)
+{
+    if (!ProgramSteps::Known(name))
+        throw Exception(QStringLiteral("Der Schritt %1 ist weder eine SQL-Datei noch diesem Programm bekannt.").arg(name));
+    SchemaStep step;
+    step.Number = number;
+    step.File = name;
+    step.Program = name;
+    // No statements to run; the checksum over what it does, so that a changed step is
+    // refused like a changed file.
+    QList<SqlScript::Statement> described{SqlScript::Statement{QStringLiteral("PROGRAMM ") + name, 0}};
+    for (const QString &statement : ProgramSteps::Statements(name))
+        described << SqlScript::Statement{statement, 0};
+    step.Checksum = Checksum(described);
+    return step;
+}
+
 QList<SchemaStep> FromList(const QString &listText, const std::function<QString(const QString &)> &readFile)
 {
     QList<SchemaStep> steps;
@@ -34,7 +52,8 @@ QList<SchemaStep> FromList(const QString &listText, const std::function<QString(
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        steps.append(Make(int(steps.size()) + 1, line, readFile(line)));
+        const int number = int(steps.size()) + 1;
+        steps.append(line.endsWith(QLatin1String(".sql")) ? Make(number, line, readFile(line)) : MakeProgram(number, line));
     }
     return steps;
 }

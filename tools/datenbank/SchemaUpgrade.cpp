@@ -2,6 +2,7 @@
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
+#include "tools/datenbank/ProgramSteps.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -106,7 +107,7 @@ QString SchemaUpgrade::RightsRefusal(const SchemaStatus &status)
     history << SchemaHistory::RecordStatement();
     QList<QPair<QString, RightsGap>> work{{QStringLiteral("die Versionstabelle SCHEMA_VERSION"), GapOf(history, rights)}};
     for (const SchemaStep &step : status.Pending) {
-        QStringList statements;
+        QStringList statements = ProgramSteps::Statements(step.Program);
         for (const SqlScript::Statement &statement : step.Statements)
             statements << statement.Text;
         work.append({DescribeStep(step.Number, step.File), GapOf(statements, rights)});
@@ -194,6 +195,19 @@ void SchemaUpgrade::execute(const SchemaStep &step, int index)
     }
 }
 
+void SchemaUpgrade::runProgram(const SchemaStep &step, const Report &report)
+{
+    try {
+        m_connection.EnsureConnected();
+        ProgramSteps::Run(step.Program, m_connection, report);
+    } catch (const Exception &e) {
+        throw ESchemaInterrupted(QStringLiteral("%1 brach ab: %2\n"
+                                                "Die Schritte davor sind eingetragen, die Stationen arbeiten weiter. Ursache beheben "
+                                                "und erneut aufrufen: der Schritt macht weiter, wo er stand.")
+                                     .arg(DescribeStep(step.Number, step.File), e.Message()));
+    }
+}
+
 int SchemaUpgrade::run(const SchemaStatus &status, const Report &report)
 {
     const QString refusal = RightsRefusal(status);
@@ -206,8 +220,12 @@ int SchemaUpgrade::run(const SchemaStatus &status, const Report &report)
         report(QStringLiteral("Schritt %1 von %2: %3 …").arg(step.Number).arg(m_steps.size()).arg(step.File));
         QElapsedTimer timer;
         timer.start();
-        for (int i = 0; i < step.Statements.size(); ++i)
-            execute(step, i);
+        if (!step.Program.isEmpty()) {
+            runProgram(step, report);
+        } else {
+            for (int i = 0; i < step.Statements.size(); ++i)
+                execute(step, i);
+        }
         try {
             SchemaHistory::Record(m_connection, step.Number, step.File, step.Checksum, timer.elapsed());
         } catch (const Exception &e) {

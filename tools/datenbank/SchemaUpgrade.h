@@ -72,6 +72,7 @@ private:
     QString lockHolder();
     void unlock() noexcept;
     void execute(const SchemaStep &step, int index);
+    void runProgram(const SchemaStep &step, const Report &report);
 
     TMyConnection &m_connection;
     QString m_database;

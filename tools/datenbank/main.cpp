@@ -3,6 +3,7 @@
 //   schwellwacht-datenbank [Verbindung] status
 //   schwellwacht-datenbank [Verbindung] upgrade
 //   schwellwacht-datenbank [Verbindung] create
+//   schwellwacht-datenbank [Verbindung] vorschaubilder
 //   schwellwacht-datenbank [--datenbank NAME] grants ROLLE HOST [BENUTZER]
 //   schwellwacht-datenbank [Verbindung] sichern DATEI
 //   schwellwacht-datenbank [Verbindung] wiederherstellen DATEI
@@ -21,6 +22,7 @@
 #include "tools/datenbank/Grants.h"
 #include "tools/datenbank/Retention.h"
 #include "tools/datenbank/SchemaUpgrade.h"
+#include "tools/datenbank/SmallPictureFill.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
@@ -36,6 +38,13 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTextStream>
+
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -115,6 +124,44 @@ int status(TMyConnection &connection, const DatabaseTarget &target)
     if (!status.Problems.isEmpty() || status.State == SchemaStatus::Kind::Foreign)
         return Failed;
     return status.Current() ? Ok : Pending;
+}
+
+// The small pictures of the photos that have none. On a terminal the progress stays on
+// one line; into a file or a pipe each report is a line of its own.
+int smallPictures(TMyConnection &connection)
+{
+#ifdef Q_OS_WIN
+    const bool terminal = _isatty(_fileno(stdout));
+#else
+    const bool terminal = isatty(fileno(stdout));
+#endif
+    bool open = false;
+    SmallPictureFill fill(connection);
+    const auto progress = [&](const QString &line) {
+        if (!terminal) {
+            say(line);
+            return;
+        }
+        out() << "\r\033[K" << line << Qt::flush;
+        open = true;
+    };
+    try {
+        const SmallPictureFill::Result result = fill.Run(progress);
+        if (open)
+            out() << '\n';
+        say(SmallPictureFill::Summary(result));
+        return Ok;
+    } catch (const EMyError &e) {
+        if (open)
+            out() << '\n' << Qt::flush;
+        if (e.ErrorCode() == kNoSuchTable)
+            throw Exception(
+                QStringLiteral("Die Datenbank hat noch keinen Platz für Vorschaubilder: zuerst \"schwellwacht-datenbank "
+                               "upgrade\" aufrufen (es macht die Vorschaubilder dann gleich mit)."));
+        throw Exception(e.Message()
+                        + QStringLiteral("\nWas bis hierher gemacht ist, bleibt; ein neuer Aufruf macht mit dem Rest "
+                                         "weiter."));
+    }
 }
 
 // Connects to the database; create makes it first when the server does not have it.
@@ -252,6 +299,7 @@ int main(int argc, char **argv)
         "  status                       Stand, ausstehende Schritte, Rechte des Benutzers\n"
         "  upgrade                      ausstehende Schritte ausführen (wiederholbar)\n"
         "  create                       leere Datenbank auf den neuesten Stand bringen\n"
+        "  vorschaubilder               fehlende Vorschaubilder der Fotos machen (fortsetzbar)\n"
         "  grants ROLLE HOST [BENUTZER] GRANT-Anweisungen für station (die Stationen), auswertung\n"
         "                               (Lesebenutzer der Auswertung), verwaltung (Stammdaten der\n"
         "                               Auswertung), aufbewahrung (Lauf der Fristen) oder\n"
@@ -296,21 +344,25 @@ int main(int argc, char **argv)
                                        QStringLiteral("JJJJ-MM-TT"));
     parser.addOptions({settingsOption, serverOption, portOption, socketOption, databaseOption, userOption, passwordOption,
                        passwordFileOption, passwordStdinOption, tlsCaOption, tlsCertOption, tlsKeyOption, probeOption, dayOption});
-    parser.addPositionalArgument(QStringLiteral("befehl"),
-                                 QStringLiteral("status, upgrade, create, grants, sichern, wiederherstellen oder aufbewahrung"));
+    parser.addPositionalArgument(
+        QStringLiteral("befehl"),
+        QStringLiteral("status, upgrade, create, vorschaubilder, grants, sichern, wiederherstellen oder aufbewahrung"));
     CommandLine::Parse(parser, app);
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
-    static const QStringList withoutArgument{QStringLiteral("status"), QStringLiteral("upgrade"), QStringLiteral("create")};
+    static const QStringList withoutArgument{QStringLiteral("status"), QStringLiteral("upgrade"), QStringLiteral("create"),
+                                             QStringLiteral("vorschaubilder")};
     static const QStringList withFile{QStringLiteral("sichern"), QStringLiteral("wiederherstellen")};
     const bool retentionRun = command == QLatin1String("aufbewahrung") && args.size() == 1;
     const bool retentionSetting = command == QLatin1String("aufbewahrung") && args.size() >= 3 && args.at(1) == QLatin1String("einstellen");
     const bool known = (withoutArgument.contains(command) && args.size() == 1) || (withFile.contains(command) && args.size() == 2)
                        || command == QLatin1String("grants") || retentionRun || retentionSetting;
     if (!known) {
-        err() << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | grants ROLLE HOST [BENUTZER] | sichern DATEI | "
-                 "wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die Optionen)\n";
+        err()
+            << "Aufruf: schwellwacht-datenbank [Optionen] status | upgrade | create | vorschaubilder | grants ROLLE HOST [BENUTZER] | "
+               "sichern DATEI | wiederherstellen DATEI | aufbewahrung [--probe] | aufbewahrung einstellen NAME=WERT ...\n(--help nennt die "
+               "Optionen)\n";
         return Usage;
     }
     if ((parser.isSet(probeOption) || parser.isSet(dayOption)) && !retentionRun) {
@@ -371,6 +423,8 @@ int main(int argc, char **argv)
         connect(connection, target, creates);
         if (command == QLatin1String("status"))
             return status(connection, target);
+        if (command == QLatin1String("vorschaubilder"))
+            return smallPictures(connection);
         if (retentionRun)
             return retention(connection, parser.isSet(probeOption), retentionDay);
         if (retentionSetting)
