@@ -6,11 +6,11 @@
 #include "kiosk/uFMain.h"
 #include "measurement/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
-#include "notices/NoticeParts.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "health/StationHeartbeat.h"
 #include "platform/Dialogs.h"
+#include "platform/widgets/WindowLayer.h"
 
 #include <memory>
 
@@ -92,15 +92,22 @@ void WireStation(StationServices &s)
     QObject::connect(FMessung, &TFMessung::overlayRequested, Fehlermeldung, &TFehlermeldung::Start);
     QObject::connect(FMessung, &TFMessung::shownInFront, Fehlermeldung, [] {
         if (Fehlermeldung->isVisible())
-            Fehlermeldung->raise();
+            Fehlermeldung->ShowInFront();
     });
     QObject::connect(Fehlermeldung, &TFehlermeldung::closed, FMessung, [] {
         if (FMessung)
             FMessung->RetryPort();
     });
 
-    // Notices centre on the main window while it is shown.
-    Notices::SetCentreArea([] { return FMain && FMain->isVisible() ? FMain->frameGeometry() : QRect(); });
+    // Notices and boxes are drawn over the window in front: the check of the tester or
+    // the measurement screen while up, else the main window.
+    TWindowLayer::SetFrontWindow([]() -> QWidget * {
+        if (g_testerCheck && g_testerCheck->isVisible())
+            return g_testerCheck.get();
+        if (FMessung && FMessung->isVisible())
+            return FMessung;
+        return FMain;
+    });
     // The contact model's "gespeichert" shows in the short-message window.
     Dialogs::SetShortMessageSink([](const QString &text) {
         if (FKurzmeldung)
@@ -122,7 +129,7 @@ void WireStation(StationServices &s)
 
 void UnwireStation()
 {
+    TWindowLayer::SetFrontWindow({});
     g_testerCheck.reset();
-    Notices::SetCentreArea({});
     Dialogs::SetShortMessageSink({});
 }

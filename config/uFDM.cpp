@@ -55,6 +55,7 @@ bool TFDM::Einstellungen_lesen()
         Entrance = EntranceSettings::Read(*Quandrix_Ini);
         Grid = GridSettings::Read(*Quandrix_Ini);
         Pruefgeraet = VerificationSettings::Read(*Quandrix_Ini);
+        Willkommen = WelcomeSettings::Read(*Quandrix_Ini);
         Sprache = LanguageSettings::Read(*Quandrix_Ini);
         DbTls = DatabaseTlsSettings::Read(*Quandrix_Ini);
         Station_Name = Quandrix_Ini->ReadString(QStringLiteral("Personenerdung"), QStringLiteral("Station"), QString());

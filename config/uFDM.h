@@ -5,6 +5,7 @@
 #include "config/DatabaseTlsSettings.h"
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
+#include "config/WelcomeSettings.h"
 #include "config/LanguageSettings.h"
 #include "config/VerificationSettings.h"
 #include "db/MyConnection.h"
@@ -54,6 +55,8 @@ public:
     GridSettings Grid;
     // Who may check the tester against its reference resistors, and against which values.
     VerificationSettings Pruefgeraet;
+    // The welcome page's greeting and the site's logo.
+    WelcomeSettings Willkommen;
     // The language of the screens ([Sprache]); German unless the file names another.
     LanguageSettings Sprache;
     // TLS to the database ([DB_TLS]); off unless the file asks for it.

@@ -13,7 +13,7 @@ TBadgeNotice::TBadgeNotice(TDesignScaler &scaler, QWidget *parent) : QLabel(pare
     setTextFormat(Qt::RichText);
     setStyleSheet(
         QStringLiteral("background-color: rgba(16, 16, 16, 235); color: #ffd23f; border: 4px solid #ffd23f; border-radius: 14px;"));
-    scaler.Place(this, QRect(360, 390, 1200, 240), 34);
+    scaler.Place(this, QRect(360, 427, 1200, 240), 34);
     hide();
     m_timer->setSingleShot(true);
     m_timer->setInterval(ShownMs);

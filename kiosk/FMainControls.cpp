@@ -3,6 +3,8 @@
 
 #include "kiosk/uFMain.h"
 
+#include "config/WelcomeSettings.h"
+
 #include "platform/widgets/PanelColour.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/WrappingButton.h"
@@ -60,13 +62,19 @@ void TFMain::buildPages()
     TabSheet2 = new QWidget();
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addWidget(TabSheet2);
-    auto *welcome = new QLabel(QStringLiteral("Herzlich Willkommen bei der Kestrovan AG"), TabSheet2);
+    auto *welcome = new QLabel(WelcomeSettings::DefaultText, TabSheet2);
     m_welcome = welcome;
     welcome->setObjectName(QStringLiteral("Label1"));
     welcome->setAlignment(Qt::AlignCenter);
     QFont big(QStringLiteral("Segoe UI"));
     welcome->setFont(big);
     m_scaler.Place(welcome, QRect(39, 150, 1764, 128), 96);
+    // The site's logo above the greeting, when the settings name one.
+    lblLogo = new QLabel(TabSheet2);
+    lblLogo->setObjectName(QStringLiteral("lblLogo"));
+    lblLogo->setAlignment(Qt::AlignCenter);
+    m_scaler.Place(lblLogo, QRect(460, 8, 1000, 136));
+    lblLogo->hide();
     TPictureBox *epa = MakePicture(TabSheet2, QStringLiteral("Image1"), QStringLiteral(":/pictures/epa_symbol.svg"));
     m_scaler.Place(epa, QRect(741, 350, 433, 447));
 

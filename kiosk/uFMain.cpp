@@ -1,6 +1,7 @@
 #include "kiosk/uFMain.h"
 
 #include "config/EntranceSettings.h"
+#include "config/WelcomeSettings.h"
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
@@ -25,6 +26,8 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -60,7 +63,8 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this)), Tim
     buildAppBar();
     connectControls();
 
-    // Over the middle of the grid or the welcome page, where a person at the door looks.
+    // In the middle of the screen, over the grid or the welcome page, where a person at the
+    // door looks.
     lblBadge = new TBadgeNotice(m_scaler, this);
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -322,6 +326,34 @@ void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings 
     showStatus();
 }
 
+void TFMain::applyWelcome(const WelcomeSettings &welcome)
+{
+    m_welcome->setText(welcome.Text);
+    m_logo = QImage();
+    if (!welcome.Logo.isEmpty()) {
+        QImageReader reader(welcome.Logo);
+        reader.setAutoTransform(true);
+        // A drawing is rendered as large as the logo's place can ever be.
+        if (reader.format() == "svg")
+            reader.setScaledSize(reader.size().scaled(QSize(2000, 272), Qt::KeepAspectRatio));
+        m_logo = reader.read();
+        if (m_logo.isNull())
+            m_settingsProblems << QStringLiteral("Einstellungen.ini: [Willkommen] Logo: %1").arg(reader.errorString());
+    }
+    for (const QString &problem : welcome.Problems) {
+        StationLog::Write(QStringLiteral("Einstellungen.ini: %1").arg(problem));
+        m_settingsProblems << QStringLiteral("Einstellungen.ini: %1").arg(problem);
+    }
+    lblLogo->setVisible(!m_logo.isNull());
+    fitWelcome();
+    showStatus();
+}
+
+QString TFMain::WelcomeText() const
+{
+    return m_welcome->text();
+}
+
 void TFMain::BadgeRead(const QString &Nummer)
 {
     // Someone is being measured, or a box waits for an answer: the badge is not for now
@@ -438,6 +470,7 @@ void TFMain::FormShow()
     QString problem;
     const bool ready = FDM->PrepareConnection(&problem);
     applySettings(FDM->Entrance, FDM->Grid, FDM->Sprache, FDM->DbTls.Problems);
+    applyWelcome(FDM->Willkommen);
     // Settings that could not be read have had their box; a second one would say less.
     m_loader.SetLoginRefusedShown(!ready);
     if (!problem.isEmpty())
@@ -542,12 +575,20 @@ void TFMain::FormResize()
 {
     AppBar_Anpassen();
     m_scaler.Apply(this);
-    // The welcome text is designed for Segoe UI; a wider fallback font must still fit.
+    fitWelcome();
+}
+
+void TFMain::fitWelcome()
+{
+    // The welcome text is designed for Segoe UI; a wider fallback font, or a longer
+    // greeting of the site, must still fit.
     QFont font = m_welcome->font();
-    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(m_welcome->text()) > m_welcome->width()) {
+    font.setPixelSize(std::max(12, m_scaler.Scaled(96)));
+    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(m_welcome->text()) > m_welcome->width())
         font.setPixelSize(font.pixelSize() - 2);
-        m_welcome->setFont(font);
-    }
+    m_welcome->setFont(font);
+    if (!m_logo.isNull() && !lblLogo->size().isEmpty())
+        lblLogo->setPixmap(QPixmap::fromImage(m_logo.scaled(lblLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TFMain::FormKeyDown(int Key)

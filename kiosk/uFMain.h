@@ -32,6 +32,7 @@ struct BadgeMatch;
 struct EntranceSettings;
 struct GridSettings;
 struct LanguageSettings;
+struct WelcomeSettings;
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -111,6 +112,8 @@ public:
     TPictureBox *CloseButton;
     QImage imglWorstCase[3];
 
+    // The welcome page's greeting (the settings may change it).
+    QString WelcomeText() const;
     // What the status line beside the banner says (empty while all is well).
     QString StatusText() const;
     const TGridPages &GridPages() const { return panMitarbeiter->Pages(); }
@@ -174,6 +177,8 @@ private:
     void stopForMeasurement();
     void applySettings(const EntranceSettings &entrance, const GridSettings &grid, const LanguageSettings &language,
                        const QStringList &otherProblems);
+    void applyWelcome(const WelcomeSettings &welcome);
+    void fitWelcome();
     void badgeAnswered(quint64 serial, const QList<int> &found, bool fromServer);
     void showBadgeNotice(const BadgeMatch &match);
 
@@ -183,6 +188,8 @@ private:
     QLabel *lblPage;
     QPushButton *btnPageForward;
     TBadgeNotice *lblBadge;  // the notice after a badge that opens no measurement
+    QLabel *lblLogo;         // the site's logo on the welcome page (settings)
+    QImage m_logo;
 
     TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
     QLabel *m_welcome = nullptr;

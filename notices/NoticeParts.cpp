@@ -1,49 +1,16 @@
 #include "notices/NoticeParts.h"
 
-#include <QPalette>
-
-#include <functional>
-
 #include <QFrame>
-#include <QGuiApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace Notices {
-
-void PrepareMessageWindow(QWidget *window, bool stayOnTop, const QColor &colourKey, int opacity)
-{
-    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-    if (stayOnTop)
-        flags |= Qt::WindowStaysOnTopHint;
-    window->setWindowFlags(flags);
-    window->setAttribute(Qt::WA_TranslucentBackground);
-    // Hiding a notice must never count as closing the station's last window.
-    window->setAttribute(Qt::WA_QuitOnClose, false);
-    // The screen below keeps the keyboard focus (a guest may be typing a name).
-    window->setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette colours = window->palette();
-    colours.setColor(QPalette::Window, colourKey);
-    window->setPalette(colours);
-    window->setWindowOpacity(opacity / 255.0);
-}
-
-double DesignPixelScale()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen || screen->devicePixelRatio() <= 0)
-        return 1.0;
-    return 1.0 / screen->devicePixelRatio();
-}
-
-QRect DesignRect(int left, int top, int width, int height, double scale)
-{
-    return QRect(qRound(left * scale), qRound(top * scale), qRound(width * scale), qRound(height * scale));
-}
 
 namespace {
 
@@ -60,25 +27,10 @@ QString CssFamilies(const QStringList &families)
     return quoted.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-QFrame *MakeColourPanel(QWidget *parent, const QString &name, const QRect &geometry, const QColor &colour)
+// The look by a style sheet of the label's own, so the station's dark application sheet
+// cannot repaint it.
+void Style(QLabel *label, const LabelLook &look, int pixelSize)
 {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::NoFrame);
-    panel->setGeometry(geometry);
-    // Selected by name so the colour does not run down into the labels on the panel.
-    panel->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: none; }").arg(name, CssColour(colour)));
-    return panel;
-}
-
-QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look, double scale)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);  // error texts may quote names and values
-    const int pixelSize = qMax(1, qRound(look.pixelSize * scale));
     QFont font;
     font.setFamilies(look.families);
     font.setPixelSize(pixelSize);
@@ -90,47 +42,72 @@ QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLe
                              .arg(CssColour(look.text), CssColour(look.background), CssFamilies(look.families))
                              .arg(pixelSize)
                              .arg(look.bold ? QStringLiteral("bold") : QStringLiteral("normal")));
-    label->move(qRound(designTopLeft.x() * scale), qRound(designTopLeft.y() * scale));
+}
+
+}  // namespace
+
+QFrame *MakeColourPanel(QWidget *parent, const QString &name, const QColor &colour)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::NoFrame);
+    // Selected by name so the colour does not run down into the labels on the panel.
+    panel->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: none; }").arg(name, CssColour(colour)));
+    return panel;
+}
+
+void SetPanelOpacity(QWidget *panel, int opacity)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(panel);
+        panel->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity / 255.0);
+}
+
+int PanelOpacity(const QWidget *panel)
+{
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(panel->graphicsEffect());
+    return effect ? qRound(effect->opacity() * 255) : 255;
+}
+
+QLabel *PanelLabels::Make(QWidget *panel, const QString &name, QPoint designTopLeft, const LabelLook &look)
+{
+    auto *label = new QLabel(panel);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);  // error texts may quote names and values
+    m_entries.push_back(Entry{label, designTopLeft, look});
+    Style(label, look, look.pixelSize);
+    label->move(designTopLeft);
     label->adjustSize();
     return label;
 }
 
-void SetLabelText(QLabel *label, const QString &text)
+void PanelLabels::LayOut(double scale)
 {
-    label->setText(text);
-    label->adjustSize();
+    for (const Entry &e : m_entries) {
+        const QPoint place(qRound(e.designTopLeft.x() * scale), qRound(e.designTopLeft.y() * scale));
+        // As far from the panel's right edge as the label's left end is from its left one.
+        const int room = e.label->parentWidget()->width() - 2 * place.x();
+        int pixelSize = std::max(1, qRound(e.look.pixelSize * scale));
+        for (;;) {
+            Style(e.label, e.look, pixelSize);
+            e.label->move(place);
+            e.label->adjustSize();
+            if (e.label->width() <= room || pixelSize <= 1)
+                break;
+            --pixelSize;
+        }
+    }
 }
 
-void MaskToPanels(QWidget *window, const QList<QWidget *> &panels)
+void MaskToPanels(QWidget *layer, const QList<QWidget *> &panels)
 {
     QRegion visible;
     for (const QWidget *panel : panels)
-        visible += QRect(panel->mapTo(window, QPoint(0, 0)), panel->size());
-    window->setMask(visible);
-}
-
-namespace {
-std::function<QRect()> g_centreArea;
-}
-
-void SetCentreArea(std::function<QRect()> area)
-{
-    g_centreArea = std::move(area);
-}
-
-void CentreOnMainWindow(QWidget *window)
-{
-    // The main window's place while it is up (as the station wired it), else the screen.
-    QRect area = g_centreArea ? g_centreArea() : QRect();
-    if (!area.isValid()) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        area = screen->geometry();
-    }
-    QRect placed(QPoint(0, 0), window->size());
-    placed.moveCenter(area.center());
-    window->move(placed.topLeft());
+        visible += QRect(panel->mapTo(layer, QPoint(0, 0)), panel->size());
+    layer->setMask(visible);
 }
 
 }  // namespace Notices

@@ -1,6 +1,6 @@
 #pragma once
-// Building blocks shared by the notice windows: plain coloured panels, labels that paint
-// their own background, a clickable picture, and the design-pixel geometry.
+// Building blocks shared by the notices: plain coloured panels, labels that paint their
+// own background and fit their panel, a clickable picture.
 
 #include <QColor>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -17,20 +17,13 @@ class QSvgRenderer;
 
 namespace Notices {
 
-// The notice windows are drawn in 96-dpi design pixels and must keep that size on a
-// dense screen, so every design length is multiplied by this factor (1 / device pixel
-// ratio of the primary screen; 1 on an ordinary screen).
-double DesignPixelScale();
-
-// A borderless message window whose background (the colour key) is transparent: it never
-// ends the station when hidden and never takes the focus from the screen below.
-void PrepareMessageWindow(QWidget *window, bool stayOnTop, const QColor &colourKey, int opacity);
-
-// A design rectangle turned into this screen's logical pixels.
-QRect DesignRect(int left, int top, int width, int height, double scale);
-
 // A borderless panel in one plain colour (what the windows' secret panels were).
-QFrame *MakeColourPanel(QWidget *parent, const QString &name, const QRect &geometry, const QColor &colour);
+QFrame *MakeColourPanel(QWidget *parent, const QString &name, const QColor &colour);
+
+// Draws the panel and everything on it with this opacity (0..255), as the notice windows'
+// alpha blending did.
+void SetPanelOpacity(QWidget *panel, int opacity);
+int PanelOpacity(const QWidget *panel);
 
 struct LabelLook {
     QStringList families;  // first choice first; Qt falls back when it is missing
@@ -40,22 +33,27 @@ struct LabelLook {
     QColor background;  // the panel's colour: the label paints its own background
 };
 
-// An auto-sized label at a design position. Its look is set by a style sheet of its own,
-// so the station's dark application sheet cannot repaint it.
-QLabel *MakeNoticeLabel(QWidget *parent, const QString &name, QPoint designTopLeft, const LabelLook &look, double scale);
+// The labels of a notice panel, at design places and sizes. Each is sized to its text, as
+// an auto-sized label; a text that would run past its panel's right edge gets smaller
+// letters instead of being cut.
+class PanelLabels {
+public:
+    QLabel *Make(QWidget *panel, const QString &name, QPoint designTopLeft, const LabelLook &look);
+    // Places and sizes every label for this scale (design pixels to screen pixels).
+    void LayOut(double scale);
 
-// Sets the text and grows the label to it, as an auto-sized label does.
-void SetLabelText(QLabel *label, const QString &text);
+private:
+    struct Entry {
+        QLabel *label;
+        QPoint designTopLeft;
+        LabelLook look;
+    };
+    std::vector<Entry> m_entries;
+};
 
-// Only the listed child rectangles of the window are seen and hit; everything else lets
+// Only the listed child rectangles of the layer are seen and hit; everything else lets
 // taps through to the window underneath (what the colour key did).
-void MaskToPanels(QWidget *window, const QList<QWidget *> &panels);
-
-// Puts the window's centre on the centre of the main window, or of the screen while the
-// main window is not up.
-void CentreOnMainWindow(QWidget *window);
-// Where "the main window" is: an invalid rectangle while it is not shown.
-void SetCentreArea(std::function<QRect()> area);
+void MaskToPanels(QWidget *layer, const QList<QWidget *> &panels);
 
 }  // namespace Notices
 

@@ -1,28 +1,29 @@
 #pragma once
-// The full-screen notice of the protected area: one picture, closed by a tap.
+// The notice of the protected area: one picture over the whole screen, closed by a tap.
+
+#include "platform/widgets/DesignScaler.h"
+#include "platform/widgets/WindowLayer.h"
 
 #include <QString>
-#include <QWidget>
 
 class TNoticePicture;
 
-class TFEPA_Hinweis : public QWidget {
+class TFEPA_Hinweis : public TWindowLayer {
     Q_OBJECT
 public:
-    explicit TFEPA_Hinweis(QWidget *parent = nullptr);
+    TFEPA_Hinweis();
     ~TFEPA_Hinweis() override;
 
-    TNoticePicture *Image1;  // the warning sign, filling the window
+    TNoticePicture *Image1;  // the warning sign, filling the design frame
 
 public slots:
     void Image1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void LayOut() override;
 
 private:
-    void MaskToPicture();
+    TDesignScaler m_scaler{QSize(DesignWidth, DesignHeight)};
 };
 
 extern TFEPA_Hinweis *FEPA_Hinweis;

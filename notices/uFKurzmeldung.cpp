@@ -1,7 +1,5 @@
 #include "notices/uFKurzmeldung.h"
 
-#include "notices/NoticeParts.h"
-
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
@@ -12,8 +10,6 @@ namespace {
 
 const QColor kMessageYellow(255, 255, 128);
 const QColor kShadowGrey(36, 36, 36);
-// Background colour of the design, keyed out; see the error overlay.
-const QColor kColourKey(128, 128, 64);
 // The design's opacity; the first message already raises it for good.
 constexpr int kDesignOpacity = 160;
 constexpr int kMessageOpacity = 230;
@@ -24,30 +20,37 @@ Notices::LabelLook Tahoma(int pixelSize, bool bold)
     return {{QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}, pixelSize, bold, Qt::black, kMessageYellow};
 }
 
+// A rectangle of the message's own design, placed where the centred message lies in the
+// layer's design frame.
+QRect InFrame(int left, int top, int width, int height)
+{
+    const QPoint corner((TWindowLayer::DesignWidth - TFKurzmeldung::MessageWidth) / 2,
+                        (TWindowLayer::DesignHeight - TFKurzmeldung::MessageHeight) / 2);
+    return QRect(corner.x() + left, corner.y() + top, width, height);
+}
+
 }  // namespace
 
-TFKurzmeldung::TFKurzmeldung(QWidget *parent) : QWidget(parent), Timer1(new QTimer(this))
+TFKurzmeldung::TFKurzmeldung() : Timer1(new QTimer(this))
 {
     using namespace Notices;
     setObjectName(QStringLiteral("FKurzmeldung"));
-    PrepareMessageWindow(this, false, kColourKey, kDesignOpacity);
 
-    const double scale = DesignPixelScale();
-    resize(DesignRect(0, 0, 309, 119, scale).size());
-
-    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(21, 19, 272, 89, scale), kShadowGrey);
-    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(10, 11, 273, 89, scale), kMessageYellow);
+    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), kShadowGrey);
+    m_scaler.Place(JvSecretPanel2, InFrame(21, 19, 272, 89));
+    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), kMessageYellow);
+    m_scaler.Place(JvSecretPanel1, InFrame(10, 11, 273, 89));
+    SetPanelOpacity(JvSecretPanel2, kDesignOpacity);
+    SetPanelOpacity(JvSecretPanel1, kDesignOpacity);
 
     Image1 = new TNoticePicture(QStringLiteral(":/pictures/check_green.svg"), Qt::AlignLeft | Qt::AlignTop, JvSecretPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(DesignRect(185, 25, 80, 40, scale));
+    m_scaler.Place(Image1, QRect(185, 25, 80, 40));
 
-    lbl0 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lbl0"), {11, 37}, Tahoma(16, true), scale);
-    lbl1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lbl1"), {11, 65}, Tahoma(13, false), scale);
+    lbl0 = m_labels.Make(JvSecretPanel1, QStringLiteral("lbl0"), {11, 37}, Tahoma(16, true));
+    lbl1 = m_labels.Make(JvSecretPanel1, QStringLiteral("lbl1"), {11, 65}, Tahoma(13, false));
     Image1->raise();
-
-    MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
-    Notices::CentreOnMainWindow(this);
+    LayOut();
 
     Timer1->setInterval(kDisplayMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TFKurzmeldung::Timer1Timer);
@@ -60,14 +63,26 @@ void TFKurzmeldung::Start(const QString &Titel, const QString &Text1)
 {
     // Off and on again, so that a second message gets its full second.
     Timer1->stop();
-    setWindowOpacity(kMessageOpacity / 255.0);
-    Notices::SetLabelText(lbl0, Titel);
-    Notices::SetLabelText(lbl1, Text1);
-    Notices::MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
-    Notices::CentreOnMainWindow(this);
-    show();
-    raise();
+    Notices::SetPanelOpacity(JvSecretPanel2, kMessageOpacity);
+    Notices::SetPanelOpacity(JvSecretPanel1, kMessageOpacity);
+    lbl0->setText(Titel);
+    lbl1->setText(Text1);
+    ShowInFront();
+    LayOut();
     Timer1->start();
+}
+
+int TFKurzmeldung::Opacity() const
+{
+    return Notices::PanelOpacity(JvSecretPanel1);
+}
+
+void TFKurzmeldung::LayOut()
+{
+    m_scaler.Apply(this);
+    m_labels.LayOut(m_scaler.Scale());
+    Image1->raise();
+    Notices::MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
 }
 
 void TFKurzmeldung::Timer1Timer()

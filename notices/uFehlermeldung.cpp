@@ -1,7 +1,5 @@
 #include "notices/uFehlermeldung.h"
 
-#include "notices/NoticeParts.h"
-
 #include <QFrame>
 #include <QLabel>
 
@@ -11,9 +9,6 @@ namespace {
 
 const QColor kMessageRed(255, 60, 60);
 const QColor kShadowGrey(36, 36, 36);
-// The colour that the overlay's background used to be keyed out by; now the window is
-// translucent and masked, and the colour only remains as the window's palette colour.
-const QColor kColourKey(128, 128, 64);
 constexpr int kOpacity = 240;
 
 Notices::LabelLook Verdana(int pixelSize, bool bold)
@@ -23,37 +18,35 @@ Notices::LabelLook Verdana(int pixelSize, bool bold)
 
 }  // namespace
 
-TFehlermeldung::TFehlermeldung(QWidget *parent) : QWidget(parent)
+TFehlermeldung::TFehlermeldung()
 {
     using namespace Notices;
     setObjectName(QStringLiteral("Fehlermeldung"));
-    PrepareMessageWindow(this, true, kColourKey, kOpacity);
-
-    const double scale = DesignPixelScale();
-    resize(DesignRect(0, 0, 1920, 1080, scale).size());
 
     // The shadow is made first so that it lies behind the message panel.
-    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), DesignRect(731, 456, 590, 249, scale), kShadowGrey);
-    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), DesignRect(720, 448, 585, 241, scale), kMessageRed);
+    JvSecretPanel2 = MakeColourPanel(this, QStringLiteral("JvSecretPanel2"), kShadowGrey);
+    m_scaler.Place(JvSecretPanel2, QRect(731, 456, 590, 249));
+    JvSecretPanel1 = MakeColourPanel(this, QStringLiteral("JvSecretPanel1"), kMessageRed);
+    m_scaler.Place(JvSecretPanel1, QRect(720, 448, 585, 241));
+    SetPanelOpacity(JvSecretPanel2, kOpacity);
+    SetPanelOpacity(JvSecretPanel1, kOpacity);
 
     Image1 = new TNoticePicture(QStringLiteral(":/pictures/cross_red.svg"), Qt::AlignLeft | Qt::AlignTop, JvSecretPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(DesignRect(537, 16, 64, 44, scale));
+    m_scaler.Place(Image1, QRect(537, 16, 64, 44));
     Image1->setCursor(Qt::PointingHandCursor);
     connect(Image1, &TNoticePicture::clicked, this, &TFehlermeldung::Image1Click);
     connect(Image1, &TNoticePicture::doubleClicked, this, &TFehlermeldung::Image1DblClick);
 
-    lbl0 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lbl0"), {11, 37}, Verdana(19, true), scale);
-    lblText1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblText1"), {11, 65}, Verdana(13, true), scale);
-    lblText2 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblText2"), {11, 85}, Verdana(13, true), scale);
-    Label1 = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("Label1"), {13, 139}, Verdana(19, true), scale);
-    lblErrorcode = MakeNoticeLabel(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false), scale);
+    lbl0 = m_labels.Make(JvSecretPanel1, QStringLiteral("lbl0"), {11, 37}, Verdana(19, true));
+    lblText1 = m_labels.Make(JvSecretPanel1, QStringLiteral("lblText1"), {11, 65}, Verdana(13, true));
+    lblText2 = m_labels.Make(JvSecretPanel1, QStringLiteral("lblText2"), {11, 85}, Verdana(13, true));
+    Label1 = m_labels.Make(JvSecretPanel1, QStringLiteral("Label1"), {13, 139}, Verdana(19, true));
+    lblErrorcode = m_labels.Make(JvSecretPanel1, QStringLiteral("lblErrorcode"), {148, 139}, Verdana(19, false));
     setFixedTexts();
     // The cross stays on top of the labels, which are made after it.
     Image1->raise();
-
-    MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
-    Notices::CentreOnMainWindow(this);
+    LayOut();
 }
 
 TFehlermeldung::~TFehlermeldung() = default;
@@ -62,13 +55,24 @@ void TFehlermeldung::Start(const QString &Text1, const QString &Text2, const QSt
 {
     // In the language spoken when the error happened (a measured person's).
     setFixedTexts();
-    Notices::SetLabelText(lblText1, Text1);
-    Notices::SetLabelText(lblText2, Text2);
-    Notices::SetLabelText(lblErrorcode, Errorcode);
+    lblText1->setText(Text1);
+    lblText2->setText(Text2);
+    lblErrorcode->setText(Errorcode);
+    ShowInFront();
+    LayOut();
+}
+
+int TFehlermeldung::Opacity() const
+{
+    return Notices::PanelOpacity(JvSecretPanel1);
+}
+
+void TFehlermeldung::LayOut()
+{
+    m_scaler.Apply(this);
+    m_labels.LayOut(m_scaler.Scale());
+    Image1->raise();
     Notices::MaskToPanels(this, {JvSecretPanel2, JvSecretPanel1});
-    Notices::CentreOnMainWindow(this);
-    show();
-    raise();
 }
 
 void TFehlermeldung::Image1Click()
@@ -85,6 +89,6 @@ void TFehlermeldung::Image1DblClick()
 
 void TFehlermeldung::setFixedTexts()
 {
-    Notices::SetLabelText(lbl0, tr("Es ist ein Fehler aufgetreten!"));
-    Notices::SetLabelText(Label1, tr("Fehlercode:"));
+    lbl0->setText(tr("Es ist ein Fehler aufgetreten!"));
+    Label1->setText(tr("Fehlercode:"));
 }

@@ -124,9 +124,15 @@ void TApdComPort::OpenPort()
     m_port.setReadBufferSize(BufferSize);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
+        // The operating system's own words (Qt keeps the text of errno): whether the
+        // device is missing, belongs to somebody else or is held by another program.
+        const QString system = m_port.errorString();
         m_port.clearError();
-        throw EComPortError(QStringLiteral("Der Port %1 konnte nicht geöffnet werden. %2")
-                                .arg(DescribePort(m_comNumber, m_devicePath, name), ReasonOfOpenError(error)));
+        QString text = QStringLiteral("Der Port %1 konnte nicht geöffnet werden. %2")
+                           .arg(DescribePort(m_comNumber, m_devicePath, name), ReasonOfOpenError(error));
+        if (!system.isEmpty())
+            text += QStringLiteral(" (Betriebssystem: %1)").arg(system);
+        throw EComPortError(text);
     }
     // A pseudo-terminal (the simulator) has no modem lines; that is no reason to fail.
     m_port.setDataTerminalReady(true);

@@ -11,11 +11,6 @@ namespace {
 // A little more than the longest pause within a reader's run.
 constexpr int kSendOnAfterMs = int(TBadgeReader::MaxGapMs) + 20;
 
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 // A key that may belong to a reader's run: one visible character, typed once.
 bool mayBeBadge(const QKeyEvent &key)
 {
@@ -38,13 +33,23 @@ TBadgeKeyFilter::TBadgeKeyFilter(QObject *parent) : QObject(parent)
 {
     m_sendOn.setSingleShot(true);
     m_sendOn.setInterval(kSendOnAfterMs);
-    connect(&m_sendOn, &QTimer::timeout, this, [this] {
-        m_reader.Reset();
-        sendHeldOn();
-    });
+    connect(&m_sendOn, &QTimer::timeout, this, [this] { sendOnUnlessTheRunGoesOn(); });
 }
 
 TBadgeKeyFilter::~TBadgeKeyFilter() = default;
+
+void TBadgeKeyFilter::sendOnUnlessTheRunGoesOn()
+{
+    // The station may have been busy while the reader typed (a repaint, a loaded machine):
+    // keys the window system delivered meanwhile wait unread, and this timer came first.
+    // They are read now; if the run goes on with them, it is still a reader's.
+    const quint64 before = m_keysSeen;
+    QCoreApplication::processEvents();
+    if (m_keysSeen != before || m_sendOn.isActive())
+        return;
+    m_reader.Reset();
+    sendHeldOn();
+}
 
 void TBadgeKeyFilter::SetEnabled(bool enabled)
 {
@@ -71,6 +76,7 @@ bool TBadgeKeyFilter::eventFilter(QObject *watched, QEvent *event)
 
 bool TBadgeKeyFilter::keyPressed(QObject *target, QKeyEvent *key)
 {
+    ++m_keysSeen;
     // The platform's time of the key where it has one: keys queued while the station was
     // busy still show the reader's pace.
     const qint64 at = key->timestamp() != 0 ? qint64(key->timestamp()) : Clock::MonotonicMs();
@@ -81,10 +87,17 @@ bool TBadgeKeyFilter::keyPressed(QObject *target, QKeyEvent *key)
         emit badgeRead(*badge);
         return true;
     }
-    if (isEnter(key->key()) && m_reader.EndedTooLong()) {
+    if (TBadgeReader::EndsRun(key->key(), key->text()) && m_reader.EndedTooLong()) {
         dropHeld();
         m_swallowRelease = key->key();
         emit badgeTooLong();
+        return true;
+    }
+    // Shift within a run (a capital after the first character) belongs to the run: held
+    // with it, in its place, or the keys before it would go on into the field.
+    if (TBadgeReader::IsModifier(key->key()) && !m_held.empty()) {
+        hold(target, key);
+        m_sendOn.start();
         return true;
     }
     if (mayBeBadge(*key) && !m_reader.Run().isEmpty()) {

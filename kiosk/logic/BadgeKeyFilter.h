@@ -51,11 +51,13 @@ private:
     void hold(QObject *target, const QKeyEvent *key);
     void sendHeldOn();
     void dropHeld();
+    void sendOnUnlessTheRunGoesOn();
 
     TBadgeReader m_reader;
     std::vector<HeldKey> m_held;
     QTimer m_sendOn;  // no key of a run for this long: a person typed
     bool m_enabled = false;
     bool m_replaying = false;
+    quint64 m_keysSeen = 0;    // key presses looked at, to tell whether any came while waiting
     int m_swallowRelease = 0;  // the key whose release belongs to a badge's Enter
 };

@@ -2,9 +2,7 @@
 
 #include <Qt>
 
-namespace {
-
-bool isModifier(int key)
+bool TBadgeReader::IsModifier(int key)
 {
     // A reader presses Shift for capitals; such keys type nothing and take no part.
     switch (key) {
@@ -21,6 +19,8 @@ bool isModifier(int key)
     }
 }
 
+namespace {
+
 // One visible character: what badge numbers are made of (digits, letters, dashes ...).
 bool isBadgeCharacter(const QString &text)
 {
@@ -29,9 +29,16 @@ bool isBadgeCharacter(const QString &text)
 
 }  // namespace
 
+bool TBadgeReader::EndsRun(int key, const QString &text)
+{
+    // Enter on the main keys or the keypad; or a line feed: `xdotool type` and readers set
+    // to end with LF send the Linefeed key, which Qt knows by its text alone.
+    return key == Qt::Key_Return || key == Qt::Key_Enter || text == QLatin1String("\n") || text == QLatin1String("\r");
+}
+
 std::optional<QString> TBadgeReader::KeyPressed(int key, const QString &text, bool autoRepeat, qint64 atMs)
 {
-    if (isModifier(key))
+    if (IsModifier(key))
         return std::nullopt;
     const bool inTime = !m_run.isEmpty() && atMs >= m_lastMs && atMs - m_lastMs <= MaxGapMs;
     m_endedTooLong = false;
@@ -39,7 +46,7 @@ std::optional<QString> TBadgeReader::KeyPressed(int key, const QString &text, bo
         Reset();  // a key held down is a person
         return std::nullopt;
     }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (EndsRun(key, text)) {
         std::optional<QString> badge;
         if (inTime && !m_overlong && m_run.size() >= MinLength)
             badge = m_run;

@@ -24,6 +24,11 @@ public:
     // the key types. Returns the number when this key ended a reader's run.
     std::optional<QString> KeyPressed(int key, const QString &text, bool autoRepeat, qint64 atMs);
 
+    // Shift and the like: they type nothing and take no part in a run.
+    static bool IsModifier(int key);
+    // The key that ends a reader's run.
+    static bool EndsRun(int key, const QString &text);
+
     // Forgets a run begun (a measurement opened, a box came up).
     void Reset();
 

@@ -4,6 +4,7 @@
 #include "platform/ComPort.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
+#include "platform/StationLog.h"
 
 #include <QSerialPortInfo>
 #include <QStringList>
@@ -100,7 +101,17 @@ bool TTesterPort::Open(bool reportFailure)
         Zeile.Clear();
         m_failedAtMs = -1;
         m_wasOpen = true;
-    } catch (const Exception &) {
+        if (!m_loggedFailure.isEmpty())
+            StationLog::Write(QStringLiteral("Testgerät: der Port %1 ist offen.").arg(m_port.PortName()));
+        m_loggedFailure.clear();
+    } catch (const Exception &e) {
+        // Why, in the log: once for every new reason, not at every retry.
+        const QString reason = DescribeException(e);
+        if (reason != m_loggedFailure) {
+            m_loggedFailure = reason;
+            StationLog::Write(QStringLiteral("Testgerät: %1").arg(reason));
+        }
+        // The pause before the next try counts from here.
         m_failedAtMs = Clock::MonotonicMs();
         if (reportFailure)
             emit openFailed();

@@ -87,4 +87,5 @@ private:
     bool m_wasOpen = false;    // open earlier in this measurement: a loss is told quietly
     bool m_chosen = false;     // COM 0: a port was picked for this measurement
     qint64 m_failedAtMs = -1;  // monotonic; when opening last failed
+    QString m_loggedFailure;   // the reason of the last failure to open written to the log
 };

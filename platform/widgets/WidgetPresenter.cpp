@@ -1,39 +1,33 @@
 #include "platform/widgets/WidgetPresenter.h"
 
 #include "platform/Dialogs.h"
-#include "platform/widgets/ChoiceDialog.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "platform/widgets/StationBox.h"
 
 namespace Dialogs {
 namespace {
 
+// Every box is a layer over the station's window in front (see TWindowLayer): placed in
+// the middle of the screen and scaled to it on any platform, where a window of its own
+// would be put at the top left or over the whole screen by a Wayland compositor.
 class WidgetPresenter : public Presenter {
 public:
     void Show(const Box &box) override
     {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        if (box.kind == Kind::Warning)
-            icon = QMessageBox::Warning;
-        else if (box.kind == Kind::Error)
-            icon = QMessageBox::Critical;
-        QMessageBox dialog(icon, box.caption, box.text, QMessageBox::Ok, QApplication::activeWindow());
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        dialog.exec();
+        TStationBox dialog(box.caption, box.text, {QStringLiteral("OK")});
+        dialog.Exec();
     }
 
     bool Ask(const Box &box) override
     {
-        QMessageBox dialog(QMessageBox::Question, box.caption, box.text, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        return dialog.exec() == QMessageBox::Yes;
+        // The captions the station has always shown (docs/Meldungen.md, B5).
+        TStationBox dialog(box.caption, box.text, {QStringLiteral("No"), QStringLiteral("Yes")});
+        return dialog.Exec() == 1;
     }
 
     int Choose(const Box &box, const QStringList &choices) override
     {
-        TChoiceDialog dialog(box.caption, box.text, choices, QApplication::activeWindow());
-        return dialog.exec() == QDialog::Accepted ? dialog.Chosen() : -1;
+        TStationBox dialog(box.caption, box.text, {QStringLiteral("Abbrechen"), QStringLiteral("Verbinden")}, choices);
+        return dialog.Exec() == 1 ? dialog.Chosen() : -1;
     }
 };
 

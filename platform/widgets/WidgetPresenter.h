@@ -3,7 +3,8 @@
 
 namespace Dialogs {
 
-// From now on boxes are shown as windows (the running station; tests record instead).
+// From now on boxes are shown over the station's window in front (the running station;
+// tests record instead).
 void UseWidgetBoxes();
 
 }  // namespace Dialogs

@@ -14,6 +14,10 @@
 #include "tests/support/StationGlobals.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -346,6 +350,52 @@ TEST_F(MainScreen, WelcomePageOnTheThirtiethTick)
     press(QStringLiteral("btnAbteilung1"));  // a press brings the grid back
     EXPECT_EQ(FMain->PageControl1->currentIndex(), 0);
     EXPECT_TRUE(FMain->Timer2->isActive());
+}
+
+TEST_F(MainScreen, WithoutTheSettingTheWelcomePageGreetsAsItAlwaysDid)
+{
+    formShow();
+    EXPECT_EQ(FMain->WelcomeText(), QStringLiteral("Herzlich Willkommen bei der Kestrovan AG"));
+    EXPECT_TRUE(FindControl<QLabel>(FMain, QStringLiteral("lblLogo"))->isHidden());
+}
+
+TEST_F(MainScreen, TheWelcomePageGreetsWithTheSitesTextAndShowsItsLogo)
+{
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(QDir(folder.path()).filePath(QStringLiteral("logo.png"))));
+    const QString greeting = QStringLiteral("Willkommen bei der Muster GmbH, Werk Süd – bitte vor dem Eintreten testen");
+    QFile settings(FDM->SettingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write(QStringLiteral("\r\n[Willkommen]\r\nText=%1\r\nLogo=logo.png\r\n").arg(greeting).toUtf8());
+    settings.close();
+    FMain->resize(1024, 768);
+    formShow();
+
+    EXPECT_EQ(FMain->WelcomeText(), greeting);
+    auto *logo = FindControl<QLabel>(FMain, QStringLiteral("lblLogo"));
+    EXPECT_FALSE(logo->isHidden());
+    ASSERT_FALSE(logo->pixmap().isNull());
+    // In its place, its aspect kept.
+    EXPECT_LE(logo->pixmap().width(), logo->width());
+    EXPECT_LE(logo->pixmap().height(), logo->height());
+    EXPECT_NEAR(double(logo->pixmap().width()) / logo->pixmap().height(), 4.0, 0.1);
+    // The long greeting fits its line on the small screen.
+    auto *welcome = FindControl<QLabel>(FMain, QStringLiteral("Label1"));
+    EXPECT_LE(QFontMetrics(welcome->font()).horizontalAdvance(greeting), welcome->width());
+    EXPECT_TRUE(FMain->StatusText().isEmpty()) << FMain->StatusText().toStdString();
+}
+
+TEST_F(MainScreen, AWelcomeLogoThatCannotBeShownIsNamedInTheStatusLine)
+{
+    QFile settings(FDM->SettingsPath);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("\r\n[Willkommen]\r\nLogo=fehlt.png\r\n");
+    settings.close();
+    formShow();
+    EXPECT_TRUE(FindControl<QLabel>(FMain, QStringLiteral("lblLogo"))->isHidden());
+    EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("[Willkommen] Logo"))) << FMain->StatusText().toStdString();
+    EXPECT_EQ(FMain->WelcomeText(), QStringLiteral("Herzlich Willkommen bei der Kestrovan AG"));
 }
 
 TEST_F(MainScreen, HeaderDoubleClickShowsTheWelcomePageOnlyFromTheGrid)

@@ -5,10 +5,12 @@
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
+#include "platform/StationLog.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,31 @@ TEST_F(TesterPortTest, AFailureToOpenIsReportedOnlyWhenThePortWasNeverOpenInThis
     port.Retry();
     EXPECT_EQ(failuresReported, 2);
     EXPECT_TRUE(port.TesterMissing());
+}
+
+TEST_F(TesterPortTest, AFailureToOpenNamesTheSystemsReasonInTheLogOnceForEachReason)
+{
+    StationLog::SetPath(folder.filePath(QStringLiteral("Schwellwacht.log")));
+    const auto log = [this] {
+        QFile file(folder.filePath(QStringLiteral("Schwellwacht.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    tester.reset();  // nothing at the path
+    begin();
+    EXPECT_FALSE(port.OpenReportingFirstFailure());
+    for (int i = 0; i < 3; ++i) {
+        Clock::Advance(TTesterPort::RetryPauseMs);
+        port.Open(false);
+    }
+    EXPECT_EQ(log().count(QStringLiteral("Testgerät: EComPortError: Der Port ")), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("(Betriebssystem: No such file or directory)"))) << log().toStdString();
+
+    // Back: the log says so once.
+    tester = std::make_unique<PseudoTerminal>();
+    tester->MakeLink(link());
+    ASSERT_TRUE(port.OpenReportingFirstFailure());
+    EXPECT_EQ(log().count(QStringLiteral("ist offen.")), 1) << log().toStdString();
+    StationLog::SetPath(QString());
 }
 
 TEST_F(TesterPortTest, UnpluggedAndPluggedInAgainItOpensByItselfAndDropsTheHalfLineOfBefore)

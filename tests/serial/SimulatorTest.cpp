@@ -7,11 +7,21 @@
 #include "tools/testgeraet/TesterSimulator.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -176,4 +186,76 @@ TEST(TesterSimulatorProgram, RefusesUnknownCommandsBeforeOpeningALine)
     EXPECT_EQ(simulator.exitCode(), 2);
     EXPECT_TRUE(simulator.readAllStandardOutput().isEmpty());
     EXPECT_FALSE(simulator.readAllStandardError().isEmpty());
+}
+
+namespace {
+
+// Opens the device as the station does (read and write, no controlling terminal) in a
+// child under another account: uid and gid of nobody, with the supplementary groups given.
+// 0 when it opened, else the system's error number.
+int OpenAsAnotherAccount(const QString &device, const std::vector<gid_t> &groups)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return -1;
+    const QByteArray path = QFile::encodeName(device);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(250);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(TesterSimulatorProgram, StartedByRootItsDeviceOpensForTheStationsAccountAsARealPortDoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root (the CI machine)";
+    const group *serial = ::getgrnam(PseudoTerminal::SerialGroup);
+    ASSERT_NE(serial, nullptr) << "the group dialout is missing";
+
+    QProcess simulator;
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"), {QStringLiteral("--bleiben")});
+    ASSERT_TRUE(simulator.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine() || simulator.state() == QProcess::NotRunning; }));
+    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &info), 0);
+    EXPECT_EQ(info.st_gid, serial->gr_gid);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+    // The station's account is in the group of the serial lines (the package puts it
+    // there): it opens the device. An account outside that group may not.
+    EXPECT_EQ(OpenAsAnotherAccount(device, {serial->gr_gid}), 0);
+    EXPECT_EQ(OpenAsAnotherAccount(device, {}), EACCES);
+
+    simulator.closeWriteChannel();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(10000));
+}
+
+TEST(TesterSimulatorProgram, StartedByTheStationsOwnAccountItsDeviceOpensForThatAccount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the simulator under another account";
+    QProcess simulator;
+    simulator.start(QStringLiteral("runuser"),
+                    {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
+                     QCoreApplication::applicationDirPath() + QStringLiteral("/schwellwacht-testgeraet"), QStringLiteral("--bleiben")});
+    ASSERT_TRUE(simulator.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return simulator.canReadLine() || simulator.state() == QProcess::NotRunning; }))
+        << simulator.readAllStandardError().toStdString();
+    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    ASSERT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString() << simulator.readAllStandardError().toStdString();
+    EXPECT_EQ(OpenAsAnotherAccount(device, {}), 0) << "nobody's own device";
+    simulator.closeWriteChannel();
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(10000));
 }

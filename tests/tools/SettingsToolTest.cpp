@@ -1,11 +1,14 @@
 // schwellwacht-einstellungen as an installer runs it: exit codes, refusals that leave
 // every file as it was, the check, and a password that never shows.
 
+#include "config/WelcomeSettings.h"
+#include "platform/IniFile.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -238,6 +241,61 @@ TEST_F(SettingsTool, CheckOfBrokenFilesNamesWhatTheStationWouldShow)
         EXPECT_EQ(r.err, line + QLatin1Char('\n'));
         EXPECT_FALSE(r.out.contains(QStringLiteral("OK")));
     }
+}
+
+TEST_F(SettingsTool, TheWelcomePagesGreetingAndLogoAreWrittenAsTheStationReadsThem)
+{
+    QImage logo(300, 80, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    const QString greeting = QStringLiteral("Willkommen bei der Muster GmbH, Werk Süd");
+
+    // The logo named relative to where the writer runs: written with its full path.
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(tool(), sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--willkommen-text"), greeting,
+                                 QStringLiteral("--willkommen-logo"), QStringLiteral("logo.png")}));
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const WelcomeSettings read = WelcomeSettings::Read(TIniFile(output));
+    EXPECT_EQ(read.Text, greeting);
+    EXPECT_EQ(read.Logo, dir.filePath(QStringLiteral("logo.png")));
+    EXPECT_TRUE(read.Problems.isEmpty());
+    EXPECT_EQ(run({QStringLiteral("--check"), output}).exitCode, 0);
+
+    // Without the options no section: the station greets as it always did.
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile})).exitCode, 0);
+    EXPECT_FALSE(contentOf(output).contains("[Willkommen]"));
+
+    // What the station would read otherwise, or a logo it cannot show, is refused.
+    const struct {
+        QStringList arguments;
+        const char *message;
+    } refused[] = {
+        {{QStringLiteral("--willkommen-text"), QStringLiteral("Willkommen\n[DB_Server]")}, "--willkommen-text enthält einen Zeilenumbruch"},
+        {{QStringLiteral("--willkommen-text"), QStringLiteral(" Willkommen")}, "--willkommen-text würde von der Station anders gelesen"},
+        {{QStringLiteral("--willkommen-text"), QStringLiteral("\"Willkommen\"")}, "--willkommen-text würde von der Station anders gelesen"},
+        {{QStringLiteral("--willkommen-logo"), dir.filePath(QStringLiteral("fehlt.png"))}, "[Willkommen] Logo: die Datei"},
+        {{QStringLiteral("--willkommen-logo"), passwordFile}, "ist kein lesbares Bild"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message);
+        const QByteArray before = contentOf(output);
+        const ToolRun r = run(sound(c.arguments + QStringList{QStringLiteral("--password-file"), passwordFile}));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(contentOf(output), before);
+    }
+
+    // A logo gone since: the check names it.
+    ASSERT_EQ(run(sound({QStringLiteral("--password-file"), passwordFile, QStringLiteral("--willkommen-logo"),
+                         dir.filePath(QStringLiteral("logo.png"))}))
+                  .exitCode,
+              0);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("logo.png"))));
+    const ToolRun check = run({QStringLiteral("--check"), output});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(check.err.contains(QStringLiteral("FEHLER: [Willkommen] Logo: die Datei"))) << check.err.toStdString();
 }
 
 TEST_F(SettingsTool, PasswordIsNeverPrintedNorWrittenInClear)

@@ -8,6 +8,8 @@
 #include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
+#include "config/WelcomeSettings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,10 @@ QList<PlainValue> plainValues(const StationSettings &s)
         values.append({"--device", kSectionTester, QStringLiteral("Geraet"), s.device});
     if (!s.station.isEmpty())
         values.append({"--station", kSectionTester, QStringLiteral("Station"), s.station});
+    if (s.willkommenText)
+        values.append({"--willkommen-text", WelcomeKeys::Willkommen, WelcomeKeys::Text, *s.willkommenText});
+    if (!s.willkommenLogo.isEmpty())
+        values.append({"--willkommen-logo", WelcomeKeys::Willkommen, WelcomeKeys::Logo, s.willkommenLogo});
     return values;
 }
 
@@ -104,6 +110,8 @@ QStringList Refusals(const StationSettings &s)
     }
     if (!refusals.isEmpty())
         return refusals;
+    // A logo the station cannot show is no logo.
+    refusals << WelcomeSettings::Read(readBack).Problems;
 
     // Last, the station's own check of the text as it would be written.
     for (const SettingsFile::Problem &problem : SettingsFile::Check(readBack)) {
@@ -138,6 +146,13 @@ QByteArray SettingsText(const StationSettings &s)
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
     text += LanguageSection(s.sprache);
+    if (s.willkommenText || !s.willkommenLogo.isEmpty()) {
+        text += QStringLiteral("\r\n[%1]\r\n").arg(WelcomeKeys::Willkommen);
+        if (s.willkommenText)
+            text += QStringLiteral("%1=%2\r\n").arg(WelcomeKeys::Text, *s.willkommenText);
+        if (!s.willkommenLogo.isEmpty())
+            text += QStringLiteral("%1=%2\r\n").arg(WelcomeKeys::Logo, s.willkommenLogo);
+    }
     text += TlsSection(s.tls);
     return text.toUtf8();
 }

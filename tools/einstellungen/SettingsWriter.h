@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // The inverse of the station's deciphering: each cipher byte is the plain byte XOR the
 // high byte of the running key, which then advances from that cipher byte.
@@ -37,7 +38,11 @@ struct StationSettings {
     EntranceSettings entrance;         // badge reader, validity window, door (all off by default)
     VerificationSettings pruefgeraet;  // the tester's check against reference resistors (off by default)
     LanguageSettings sprache;          // the language of the screens (German by default)
-    DatabaseTls tls;                   // TLS to the database (off by default: plain, as older stations)
+    // [Willkommen]: the welcome page's greeting (none: the station's own) and the site's
+    // logo (a picture file; empty: none). Written only when one of them is given.
+    std::optional<QString> willkommenText;
+    QString willkommenLogo;
+    DatabaseTls tls;  // TLS to the database (off by default: plain, as older stations)
 };
 
 // Settings the writer will not write; the message lists every reason, one a line.

@@ -7,6 +7,7 @@
 //       [--pruefer NR,NR [--sollwert-schuhe 750k] [--toleranz-schuhe 10] [--sollwert-armband 35M]
 //        [--toleranz-armband 10] [--intervall-tage 30]]
 //       [--sprache de|en|pl|tr]
+//       [--willkommen-text TEXT] [--willkommen-logo BILD]
 //       [--tls-ca CA.pem [--tls-zertifikat CERT.pem --tls-schluessel KEY.pem]]
 //   schwellwacht-einstellungen --check PATH
 //
@@ -21,13 +22,16 @@
 #include "tools/einstellungen/TlsOptions.h"
 #include "tools/einstellungen/VerificationOptions.h"
 
+#include "config/WelcomeSettings.h"
 #include "platform/Exceptions.h"
+#include "platform/IniFile.h"
 #include "platform/TerminalPassword.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -56,7 +60,14 @@ int main(int argc, char **argv)
     const QCommandLineOption station(QStringLiteral("station"),
                                      QStringLiteral("Name der Station in der Auswertung (optional, sonst der Rechnername)"),
                                      QStringLiteral("NAME"));
+    const QCommandLineOption welcomeText(QStringLiteral("willkommen-text"),
+                                         QStringLiteral("Begrüßung der Willkommensseite (Vorgabe: „%1“)").arg(WelcomeSettings::DefaultText),
+                                         QStringLiteral("text"));
+    const QCommandLineOption welcomeLogo(QStringLiteral("willkommen-logo"),
+                                         QStringLiteral("Logo des Standorts auf der Willkommensseite (PNG, JPEG oder SVG)"),
+                                         QStringLiteral("bild"));
     parser.addOptions({user, host, port, database, protocol, com, device, station, output, passwordFile, passwordStdin, check});
+    parser.addOptions({welcomeText, welcomeLogo});
     AddEntranceOptions(parser);
     AddVerificationOptions(parser);
     AddLanguageOptions(parser);
@@ -69,11 +80,12 @@ int main(int argc, char **argv)
         // The station's own reading code decides; every problem it would meet is named.
         const QList<SettingsFile::Problem> problems = CheckSettingsFile(parser.value(check));
         bool fatal = false;
-        // The entrance keys: a value the station cannot use leaves its feature off.
         QStringList tlsProblems, tlsNotes;
         CheckTlsKeys(parser.value(check), tlsProblems, tlsNotes);
+        // The entrance keys: a value the station cannot use leaves its feature off.
         for (const QString &problem : CheckEntranceKeys(parser.value(check)) + CheckVerificationKeys(parser.value(check))
-                                          + CheckLanguageKeys(parser.value(check)) + tlsProblems) {
+                                          + CheckLanguageKeys(parser.value(check))
+                                          + WelcomeSettings::Read(TIniFile(parser.value(check))).Problems + tlsProblems) {
             err << "FEHLER: " << problem << "\n";
             fatal = true;
         }
@@ -117,6 +129,11 @@ int main(int argc, char **argv)
     settings.entrance = entrance;
     settings.pruefgeraet = pruefgeraet;
     settings.sprache = sprache;
+    if (parser.isSet(welcomeText))
+        settings.willkommenText = parser.value(welcomeText);
+    // The station reads the path from wherever it runs: written as a full path.
+    if (parser.isSet(welcomeLogo) && !parser.value(welcomeLogo).isEmpty())
+        settings.willkommenLogo = QFileInfo(parser.value(welcomeLogo)).absoluteFilePath();
     settings.tls = tls;
 
     // Everything but the password is refused before anybody is asked for it.

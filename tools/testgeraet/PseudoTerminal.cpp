@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -38,6 +39,12 @@ PseudoTerminal::PseudoTerminal()
         throw EInOutError(QStringLiteral("Das Pseudo-Terminal konnte nicht freigegeben werden: %1").arg(reason));
     }
     m_slavePath = QString::fromLocal8Bit(name);
+    // Made by root the device is root's alone (grantpt: owner root, mode 620), and the
+    // station, under its own account, could not open it. It goes to the group of the
+    // serial lines instead, with the rights a real port has there (the package puts the
+    // station's account into that group).
+    if (::geteuid() == 0)
+        GiveToSerialGroup(name);
 
     m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_slave < 0) {
@@ -55,6 +62,18 @@ PseudoTerminal::PseudoTerminal()
         ::cfsetospeed(&settings, B9600);
         ::tcsetattr(m_slave, TCSANOW, &settings);
     }
+}
+
+void PseudoTerminal::GiveToSerialGroup(const char *device)
+{
+    const group *serial = ::getgrnam(SerialGroup);
+    if (!serial) {
+        m_problem = QStringLiteral("Die Gruppe %1 gibt es nicht: %2 kann nur root öffnen.").arg(QLatin1String(SerialGroup), m_slavePath);
+        return;
+    }
+    if (::chown(device, uid_t(-1), serial->gr_gid) != 0 || ::chmod(device, 0660) != 0)
+        m_problem =
+            QStringLiteral("%1 konnte nicht der Gruppe %2 gegeben werden: %3").arg(m_slavePath, QLatin1String(SerialGroup), SystemError());
 }
 
 PseudoTerminal::~PseudoTerminal()

@@ -13,8 +13,12 @@ public:
     PseudoTerminal(const PseudoTerminal &) = delete;
     PseudoTerminal &operator=(const PseudoTerminal &) = delete;
 
-    // The device the station opens, e.g. /dev/pts/3.
+    // The device the station opens, e.g. /dev/pts/3. Opened by root, it belongs to the
+    // group of the serial lines (SerialGroup) with mode 660, as a real port does.
     const QString &SlavePath() const { return m_slavePath; }
+    static constexpr const char *SerialGroup = "dialout";
+    // Why the device could not be given to that group; empty when all went well.
+    const QString &Problem() const { return m_problem; }
 
     // Writes all bytes; EInOutError when the line stays blocked for seconds (nobody
     // reads and the buffer is full) or the pseudo-terminal is gone.
@@ -32,10 +36,13 @@ public:
     const QString &LinkPath() const { return m_linkPath; }
 
 private:
+    void GiveToSerialGroup(const char *device);
+
     int m_master = -1;
     // Held open by the simulator: the line keeps its raw settings and its buffered bytes
     // while the station has the port closed.
     int m_slave = -1;
     QString m_slavePath;
     QString m_linkPath;
+    QString m_problem;
 };

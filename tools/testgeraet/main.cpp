@@ -190,6 +190,8 @@ int main(int argc, char **argv)
         std::signal(SIGHUP, StopOnSignal);
         std::printf("%s\n", QFile::encodeName(terminal.SlavePath()).constData());
         std::fflush(stdout);
+        if (!terminal.Problem().isEmpty())
+            err << "WARNUNG: " << terminal.Problem() << Qt::endl;
 
         if (withPanel) {
             TesterPanel window(terminal);
