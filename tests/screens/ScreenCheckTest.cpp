@@ -460,7 +460,9 @@ TEST_F(Screens, BoxesAndNotices)
     ExpectEverythingInsideTheScreen();
     ExpectCentredOnTheMainWindow(QRectF(InWindow(badgeNotice)).center(), "the badge's notice");
 
-    // Nobody at the station for 30 seconds: the welcome page.
+    // Nobody at the station for 30 seconds: the welcome page (its picture without the
+    // badge's notice, which goes by itself after 5 seconds).
+    EXPECT_TRUE(WaitFor([&] { return !badgeNotice->isVisible(); }, 8000)) << "the badge's notice goes by itself";
     for (int second = 0; second < 30; ++second)
         FMain->Timer2Timer();
     ASSERT_EQ(FMain->PageControl1->currentIndex(), 1);
