@@ -8,6 +8,7 @@
 #include "auswertung/PasswordHash.h"
 #include "platform/Exceptions.h"
 
+#include <QDateTime>
 #include <QDebug>
 
 #include <cmath>
@@ -15,6 +16,9 @@
 namespace {
 
 const QByteArray kLoginPath = "/anmelden";
+// The login form's token travels in this cookie (only to /anmelden) and in the form: a
+// page of another site can set neither, so it cannot log a browser into its account.
+constexpr auto kLoginCookie = "schwellwacht_anmeldung";
 
 // MariaDB's answer to a statement that ran past max_statement_time.
 constexpr int kStatementTimeout = 1969;
@@ -31,6 +35,34 @@ bool sameToken(const QByteArray &a, const QByteArray &b)
     for (qsizetype i = 0; i < a.size(); ++i)
         difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return difference == 0;
+}
+
+// host[:port] of an origin or a URL ("https://a.example:8443/x" -> "a.example:8443").
+QByteArray authorityOf(const QByteArray &url)
+{
+    const qsizetype scheme = url.indexOf("://");
+    if (scheme <= 0)
+        return {};
+    QByteArray rest = url.mid(scheme + 3);
+    for (const char end : {'/', '?', '#'})
+        if (const qsizetype at = rest.indexOf(end); at >= 0)
+            rest.truncate(at);
+    return rest.toLower();
+}
+
+// Whether the browser says the form was sent from a page of this service: Origin (or, in
+// browsers that leave it out, Referer) names the address the request went to. A client
+// that names neither (a script, curl) still needs the login token.
+bool fromOwnPage(const WebRequest &request)
+{
+    const QByteArray host = request.Header("Host").trimmed().toLower();
+    const QByteArray origin = request.Header("Origin").trimmed();
+    if (!origin.isEmpty())
+        return origin != "null" && !host.isEmpty() && authorityOf(origin) == host;
+    const QByteArray referer = request.Header("Referer").trimmed();
+    if (!referer.isEmpty())
+        return !host.isEmpty() && authorityOf(referer) == host;
+    return true;
 }
 
 QByteArray sentFormToken(const WebRequest &request)
@@ -201,8 +233,11 @@ RequestPlan AuswertungApp::Plan(const WebRequest &request) const
         const ApiGate::Plan api = ApiGate::PlanOf(request, m_settings.api);
         RequestPlan plan;
         plan.lane = api.lane == ApiLane::Read ? Lane::Pages : api.lane == ApiLane::Write ? Lane::Stammdaten : Lane::Direct;
-        plan.maxBodyBytes =
-            api.body == ApiBody::Large ? qint64(m_settings.uploadMegabytes) * 1024 * 1024 : qint64(m_settings.formKilobytes) * 1024;
+        // A large body only with a key in force (while the keys were never read, a key cannot
+        // be told from a guess: then the route's limit).
+        const bool large = api.body == ApiBody::Large
+                           && (!m_keyring.Loaded() || m_keyring.InForce(ApiGate::BearerOf(request), QDateTime::currentDateTimeUtc()));
+        plan.maxBodyBytes = large ? qint64(m_settings.uploadMegabytes) * 1024 * 1024 : qint64(m_settings.formKilobytes) * 1024;
         return plan;
     }
     const Route *route = AuswertungRoutes::Find(request.method, request.path);
@@ -342,14 +377,45 @@ WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
     return response;
 }
 
+WebResponse AuswertungApp::loginPage(const QString &message, const QString &name, int status) const
+{
+    const QByteArray token = RandomToken::Hex(32);
+    WebResponse response = LoginPage::Render(message, name, accounts()->users.isEmpty(), token, status);
+    QByteArray cookie = QByteArray(kLoginCookie) + '=' + token + "; Path=" + kLoginPath + "; HttpOnly; SameSite=Strict";
+    if (m_settings.secureCookies)
+        cookie += "; Secure";
+    response.AddHeader("Set-Cookie", cookie);
+    return response;
+}
+
+WebResponse AuswertungApp::LoginForm(const WebRequest &)
+{
+    return loginPage(QString(), QString(), 200);
+}
+
 WebResponse AuswertungApp::Login(const WebRequest &request)
 {
     const FormFields form = FormFields::Parse(request.body);
     const QString name = form.Value(QStringLiteral("name"));
+    // A login sent from another site's page (login CSRF) changes nothing, not even a
+    // session this browser has.
+    if (!fromOwnPage(request)) {
+        qWarning().noquote() << "Auswertung: Anmeldung von" << request.remoteAddress << "abgelehnt: gesendet von fremder Seite"
+                             << QString::fromLatin1(request.Header("Origin").isEmpty() ? request.Header("Referer").left(200)
+                                                                                       : request.Header("Origin").left(200));
+        return loginPage(QStringLiteral("Die Anmeldung kam von einer fremden Seite und wurde abgelehnt. "
+                                        "Bitte hier erneut anmelden."),
+                         QString(), 403);
+    }
+    if (!sameToken(form.RawValue(QLatin1String(LoginPage::TokenField)).toLatin1(), CookieValue(request.Header("Cookie"), kLoginCookie))) {
+        qWarning().noquote() << "Auswertung: Anmeldung von" << request.remoteAddress << "abgelehnt: Anmeldekennung fehlt oder passt nicht.";
+        return loginPage(QStringLiteral("Die Anmeldeseite war abgelaufen oder stammt nicht von diesem Dienst. "
+                                        "Bitte erneut anmelden."),
+                         name, 403);
+    }
     // Passwords are taken exactly as typed, blanks included.
     const QString password = form.RawValue(QStringLiteral("passwort"));
     const std::shared_ptr<const Accounts> known = accounts();
-    const bool noUsers = known->users.isEmpty();
 
     qint64 wait = 0;
     {
@@ -358,8 +424,8 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
     }
     if (wait > 0) {
         const int seconds = int(std::ceil(double(wait) / 1000.0));
-        WebResponse response = LoginPage::Render(
-            QStringLiteral("Zu viele Fehlversuche. Bitte in %1 Sekunden erneut versuchen.").arg(seconds), name, noUsers, 429);
+        WebResponse response =
+            loginPage(QStringLiteral("Zu viele Fehlversuche. Bitte in %1 Sekunden erneut versuchen.").arg(seconds), name, 429);
         response.AddHeader("Retry-After", QByteArray::number(seconds));
         return response;
     }
@@ -378,13 +444,13 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
         qWarning().noquote() << "Auswertung: Anmeldung abgelehnt für" << name.left(64) << "von" << request.remoteAddress;
         if (!spreadGuess.isEmpty())
             qWarning().noquote() << "Auswertung:" << spreadGuess;
-        return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
+        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401);
     }
     m_throttle.Succeeded(name, request.remoteAddress);
     // The password was checked against the users as they were; a change since ends the
     // sessions made with the old one, this one included.
     if (accounts()->users.value(name.toLower()) != *hash)
-        return LoginPage::Render(QStringLiteral("Benutzername oder Passwort ist falsch."), name, noUsers, 401);
+        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401);
     const QString user = known->userNames.value(name.toLower(), name);
     WebResponse response = WebResponse::Redirect(HomeOf(user));
     response.AddHeader("Set-Cookie", sessionCookie(m_sessions.Create(user, now), false));

@@ -54,6 +54,7 @@ public:
     WebResponse Refusal(int status, const WebRequest &request) const;
 
     // The routes' own work (AuswertungRoutes).
+    WebResponse LoginForm(const WebRequest &request) override;
     WebResponse Login(const WebRequest &request) override;
     WebResponse Logout(const WebRequest &request) override;
     const AuswertungSettings &Settings() const override { return m_settings; }
@@ -104,6 +105,8 @@ private:
     Viewer viewerOf(const SessionInfo &session) const;
     bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
+    // The login page with a new login token, in its form and in a cookie only the login sees.
+    WebResponse loginPage(const QString &message, const QString &name, int status) const;
     void addSecurityHeaders(WebResponse &response) const;
 
     AuswertungSettings m_settings;

@@ -31,7 +31,7 @@ namespace {
 
 WebResponse loginPage(const RouteCall &call)
 {
-    return LoginPage::Render(QString(), QString(), !call.app.HasUsers());
+    return call.app.LoginForm(call.request);
 }
 
 WebResponse login(const RouteCall &call)

@@ -41,6 +41,8 @@ enum class Access { Public, Session, Leser, Verwalter, Datenschutz };
 // What the routes need of the service (AuswertungApp); the routes know nothing more of it.
 class RouteServices {
 public:
+    // The login page with a fresh login token.
+    virtual WebResponse LoginForm(const WebRequest &request) = 0;
     virtual WebResponse Login(const WebRequest &request) = 0;
     virtual WebResponse Logout(const WebRequest &request) = 0;
     virtual const AuswertungSettings &Settings() const = 0;

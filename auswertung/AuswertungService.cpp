@@ -178,7 +178,14 @@ void AuswertungService::Answer(WebRequest request, Reply givenReply)
         return;
     }
     const bool posted = pool->Post([this, request, reply, login](TMyConnection *database) {
-        if (!database) {
+        if (request.clientGone && request.clientGone()) {
+            // Waited for a worker, and whoever asked has gone meanwhile: nothing is done.
+            qWarning().noquote() << "Auswertung:" << request.method << AuswertungApp::RouteLabel(request) << "von" << request.remoteAddress
+                                 << "– Verbindung getrennt, bevor die Arbeit begann; übersprungen.";
+            WebResponse nobody;  // goes nowhere: the connection is closed
+            nobody.status = 503;
+            reply(HttpAnswer{std::move(nobody), nullptr});
+        } else if (!database) {
             reply(HttpAnswer{m_app.Busy(request), nullptr});
         } else {
             WebResponse response = m_app.Handle(request, database);

@@ -21,6 +21,7 @@
 #include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"
 #include "platform/Exceptions.h"
+#include "platform/HeapTuning.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -89,6 +90,8 @@ void warnIfReadableByOthers(const QString &settingsFile)
 
 int main(int argc, char **argv)
 {
+    // Uploads and CSV files of many megabytes come and go: their memory goes back when freed.
+    KeepHeapNearItsUse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("schwellwacht-auswertung"));
     QCommandLineParser parser;

@@ -132,11 +132,9 @@ bool startService()
     if (!g_service->waitForStarted())
         return false;
     for (int i = 0; i < 100; ++i) {
-        const Answer login = request("POST", "/anmelden", "name=bench&passwort=" + Password.toUtf8());
+        const Answer login = ServiceHttp::Login(g_port, "bench", Password.toUtf8());
         if (login.status == 303) {
-            for (const QByteArray &line : login.head.split('\n'))
-                if (line.toLower().startsWith("set-cookie:"))
-                    g_cookie = line.mid(11).trimmed().split(';').first();
+            g_cookie = ServiceHttp::SessionCookie(login);
             return !g_cookie.isEmpty();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

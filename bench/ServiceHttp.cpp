@@ -111,3 +111,40 @@ double Percentile(std::vector<double> values, double p)
 }
 
 }  // namespace ServiceHttp
+
+namespace {
+
+QByteArray cookieOf(const QByteArray &head, const QByteArray &name)
+{
+    for (const QByteArray &line : head.split('\n'))
+        if (line.toLower().startsWith("set-cookie:")) {
+            const QByteArray cookie = line.mid(11).trimmed().split(';').first();
+            if (cookie.startsWith(name + '='))
+                return cookie;
+        }
+    return {};
+}
+
+}  // namespace
+
+namespace ServiceHttp {
+
+Answer Login(quint16 port, const QByteArray &user, const QByteArray &password)
+{
+    const Answer page = Request(port, "GET", "/anmelden");
+    const QByteArray cookie = cookieOf(page.head, "schwellwacht_anmeldung");
+    const QByteArray marker = "name=\"anmeldung\" value=\"";
+    const qsizetype at = page.body.indexOf(marker);
+    if (page.status != 200 || cookie.isEmpty() || at < 0)
+        return page;
+    const QByteArray token = page.body.mid(at + marker.size(), 64);
+    return Request(port, "POST", "/anmelden", {{"Content-Type", "application/x-www-form-urlencoded"}, {"Cookie", cookie}},
+                   "anmeldung=" + token + "&name=" + user.toPercentEncoding() + "&passwort=" + password.toPercentEncoding());
+}
+
+QByteArray SessionCookie(const Answer &answer)
+{
+    return cookieOf(answer.head, "schwellwacht_sitzung");
+}
+
+}  // namespace ServiceHttp

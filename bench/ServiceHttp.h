@@ -30,6 +30,13 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 Answer Request(quint16 port, const QByteArray &method, const QByteArray &path, const Headers &headers = {}, const QByteArray &body = {},
                qsizetype keep = 1 << 20);
 
+// A login as a browser makes it: the login page first, for its token and cookie, then the
+// form. The form's answer (303 and the session cookie when it worked).
+Answer Login(quint16 port, const QByteArray &user, const QByteArray &password);
+
+// The session cookie ("name=value") an answer sets; empty when none.
+QByteArray SessionCookie(const Answer &answer);
+
 // A port on the loopback nobody listens on now.
 quint16 FreePort();
 

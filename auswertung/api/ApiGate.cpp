@@ -223,6 +223,11 @@ WebResponse Busy()
     return response;
 }
 
+QByteArray BearerOf(const WebRequest &request)
+{
+    return bearerOf(request);
+}
+
 WebResponse TooLarge(qint64 limitBytes)
 {
     return ApiJson::Problem(

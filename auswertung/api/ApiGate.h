@@ -32,6 +32,9 @@ Plan PlanOf(const WebRequest &request, const ApiSettings &settings);
 // database: the connection of the route's lane (null on Direct, or when the lane has none).
 WebResponse Handle(const WebRequest &request, TMyConnection *database, ApiServices &services);
 
+// The key the request brings ("Authorization: Bearer …"); empty when none.
+QByteArray BearerOf(const WebRequest &request);
+
 // The route pattern of the request for the service's figures ("/api/v1/personen/{personalnummer}/status");
 // empty when the path is no route of the API.
 QString RouteLabel(const WebRequest &request);

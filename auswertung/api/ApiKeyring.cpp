@@ -64,6 +64,14 @@ bool ApiKeyring::take(const ApiKey &key, qint64 nowMs, int &retryAfterSeconds)
     return false;
 }
 
+bool ApiKeyring::InForce(const QByteArray &secret, const QDateTime &now) const
+{
+    const QByteArray digest = ApiKeySecret::Digest(secret);
+    std::lock_guard lock(m_mutex);
+    const auto found = m_byDigest.constFind(digest);
+    return found != m_byDigest.constEnd() && !found->Revoked() && !found->Expired(now);
+}
+
 KeyCheck ApiKeyring::Check(const QByteArray &secret, const QString &address, ApiScope scope, const QDateTime &now, qint64 nowMs)
 {
     KeyCheck check;

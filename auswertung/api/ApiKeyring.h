@@ -39,6 +39,9 @@ public:
     void Invalidate();
 
     KeyCheck Check(const QByteArray &secret, const QString &address, ApiScope scope, const QDateTime &now, qint64 nowMs);
+    // Whether the key is one in force (known, not revoked, not expired): nothing counted,
+    // nothing marked as used. For choosing a body limit before the body is read.
+    bool InForce(const QByteArray &secret, const QDateTime &now) const;
     // Whether the keys were ever read (a service whose database was always away knows none).
     bool Loaded() const;
 

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -288,6 +289,15 @@ struct HttpServer::Private {
     {
         handle->dispatched = true;
         watch.SetDeadline(connection, Seconds::zero());
+        // The socket stays open until the answer has gone: the library closes it only after.
+        int socket = -1;
+        if (const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+            socket = info->connect_fd;
+        if (socket >= 0)
+            handle->request.clientGone = [socket] {
+                pollfd check{socket, POLLRDHUP, 0};
+                return ::poll(&check, 1, 0) > 0 && (check.revents & (POLLRDHUP | POLLHUP | POLLERR));
+            };
         handler.Answer(handle->request, [handle](HttpAnswer answer) {
             std::lock_guard lock(handle->mutex);
             handle->answer = std::move(answer);

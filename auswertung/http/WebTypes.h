@@ -16,6 +16,9 @@ struct WebRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QString remoteAddress;
+    // Whether the client has closed its connection meanwhile (a job that waited for a
+    // worker is then not worth doing); not set outside the HTTP layer.
+    std::function<bool()> clientGone;
 
     // Header value by name, ignoring case; empty when absent.
     QByteArray Header(const QByteArray &name) const;

@@ -5,7 +5,7 @@
 
 namespace LoginPage {
 
-WebResponse Render(const QString &message, const QString &name, bool noUsers, int status)
+WebResponse Render(const QString &message, const QString &name, bool noUsers, const QByteArray &token, int status)
 {
     QString html = QStringLiteral("<div class=\"anmeldung\"><h1>Schwellwacht – Auswertung</h1>");
     if (noUsers)
@@ -16,11 +16,13 @@ WebResponse Render(const QString &message, const QString &name, bool noUsers, in
         html += QStringLiteral("<div class=\"fehler\" role=\"alert\" id=\"meldung\"><p>%1</p></div>").arg(HtmlEscape(message));
     html += QStringLiteral(
                 "<form method=\"post\" action=\"/anmelden\">"
+                "<input type=\"hidden\" name=\"%4\" value=\"%5\">"
                 "<label>Benutzer <input name=\"name\" autocomplete=\"username\" required value=\"%1\"%2></label>"
                 "<label>Passwort <input type=\"password\" name=\"passwort\" autocomplete=\"current-password\" required%3></label>"
                 "<button type=\"submit\">Anmelden</button></form></div>")
                 .arg(HtmlEscape(name), name.isEmpty() ? QStringLiteral(" autofocus") : QString(),
-                     name.isEmpty() ? QString() : QStringLiteral(" autofocus"));
+                     name.isEmpty() ? QString() : QStringLiteral(" autofocus"), QLatin1String(TokenField),
+                     HtmlEscape(QString::fromLatin1(token)));
     PageParts parts;
     parts.title = QStringLiteral("Anmelden");
     parts.html = html;

@@ -49,33 +49,34 @@ AbsenceImportPlan Plan(TMyConnection &connection, const QByteArray &file)
         plan.problems << QStringLiteral("Die Datei ist größer als %1 MB.").arg(MaxBytes / (1024 * 1024));
         return plan;
     }
-    const CsvTable table = CsvReader::Read(file);
-    if (const QString problem = table.Problem(); !problem.isEmpty()) {
-        plan.problems << problem;
-        return plan;
-    }
-    const int number = table.Column(QStringLiteral("Personalnummer"));
-    const int von = table.Column(QStringLiteral("von"));
-    const int bis = table.Column(QStringLiteral("bis"));
-    const int art = table.Column(QStringLiteral("Art"));
+    // Record by record: the file's records are never held all at once.
+    CsvTable table;
+    int number = -1, von = -1, bis = -1, art = -1;
     QStringList missing;
-    const std::pair<int, const char *> columns[] = {{number, "Personalnummer"}, {von, "von"}, {bis, "bis"}, {art, "Art"}};
-    for (const auto &[column, name] : columns)
-        if (column < 0)
-            missing << QString::fromUtf8(name);
-    if (!missing.isEmpty()) {
-        plan.problems << QStringLiteral("In der Kopfzeile fehlt: %1. Erwartet wird die Kopfzeile „Personalnummer;von;bis;Art“.")
-                             .arg(missing.join(QStringLiteral(", ")));
-        return plan;
-    }
-    if (table.records.isEmpty()) {
-        plan.problems << QStringLiteral("Die Datei enthält keine Zeilen unter der Kopfzeile.");
-        return plan;
-    }
-
-    const QHash<QString, PersonRef> people = peopleByNumber(connection);
-    QHash<int, QList<Absence>> absences = AbsenceStore::ActiveByPerson(connection);
-    for (const CsvRecord &record : table.records) {
+    const auto findColumns = [&] {
+        number = table.Column(QStringLiteral("Personalnummer"));
+        von = table.Column(QStringLiteral("von"));
+        bis = table.Column(QStringLiteral("bis"));
+        art = table.Column(QStringLiteral("Art"));
+        const std::pair<int, const char *> columns[] = {{number, "Personalnummer"}, {von, "von"}, {bis, "bis"}, {art, "Art"}};
+        for (const auto &[column, name] : columns)
+            if (column < 0)
+                missing << QString::fromUtf8(name);
+        return missing.isEmpty();
+    };
+    bool started = false;
+    QHash<QString, PersonRef> people;
+    QHash<int, QList<Absence>> absences;
+    CsvReader::ForEach(file, table, [&](const CsvRecord &record) {
+        if (!started) {
+            started = true;
+            if (findColumns()) {
+                people = peopleByNumber(connection);
+                absences = AbsenceStore::ActiveByPerson(connection);
+            }
+        }
+        if (!missing.isEmpty())
+            return true;  // read to the end, unkept: a quote never closed is the first thing to tell
         AbsenceImportLine line;
         line.line = record.line;
         line.personalnummer = CsvTable::Cell(record, number);
@@ -122,7 +123,23 @@ AbsenceImportPlan Plan(TMyConnection &connection, const QByteArray &file)
         } else {
             plan.added << line;
         }
-    }
+        return true;
+    });
+    // The whole file refused: whatever the rows before the fault gave counts for nothing.
+    const auto refused = [](const QString &problem) {
+        AbsenceImportPlan whole;
+        whole.problems << problem;
+        return whole;
+    };
+    if (const QString problem = table.Problem(); !problem.isEmpty())
+        return refused(problem);
+    if (!started)
+        findColumns();  // a header without rows: still say which column is missing
+    if (!missing.isEmpty())
+        return refused(QStringLiteral("In der Kopfzeile fehlt: %1. Erwartet wird die Kopfzeile „Personalnummer;von;bis;Art“.")
+                           .arg(missing.join(QStringLiteral(", "))));
+    if (!started)
+        return refused(QStringLiteral("Die Datei enthält keine Zeilen unter der Kopfzeile."));
     return plan;
 }
 

@@ -91,76 +91,89 @@ QString DecodeLine(const QByteArray &line, bool *windows1252)
     return fromWindows1252(line);
 }
 
-CsvTable Read(const QByteArray &data)
+void ForEach(const QByteArray &data, CsvTable &table, const std::function<bool(const CsvRecord &)> &record)
 {
-    CsvTable table;
-    QByteArray bytes = data;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-
-    // Decoded line by line: the encoding may change from one line to the next.
-    QString text;
-    text.reserve(bytes.size());
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        text += DecodeLine(line, &table.windows1252);
-        text += QLatin1Char('\n');
-        start = end + 1;
-    }
-    table.separator = separatorOf(text.left(text.indexOf(QLatin1Char('\n'))));
-
+    table = CsvTable();
+    // Read in place: neither the bytes nor the text of the whole file are copied.
+    const qsizetype begin = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     QStringList cells;
     QString cell;
     bool quoted = false;
     int line = 1, recordLine = 1;
     bool haveHeader = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
-                    cell += c;
-                    ++i;
+    bool separatorKnown = false;
+    qsizetype start = begin;
+    while (start < data.size()) {
+        // Decoded line by line: the encoding may change from one line to the next.
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        qsizetype length = end - start;
+        if (length > 0 && data.at(start + length - 1) == '\r')
+            --length;
+        const QString text = DecodeLine(QByteArray::fromRawData(data.constData() + start, length), &table.windows1252);
+        start = end + 1;
+        if (!separatorKnown) {
+            table.separator = separatorOf(text);
+            separatorKnown = true;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (quoted) {
+                if (c == QLatin1Char('"')) {
+                    if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                        cell += c;
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
                 } else {
-                    quoted = false;
+                    cell += c;
                 }
+            } else if (c == QLatin1Char('"')) {
+                quoted = true;
+            } else if (c == table.separator) {
+                cells << cell.trimmed();
+                cell.clear();
             } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
                 cell += c;
             }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == table.separator) {
-            cells << cell.trimmed();
-            cell.clear();
-        } else if (c == QLatin1Char('\n')) {
-            cells << cell.trimmed();
-            cell.clear();
-            if (!blank(cells)) {
-                if (haveHeader) {
-                    table.records.append(CsvRecord{recordLine, cells});
-                } else {
-                    table.header = cells;
-                    haveHeader = true;
-                }
-            }
-            cells.clear();
-            ++line;
-            recordLine = line;
-        } else {
-            cell += c;
         }
+        if (quoted) {
+            // A line break inside quotes belongs to the cell.
+            cell += QLatin1Char('\n');
+            ++line;
+            continue;
+        }
+        cells << cell.trimmed();
+        cell.clear();
+        if (!blank(cells)) {
+            if (haveHeader) {
+                if (!record(CsvRecord{recordLine, cells}))
+                    return;
+            } else {
+                table.header = cells;
+                haveHeader = true;
+            }
+        }
+        cells.clear();
+        ++line;
+        recordLine = line;
     }
     // A quote left open at the end swallowed every line after it: no record is guessed.
     if (quoted)
         table.unclosedQuoteLine = recordLine;
+}
+
+CsvTable Read(const QByteArray &data)
+{
+    CsvTable table;
+    QList<CsvRecord> records;
+    ForEach(data, table, [&](const CsvRecord &record) {
+        records.append(record);
+        return true;
+    });
+    table.records = std::move(records);
     return table;
 }
 

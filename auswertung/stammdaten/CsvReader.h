@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct CsvRecord {
     int line = 0;  // the file's line the record starts on (the header is line 1)
     QStringList cells;
@@ -38,6 +40,11 @@ struct CsvTable {
 namespace CsvReader {
 
 CsvTable Read(const QByteArray &data);
+// The same, record by record, without holding the file's records or its text: table gets
+// the separator, header and encoding (its records stay empty), record each record as it is
+// read (returning false stops the reading). A quote never closed is told in table after
+// the records before it were handed on (Problem() then refuses the file).
+void ForEach(const QByteArray &data, CsvTable &table, const std::function<bool(const CsvRecord &)> &record);
 // One line of bytes as text: UTF-8 when it is valid, else Windows-1252.
 QString DecodeLine(const QByteArray &line, bool *windows1252 = nullptr);
 

@@ -66,50 +66,52 @@ std::optional<bool> YesNo(const QString &text)
 
 ImportRows Read(const QByteArray &csv)
 {
-    ImportRows result;
-    const CsvTable table = CsvReader::Read(csv);
-    if (const QString problem = table.Problem(); !problem.isEmpty()) {
-        result.problem = problem;
-        return result;
-    }
-    if (table.header.isEmpty()) {
-        result.problem = QStringLiteral("Die Datei ist leer (keine Kopfzeile).");
-        return result;
-    }
-    if (table.records.size() > MaxRows) {
-        result.problem = QStringLiteral("Die Datei hat mehr als %1 Zeilen; bitte in kleineren Teilen einlesen.").arg(MaxRows);
-        return result;
-    }
-    result.windows1252 = table.windows1252;
-
+    // Record by record: only the rows found (the preview) are kept, never the whole file
+    // as text and cells (a 19 MB file took some 570 MB that way).
+    ImportRows refused;
+    CsvTable table;
     int index[ColumnCount];
     std::fill(std::begin(index), std::end(index), -1);
-    for (int i = 0; i < table.header.size(); ++i) {
-        const int column = columnOf(table.header.at(i));
-        if (column >= 0 && index[column] < 0)
-            index[column] = i;
-    }
-    QStringList missing;
-    for (int c = Personalnummer; c <= EsdTest; ++c)
-        if (index[c] < 0)
-            missing << QString::fromLatin1(kColumnNames[c]);
-    if (!missing.isEmpty()) {
-        result.problem = QStringLiteral(
-                             "In der Kopfzeile fehlt %1 %2. Erwartet: Personalnummer, Nachname, Vorname, Abteilung, Loginname, "
-                             "ESD-Test und wahlweise Foto und Sprache (Trennzeichen „;“ oder „,“).")
-                             .arg(missing.size() == 1 ? QStringLiteral("die Spalte") : QStringLiteral("die Spalten"),
-                                  missing.join(QStringLiteral(", ")));
-        return result;
-    }
-    result.hasPhotoColumn = index[Foto] >= 0;
-    result.hasLanguageColumn = index[Sprache] >= 0;
     int needed = 0;
-    for (const int i : index)
-        needed = std::max(needed, i + 1);
-
+    bool columnsRead = false;
+    int count = 0;
     ImportRowChecker checker;
-    checker.Result() = result;
-    for (const CsvRecord &record : table.records) {
+    // The header's columns, once, before the first row; false when one is missing.
+    const auto readColumns = [&] {
+        columnsRead = true;
+        for (int i = 0; i < table.header.size(); ++i) {
+            const int column = columnOf(table.header.at(i));
+            if (column >= 0 && index[column] < 0)
+                index[column] = i;
+        }
+        QStringList missing;
+        for (int c = Personalnummer; c <= EsdTest; ++c)
+            if (index[c] < 0)
+                missing << QString::fromLatin1(kColumnNames[c]);
+        if (!missing.isEmpty()) {
+            refused.problem = QStringLiteral(
+                                  "In der Kopfzeile fehlt %1 %2. Erwartet: Personalnummer, Nachname, Vorname, Abteilung, Loginname, "
+                                  "ESD-Test und wahlweise Foto und Sprache (Trennzeichen „;“ oder „,“).")
+                                  .arg(missing.size() == 1 ? QStringLiteral("die Spalte") : QStringLiteral("die Spalten"),
+                                       missing.join(QStringLiteral(", ")));
+            return false;
+        }
+        checker.Result().hasPhotoColumn = index[Foto] >= 0;
+        checker.Result().hasLanguageColumn = index[Sprache] >= 0;
+        for (const int i : index)
+            needed = std::max(needed, i + 1);
+        return true;
+    };
+    CsvReader::ForEach(csv, table, [&](const CsvRecord &record) {
+        // A file refused as a whole is still read to its end, unkept: a quote never closed
+        // is the first thing to tell.
+        if (!refused.problem.isEmpty() || (!columnsRead && !readColumns()))
+            return true;
+        if (++count > MaxRows) {
+            refused.problem = QStringLiteral("Die Datei hat mehr als %1 Zeilen; bitte in kleineren Teilen einlesen.").arg(MaxRows);
+            checker = ImportRowChecker();
+            return true;
+        }
         const auto cell = [&](Column c) { return index[c] < 0 || index[c] >= record.cells.size() ? QString() : record.cells.at(index[c]); };
         ImportCells cells;
         cells.personalnummer = cell(Personalnummer);
@@ -120,13 +122,26 @@ ImportRows Read(const QByteArray &csv)
         cells.esdTest = cell(EsdTest);
         cells.foto = cell(Foto);
         cells.sprache = cell(Sprache);
-        cells.hasSprache = result.hasLanguageColumn;
+        cells.hasSprache = index[Sprache] >= 0;
         QStringList reasons;
         if (record.cells.size() < needed)
             reasons << QStringLiteral("die Zeile hat %1 statt %2 Spalten").arg(record.cells.size()).arg(needed);
         checker.Add(record.line, cells, reasons);
+        return true;
+    });
+    if (const QString problem = table.Problem(); !problem.isEmpty()) {
+        refused.problem = problem;
+        return refused;
     }
-    return checker.Result();
+    if (table.header.isEmpty()) {
+        refused.problem = QStringLiteral("Die Datei ist leer (keine Kopfzeile).");
+        return refused;
+    }
+    if (!refused.problem.isEmpty() || (!columnsRead && !readColumns()))
+        return refused;
+    ImportRows result = std::move(checker.Result());
+    result.windows1252 = table.windows1252;
+    return result;
 }
 
 }  // namespace ImportRowsReader

@@ -1,6 +1,7 @@
 #include "auswertung/stammdaten/PhotoPreparation.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -73,6 +74,50 @@ bool JpegComplete(const QByteArray &data)
     return false;
 }
 
+QByteArray FormatOf(const QByteArray &data)
+{
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return "png";
+    // HEIF: a "ftyp" box first, with a brand of HEVC pictures.
+    static const QList<QByteArray> heifBrands = {"heic", "heix", "mif1", "msf1", "hevc", "hevx"};
+    if (data.size() >= 12 && data.mid(4, 4) == "ftyp" && heifBrands.contains(data.mid(8, 4))
+        && QImageReader::supportedImageFormats().contains("heic"))
+        return "heic";
+    return {};
+}
+
+int JpegScans(const QByteArray &data, int stopAfter)
+{
+    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(data.at(i)); };
+    int scans = 0;
+    qsizetype at = 2;
+    while (at + 4 <= data.size() && scans <= stopAfter) {
+        if (byte(at) != 0xFF)
+            return scans;
+        const unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9)
+            break;  // end of the picture
+        const qsizetype length = (qsizetype(byte(at + 2)) << 8) | byte(at + 3);
+        if (length < 2)
+            return scans;
+        at += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        ++scans;
+        // The scan's data runs to the next marker (stuffed 0xFF 0x00 and restart markers
+        // belong to it).
+        while (at + 1 < data.size() && !(byte(at) == 0xFF && byte(at + 1) != 0x00 && (byte(at + 1) < 0xD0 || byte(at + 1) > 0xD7)))
+            ++at;
+    }
+    return scans;
+}
+
 PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
 {
     if (data.isEmpty())
@@ -81,10 +126,24 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
         return refused(QStringLiteral("Die Datei ist %1 MB groß; höchstens %2 MB sind erlaubt.")
                            .arg(QString::number(double(data.size()) / (1024 * 1024), 'f', 1))
                            .arg(MaxBytes / (1024 * 1024)));
+    const QByteArray format = FormatOf(data);
+    if (format.isEmpty())
+        return refused(QStringLiteral("Die Datei ist kein JPEG- oder PNG-Bild (erkannt am Inhalt, nicht am Namen; erlaubt: %1). "
+                                      "SVG, GIF und andere Formate nimmt die Auswertung nicht an.")
+                           .arg(formatsText()));
+    if (format == "jpeg") {
+        const int scans = JpegScans(data);
+        if (scans > MaxScans)
+            return refused(QStringLiteral("Das JPEG ist in mehr als %1 Durchgängen gespeichert (progressiv); höchstens %1 sind "
+                                          "erlaubt. Bitte das Bild als normales JPEG speichern oder ein Foto der Kamera nehmen.")
+                               .arg(MaxScans));
+    }
     QByteArray bytes = data;  // QBuffer wants a non-const array; this shares the data
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // The format found above, never another one Qt would guess from the bytes.
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!reader.canRead() || !stored.isValid())
@@ -96,6 +155,17 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
                            .arg(stored.height())
                            .arg(QString::number(double(pixels) / 1e6, 'f', 0))
                            .arg(MaxPixels / 1'000'000));
+    // What the decoder holds before it scales: four bytes a pixel, eight for a PNG of 16 bits.
+    const int bytesPerPixel = format == "png" && data.size() > 24 && static_cast<unsigned char>(data.at(24)) == 16 ? 8 : 4;
+    if (format != "jpeg" && pixels * bytesPerPixel > MaxDecodedBytes)
+        return refused(QStringLiteral("Das Bild braucht entpackt %1 MB (%2 Megapixel%3); höchstens %4 MB sind erlaubt. Bitte kleiner%5 "
+                                      "speichern.")
+                           .arg(pixels * bytesPerPixel / (1024 * 1024))
+                           .arg(QString::number(double(pixels) / 1e6, 'f', 0))
+                           .arg(bytesPerPixel == 8 ? QStringLiteral(" mit 16 Bit je Farbe") : QString())
+                           .arg(MaxDecodedBytes / (1024 * 1024))
+                           .arg(bytesPerPixel == 8 ? QStringLiteral(" oder mit 8 Bit je Farbe") : QString()));
+    reader.setAllocationLimit(int(MaxDecodedBytes / (1024 * 1024)));
     if (reader.format() == "jpeg" && !JpegComplete(data))
         return refused(QStringLiteral("Das JPEG ist unvollständig (die Datei endet mitten im Bild). Bitte erneut hochladen."));
 
@@ -108,8 +178,13 @@ PreparedPhoto Prepare(const QByteArray &data, const PhotoFrame &frame)
         reader.setScaledSize(
             QSize(std::max(1, int(std::lround(stored.width() * scale))), std::max(1, int(std::lround(stored.height() * scale)))));
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refused(QStringLiteral("Das Bild ließ sich nicht lesen (%1). Bitte eine andere Datei wählen.").arg(reader.errorString()));
+    if (!reader.read(&image) || image.isNull()) {
+        // The library's own (English) reason goes to the log; the person reads German.
+        qWarning().noquote() << "Auswertung: Foto nicht lesbar –" << reader.errorString();
+        return refused(
+            QStringLiteral("Das Bild ließ sich nicht lesen (die Datei ist beschädigt oder in einer Form gespeichert, die "
+                           "die Auswertung nicht kennt). Bitte eine andere Datei wählen."));
+    }
 
     // The same part in the decoded picture's pixels.
     const double sx = image.width() / upright.width(), sy = image.height() / upright.height();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray jpegOf(const QImage &image, int quality = 90)
@@ -205,10 +207,103 @@ TEST(PhotoPreparationTest, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecodin
     EXPECT_TRUE(photo.jpeg.isEmpty());
     EXPECT_TRUE(photo.problem.contains(QStringLiteral("höchstens 50 Megapixel")) || photo.problem.contains(QStringLiteral("kein lesbares")))
         << photo.problem.toStdString();
+    // Only the header of a PNG of 6000 × 8000 with 16 bits a colour: 384 MB decoded.
+    const auto chunk = [](const QByteArray &type, const QByteArray &content) {
+        QByteArray out;
+        const auto big = [&out](quint32 v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char((v >> shift) & 0xFF);
+        };
+        big(quint32(content.size()));
+        out += type + content;
+        const QByteArray checked = type + content;
+        big(quint32(crc32(0, reinterpret_cast<const Bytef *>(checked.constData()), uInt(checked.size()))));
+        return out;
+    };
+    const QByteArray deep = QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", QByteArray::fromHex("0000177000001f40100200000000").left(13))
+                            + chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray());
+    const PreparedPhoto deepPhoto = PhotoPreparation::Prepare(deep, PhotoFrame());
+    EXPECT_TRUE(deepPhoto.problem.contains(QStringLiteral("mit 16 Bit je Farbe"))) << deepPhoto.problem.toStdString();
+    EXPECT_TRUE(deepPhoto.problem.contains(QStringLiteral("oder mit 8 Bit je Farbe"))) << deepPhoto.problem.toStdString();
     const PreparedPhoto empty = PhotoPreparation::Prepare(QByteArray(), PhotoFrame());
     EXPECT_FALSE(empty.problem.isEmpty());
     const PreparedPhoto text = PhotoPreparation::Prepare(QByteArray("<script>alert(1)</script>"), PhotoFrame());
-    EXPECT_TRUE(text.problem.contains(QStringLiteral("kein lesbares Bild"))) << text.problem.toStdString();
+    EXPECT_TRUE(text.problem.contains(QStringLiteral("kein JPEG- oder PNG-Bild"))) << text.problem.toStdString();
+}
+
+TEST(PhotoPreparationTest, OnlyJpegAndPngByTheirContentWhateverTheName)
+{
+    const QImage picture = halves(300, 400, Qt::red, Qt::blue);
+    const auto written = [&](const QImage &image, const char *format, bool progressive = false) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(image)) << format;
+        return bytes;
+    };
+    // A GIF of one pixel (Qt reads GIF but cannot write it).
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+    const QByteArray svg =
+        "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"400\">"
+        "<script>alert(1)</script><rect width=\"300\" height=\"400\" fill=\"red\"/></svg>";
+    struct Case {
+        const char *name;
+        QByteArray data;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"JPEG", jpegOf(picture), true},
+        {"progressive JPEG", written(picture, "jpeg", true), true},
+        {"PNG", written(picture, "png"), true},
+        {"PNG 16 bit", written(picture.convertToFormat(QImage::Format_RGBX64), "png"), true},
+        {"PNG 16 bit grey", written(picture.convertToFormat(QImage::Format_Grayscale16), "png"), true},
+        {"SVG", svg, false},
+        {"GIF", gif, false},
+        {"BMP", written(picture, "bmp"), false},
+        {"SVG after JPEG bytes", QByteArray("\xFF\xD8\xFF") + svg, false},
+    };
+    for (const Case &c : cases) {
+        const PreparedPhoto photo = PhotoPreparation::Prepare(c.data, PhotoFrame());
+        EXPECT_EQ(!photo.jpeg.isEmpty(), c.stored) << c.name << ": " << photo.problem.toStdString();
+        if (c.stored)
+            EXPECT_EQ(decoded(photo.jpeg).size(), QSize(300, 400)) << c.name;
+        else
+            EXPECT_FALSE(photo.problem.isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(PhotoPreparation::Prepare(svg, PhotoFrame()).problem.contains(QStringLiteral("SVG, GIF")));
+}
+
+TEST(PhotoPreparationTest, AProgressiveJpegOfManyScansIsRefusedBeforeDecoding)
+{
+    QImage picture = halves(1200, 1600, Qt::red, Qt::blue);
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    const int scans = PhotoPreparation::JpegScans(progressive);
+    EXPECT_GT(scans, 1);
+    EXPECT_LE(scans, PhotoPreparation::MaxScans);
+    EXPECT_EQ(PhotoPreparation::JpegScans(jpegOf(picture)), 1);
+
+    // The attack: the last scan's header again and again, without data, before the end.
+    const qsizetype lastScan = progressive.lastIndexOf("\xFF\xDA");
+    const int length =
+        (static_cast<unsigned char>(progressive.at(lastScan + 2)) << 8) | static_cast<unsigned char>(progressive.at(lastScan + 3));
+    const QByteArray emptyScan = progressive.mid(lastScan, 2 + length);
+    QByteArray many = progressive.left(progressive.size() - 2);
+    for (int i = 0; i < 20000; ++i)
+        many += emptyScan;
+    many += "\xFF\xD9";
+    EXPECT_GT(PhotoPreparation::JpegScans(many), PhotoPreparation::MaxScans);
+    const PreparedPhoto photo = PhotoPreparation::Prepare(many, PhotoFrame());
+    EXPECT_TRUE(photo.jpeg.isEmpty());
+    EXPECT_TRUE(photo.problem.contains(QStringLiteral("mehr als 10 Durchgängen"))) << photo.problem.toStdString();
 }
 
 TEST(MultipartTest, FieldsAndFilesOfABrowsersFormAndNothingOfABrokenOne)
@@ -230,6 +325,21 @@ TEST(MultipartTest, FieldsAndFilesOfABrowsersFormAndNothingOfABrokenOne)
                                      QByteArray("no delimiter"), body.left(body.size() - 12)})
         EXPECT_FALSE(MultipartForm::Parse(type, broken)) << broken.constData();
     EXPECT_FALSE(MultipartForm::Parse("application/x-www-form-urlencoded", body));
+}
+
+TEST(MultipartTest, AFormOfMoreThan500PartsIsNoForm)
+{
+    // Each part costs a field and its headers: a body of many tiny parts is refused whole.
+    const auto bodyOf = [](int parts) {
+        QByteArray body;
+        for (int i = 0; i < parts; ++i)
+            body += "--g\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nx\r\n";
+        return body + "--g--\r\n";
+    };
+    const std::optional<MultipartForm> full = MultipartForm::Parse("multipart/form-data; boundary=g", bodyOf(MultipartForm::MaxParts));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->Fields().Value(QStringLiteral("f499")), QStringLiteral("x"));
+    EXPECT_FALSE(MultipartForm::Parse("multipart/form-data; boundary=g", bodyOf(MultipartForm::MaxParts + 1)));
 }
 
 // ---------------------------------------------------------------- CSV reading

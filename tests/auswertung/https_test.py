@@ -3,8 +3,11 @@
 a cookie that never goes out in clear, a certificate renewed on SIGHUP without ending a
 session, and a certificate that cannot be used refused with a German text."""
 
+import base64
+import hashlib
 import http.client
 import os
+import re
 import signal
 import ssl
 import subprocess
@@ -14,7 +17,13 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import PASSWORD, ROOT, Service, free_port  # noqa: E402
+from service import PASSWORD, ROOT, VERWALTER, Service, free_port  # noqa: E402
+import browser  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+HOST = "auswertung.test"  # not localhost: the browser's camera needs HTTPS there
 
 SERVICE = None
 CERTS = None
@@ -53,7 +62,7 @@ def request(c, method, path, body=None, cookie=None):
 
 
 def login(c):
-    status, headers, _ = request(c, "POST", "/anmelden", urllib.parse.urlencode({"name": "koordinator", "passwort": PASSWORD}))
+    status, headers, _ = request(c, "POST", "/anmelden", SERVICE.login_body("koordinator", PASSWORD), cookie=SERVICE.login_cookie)
     assert status == 303, status
     return headers["Set-Cookie"]
 
@@ -147,6 +156,59 @@ class HttpsTest(unittest.TestCase):
                                         capture_output=True, text=True, timeout=30)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(reason, result.stderr)
+
+
+def spki_of(pem):
+    """What Chromium's --ignore-certificate-errors-spki-list takes: the certificate's public
+    key, SHA-256, base64 (only this key is trusted, as a site CA would make it)."""
+    key = subprocess.run(["openssl", "x509", "-in", pem, "-pubkey", "-noout"], capture_output=True, check=True).stdout
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=key, capture_output=True, check=True).stdout
+    return base64.b64encode(hashlib.sha256(der).digest()).decode()
+
+
+def new_person_in_the_browser(driver, base, surname, login):
+    browser.login(driver, base, VERWALTER, PASSWORD)
+    WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "gesamt")))
+    driver.find_element(By.CSS_SELECTOR, "nav a[href='/stammdaten']").click()
+    driver.find_element(By.LINK_TEXT, "Neuer Mitarbeiter").click()
+    driver.find_element(By.NAME, "nachname").send_keys(surname)
+    driver.find_element(By.NAME, "loginname").send_keys(login)
+    driver.find_element(By.CSS_SELECTOR, "#person button[type=submit]").click()
+    WebDriverWait(driver, 10).until(EC.presence_of_element_located((By.ID, "fotoformular")))
+    return int(re.search(r"id=(\d+)", driver.current_url).group(1))
+
+
+class CameraAtAHostNameTest(unittest.TestCase):
+    """The master-data form's camera from another device: a host name that is not localhost
+    (mapped to the loopback address for the test), Chromium's fake camera."""
+
+    def test_over_https_the_photo_is_taken_and_stored(self):
+        flags = ("--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+                 f"--host-resolver-rules=MAP {HOST} 127.0.0.1",
+                 f"--ignore-certificate-errors-spki-list={spki_of(os.path.join(CERTS, 'web.pem'))}")
+        driver = browser.start(flags=flags)
+        try:
+            base = f"https://{HOST}:{SERVICE.port}"
+            person = new_person_in_the_browser(driver, base, "Fernkamera", "fkamera")
+            self.assertTrue(driver.execute_script("return window.isSecureContext"))
+            photo = browser.take_camera_photo(driver)
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return arguments[0].naturalWidth", photo) > 0)
+            self.assertEqual(SERVICE.scalar(f"SELECT FOTO IS NOT NULL FROM MITARBEITER WHERE MITARBEITER_ID = {person}"), "1")
+        finally:
+            browser.stop(driver)
+
+    def test_over_http_the_page_says_why_the_camera_is_off(self):
+        plain = Service("httpkamera").start()
+        driver = browser.start(flags=("--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream",
+                                      f"--host-resolver-rules=MAP {HOST} 127.0.0.1"))
+        try:
+            new_person_in_the_browser(driver, f"http://{HOST}:{plain.port}", "Nahkamera", "nkamera")
+            hint = WebDriverWait(driver, 10).until(EC.visibility_of_element_located((By.ID, "kamera-hinweis")))
+            self.assertIn("nur, wenn die Seite über HTTPS", hint.text)
+            self.assertFalse(driver.find_element(By.ID, "kamera-an").is_displayed())
+        finally:
+            browser.stop(driver)
+            plain.stop()
 
 
 if __name__ == "__main__":

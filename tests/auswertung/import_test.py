@@ -11,6 +11,7 @@ import re
 import socket
 import struct
 import sys
+import threading
 import time
 import unittest
 import zlib
@@ -287,6 +288,56 @@ class ImportTest(unittest.TestCase):
         self.assertEqual(snapshot(), before)
         # A smaller preview replaces it: the service gives the memory back to the next one.
         self.assertEqual(upload(keeper, people_file(3, first=90000))[0], 200)
+
+    def test_4b_two_wide_files_of_19_mb_at_once_stay_in_bounded_memory_and_give_it_back(self):
+        # An HR export with 80 columns more than the import reads, 19 MB each, two Verwalter at once.
+        extra = 80
+        header = HEADER.rstrip("\r\n") + "".join(f";Feld{i}" for i in range(extra)) + "\r\n"
+        rows = [header]
+        for i in range(94000):
+            number = 300000 + i
+            rows.append(f"{number};Breit{i};Ida;Montage;b{number};J;" + ";x" * extra + "\r\n")
+        csv = "".join(rows).encode()
+        self.assertGreater(len(csv), 18 * 1024 * 1024)
+        self.assertLess(len(csv), 20 * 1024 * 1024)
+        keepers = [Browser(VERWALTER), Browser(VERWALTER)]
+        resident = SERVICE.resident_kb()
+        peak = [resident]
+        done = threading.Event()
+
+        def sample():
+            while not done.is_set():
+                peak[0] = max(peak[0], SERVICE.resident_kb())
+                time.sleep(0.01)
+
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        results = [None, None]
+
+        def send(n):
+            results[n] = upload(keepers[n], csv)
+
+        senders = [threading.Thread(target=send, args=(n,)) for n in range(2)]
+        for t in senders:
+            t.start()
+        for t in senders:
+            t.join()
+        done.set()
+        sampler.join()
+        for status, _, body in results:
+            self.assertEqual(status, 200, body[:2000])
+            self.assertEqual(summary(body)["neu"], 94000)
+        # The previews are replaced by small ones: the memory goes back.
+        for keeper in keepers:
+            self.assertEqual(upload(keeper, people_file(3, first=91000))[0], 200)
+        time.sleep(0.5)
+        after = SERVICE.resident_kb()
+        print(f"\n  zwei CSV zu {len(csv) / 1e6:.1f} MB gleichzeitig: Spitze +{(peak[0] - resident) / 1024:.0f} MB, "
+              f"danach +{(after - resident) / 1024:.0f} MB", file=sys.stderr)
+        # Two request bodies and their file parts (4 × 19 MB) and the two previews of 94,000 people;
+        # the whole file as text and cells is never held (it was 30 times the file).
+        self.assertLess(peak[0] - resident, 250 * 1024)
+        self.assertLess(after - resident, 50 * 1024)
 
     def test_5_people_missing_from_the_file_are_switched_off_only_when_ticked(self):
         keeper = Browser(VERWALTER)

@@ -72,9 +72,9 @@ def status_of(response):
 
 
 def session_cookie(user="koordinator"):
-    body = urllib.parse.urlencode({"name": user, "passwort": PASSWORD}).encode()
+    body = SERVICE.login_body(user, PASSWORD).encode()
     s = connect()
-    s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: t\r\nConnection: close\r\n"
+    s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: t\r\nConnection: close\r\nCookie: " + SERVICE.login_cookie.encode() + b"\r\n"
               b"Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
     response, _ = read_all(s)
     s.close()
@@ -195,10 +195,10 @@ class BodyTest(unittest.TestCase):
 
     def test_a_form_within_the_limit_is_read(self):
         # Twelve kilobytes of padding beside the fields: still a login.
-        body = urllib.parse.urlencode({"name": "koordinator", "passwort": PASSWORD, "x": "y" * 12000}).encode()
+        body = SERVICE.login_body("koordinator", PASSWORD, x="y" * 12000).encode()
         s = connect()
-        s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: t\r\nConnection: close\r\nContent-Length: "
-                  + str(len(body)).encode() + b"\r\n\r\n" + body)
+        s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: t\r\nConnection: close\r\nCookie: " + SERVICE.login_cookie.encode()
+                  + b"\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
         response, _ = read_all(s)
         s.close()
         self.assertEqual(status_of(response), 303)

@@ -37,8 +37,8 @@ def connection():
 
 def session_cookie():
     c = connection()
-    c.request("POST", "/anmelden", body=urllib.parse.urlencode({"name": "koordinator", "passwort": PASSWORD}),
-              headers={"Content-Type": "application/x-www-form-urlencoded"})
+    c.request("POST", "/anmelden", body=SERVICE.login_body("koordinator", PASSWORD),
+              headers={"Content-Type": "application/x-www-form-urlencoded", "Cookie": SERVICE.login_cookie})
     response = c.getresponse()
     response.read()
     c.close()

@@ -31,10 +31,10 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
         return None
 
 
-def request(path, data=None, cookie=None, method=None):
+def request(path, data=None, cookie=None, method=None, headers=None):
     """(status, headers, body) without following redirects."""
     opener = urllib.request.build_opener(NoRedirect)
-    req = urllib.request.Request(SERVICE.base + path, data=data, method=method)
+    req = urllib.request.Request(SERVICE.base + path, data=data, method=method, headers=headers or {})
     if cookie:
         req.add_header("Cookie", cookie)
     try:
@@ -45,15 +45,15 @@ def request(path, data=None, cookie=None, method=None):
 
 
 def login(user="koordinator", password=PASSWORD):
-    return request("/anmelden", data=urllib.parse.urlencode({"name": user, "passwort": password}).encode())
+    return request("/anmelden", data=SERVICE.login_body(user, password).encode(), cookie=SERVICE.login_cookie)
 
 
 def login_from(address, user, password):
     """Status of a login sent from the given local address (any 127.x.y.z reaches the service)."""
     connection = http.client.HTTPConnection("127.0.0.1", SERVICE.port, timeout=30, source_address=(address, 0))
     try:
-        connection.request("POST", "/anmelden", body=urllib.parse.urlencode({"name": user, "passwort": password}),
-                           headers={"Content-Type": "application/x-www-form-urlencoded"})
+        connection.request("POST", "/anmelden", body=SERVICE.login_body(user, password),
+                           headers={"Content-Type": "application/x-www-form-urlencoded", "Cookie": SERVICE.login_cookie})
         response = connection.getresponse()
         response.read()
         return response.status, response.headers
@@ -99,7 +99,8 @@ class AccessTest(unittest.TestCase):
             with self.subTest(user=user, password=password):
                 status, headers, body = login(user, password)
                 self.assertEqual(status, 401)
-                self.assertIsNone(headers["Set-Cookie"])
+                # Only a fresh token of the login form, no session.
+                self.assertFalse([c for c in headers.get_all("Set-Cookie") or [] if c.startswith("schwellwacht_sitzung")])
                 self.assertIn("Benutzername oder Passwort ist falsch.", body.decode())
 
     def test_a_login_gives_a_strict_http_only_session_that_logout_ends(self):
@@ -154,12 +155,88 @@ class AccessTest(unittest.TestCase):
         for address in addresses:
             self.assertIn(address, lines[-1])
 
+    def test_a_login_from_another_sites_page_or_without_the_login_pages_token_changes_nothing(self):
+        own = f"http://127.0.0.1:{SERVICE.port}"
+        session = session_cookie()
+        token_cookie = SERVICE.login_cookie
+        cases = [
+            # (what the browser sends beside the form, status)
+            ({"Origin": "http://boese.example"}, token_cookie, True, 403),
+            ({"Origin": "null"}, token_cookie, True, 403),
+            ({"Origin": f"http://127.0.0.1:{SERVICE.port + 1}"}, token_cookie, True, 403),
+            ({"Referer": "http://boese.example/seite.html"}, token_cookie, True, 403),
+            ({"Origin": own}, None, True, 403),                          # the token without its cookie
+            ({"Origin": own}, token_cookie, False, 403),                 # the cookie without the token
+            ({"Origin": own}, "schwellwacht_anmeldung=" + "0" * 64, True, 403),  # another token
+            ({"Origin": own}, token_cookie, True, 303),
+            ({"Referer": own + "/anmelden"}, token_cookie, True, 303),
+            ({}, token_cookie, True, 303),
+        ]
+        for headers, cookie, with_token, status in cases:
+            with self.subTest(headers=headers, cookie=cookie, with_token=with_token):
+                fields = {"name": "pruefer", "passwort": PASSWORD}
+                if with_token:
+                    fields["anmeldung"] = SERVICE.login_token
+                # The browser also sends the session it has: a refused login leaves it alone.
+                cookies = "; ".join(c for c in (session, cookie) if c)
+                got, answer, body = request("/anmelden", data=urllib.parse.urlencode(fields).encode(), cookie=cookies,
+                                            headers=headers)
+                self.assertEqual(got, status, body[:300])
+                set_cookies = answer.get_all("Set-Cookie") or []
+                if status == 403:
+                    self.assertFalse([c for c in set_cookies if c.startswith("schwellwacht_sitzung=")])
+                    self.assertTrue("fremden Seite" in body.decode() or "Anmeldeseite war abgelaufen" in body.decode())
+                else:
+                    self.assertTrue([c for c in set_cookies if c.startswith("schwellwacht_sitzung=")])
+        self.assertEqual(request("/heute", cookie=session)[0], 200)
+        self.assertIn("abgelehnt: gesendet von fremder Seite", SERVICE.log_text())
+
+    def test_the_login_page_gives_its_token_in_the_form_and_in_a_strict_cookie_for_the_login_only(self):
+        status, headers, body = request("/anmelden")
+        self.assertEqual(status, 200)
+        cookie = headers["Set-Cookie"]
+        for flag in ("schwellwacht_anmeldung=", "Path=/anmelden", "HttpOnly", "SameSite=Strict"):
+            self.assertIn(flag, cookie)
+        token = cookie.split(";")[0].split("=", 1)[1]
+        self.assertIn(f'name="anmeldung" value="{token}"', body.decode())
+
     def test_pages_forbid_foreign_scripts_and_framing(self):
         _, headers, _ = request("/anmelden")
         csp = headers["Content-Security-Policy"]
         self.assertIn("script-src 'self'", csp)
         self.assertIn("frame-ancestors 'none'", csp)
         self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+
+
+class HeaderTableTest(unittest.TestCase):
+    def test_every_answer_of_every_route_carries_the_security_headers_error_pages_included(self):
+        session = session_cookie()
+        # (method, path, cookie, body or extra headers, status)
+        cases = [
+            ("GET", "/anmelden", None, None, 200),
+            ("GET", "/static/auswertung.css", None, None, 200),
+            ("GET", "/heute", None, None, 303),
+            ("GET", "/heute", session, None, 200),
+            ("GET", "/mitarbeiter?id=2", session, None, 200),
+            ("GET", "/messungen.csv", session, None, 200),
+            ("GET", "/gibt-es-nicht", session, None, 404),
+            ("DELETE", "/heute", session, None, 405),
+            ("GET", "/stammdaten", session, None, 403),
+            ("POST", "/abmelden", session, b"formular=falsch", 403),
+            ("POST", "/anmelden", None, b"x" * (17 * 1024), 413),
+            ("POST", "/anmelden", None, b"name=a&passwort=b", 403),
+            ("GET", "/api/v1/stationen", None, None, 401),
+        ]
+        for method, path, cookie, body, status in cases:
+            with self.subTest(method=method, path=path, status=status):
+                got, headers, _ = request(path, data=body, cookie=cookie, method=method)
+                self.assertEqual(got, status)
+                self.assertIn("frame-ancestors 'none'", headers["Content-Security-Policy"] or "")
+                self.assertIn("default-src 'none'", headers["Content-Security-Policy"] or "")
+                self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+                self.assertTrue(headers["Referrer-Policy"])
+                if not path.startswith("/static/"):
+                    self.assertEqual(headers["Cache-Control"], "no-store")
 
 
 class UserFileTest(unittest.TestCase):
@@ -169,7 +246,7 @@ class UserFileTest(unittest.TestCase):
         subprocess.run([os.path.join(SERVICE.bin, "schwellwacht-auswertung"), "--einstellungen", SERVICE.settings, "--benutzer",
                         user, "--passwort-stdin"], input=password + "\n", text=True, check=True, capture_output=True)
 
-    def until(self, condition, seconds=2.5):
+    def until(self, condition, seconds=5):
         """Seconds it took until condition() held; fails after the given time."""
         started = time.monotonic()
         while not condition():
@@ -184,7 +261,8 @@ class UserFileTest(unittest.TestCase):
 
     def test_a_changed_password_ends_the_users_sessions_and_counts_at_once(self):
         self.set_password("wechsel", "altes-passwort-1")
-        self.until(lambda: login("wechsel", "altes-passwort-1")[0] == 303)
+        # Waited for in the log: trying to log in before would count as failures.
+        self.until(lambda: "Benutzer: Benutzer wechsel neu" in SERVICE.log_text())
         sessions = [self.session_of("wechsel", "altes-passwort-1") for _ in range(2)]
         other = session_cookie()
         self.set_password("wechsel", "neues-passwort-2")
@@ -198,7 +276,7 @@ class UserFileTest(unittest.TestCase):
 
     def test_a_removed_user_is_logged_out(self):
         self.set_password("entfernt", "weg-damit-123")
-        self.until(lambda: login("entfernt", "weg-damit-123")[0] == 303)
+        self.until(lambda: "Benutzer: Benutzer entfernt neu" in SERVICE.log_text())
         session = self.session_of("entfernt", "weg-damit-123")
         with open(SERVICE.settings, encoding="utf-8") as f:
             lines = [line for line in f if not line.lower().startswith("entfernt=")]

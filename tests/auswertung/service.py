@@ -6,11 +6,13 @@ the master-data grants of the guide, and one user of the role Datenschutz (DATEN
 
 import datetime
 import os
+import re
 import socket
 import subprocess
 import tempfile
 import time
 import urllib.error
+import urllib.parse
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -199,6 +201,21 @@ class Service:
                     break
                 time.sleep(0.1)
         raise RuntimeError("Der Dienst ist nicht gestartet: " + open(self.log.name, encoding="utf-8").read())
+
+    def login_form(self):
+        """The login page's token and its cookie as a browser gets them: (cookie "name=value",
+        token). Any login may send them back together."""
+        with urllib.request.urlopen(self.base + "/anmelden", timeout=30, context=self.ssl_context) as response:
+            page = response.read().decode("utf-8")
+            cookie = response.headers["Set-Cookie"].split(";")[0]
+        return cookie, re.search(r'name="anmeldung" value="([0-9a-f]+)"', page).group(1)
+
+    def login_body(self, user, password, **more):
+        """The body of a login form with the page's token; the cookie to send with it is
+        self.login_cookie."""
+        if not getattr(self, "login_cookie", None):
+            self.login_cookie, self.login_token = self.login_form()
+        return urllib.parse.urlencode({"anmeldung": self.login_token, "name": user, "passwort": password, **more})
 
     def resident_kb(self):
         """The service's resident memory in KiB."""

@@ -12,6 +12,7 @@ import re
 import socket
 import subprocess
 import sys
+import time
 import unittest
 import urllib.error
 import urllib.parse
@@ -56,8 +57,8 @@ class Browser:
     """One logged-in session: its cookie and the form token of its pages."""
 
     def __init__(self, user):
-        body = urllib.parse.urlencode({"name": user, "passwort": PASSWORD}).encode()
-        status, headers, _ = request("/anmelden", data=body)
+        body = SERVICE.login_body(user, PASSWORD).encode()
+        status, headers, _ = request("/anmelden", data=body, cookie=SERVICE.login_cookie)
         assert status == 303, status
         self.cookie = headers["Set-Cookie"].split(";")[0]
         # The role's own start page (the role Datenschutz begins at the access log).
@@ -446,6 +447,60 @@ class PhotoTest(unittest.TestCase):
         self.assertTrue(close(pixel(photo, 5, 600), (0, 128, 0)), pixel(photo, 5, 600))
         self.assertTrue(close(pixel(photo, 890, 600), (255, 255, 0)), pixel(photo, 890, 600))
 
+    def test_uploads_whose_client_has_gone_free_their_worker_instead_of_being_decoded(self):
+        keeper = Browser(VERWALTER)
+        busy = [new_person(keeper, nachname=f"Beschaeftigt{i}", loginname=f"beschaeftigt{i}") for i in range(2)]
+        gone = new_person(keeper, nachname="Weg", loginname="weg")
+        self.assertEqual(upload_photo(keeper, gone, picture("-size", "300x400", "xc:green"))[0], 303)
+        kept = stored_photo(gone)
+
+        def upload_request(pid, data):
+            fields = keeper.form_of(pid)
+            content_type, body = multipart({"formular": keeper.token, "id": str(pid), "version": fields["version"]},
+                                           {"foto": ("bild.png", data)})
+            return (f"POST /stammdaten/foto HTTP/1.1\r\nHost: x\r\nCookie: {keeper.cookie}\r\nContent-Type: {content_type}\r\n"
+                    f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n").encode() + body
+
+        # Both master-data workers busy with large pictures (a PNG is decoded whole) ...
+        large = picture("-size", "4000x6000", "gradient:red-blue", "-depth", "8", suffix="png")
+        waiting = [socket.create_connection(("127.0.0.1", SERVICE.port), timeout=60) for _ in busy]
+        for connection, pid in zip(waiting, busy):
+            connection.sendall(upload_request(pid, large))
+        # ... while twelve uploads come whose browser tab is shut right after sending.
+        request_gone = upload_request(gone, picture("-size", "600x800", "plasma:", suffix="png"))
+        skipped_before = SERVICE.log_text().count("übersprungen")
+        for _ in range(12):
+            with socket.create_connection(("127.0.0.1", SERVICE.port), timeout=30) as connection:
+                connection.sendall(request_gone)
+        for connection in waiting:
+            answer = b""
+            while True:
+                piece = connection.recv(65536)
+                if not piece:
+                    break
+                answer += piece
+            connection.close()
+            self.assertTrue(answer.startswith(b"HTTP/1.1 303"), answer[:200])
+        status, _, _ = keeper.get("/stammdaten")
+        self.assertEqual(status, 200)
+        skipped = SERVICE.log_text().count("übersprungen") - skipped_before
+        print(f"\n  12 Uploads, deren Browser weg war: {skipped} in der Warteschlange übersprungen, der Rest schon beim "
+              "Lesen beendet; keines entpackt", file=sys.stderr)
+        # None of them was decoded and stored.
+        self.assertEqual(stored_photo(gone), kept)
+
+    def test_png_of_16_bits_and_a_progressive_jpeg_are_stored(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Tiefe", loginname="tiefe")
+        for data, filename in ((picture("-size", "600x800", "gradient:red-blue", "-depth", "16", suffix="png"), "tief.png"),
+                               (picture("-size", "600x800", "gradient:gray10-gray90", "-depth", "16", "-colorspace", "Gray",
+                                        suffix="png"), "grau.png"),
+                               (picture("-size", "600x800", "plasma:", "-interlace", "JPEG"), "progressiv.jpg")):
+            with self.subTest(filename=filename):
+                status, _, body = upload_photo(keeper, pid, data, filename=filename)
+                self.assertEqual(status, 303, body[:2000])
+                self.assertEqual(jpeg_size(stored_photo(pid)), (600, 800))
+
     def test_hostile_pictures_are_refused_without_the_service_growing(self):
         keeper = Browser(VERWALTER)
         pid = new_person(keeper, nachname="Bombe", loginname="bombe")
@@ -455,13 +510,27 @@ class PhotoTest(unittest.TestCase):
         bomb = bomb_png(30000, 30000)
         self.assertLess(len(bomb), 1024 * 1024)
         before = SERVICE.resident_kb()
+        # A progressive JPEG with its last scan's header 20,000 times more, without data.
+        progressive = picture("-size", "600x800", "plasma:", "-interlace", "JPEG")
+        last = progressive.rindex(b"\xff\xda")
+        empty_scan = progressive[last:last + 2 + int.from_bytes(progressive[last + 2:last + 4], "big")]
+        scans = progressive[:-2] + empty_scan * 20000 + b"\xff\xd9"
+        svg = (b'<svg xmlns="http://www.w3.org/2000/svg" width="600" height="800"><script>alert(1)</script>'
+               b'<rect width="600" height="800" fill="red"/></svg>')
         cases = ((bomb, "bombe.png", "höchstens 50 Megapixel"),
                  (good[:len(good) // 2], "halb.jpg", "unvollständig"),
-                 (b"GIF89a kein Bild", "kein.gif", "kein lesbares Bild"),
-                 ("<script>alert(1)</script>".encode(), "x.jpg", "kein lesbares Bild"))
+                 (b"GIF89a kein Bild", "kein.gif", "kein JPEG- oder PNG-Bild"),
+                 (picture("-size", "600x800", "plasma:", suffix="gif"), "bild.gif", "SVG, GIF und andere Formate"),
+                 (svg, "foto.jpg", "SVG, GIF und andere Formate"),
+                 (scans, "viele.jpg", "mehr als 10 Durchgängen"),
+                 ("<script>alert(1)</script>".encode(), "x.jpg", "kein JPEG- oder PNG-Bild"))
         for data, filename, text in cases:
             with self.subTest(filename=filename):
+                started = time.monotonic()
                 status, _, body = upload_photo(keeper, pid, data, filename=filename)
+                if filename == "viele.jpg":
+                    print(f"\n  JPEG mit 20.000 Durchgängen ({len(data) // 1024} KB) abgelehnt nach "
+                          f"{time.monotonic() - started:.2f} s", file=sys.stderr)
                 self.assertEqual(status, 422)
                 self.assertIn(text, body)
         self.assertLess(SERVICE.resident_kb() - before, 50 * 1024)
