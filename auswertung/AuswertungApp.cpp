@@ -202,7 +202,7 @@ qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 Viewer AuswertungApp::viewerOf(const SessionInfo &s) const
 {
     const UserRole role = accounts()->RoleOf(s.user);
-    return Viewer{s.user, s.formToken, role == UserRole::Verwalter, role == UserRole::Datenschutz};
+    return Viewer{s.user, s.formToken, role == UserRole::Verwalter, role == UserRole::Datenschutz, m_settings.validity.Shifts()};
 }
 
 bool AuswertungApp::mayUse(const Route &route, const SessionInfo &s) const

@@ -64,9 +64,8 @@ WebResponse databasePage(const RouteCall &call)
     if (!call.database)
         throw EMyError(QStringLiteral("Für diese Seite steht keine Datenbankverbindung bereit."));
     AuswertungQueries queries(*call.database, call.app.MeasurementTable());
-    PageContext context{call.request, FormFields::Parse(call.request.query),
-                        call.viewer,  queries,
-                        Clock::Now(), ValidityRule::Hours(call.app.Settings().validityHours)};
+    PageContext context{call.request, FormFields::Parse(call.request.query), call.viewer, queries,
+                        Clock::Now(), call.app.Settings().Validity()};
     context.recentHeute = &call.app.RecentHeute(context.AbsenceKinds());
     context.monotonicMs = call.app.MonotonicMs();
     context.settings = &call.app.Settings();

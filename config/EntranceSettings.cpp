@@ -34,17 +34,6 @@ void readBadgeReader(const TIniFile &ini, EntranceSettings &s)
         << QStringLiteral("%1: „%2“ ist weder J noch N; der Ausweisleser bleibt aus.").arg(Where(Personenerdung, Ausweisleser), *value);
 }
 
-void readValidity(const TIniFile &ini, EntranceSettings &s)
-{
-    using namespace EntranceKeys;
-    const std::optional<QString> value = ValueOf(ini, Personenerdung, Gueltigkeit);
-    if (!value || value->isEmpty())
-        return;
-    if (const std::optional<int> hours = Number(*value, 1, EntranceSettings::LongestValidityHours, Where(Personenerdung, Gueltigkeit),
-                                                QStringLiteral("grün bleibt, wer heute bestanden hat."), s.Problems))
-        s.GueltigkeitStunden = *hours;
-}
-
 void readDoor(const TIniFile &ini, EntranceSettings &s)
 {
     using namespace EntranceKeys;
@@ -95,7 +84,8 @@ EntranceSettings EntranceSettings::Read(const TIniFile &ini)
 {
     EntranceSettings s;
     readBadgeReader(ini, s);
-    readValidity(ini, s);
+    s.Gueltigkeit = ValiditySettings::Read(ini);
+    s.Problems << s.Gueltigkeit.Problems;
     readDoor(ini, s);
     return s;
 }

@@ -4,14 +4,16 @@
 //
 //   [Personenerdung]  Ausweisleser=J         a badge read at the main screen opens the
 //                                            measurement of the employee with that number
-//                     Gueltigkeit_Stunden=N  a pass keeps the frame green for N hours
-//                                            (1 to 168) instead of the calendar day
+//                     Gueltigkeit_Stunden=N, or Gueltigkeit=Schicht with Schichtbeginn
+//                                            how long a pass counts (ValiditySettings.h)
 //   [Tuer]            Host, Port (502), Spule, Impuls_ms (1000), Einheit (1)
 //                                            a pass switches this coil of a Modbus TCP
 //                                            relay module on for Impuls_ms
 //
 // A value that cannot be used leaves its feature off and is named in Problems (German,
 // for the status line, the log and the settings writer's check).
+
+#include "config/ValiditySettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,11 +39,9 @@ struct DoorSettings {
 
 struct EntranceSettings {
     bool Ausweisleser = false;
-    int GueltigkeitStunden = 0;  // 0: the calendar day counts
+    ValiditySettings Gueltigkeit;  // its problems are among Problems as well
     DoorSettings Tuer;
     QStringList Problems;
-
-    static constexpr int LongestValidityHours = 168;
 
     static EntranceSettings Read(const TIniFile &ini);
 };
@@ -49,7 +49,6 @@ struct EntranceSettings {
 namespace EntranceKeys {
 inline const QString Personenerdung = QStringLiteral("Personenerdung");
 inline const QString Ausweisleser = QStringLiteral("Ausweisleser");
-inline const QString Gueltigkeit = QStringLiteral("Gueltigkeit_Stunden");
 inline const QString Tuer = QStringLiteral("Tuer");
 inline const QString Host = QStringLiteral("Host");
 inline const QString Port = QStringLiteral("Port");

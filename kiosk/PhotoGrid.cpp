@@ -95,6 +95,7 @@ void TPhotoGrid::emptySlot(Slot &slot)
 void TPhotoGrid::ShowDepartment(const QString &department)
 {
     m_rows.clear();
+    m_department = department;
     // The notices tell what the last load of the department on screen found, all its
     // pages, nothing of an earlier department.
     m_notices.clear();
@@ -178,7 +179,8 @@ void TPhotoGrid::fillSlot(Slot &slot, const EmployeeRow &row)
     // Green also for a pass that the station knows and the server does not show yet.
     const QDateTime now = Clock::Now();
     const QDateTime localPass = m_passes ? m_passes->LatestPass(row.Id) : QDateTime();
-    const bool tested = m_validity.Valid(row.DatumEsdMessung, now) || m_validity.Valid(localPass, now);
+    const ValidityRule &rule = m_validity.For(m_department);
+    const bool tested = rule.Valid(row.DatumEsdMessung, now) || rule.Valid(localPass, now);
     const QColor colour = FrameColour(tested);
     if (PanelColour(slot.frame) != colour)
         PaintPanel(slot.frame, colour);

@@ -38,9 +38,9 @@ public:
     void UseServices(TRoster *roster, TPhotoCache *photos, const Employees::LocalPasses *passes);
     // Shown until an employee's own photo is there, and for employees without one.
     void SetPlaceholder(const QImage &picture) { m_placeholder = picture; }
-    // How long a pass keeps the frame green.
-    void SetValidity(const ValidityRule &rule) { m_validity = rule; }
-    const ValidityRule &Validity() const { return m_validity; }
+    // How long a pass keeps the frame green (the shown department's rule).
+    void SetValidity(const ValidityRules &rules) { m_validity = rules; }
+    const ValidityRules &Validity() const { return m_validity; }
 
     // Hides every slot and takes its employee id away (the pictures and colours stay).
     void Clear();
@@ -96,7 +96,8 @@ private:
     const Employees::LocalPasses *m_passes = nullptr;
     std::array<Slot, SlotCount> m_slots;
     QImage m_placeholder;
-    ValidityRule m_validity;
+    ValidityRules m_validity;
+    QString m_department;  // shown
     TGridPages m_pages;
     QList<EmployeeRow> m_rows;  // the department as last loaded, in grid order
     QStringList m_notices;

@@ -315,7 +315,7 @@ void TFMain::applySettings(const EntranceSettings &entrance, const GridSettings 
     StationLanguage::SetSite(language.Station);
     m_badgeReaderOn = entrance.Ausweisleser;
     m_badgeKeys->SetEnabled(m_badgeReaderOn);
-    panMitarbeiter->SetValidity(ValidityRule::Hours(entrance.GueltigkeitStunden));
+    panMitarbeiter->SetValidity(ValidityRules::From(entrance.Gueltigkeit));
     // The reload comes every fifth tick.
     Timer1->setInterval(std::max(1, grid.AktualisierungMs / 5));
     m_settingsProblems.clear();

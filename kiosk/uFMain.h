@@ -124,7 +124,7 @@ public:
     bool PhotosLoading() const { return m_loader.PhotosInFlight(); }
     // The grid's loader (tests and the benchmarks look at its photo store).
     TGridLoader &Loader() { return m_loader; }
-    const ValidityRule &Gueltigkeit() const { return panMitarbeiter->Validity(); }
+    const ValidityRules &Gueltigkeit() const { return panMitarbeiter->Validity(); }
     bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
 signals:

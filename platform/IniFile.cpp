@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 // The encodings an editor offers for an INI file, told apart as Windows does: a UTF-16
@@ -38,6 +40,19 @@ QString trimBlanks(const QString &s)
     while (e > b && isBlank(s.at(e - 1)))
         --e;
     return s.mid(b, e - b);
+}
+
+// A value as the profile-string interface returns it: trimmed, one pair of enclosing
+// quotes removed, cut to the longest value.
+QString valueOf(const QString &text)
+{
+    QString value = trimBlanks(text);
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    value = value.left(TIniFile::MaxValueLength);
+    if (value.isNull())
+        value = QLatin1String("");
+    return value;
 }
 
 }  // namespace
@@ -90,15 +105,34 @@ QString TIniFile::find(const QString &section, const QString &ident, bool *secti
             continue;
         if (trimBlanks(line.left(eq)).compare(ident, Qt::CaseInsensitive) != 0)
             continue;
-        QString value = trimBlanks(line.mid(eq + 1));
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) && value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        value = value.left(MaxValueLength);
-        if (value.isNull())
-            value = QLatin1String("");
-        return value;
+        return valueOf(line.mid(eq + 1));
     }
     return QString();
+}
+
+QList<QPair<QString, QString>> TIniFile::ReadSection(const QString &section) const
+{
+    QList<QPair<QString, QString>> entries;
+    bool inSection = false;
+    for (const QString &raw : m_lines) {
+        const QString line = trimBlanks(raw);
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inSection)
+                break;
+            const int close = line.indexOf(QLatin1Char(']'));
+            inSection = trimBlanks(close < 0 ? line.mid(1) : line.mid(1, close - 1)).compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QString key = trimBlanks(line.left(eq));
+        const bool known = std::any_of(entries.cbegin(), entries.cend(),
+                                       [&](const auto &entry) { return entry.first.compare(key, Qt::CaseInsensitive) == 0; });
+        if (!key.isEmpty() && !known)
+            entries.append({key, valueOf(line.mid(eq + 1))});
+    }
+    return entries;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &ident, const QString &defaultValue) const

@@ -5,6 +5,8 @@
 // a missing file, section or key yields the default.
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,9 @@ public:
     QString ReadString(const QString &section, const QString &ident, const QString &defaultValue) const;
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &ident) const;
+    // Every key of the first section of that name with its value (read as ReadString
+    // reads it), in the file's order; a key written twice counts once, the first time.
+    QList<QPair<QString, QString>> ReadSection(const QString &section) const;
 
     const QString &FileName() const { return m_fileName; }
     // False when the file is missing or cannot be read.

@@ -42,7 +42,7 @@ const char kOpenApiOperation[] = R"json({
 const char kStatusOperation[] = R"json({
   "operationId": "personStatus",
   "summary": "Darf diese Person jetzt eintreten?",
-  "description": "Gültiger ESD-Test nach der Regel der Stationen (Kalendertag oder [Personenerdung] Gueltigkeit_Stunden) und bis wann, das letzte Urteil, ob eine Abwesenheit den Tag deckt. Die Personalnummer wird genau verglichen, wie sie ein Ausweisleser liefert. Für ein Drehkreuz: Tür freigeben nur bei darfEintreten = true.",
+  "description": "Gültiger ESD-Test nach der Regel der Stationen (Kalendertag, [Personenerdung] Gueltigkeit_Stunden oder die Schicht der Abteilung) ohne nicht bestandenes Urteil danach, und bis wann, das letzte Urteil, ob eine Abwesenheit den Tag deckt. Die Personalnummer wird genau verglichen, wie sie ein Ausweisleser liefert. Für ein Drehkreuz: Tür freigeben nur bei darfEintreten = true.",
   "parameters": [{"name": "personalnummer", "in": "path", "required": true, "schema": {"type": "string", "maxLength": 50}}],
   "responses": {
     "200": {"description": "Die Auskunft", "content": {"application/json": {"schema": {"$ref": "#/components/schemas/Status"}}}},

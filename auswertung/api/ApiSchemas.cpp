@@ -27,7 +27,7 @@ const char kSchemas[] = R"json({
     "properties": {
       "personalnummer": {"type": "string"},
       "darfEintreten": {"type": "boolean", "description": "true, solange ein bestandener Test nach der Regel der Stationen gilt"},
-      "grund": {"type": "string", "enum": ["gueltig", "abgelaufen", "nie_bestanden", "ohne_esd_test"]},
+      "grund": {"type": "string", "enum": ["gueltig", "abgelaufen", "nie_bestanden", "letztes_urteil_nicht_bestanden", "ohne_esd_test", "gast"]},
       "esdTest": {"type": "boolean", "description": "ob die Person den ESD-Test macht"},
       "bestandenAm": {"oneOf": [{"$ref": "#/components/schemas/Zeit"}, {"type": "null"}]},
       "gueltigBis": {"oneOf": [{"$ref": "#/components/schemas/Zeit"}, {"type": "null"}], "description": "bis wann der Test gilt; null, wenn keiner gilt"},

@@ -3,7 +3,7 @@
 #include "auswertung/api/ApiJson.h"
 #include "auswertung/queries/PersonStatus.h"
 #include "auswertung/settings/AuswertungSettings.h"
-#include "employees/ValidityRule.h"
+#include "employees/EntryCheck.h"
 
 #include <QJsonObject>
 
@@ -27,17 +27,12 @@ WebResponse Status(const ApiCall &call)
     const PersonStatusRow &p = exact.first();
     call.personShown = p.id;
 
-    const ValidityRule rule = ValidityRule::Hours(call.services.Settings().validityHours);
-    const bool valid = p.esdTest && rule.Valid(p.lastPass, call.now);
-    QString reason;
-    if (!p.esdTest)
-        reason = QStringLiteral("ohne_esd_test");
-    else if (valid)
-        reason = QStringLiteral("gueltig");
-    else if (p.lastPass.isValid())
-        reason = QStringLiteral("abgelaufen");
-    else
-        reason = QStringLiteral("nie_bestanden");
+    // The rule of the stations' door: a valid pass of the person's department's day or
+    // shift, and no failure since.
+    const EntryCheck entry = EntryCheck::Of(EntryFacts{p.guest, p.esdTest, p.lastPass, p.lastVerdict, p.lastVerdictPassed},
+                                            call.services.Settings().Validity().For(p.abteilung), call.now);
+    const bool valid = entry.Allowed;
+    const QString reason = EntryCheck::Key(entry.Why);
 
     QJsonObject answer{
         {QStringLiteral("personalnummer"), p.personalnummer},
@@ -45,7 +40,7 @@ WebResponse Status(const ApiCall &call)
         {QStringLiteral("grund"), reason},
         {QStringLiteral("esdTest"), p.esdTest},
         {QStringLiteral("bestandenAm"), ApiJson::Time(p.lastPass)},
-        {QStringLiteral("gueltigBis"), valid ? ApiJson::Time(rule.ValidUntil(p.lastPass)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("gueltigBis"), valid ? ApiJson::Time(entry.ValidUntil) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("abwesend"), p.absentUntil.isValid()},
         {QStringLiteral("abwesendBis"), ApiJson::Date(p.absentUntil)},
         {QStringLiteral("stand"), ApiJson::Time(call.now)},

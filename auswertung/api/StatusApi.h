@@ -1,7 +1,7 @@
 #pragma once
-// GET /api/v1/personen/{personalnummer}/status: may this person enter now? A valid pass
-// (by the stations' rule, [Personenerdung] Gueltigkeit_Stunden) and until when, the last
-// verdict, whether an absence covers today (never its kind). The number is compared
+// GET /api/v1/personen/{personalnummer}/status: may this person enter now? As the
+// stations' door on a valid pass decides it (EntryCheck: a valid pass by the person's
+// department's rule and no failure since) and until when, the last verdict, whether an absence covers today (never its kind). The number is compared
 // exactly, as a badge reader's; a number that only inactive people carry is unknown.
 
 #include "auswertung/api/ApiRoute.h"

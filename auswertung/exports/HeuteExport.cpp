@@ -5,13 +5,14 @@
 
 namespace HeuteExport {
 
-QStringList Header(AbsenceKind kind)
+QStringList Header(AbsenceKind kind, bool shifts)
 {
     QStringList header{QStringLiteral("Abteilung"), QStringLiteral("Mitarbeiter-Nr."), QStringLiteral("Nachname"),
                        QStringLiteral("Vorname"), QStringLiteral("Zustand")};
     if (kind == AbsenceKind::Shown)
         header << QStringLiteral("Abwesend (Art)");
-    return header << QStringLiteral("Abwesend bis") << QStringLiteral("Letztes Urteil") << QStringLiteral("Urteile heute")
+    return header << QStringLiteral("Abwesend bis") << QStringLiteral("Letztes Urteil")
+                  << (shifts ? QStringLiteral("Urteile der Schicht") : QStringLiteral("Urteile heute"))
                   << QStringLiteral("davon nicht bestanden");
 }
 
@@ -31,9 +32,10 @@ WebResponse Csv(const PageContext &context)
     const QDate today = context.now.date();
     context.RecordView(AccessLog::HeuteCsv, 0, QStringLiteral("Tagesübersicht %1").arg(DateToStr(today)));
     const AbsenceKind kind = context.AbsenceKinds();
-    const TodayOverview overview = TodayOverview::Build(context.queries.Today(today, kind), context.now, context.validity);
+    const TodayOverview overview =
+        TodayOverview::Build(TodayOverview::Load(context.queries, context.validity, context.now, kind), context.now, context.validity);
     CsvWriter csv;
-    csv.AddRow(Header(kind));
+    csv.AddRow(Header(kind, overview.shifts));
     for (const DepartmentToday &department : overview.departments)
         for (const TodayEntry &entry : department.entries)
             csv.AddRow(Cells(entry, kind));

@@ -9,7 +9,7 @@
 
 namespace HeuteExport {
 
-QStringList Header(AbsenceKind kind);
+QStringList Header(AbsenceKind kind, bool shifts = false);
 QStringList Cells(const TodayEntry &entry, AbsenceKind kind);
 WebResponse Csv(const PageContext &context);
 

@@ -38,20 +38,24 @@ Section describe(const DepartmentToday &department, const DepartmentContact *con
     return s;
 }
 
-SummaryMail compose(const QStringList &to, const QList<Section> &sections, const QDateTime &now)
+SummaryMail compose(const QStringList &to, const QList<Section> &sections, const QDateTime &now, const QDateTime &shiftBegin)
 {
     SummaryMail mail;
     mail.to = to;
     for (const Section &s : sections)
         mail.open += s.open;
-    mail.subject =
-        mail.open == 0
-            ? QStringLiteral("Schwellwacht: Morgenübersicht %1 – alle haben bestanden").arg(DateToStr(now.date()))
-            : QStringLiteral("Schwellwacht: Morgenübersicht %1 – %2 noch nicht bestanden").arg(DateToStr(now.date())).arg(mail.open);
+    const QString what =
+        shiftBegin.isValid()
+            ? QStringLiteral("Schichtübersicht %1 %2").arg(DateToStr(shiftBegin.date()), shiftBegin.toString(QStringLiteral("hh:mm")))
+            : QStringLiteral("Morgenübersicht %1").arg(DateToStr(now.date()));
+    mail.subject = mail.open == 0 ? QStringLiteral("Schwellwacht: %1 – alle haben bestanden").arg(what)
+                                  : QStringLiteral("Schwellwacht: %1 – %2 noch nicht bestanden").arg(what).arg(mail.open);
+    const QString when = shiftBegin.isValid() ? QStringLiteral("in der Schicht seit %1").arg(shiftBegin.toString(QStringLiteral("hh:mm")))
+                                              : QStringLiteral("heute");
     mail.body = QStringLiteral(
-                    "Stand %1: wer von den gelisteten Mitarbeitern heute noch nicht bestanden hat. "
+                    "Stand %1: wer von den gelisteten Mitarbeitern %2 noch nicht bestanden hat. "
                     "Als abwesend Eingetragene zählen nicht mit; sie stehen am Ende ihrer Abteilung.\n\n")
-                    .arg(DateTimeToStr(now));
+                    .arg(DateTimeToStr(now), when);
     for (const Section &s : sections)
         mail.body += s.text + QLatin1Char('\n');
     mail.body += QStringLiteral("-- \nSchwellwacht-Auswertung\n");
@@ -61,8 +65,8 @@ SummaryMail compose(const QStringList &to, const QList<Section> &sections, const
 }  // namespace
 
 QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
-                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity,
-                         const std::function<bool(const QStringList &to)> &mayReadKinds)
+                         const QStringList &coordinator, const QDateTime &now, const ValidityRules &validity,
+                         const std::function<bool(const QStringList &to)> &mayReadKinds, const QDateTime &shiftBegin)
 {
     const TodayOverview overview = TodayOverview::Build(employees, now, validity);
 
@@ -88,14 +92,14 @@ QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QStri
         QList<Section> sections;
         for (const auto &[department, contact] : entry.second)
             sections << describe(*department, contact, withKinds);
-        mails << compose({entry.first}, sections, now);
+        mails << compose({entry.first}, sections, now, shiftBegin);
     }
     if (!rest.isEmpty()) {
         const bool withKinds = mayReadKinds(coordinator);
         QList<Section> sections;
         for (const DepartmentToday *department : rest)
             sections << describe(*department, nullptr, withKinds);
-        mails << compose(coordinator, sections, now);
+        mails << compose(coordinator, sections, now, shiftBegin);
     }
     return mails;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The morning summary: who of the listed employees has not passed yet today, per
-// department, and apart from them who is reported absent (never counted as not passed). A
+// The morning summary: who of the listed employees has not passed yet today (where shifts
+// are set: in the shift that began at shiftBegin), per department, and apart from them who
+// is reported absent (never counted as not passed). A
 // department whose responsible person has an e-mail address in the master data is told to
 // that person (one mail for all of that person's departments); every other department goes
 // into one mail to the coordinator. The kind of an absence ("krank" is health data) is
@@ -31,7 +32,7 @@ namespace MorningSummary {
 // mayReadKinds: whether all of a mail's recipients may read the kinds of absences (the
 // employees carry the kinds only when someone may).
 QList<SummaryMail> Build(const QList<TodayEmployee> &employees, const QMap<QString, DepartmentContact> &contacts,
-                         const QStringList &coordinator, const QDateTime &now, const ValidityRule &validity,
-                         const std::function<bool(const QStringList &to)> &mayReadKinds);
+                         const QStringList &coordinator, const QDateTime &now, const ValidityRules &validity,
+                         const std::function<bool(const QStringList &to)> &mayReadKinds, const QDateTime &shiftBegin = QDateTime());
 
 }  // namespace MorningSummary

@@ -20,4 +20,31 @@ bool WeeklyDue(const ReportTime &time, const QDateTime &now, const QDate &lastSe
     return now >= moment && (!lastSentWeek.isValid() || lastSentWeek < week);
 }
 
+QDateTime ShiftDue(const ValidityRules &validity, const ReportTime &time, int delayMinutes, const QDateTime &now, const QDateTime &lastSent)
+{
+    if (!validity.HasShifts() || time.days.isEmpty())
+        return {};
+    // The shifts whose summary moment has passed: those of a moment the delay ago.
+    const QDateTime moment = now.addSecs(-qint64(delayMinutes) * 60);
+    // Only shifts that are still running: the summary of a shift that is over would
+    // find nobody of it (the overview is always of the shifts of now).
+    QList<ValidityRule::Period> periods;
+    const auto add = [&](const ValidityRule &rule) {
+        const ValidityRule::Period period = rule.PeriodOf(moment);
+        if (period == rule.PeriodOf(now))
+            periods << period;
+    };
+    add(validity.Site());
+    for (const QString &department : validity.Departments())
+        add(validity.For(department));
+    QDateTime due;
+    for (const ValidityRule::Period &period : periods) {
+        if (!time.days.contains(period.Day.dayOfWeek()) || (lastSent.isValid() && period.Begin <= lastSent))
+            continue;
+        if (!due.isValid() || period.Begin < due)
+            due = period.Begin;
+    }
+    return due;
+}
+
 }  // namespace ReportSchedule

@@ -6,6 +6,7 @@
 // sends it when it starts again, the same day (week), and never a second time.
 
 #include "auswertung/settings/ReportTime.h"
+#include "employees/ValidityRule.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,5 +18,12 @@ bool MorningDue(const ReportTime &time, const QDateTime &now, const QDate &lastS
 // The weekly report for now's week (Monday to Sunday): the chosen moment of the week has
 // passed and nothing was sent for the week yet. lastSentWeek is the Monday of the last week sent.
 bool WeeklyDue(const ReportTime &time, const QDateTime &now, const QDate &lastSentWeek);
+
+// Where shifts are set, the summary goes once per shift start, delayMinutes after it, on
+// time's weekdays (the day the shift began on): the start of the earliest shift of now
+// (of the site or of a department with other starts) whose moment has come and that is
+// later than lastSent; invalid when none. A shift before the ones of now is never sent late.
+QDateTime ShiftDue(const ValidityRules &validity, const ReportTime &time, int delayMinutes, const QDateTime &now,
+                   const QDateTime &lastSent);
 
 }  // namespace ReportSchedule

@@ -10,6 +10,7 @@ namespace {
 
 const QString kMorning = QStringLiteral("Morgenzusammenfassung");
 const QString kWeek = QStringLiteral("Wochenbericht");
+const QString kShift = QStringLiteral("Schichtzusammenfassung");
 // Two short lines; a bigger file is not ours.
 constexpr qint64 kMostBytes = 4096;
 
@@ -34,7 +35,13 @@ ReportState ReportState::Read(const QString &path, QString *problem)
         // Every line one of ours with a real day; anything else is not what this service wrote.
         for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-            const QDate day = QDate::fromString(line.section(QLatin1Char('='), 1).trimmed(), Qt::ISODate);
+            const QString value = line.section(QLatin1Char('='), 1).trimmed();
+            const QDate day = QDate::fromString(value, Qt::ISODate);
+            const QDateTime moment = QDateTime::fromString(value, Qt::ISODate);
+            if (line.contains(QLatin1Char('=')) && key == kShift && moment.isValid()) {
+                state.shiftSent = moment;
+                continue;
+            }
             if (!line.contains(QLatin1Char('=')) || !day.isValid() || (key != kMorning && key != kWeek)) {
                 reason = QStringLiteral("unbekannte Zeile „%1“").arg(line.left(60));
                 break;
@@ -68,6 +75,8 @@ QString ReportState::Write(const QString &path) const
         text += kMorning + QLatin1Char('=') + morningSent.toString(Qt::ISODate) + QLatin1Char('\n');
     if (weekSent.isValid())
         text += kWeek + QLatin1Char('=') + weekSent.toString(Qt::ISODate) + QLatin1Char('\n');
+    if (shiftSent.isValid())
+        text += kShift + QLatin1Char('=') + shiftSent.toString(Qt::ISODate) + QLatin1Char('\n');
     try {
         DurableFile::Replace(path, text.toUtf8());
     } catch (const Exception &e) {

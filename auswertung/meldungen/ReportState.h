@@ -8,11 +8,13 @@
 // leaves the old or the new content.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 struct ReportState {
-    QDate morningSent;  // day of the last morning summary sent
-    QDate weekSent;     // Monday of the week of the last weekly report sent
+    QDate morningSent;    // day of the last morning summary sent
+    QDate weekSent;       // Monday of the week of the last weekly report sent
+    QDateTime shiftSent;  // start of the last shift whose summary was sent (as the clock showed it)
 
     // A missing file is an empty state (nothing sent yet). One that cannot be read or
     // understood is an empty state too: it is renamed out of the way (".unlesbar") where it

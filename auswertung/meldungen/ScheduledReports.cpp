@@ -4,6 +4,7 @@
 #include "auswertung/queries/AuswertungQueries.h"
 #include "auswertung/meldungen/MorningSummary.h"
 #include "auswertung/meldungen/ReportSchedule.h"
+#include "auswertung/queries/TodayOverview.h"
 #include "platform/Convert.h"
 
 #include <QDebug>
@@ -36,40 +37,60 @@ QList<ReportBatch> ScheduledReports::Due(TMyConnection &connection, const QDateT
 {
     QList<ReportBatch> batches;
     const MailSettings &mail = m_settings.mail;
-    const bool morning = ReportSchedule::MorningDue(mail.morning, now, later(m_state.morningSent, m_morningQueued));
+    const ValidityRules validity = m_settings.Validity();
+    // With shifts the summary follows the shift starts instead of the time of day.
+    const bool morning =
+        !validity.HasShifts() && ReportSchedule::MorningDue(mail.morning, now, later(m_state.morningSent, m_morningQueued));
+    const QDateTime lastShift =
+        m_shiftQueued.isValid() && (!m_state.shiftSent.isValid() || m_shiftQueued > m_state.shiftSent) ? m_shiftQueued : m_state.shiftSent;
+    const QDateTime shift = mail.morning.Enabled()
+                                ? ReportSchedule::ShiftDue(validity, mail.morning, mail.afterShiftStartMinutes, now, lastShift)
+                                : QDateTime();
     const bool weekly = ReportSchedule::WeeklyDue(mail.weekly, now, later(m_state.weekSent, m_weekQueued));
-    // Both are built before either counts as handed out: a failed read keeps both due.
+    // All are built before any counts as handed out: a failed read keeps them due.
     if (morning)
-        batches << ReportBatch{QStringLiteral("Morgen"), now.date(), MorningMails(connection, m_settings, now)};
+        batches << ReportBatch{QStringLiteral("Morgen"), now.date().startOfDay(), MorningMails(connection, m_settings, now)};
+    if (shift.isValid())
+        batches << ReportBatch{QStringLiteral("Schicht"), shift, MorningMails(connection, m_settings, now, shift)};
     if (weekly)
-        batches << ReportBatch{QStringLiteral("Woche"), WeekStart(now.date()), {WeeklyMail(connection, m_settings, now)}};
+        batches << ReportBatch{QStringLiteral("Woche"), WeekStart(now.date()).startOfDay(), {WeeklyMail(connection, m_settings, now)}};
     if (morning)
         m_morningQueued = now.date();
+    if (shift.isValid())
+        m_shiftQueued = shift;
     if (weekly)
         m_weekQueued = WeekStart(now.date());
     return batches;
 }
 
-QString ScheduledReports::Sent(const QString &kind, const QDate &period)
+QString ScheduledReports::Sent(const QString &kind, const QDateTime &period)
 {
     if (kind == QLatin1String("Morgen"))
-        m_state.morningSent = later(m_state.morningSent, period);
+        m_state.morningSent = later(m_state.morningSent, period.date());
     else if (kind == QLatin1String("Woche"))
-        m_state.weekSent = later(m_state.weekSent, period);
+        m_state.weekSent = later(m_state.weekSent, period.date());
+    else if (kind == QLatin1String("Schicht") && (!m_state.shiftSent.isValid() || period > m_state.shiftSent))
+        m_state.shiftSent = period;
     return m_state.Write(m_settings.mail.stateFile);
 }
 
-QList<MailMessage> ScheduledReports::MorningMails(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now)
+QList<MailMessage> ScheduledReports::MorningMails(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now,
+                                                  const QDateTime &shiftBegin)
 {
     AuswertungQueries queries(connection);
+    const ValidityRules validity = settings.Validity();
     // The kinds of absences are read only when some recipient may read them.
     const AbsenceKind kind = settings.mail.absenceKindReaders.isEmpty() ? AbsenceKind::Hidden : AbsenceKind::Shown;
-    const QList<TodayEmployee> employees = queries.Today(now.date(), kind);
+    QList<TodayEmployee> employees = TodayOverview::Load(queries, validity, now, kind);
+    if (shiftBegin.isValid()) {
+        // Only the departments whose shift began then.
+        employees.removeIf([&](const TodayEmployee &e) { return validity.For(e.abteilung).PeriodOf(now).Begin != shiftBegin; });
+    }
     const QMap<QString, DepartmentContact> contacts = queries.DepartmentContacts();
     const auto mayReadKinds = [&](const QStringList &to) { return settings.mail.MayReadAbsenceKinds(to); };
     QList<MailMessage> mails;
     for (const SummaryMail &summary : MorningSummary::Build(employees, contacts, settings.mail.RecipientsFor(QStringLiteral("Morgen")), now,
-                                                            ValidityRule::Hours(settings.validityHours), mayReadKinds)) {
+                                                            validity, mayReadKinds, shiftBegin)) {
         MailMessage message;
         message.to = summary.to;
         message.subject = summary.subject;

@@ -1,5 +1,6 @@
 #pragma once
-// The morning summary and the weekly report: when each is due (ReportSchedule), what goes
+// The morning summary (where shifts are set: one per shift start) and the weekly report:
+// when each is due (ReportSchedule), what goes
 // out (MorningSummary; the Auswertung figures as CSV), and what was sent (ReportState).
 // A report counts as sent once its last mail went out; until then it is not built again in
 // this run, and after a restart it is built again, so a mail server that is away loses
@@ -17,8 +18,8 @@
 class TMyConnection;
 
 struct ReportBatch {
-    QString kind;  // "Morgen" or "Woche" (the MailSettings recipient key)
-    QDate period;  // the day (morning summary) or the week's Monday (weekly report)
+    QString kind;      // "Morgen", "Schicht" or "Woche"
+    QDateTime period;  // the day (morning summary), the shift's start or the week's Monday (weekly report)
     QList<MailMessage> mails;
 };
 
@@ -33,9 +34,11 @@ public:
     QList<ReportBatch> Due(TMyConnection &connection, const QDateTime &now);
     // The batch went out: remembered in the state file. Empty or the German reason the
     // file could not be written (the batch still counts as sent in this run).
-    QString Sent(const QString &kind, const QDate &period);
+    QString Sent(const QString &kind, const QDateTime &period);
 
-    static QList<MailMessage> MorningMails(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now);
+    // shiftBegin: the summary of the departments whose shift began then; invalid: of the day.
+    static QList<MailMessage> MorningMails(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now,
+                                           const QDateTime &shiftBegin = QDateTime());
     static MailMessage WeeklyMail(TMyConnection &connection, const AuswertungSettings &settings, const QDateTime &now);
 
 private:
@@ -43,4 +46,5 @@ private:
     ReportState m_state;
     QDate m_morningQueued;
     QDate m_weekQueued;
+    QDateTime m_shiftQueued;
 };

@@ -180,7 +180,7 @@ void StationAlerts::lookForReports(TMyConnection &connection)
             }
             for (int i = 0; i < batch.mails.size(); ++i) {
                 const bool last = i == batch.mails.size() - 1;
-                queue(batch.mails.at(i), batch.kind, false, last ? batch.kind : QString(), last ? batch.period : QDate());
+                queue(batch.mails.at(i), batch.kind, false, last ? batch.kind : QString(), last ? batch.period : QDateTime());
             }
         }
         if (m_reportsFailing)
@@ -194,7 +194,7 @@ void StationAlerts::lookForReports(TMyConnection &connection)
     }
 }
 
-void StationAlerts::queue(MailMessage message, const QString &what, bool alert, const QString &reportKind, const QDate &reportPeriod)
+void StationAlerts::queue(MailMessage message, const QString &what, bool alert, const QString &reportKind, const QDateTime &reportPeriod)
 {
     message.from = m_settings.mail.sender;
     message.date = Clock::Now();
@@ -211,7 +211,7 @@ void StationAlerts::queue(MailMessage message, const QString &what, bool alert, 
         m_outbox.pop_front();
 }
 
-void StationAlerts::markSent(const QString &kind, const QDate &period)
+void StationAlerts::markSent(const QString &kind, const QDateTime &period)
 {
     if (const QString error = m_reports.Sent(kind, period); !error.isEmpty())
         qWarning().noquote() << "Meldungen:" << error;

@@ -50,16 +50,16 @@ private:
         MailMessage message;
         bool alert = false;  // kept in the state file (a report is built again instead)
         QString reportKind;
-        QDate reportPeriod;
+        QDateTime reportPeriod;
     };
 
     void run();
     void look(TMyConnection &connection);
     void lookForReports(TMyConnection &connection);
-    void queue(MailMessage message, const QString &what, bool alert, const QString &reportKind = {}, const QDate &reportPeriod = {});
+    void queue(MailMessage message, const QString &what, bool alert, const QString &reportKind = {}, const QDateTime &reportPeriod = {});
     void recall();
     void keepState();
-    void markSent(const QString &kind, const QDate &period);
+    void markSent(const QString &kind, const QDateTime &period);
     void sendWaiting();
 
     AuswertungSettings m_settings;

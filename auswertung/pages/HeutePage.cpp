@@ -24,6 +24,11 @@ QString stateClass(TodayState state)
     return QStringLiteral("nicht-getestet");
 }
 
+QString verdictsHeading(bool shifts)
+{
+    return shifts ? QStringLiteral("Urteile der Schicht") : QStringLiteral("Urteile heute");
+}
+
 QString counts(int passed, int failedOnly, int notTested, int absent)
 {
     QString html = QStringLiteral(
@@ -48,18 +53,24 @@ QString verdictsText(const TodayEmployee &e)
     return QStringLiteral("%1 (%2 nicht bestanden)").arg(e.verdicts).arg(e.failed);
 }
 
-QString departmentHtml(const DepartmentToday &d)
+QString departmentHtml(const DepartmentToday &d, bool shifts, const ValidityRule::Period &site)
 {
     const QString name = d.name.isEmpty() ? QStringLiteral("(ohne Abteilung)") : d.name;
-    QString html = QStringLiteral("<section class=\"abteilung\" data-abteilung=\"%1\"><h2>%1</h2>").arg(HtmlEscape(name));
+    // A department whose shift began at another time says when.
+    const QString own =
+        shifts && !(d.period == site)
+            ? QStringLiteral(" <span class=\"schicht\">Schicht seit %1</span>").arg(d.period.Begin.toString(QStringLiteral("hh:mm")))
+            : QString();
+    QString html = QStringLiteral("<section class=\"abteilung\" data-abteilung=\"%1\"><h2>%1%2</h2>").arg(HtmlEscape(name), own);
     html += QStringLiteral(
                 "<p class=\"zahlen\">%1 <span class=\"anteil\"><meter min=\"0\" max=\"1\" value=\"%2\"></meter> "
                 "<span data-anteil>%3</span> von %4 bestanden</span></p>")
                 .arg(counts(d.passed, d.failedOnly, d.notTested, d.absent), QString::number(d.share(), 'f', 3),
                      HtmlParts::Percent(d.share()), QString::number(d.total()));
     html += QStringLiteral(
-        "<div class=\"tabelle\"><table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
-        "<th>Urteile heute</th></tr></thead><tbody>");
+                "<div class=\"tabelle\"><table class=\"heute\"><thead><tr><th>Name</th><th>Zustand</th><th>Letztes Urteil</th>"
+                "<th>%1</th></tr></thead><tbody>")
+                .arg(verdictsHeading(shifts));
     for (const TodayEntry &entry : d.entries) {
         const TodayEmployee &e = entry.employee;
         QString person = e.nachname;
@@ -67,10 +78,11 @@ QString departmentHtml(const DepartmentToday &d)
             person += QStringLiteral(", ") + e.vorname;
         html += QStringLiteral(
                     "<tr class=\"%1\" data-zustand=\"%1\"><td><a href=\"/mitarbeiter?id=%2\">%3</a></td>"
-                    "<td class=\"zustand\">%4</td><td data-titel=\"Letztes Urteil\">%5</td><td data-titel=\"Urteile heute\">%6</td></tr>")
+                    "<td class=\"zustand\">%4</td><td data-titel=\"Letztes Urteil\">%5</td><td data-titel=\"%7\">%6</td></tr>")
                     .arg(stateClass(entry.state), QString::number(e.id), HtmlEscape(person),
                          entry.state == TodayState::Absent ? HtmlEscape(AbsenceText(e)) : TodayStateText(entry.state),
-                         e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm")) : QStringLiteral("–"), verdictsText(e));
+                         e.lastVerdict.isValid() ? e.lastVerdict.toString(QStringLiteral("hh:mm")) : QStringLiteral("–"), verdictsText(e),
+                         verdictsHeading(shifts));
     }
     html += QStringLiteral("</tbody></table></div></section>");
     return html;
@@ -82,16 +94,33 @@ namespace {
 
 QString makeContentHtml(const PageContext &context)
 {
+    const ValidityRules &validity = context.validity;
     const TodayOverview overview =
-        TodayOverview::Build(context.queries.Today(context.now.date(), context.AbsenceKinds()), context.now, context.validity);
+        TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now, context.AbsenceKinds()), context.now, validity);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
+    const ValidityRule::Period site = validity.Site().PeriodOf(context.now);
+    // With shifts the page is about the shift of now; one that began yesterday evening
+    // belongs to yesterday.
+    const QString heading =
+        overview.shifts
+            ? QStringLiteral("Diese Schicht, seit %1 (%2)").arg(site.Begin.toString(QStringLiteral("hh:mm")), DateToStr(site.Day))
+            : QStringLiteral("Heute, %1").arg(DateToStr(context.now.date()));
     QString html = QStringLiteral(
-                       "<div class=\"kopfzeile\"><h1>Heute, %1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
+                       "<div class=\"kopfzeile\"><h1>%1</h1><p class=\"stand\">Stand: <span id=\"stand\">%2</span>"
                        " · aktualisiert sich alle 10 Sekunden <span id=\"verbindung\" class=\"verbindung\" hidden></span>"
-                       " · <a href=\"/heute.csv\">Tagesübersicht als CSV</a></p></div>")
-                       .arg(DateToStr(context.now.date()), DateTimeToStr(context.now));
-    if (!context.validity.IsCalendarDay()) {
-        const int hours = context.validity.ValidHours();
+                       " · <a href=\"/heute.csv\">%3 als CSV</a></p></div>")
+                       .arg(HtmlEscape(heading), DateTimeToStr(context.now),
+                            overview.shifts ? QStringLiteral("Schichtübersicht") : QStringLiteral("Tagesübersicht"));
+    if (overview.shifts) {
+        QString starts = ValiditySettings::StartsText(validity.Site().ShiftStarts()).replace(QLatin1Char(','), QStringLiteral(", "));
+        for (const QString &department : validity.Departments())
+            starts += QStringLiteral("; %1: %2")
+                          .arg(department, ValiditySettings::StartsText(validity.For(department).ShiftStarts()))
+                          .replace(QLatin1Char(','), QStringLiteral(", "));
+        html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: in dieser Schicht bestanden (Schichtbeginn %1).</p>")
+                    .arg(HtmlEscape(starts));
+    } else if (validity.Site().ValidHours() > 0) {
+        const int hours = validity.Site().ValidHours();
         html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1.</p>")
                     .arg(hours == 1 ? QStringLiteral("eine Stunde") : QStringLiteral("%1 Stunden").arg(hours));
     }
@@ -102,7 +131,7 @@ QString makeContentHtml(const PageContext &context)
         html += PageLayout::Notices({QStringLiteral("Keine Mitarbeiter mit ESD-Prüfung in den Abteilungen der Station.")});
     html += QStringLiteral("<div class=\"abteilungen\">");
     for (const DepartmentToday &department : overview.departments)
-        html += departmentHtml(department);
+        html += departmentHtml(department, overview.shifts, site);
     html += QStringLiteral("</div>");
     return html;
 }
@@ -114,7 +143,7 @@ QString ContentHtml(const PageContext &context)
     if (!context.recentHeute)
         return makeContentHtml(context);
     // The same for every user: the wall displays of a factory share one.
-    return context.recentHeute->Get(context.now.date().toString(Qt::ISODate), context.monotonicMs,
+    return context.recentHeute->Get(TodayOverview::PeriodKey(context.validity, context.now), context.monotonicMs,
                                     [&] { return makeContentHtml(context); });
 }
 
@@ -128,7 +157,7 @@ WebResponse Content(const PageContext &context)
 WebResponse Render(const PageContext &context)
 {
     PageParts parts;
-    parts.title = QStringLiteral("Heute");
+    parts.title = context.viewer.shifts ? QStringLiteral("Diese Schicht") : QStringLiteral("Heute");
     parts.active = QStringLiteral("heute");
     parts.viewer = context.viewer;
     parts.html = ContentHtml(context);

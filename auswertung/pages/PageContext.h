@@ -22,7 +22,7 @@ struct PageContext {
     AuswertungQueries &queries;
     QDateTime now;
     // How long a pass counts, as the stations' green frame.
-    ValidityRule validity;
+    ValidityRules validity;
     // The day's picture shared by all who ask for it within a moment (one for those who see
     // the kinds of absences, one for those who do not); null: made each time.
     RecentResult *recentHeute = nullptr;

@@ -42,9 +42,10 @@ QString Render(const PageParts &parts)
             if (key == QLatin1String("stammdaten") && !parts.viewer.verwalter)
                 continue;
             const bool active = parts.active == key;
+            const bool shiftPage = parts.viewer.shifts && key == QLatin1String("heute");
             page += QStringLiteral("<a href=\"%1\"%2>%3</a>")
                         .arg(QLatin1String(e.href), active ? QStringLiteral(" class=\"aktiv\" aria-current=\"page\"") : QString(),
-                             QLatin1String(e.label));
+                             shiftPage ? QStringLiteral("Diese Schicht") : QLatin1String(e.label));
         }
         page += QStringLiteral(
                     "</nav><form class=\"abmelden\" method=\"post\" action=\"/abmelden\">%2"

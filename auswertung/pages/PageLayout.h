@@ -16,6 +16,7 @@ struct Viewer {
     QByteArray formToken;
     bool verwalter = false;
     bool datenschutz = false;
+    bool shifts = false;  // the site counts passes per shift: the start page is "Diese Schicht"
 };
 
 struct PageParts {

@@ -125,6 +125,11 @@ QStringList AuswertungQueries::Departments()
 
 QList<TodayEmployee> AuswertungQueries::Today(const QDate &day, AbsenceKind kind)
 {
+    return Period(startOf(day), startOf(day.addDays(1)), day, kind);
+}
+
+QList<TodayEmployee> AuswertungQueries::Period(const QDateTime &from, const QDateTime &to, const QDate &day, AbsenceKind kind)
+{
     QList<TodayEmployee> employees;
     ReadQuery query;
     query.Add(
@@ -136,7 +141,7 @@ QList<TodayEmployee> AuswertungQueries::Today(const QDate &day, AbsenceKind kind
                              "WHERE ZEITSTEMPEL >= ? AND ZEITSTEMPEL < ? GROUP BY MITARBEITER_ID) T "
                              "ON T.MITARBEITER_ID = M.MITARBEITER_ID")
                   .arg(m_table),
-              {startOf(day), startOf(day.addDays(1))});
+              {from, to});
     query.Add(absenceOfDay(kind), {day, day});
     query.Add(QStringLiteral("WHERE") + QLatin1Char(' ') + kListed);
     query.Run(m_connection, [&](const QSqlQuery &q) {

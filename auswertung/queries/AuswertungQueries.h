@@ -36,10 +36,10 @@ struct TodayEmployee {
     QString vorname;
     QString abteilung;
     QDateTime lastMeasured;  // last passed test; invalid when never
-    QDateTime lastVerdict;   // newest verdict of the day; invalid when none
-    int verdicts = 0;        // verdicts of the day
-    int failed = 0;          // failed verdicts of the day
-    QString abwesend;        // kind of the absence that covers the day; empty when present or hidden
+    QDateTime lastVerdict;   // newest verdict of the day (or shift); invalid when none
+    int verdicts = 0;        // verdicts of the day (or shift)
+    int failed = 0;          // failed verdicts of the day (or shift)
+    QString abwesend;        // kind of the absence that covers the day (the shift's); empty when present or hidden
     QDate abwesendBis;       // its last day; invalid when present
     bool Absent() const { return abwesendBis.isValid(); }
 };
@@ -99,6 +99,8 @@ public:
     QStringList Departments();
 
     QList<TodayEmployee> Today(const QDate &day, AbsenceKind kind);
+    // The same with the verdicts of [from, to) (a shift) and the absences that cover day.
+    QList<TodayEmployee> Period(const QDateTime &from, const QDateTime &to, const QDate &day, AbsenceKind kind);
 
     LogTotals Totals(const LogFilter &filter);
     // Rows of the filter, newest first, from the offset: cheap for the first pages only,

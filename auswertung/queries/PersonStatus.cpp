@@ -16,7 +16,8 @@ QList<PersonStatusRow> Find(TMyConnection &connection, const QString &personalnu
                              "(SELECT CONCAT(E.MESSWERTE_OK, E.ZEITSTEMPEL) FROM %1 E WHERE E.MITARBEITER_ID = M.MITARBEITER_ID "
                              "ORDER BY E.ZEITSTEMPEL DESC, E.MESSUNG_ID DESC LIMIT 1), "
                              "(SELECT MAX(B.BIS) FROM ABWESENHEITEN B WHERE B.MITARBEITER_ID = M.MITARBEITER_ID AND B.BIS >= ? "
-                             "AND B.VON <= ? AND B.INAKTIV = 'N') "
+                             "AND B.VON <= ? AND B.INAKTIV = 'N'), "
+                             "M.LOGINNAME, (SELECT A.ABTEILUNG FROM VORGABEN_ABTEILUNG A WHERE A.ABTEILUNG_ID = M.ABTEILUNG_ID) "
                              "FROM MITARBEITER M WHERE M.PERSONALNUMMER = ? AND M.MITARBEITER_ID > 1 LIMIT 10")
                   .arg(table),
               {today, today, personalnummer});
@@ -33,6 +34,8 @@ QList<PersonStatusRow> Find(TMyConnection &connection, const QString &personalnu
             row.lastVerdict = QDateTime::fromString(verdict.mid(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         }
         row.absentUntil = q.value(6).isNull() ? QDate() : q.value(6).toDate();
+        row.guest = q.value(7).toString().startsWith(QLatin1String("Gast"));
+        row.abteilung = q.value(8).toString();
         rows << row;
         return true;
     });

@@ -16,6 +16,8 @@ struct PersonStatusRow {
     QString personalnummer;  // as stored (the server compares without regard to case)
     bool inaktiv = false;
     bool esdTest = true;
+    bool guest = false;     // a guest entry (login "Gast…")
+    QString abteilung;      // whose shifts count
     QDateTime lastPass;     // DATUM_ESD_MESSUNG; invalid: never
     QDateTime lastVerdict;  // the newest verdict; invalid: none
     bool lastVerdictPassed = false;

@@ -35,12 +35,40 @@ QString AbsenceText(const TodayEmployee &employee)
     return AbsenceText(employee.abwesend, employee.abwesendBis);
 }
 
-TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRule &validity)
+QList<TodayEmployee> TodayOverview::Load(AuswertungQueries &queries, const ValidityRules &validity, const QDateTime &now, AbsenceKind kind)
+{
+    QList<ValidityRule::Period> periods{validity.Site().PeriodOf(now)};
+    for (const QString &department : validity.Departments()) {
+        const ValidityRule::Period period = validity.For(department).PeriodOf(now);
+        if (!periods.contains(period))
+            periods << period;
+    }
+    if (periods.size() == 1)
+        return queries.Period(periods.first().Begin, periods.first().End, periods.first().Day, kind);
+    QList<TodayEmployee> employees;
+    for (const ValidityRule::Period &period : periods) {
+        for (const TodayEmployee &e : queries.Period(period.Begin, period.End, period.Day, kind)) {
+            if (validity.For(e.abteilung).PeriodOf(now) == period)
+                employees << e;
+        }
+    }
+    return employees;
+}
+
+QString TodayOverview::PeriodKey(const ValidityRules &validity, const QDateTime &now)
+{
+    QString key = validity.Site().PeriodOf(now).Begin.toString(Qt::ISODate);
+    for (const QString &department : validity.Departments())
+        key += QLatin1Char('|') + validity.For(department).PeriodOf(now).Begin.toString(Qt::ISODate);
+    return key;
+}
+
+TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const QDateTime &now, const ValidityRules &validity)
 {
     QMap<QString, DepartmentToday> byName;
     for (const TodayEmployee &e : employees) {
         TodayEntry entry{e, TodayState::NotTested};
-        if (validity.Valid(e.lastMeasured, now))
+        if (validity.For(e.abteilung).Valid(e.lastMeasured, now))
             entry.state = TodayState::Passed;
         else if (e.failed > 0)
             entry.state = TodayState::FailedOnly;
@@ -48,9 +76,11 @@ TodayOverview TodayOverview::Build(const QList<TodayEmployee> &employees, const 
             entry.state = TodayState::Absent;
         DepartmentToday &department = byName[e.abteilung];
         department.name = e.abteilung;
+        department.period = validity.For(e.abteilung).PeriodOf(now);
         department.entries << entry;
     }
     TodayOverview overview;
+    overview.shifts = validity.HasShifts();
     for (DepartmentToday &department : byName) {
         std::sort(department.entries.begin(), department.entries.end(), [](const TodayEntry &a, const TodayEntry &b) {
             const bool absentA = a.state == TodayState::Absent, absentB = b.state == TodayState::Absent;

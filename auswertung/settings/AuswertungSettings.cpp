@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -160,6 +161,9 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
 {
     AuswertungSettings s;
     QString section;
+    // How long a pass counts is read as the stations read it, once the whole file is known.
+    QHash<QString, QString> validityKeys;
+    QList<QPair<QString, QString>> shiftDepartments;
     // [DB_TLS] as in the stations' Einstellungen.ini (config/DatabaseTlsSettings.h).
     std::optional<QString> tlsPflicht, tlsCa, tlsZertifikat, tlsSchluessel;
     for (const QString &line : readLines(fileName, true)) {
@@ -212,14 +216,10 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
             else if (k == DatabaseTlsKeys::Schluessel.toLower())
                 tlsSchluessel = value;
         } else if (section == QLatin1String("personenerdung")) {
-            if (k == QLatin1String("gueltigkeit_stunden") && !value.isEmpty()) {
-                bool ok = false;
-                s.validityHours = value.toInt(&ok);
-                if (!ok || s.validityHours < 1 || s.validityHours > 168)
-                    throw SettingsError(QStringLiteral("Ungültige Gueltigkeit_Stunden „%1“ in [Personenerdung] (erlaubt: 1 bis 168).")
-                                            .arg(value)
-                                            .toStdString());
-            }
+            if (!validityKeys.contains(k))
+                validityKeys.insert(k, value);
+        } else if (section == ValidityKeys::Abteilungen.toLower()) {
+            shiftDepartments.append({key, value});
         } else if (section == QLatin1String("stationen")) {
             if (k == QLatin1String("stillminuten"))
                 s.stations.silentMinutes = boundedValue(value, key, QStringLiteral("Stationen"), 2, 1440);
@@ -261,6 +261,18 @@ AuswertungSettings AuswertungSettings::Load(const QString &fileName)
                 s.roles.insert(k, *role);
         }
     }
+    s.validity = ValiditySettings::Read(
+        [&](const QString &key) -> std::optional<QString> {
+            const auto found = validityKeys.constFind(key.toLower());
+            return found == validityKeys.cend() ? std::nullopt : std::optional<QString>(*found);
+        },
+        shiftDepartments);
+    // The stations leave an unusable value off; the overview would count otherwise than
+    // they do, so it does not start.
+    if (!s.validity.Problems.isEmpty())
+        throw SettingsError(QStringLiteral("%1: %2 Die Auswertung zählt nicht anders als die Stationen und startet so nicht.")
+                                .arg(fileName, s.validity.Problems.join(QLatin1Char(' ')))
+                                .toStdString());
     if (s.database.Username.isEmpty())
         throw SettingsError(QStringLiteral("In %1 fehlt im Abschnitt [Datenbank] der Benutzer.").arg(fileName).toStdString());
     const DatabaseTlsSettings tls =

@@ -20,8 +20,9 @@
 //   [Benutzer]    name=$argon2id$...
 //   [Rollen]      name=verwalter   (everyone else reads only: Leser)
 //                 name=datenschutz  (the access log only: who looked at whom)
-//   [Personenerdung]  Gueltigkeit_Stunden=N   as in the stations' Einstellungen.ini:
-//                 "bestanden" for N hours after a pass instead of the calendar day
+//   [Personenerdung]  Gueltigkeit_Stunden=N, or Gueltigkeit=Schicht with Schichtbeginn=...
+//   [Schichtbeginn_Abteilungen]  as in the stations' Einstellungen.ini (config/ValiditySettings.h):
+//                 how long a pass counts ("bestanden", the API, the morning summary)
 //   [Stationen]   StillMinuten=3  TestgeraetMinuten=5  WartenMinuten=10   when a station's
 //                 problem turns red on the Stationen page and alerts
 //   [Meldungen]   the alert mails: see MailSettings.h
@@ -33,6 +34,7 @@
 #include "auswertung/settings/MailSettings.h"
 #include "auswertung/settings/StationThresholds.h"
 #include "db/ConnectionSettings.h"
+#include "employees/ValidityRule.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -85,7 +87,8 @@ struct AuswertungSettings {
     int masterDataWorkers = 2;
     bool MasterDataConfigured() const { return !masterData.Username.isEmpty(); }
 
-    int validityHours = 0;  // 0: a pass counts for the calendar day
+    ValiditySettings validity;  // the calendar day unless set
+    ValidityRules Validity() const { return ValidityRules::From(validity); }
 
     StationThresholds stations;
     MailSettings mail;

@@ -71,6 +71,12 @@ bool MailSettings::Read(const QString &key, const QString &value)
         absenceKindReaders = addresses(value, key);
     } else if (k == QLatin1String("morgenzusammenfassung")) {
         morning = ReportTime::Parse(value, false);
+    } else if (k == QLatin1String("nach_schichtbeginn_minuten")) {
+        bool ok = false;
+        const int minutes = value.toInt(&ok);
+        if (!ok || minutes < 0 || minutes > 240)
+            throw std::invalid_argument("Nach_Schichtbeginn_Minuten in [Meldungen] muss eine Zahl von 0 bis 240 sein.");
+        afterShiftStartMinutes = minutes;
     } else if (k == QLatin1String("wochenbericht")) {
         weekly = ReportTime::Parse(value, true);
     } else if (k == QLatin1String("zustandsdatei")) {

@@ -13,6 +13,10 @@
 //                 Morgenzusammenfassung=Mo-Fr 06:30   who has not passed yet, per department:
 //                                                     to each department's responsible person
 //                                                     (master data), the rest to Empfaenger_Morgen
+//                 Nach_Schichtbeginn_Minuten=30       where shifts are set (Gueltigkeit=Schicht):
+//                                                     the summary goes this long after each
+//                                                     shift start, on Morgenzusammenfassung's
+//                                                     days, instead of at its time
 //                 Wochenbericht=Mo 07:00              the Auswertung figures as CSV, to Empfaenger_Woche
 //                 Abwesenheitsart=personal@example.com  who may read the kind of an absence
 //                                                     ("krank" is health data): a mail names
@@ -40,6 +44,7 @@ struct MailSettings {
     QString caFile;
     int checkSeconds = 30;
     ReportTime morning;
+    int afterShiftStartMinutes = 30;  // with shifts: the summary this long after each shift start
     ReportTime weekly;
     QString stateFile;
     // The addresses that may read the kind of an absence (those who manage absences).

@@ -497,7 +497,7 @@ TEST(TodayOverviewTest, WithAValidityWindowThePassOfLastNightStillCounts)
     };
     const TodayOverview day = TodayOverview::Build(employees, now);
     EXPECT_EQ(day.passed, 1);
-    const TodayOverview hours = TodayOverview::Build(employees, now, ValidityRule::Hours(12));
+    const TodayOverview hours = TodayOverview::Build(employees, now, ValidityRules(ValidityRule::Hours(12)));
     EXPECT_EQ(hours.passed, 2);
     EXPECT_EQ(hours.failedOnly, 1);
     EXPECT_EQ(hours.notTested, 0);
@@ -514,14 +514,29 @@ TEST(AuswertungSettingsTest, TheValidityWindowIsSetAsAtTheStations)
         f.close();
         return AuswertungSettings::Load(path);
     };
-    EXPECT_EQ(load("").validityHours, 0);
-    EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validityHours, 12);
+    EXPECT_EQ(load("").validity.Stunden, 0);
+    EXPECT_EQ(load("[Personenerdung]\nGueltigkeit_Stunden=12\n").validity.Stunden, 12);
     for (const QByteArray &bad : {QByteArray("0"), QByteArray("169"), QByteArray("zwoelf")}) {
         try {
             load("[Personenerdung]\nGueltigkeit_Stunden=" + bad + "\n");
             ADD_FAILURE() << bad.constData();
         } catch (const SettingsError &e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Gueltigkeit_Stunden"))) << e.what();
+        }
+    }
+    // Shifts with the same keys as the stations', per department where one differs.
+    const AuswertungSettings shifts =
+        load("[Personenerdung]\nGueltigkeit=Schicht\nSchichtbeginn=06:00,14:00,22:00\n[Schichtbeginn_Abteilungen]\nLager=07:00,19:00\n");
+    EXPECT_EQ(ValiditySettings::StartsText(shifts.validity.Schichtbeginn), QStringLiteral("06:00,14:00,22:00"));
+    EXPECT_TRUE(shifts.Validity().HasShifts());
+    EXPECT_EQ(ValiditySettings::StartsText(shifts.Validity().For(QStringLiteral("LAGER")).ShiftStarts()), QStringLiteral("07:00,19:00"));
+    // A plan the stations would not use stops the service rather than count otherwise than they do.
+    for (const QByteArray &bad : {QByteArray("Gueltigkeit=Schicht\n"), QByteArray("Gueltigkeit=Schicht\nSchichtbeginn=6 Uhr\n")}) {
+        try {
+            load("[Personenerdung]\n" + bad);
+            ADD_FAILURE() << bad.constData();
+        } catch (const SettingsError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Schichtbeginn"))) << e.what();
         }
     }
 }

@@ -13,7 +13,7 @@ inline QString RenderStationen(TMyConnection &connection)
     WebRequest request;
     Viewer viewer;
     viewer.user = QStringLiteral("koordinator");
-    PageContext context{request, FormFields(), viewer, queries, QDateTime::currentDateTime(), ValidityRule()};
+    PageContext context{request, FormFields(), viewer, queries, QDateTime::currentDateTime(), ValidityRules()};
     AuswertungSettings settings;
     context.settings = &settings;
     return QString::fromUtf8(StationenPage::Render(context).body);

@@ -71,7 +71,7 @@ TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
         SCOPED_TRACE(c.ini);
         const EntranceSettings s = readText(QString::fromUtf8(c.ini));
         EXPECT_EQ(s.Ausweisleser, c.reader);
-        EXPECT_EQ(s.GueltigkeitStunden, c.hours);
+        EXPECT_EQ(s.Gueltigkeit.Stunden, c.hours);
         EXPECT_EQ(s.Tuer.Host, c.host);
         EXPECT_EQ(s.Tuer.Enabled(), !c.host.isEmpty());
         EXPECT_EQ(s.Tuer.Port, c.port);
@@ -131,7 +131,7 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
     ASSERT_TRUE(fdm.PrepareConnection());
     bEinstellungen_gelesen = false;
     EXPECT_TRUE(fdm.Entrance.Ausweisleser);
-    EXPECT_EQ(fdm.Entrance.GueltigkeitStunden, 24);
+    EXPECT_EQ(fdm.Entrance.Gueltigkeit.Stunden, 24);
     EXPECT_EQ(fdm.Entrance.Tuer.Host, QStringLiteral("relais.lager.local"));
     EXPECT_EQ(fdm.Entrance.Tuer.Port, 502);
     EXPECT_EQ(fdm.Entrance.Tuer.Spule, 3);
@@ -191,4 +191,109 @@ TEST(EntranceSettings, TheCheckNamesAnEntranceKeyTheStationCannotUse)
     ASSERT_EQ(problems.size(), 2) << problems.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden: „zwoelf“")));
     EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral("[Tuer] Spule fehlt")));
+}
+
+TEST(EntranceSettings, TheWriterWritesTheShiftsTheStationReadsBack)
+{
+    const Written w =
+        fromOptions({QStringLiteral("--gueltigkeit"), QStringLiteral("Schicht"), QStringLiteral("--schichtbeginn"),
+                     QStringLiteral("22:00, 6:00,14:00"), QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("Lager=19:00,07:00"),
+                     QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("Wareneingang Süd=05:30,13:30,21:30")});
+    ASSERT_TRUE(w.refusals.isEmpty()) << w.refusals.join(QLatin1Char('|')).toStdString();
+
+    QTemporaryDir dir;
+    StationSettings settings;
+    settings.user = QStringLiteral("station");
+    settings.password = QStringLiteral("geheim");
+    settings.host = QStringLiteral("db.local");
+    settings.database = QStringLiteral("schwellwacht");
+    settings.entrance = w.asked;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    WriteSettingsFile(path, settings);
+
+    TFDM fdm;
+    fdm.SettingsPath = path;
+    bEinstellungen_gelesen = false;
+    ASSERT_TRUE(fdm.PrepareConnection());
+    bEinstellungen_gelesen = false;
+    const ValiditySettings &read = fdm.Entrance.Gueltigkeit;
+    EXPECT_TRUE(fdm.Entrance.Problems.isEmpty()) << fdm.Entrance.Problems.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(read.Stunden, 0);
+    EXPECT_EQ(ValiditySettings::StartsText(read.Schichtbeginn), QStringLiteral("06:00,14:00,22:00"));
+    ASSERT_EQ(read.Abteilungen.size(), 2);
+    EXPECT_EQ(read.Abteilungen.at(0).Abteilung, QStringLiteral("Lager"));
+    EXPECT_EQ(ValiditySettings::StartsText(read.Abteilungen.at(0).Schichtbeginn), QStringLiteral("07:00,19:00"));
+    EXPECT_EQ(read.Abteilungen.at(1).Abteilung, QStringLiteral("Wareneingang Süd"));
+    EXPECT_EQ(ValiditySettings::StartsText(read.Abteilungen.at(1).Schichtbeginn), QStringLiteral("05:30,13:30,21:30"));
+    EXPECT_EQ(fdm.COM_Port, QStringLiteral("1"));
+    for (const SettingsFile::Problem &problem : CheckSettingsFile(path))
+        EXPECT_FALSE(problem.fatal) << SettingsFile::Describe(problem).toStdString();
+    EXPECT_TRUE(CheckEntranceKeys(path).isEmpty()) << CheckEntranceKeys(path).join(QLatin1Char('|')).toStdString();
+
+    // Without the options nothing of shifts is written.
+    settings.entrance = EntranceSettings();
+    WriteSettingsFile(path, settings);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const char *key : {"Gueltigkeit", "Schichtbeginn"})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(key))) << key;
+}
+
+TEST(EntranceSettings, TheWriterRefusesShiftsTheStationCouldNotUse)
+{
+    const QString schicht = QStringLiteral("Schicht");
+    const std::pair<QStringList, const char *> cases[] = {
+        {{QStringLiteral("--gueltigkeit"), schicht}, "[Personenerdung] Schichtbeginn fehlt"},
+        {{QStringLiteral("--gueltigkeit"), QStringLiteral("Tag"), QStringLiteral("--schichtbeginn"), QStringLiteral("06:00")},
+         "ist nicht „Schicht“"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("6 Uhr")},
+         "„6 Uhr“ ist keine Uhrzeit hh:mm"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00,,14:00")},
+         "eine Uhrzeit fehlt"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("14:00,14:00")},
+         "14:00 steht zweimal"},
+        {{QStringLiteral("--schichtbeginn"), QStringLiteral("06:00")}, "wirkt nur mit Gueltigkeit=Schicht"},
+        {{QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("Lager=07:00")},
+         "[Schichtbeginn_Abteilungen] Lager wirkt nur mit Schichten"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00"),
+          QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("Lager=7")},
+         "[Schichtbeginn_Abteilungen] Lager: „7“ ist keine Uhrzeit"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00"),
+          QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("=07:00")},
+         "erwartet wird Abteilung=hh:mm"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00"),
+          QStringLiteral("--schichtbeginn-abteilung"), QStringLiteral("[DB_Server]=07:00")},
+         "erwartet wird Abteilung=hh:mm"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00\n[DB_Server]")},
+         "--schichtbeginn enthält einen Zeilenumbruch"},
+        {{QStringLiteral("--gueltigkeit"), schicht, QStringLiteral("--schichtbeginn"), QStringLiteral("06:00"),
+          QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("8")},
+         "schließen einander aus"},
+    };
+    for (const auto &[options, refusal] : cases) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const Written w = fromOptions(options);
+        ASSERT_FALSE(w.refusals.isEmpty());
+        EXPECT_TRUE(w.refusals.join(QLatin1Char('|')).contains(QString::fromUtf8(refusal)))
+            << w.refusals.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST(EntranceSettings, TheCheckNamesAShiftPlanTheStationCannotUse)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Einstellungen.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "[Personenerdung]\r\nCOM=1\r\nGueltigkeit=Schicht\r\nSchichtbeginn=06:00,14:00,25:00\r\n\r\n"
+        "[Schichtbeginn_Abteilungen]\r\nLager=07:00,19:00\r\n");
+    file.close();
+    const QStringList problems = CheckEntranceKeys(path);
+    ASSERT_EQ(problems.size(), 2) << problems.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(problems.at(0).startsWith(QStringLiteral("[Personenerdung] Schichtbeginn: „25:00“ ist keine Uhrzeit hh:mm")))
+        << problems.at(0).toStdString();
+    EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral("[Schichtbeginn_Abteilungen] Lager wirkt nur mit Schichten")))
+        << problems.at(1).toStdString();
 }

@@ -238,9 +238,9 @@ TEST_F(Entrance, TheValidityWindowColoursTheGrid)
     TearDown();
 
     EntranceSettings hours;
-    hours.GueltigkeitStunden = 24;
+    hours.Gueltigkeit.Stunden = 24;
     start(hours);
-    EXPECT_EQ(FMain->Gueltigkeit().ValidHours(), 24);
+    EXPECT_EQ(FMain->Gueltigkeit().Site().ValidHours(), 24);
     EXPECT_EQ(colour(1), green);
     EXPECT_EQ(colour(2), red);
     EXPECT_EQ(colour(3), green);
@@ -257,9 +257,9 @@ TEST_F(Entrance, AnUnusableEntranceSettingIsNamedInTheStatusLine)
 {
     employee(QStringLiteral("A"), kStart, QString(), kNow.addSecs(-23 * 3600));
     EntranceSettings s;
-    s.GueltigkeitStunden = 500;  // written as it stands; the station refuses it
+    s.Gueltigkeit.Stunden = 500;  // written as it stands; the station refuses it
     start(s);
-    EXPECT_TRUE(FMain->Gueltigkeit().IsCalendarDay());
+    EXPECT_TRUE(FMain->Gueltigkeit().Site().IsCalendarDay());
     EXPECT_TRUE(FMain->StatusText().contains(QStringLiteral("[Personenerdung] Gueltigkeit_Stunden"))) << FMain->StatusText().toStdString();
     EXPECT_EQ(colour(1), QColor(255, 0, 0));
 }

@@ -8,7 +8,10 @@
 namespace {
 
 const QString kAusweisleser = QStringLiteral("ausweisleser");
-const QString kGueltigkeit = QStringLiteral("gueltigkeit-stunden");
+const QString kGueltigkeitStunden = QStringLiteral("gueltigkeit-stunden");
+const QString kGueltigkeit = QStringLiteral("gueltigkeit");
+const QString kSchichtbeginn = QStringLiteral("schichtbeginn");
+const QString kSchichtbeginnAbteilung = QStringLiteral("schichtbeginn-abteilung");
 const QString kTuerHost = QStringLiteral("tuer-host");
 const QString kTuerPort = QStringLiteral("tuer-port");
 const QString kTuerSpule = QStringLiteral("tuer-spule");
@@ -32,7 +35,14 @@ void AddEntranceOptions(QCommandLineParser &parser)
     parser.addOptions({
         {kAusweisleser, QStringLiteral("J: ein Ausweisleser (Tastatur-Emulation) öffnet die Messung per Personalnummer"),
          QStringLiteral("J|N")},
-        {kGueltigkeit, QStringLiteral("grün für N Stunden nach dem Bestehen statt für den Kalendertag (1 bis 168)"), QStringLiteral("n")},
+        {kGueltigkeitStunden, QStringLiteral("grün für N Stunden nach dem Bestehen statt für den Kalendertag (1 bis 168)"),
+         QStringLiteral("n")},
+        {kGueltigkeit, QStringLiteral("Schicht: eine Prüfung gilt für die Schicht, in der sie bestanden wurde (mit --schichtbeginn)"),
+         QStringLiteral("Schicht")},
+        {kSchichtbeginn, QStringLiteral("die Schichtbeginne des Standorts, z. B. 06:00,14:00,22:00"), QStringLiteral("hh:mm,...")},
+        {kSchichtbeginnAbteilung,
+         QStringLiteral("eine Abteilung mit anderen Schichtbeginnen, z. B. \"Lager=07:00,19:00\" (mehrmals möglich)"),
+         QStringLiteral("Abteilung=hh:mm,...")},
         {kTuerHost, QStringLiteral("Relaismodul (Modbus TCP) der Tür: Adresse"), QStringLiteral("host")},
         {kTuerPort, QStringLiteral("Relaismodul der Tür: Port (Vorgabe 502)"), QStringLiteral("port")},
         {kTuerSpule, QStringLiteral("Relaismodul der Tür: Adresse der Spule (0 = erster Ausgang)"), QStringLiteral("n")},
@@ -47,8 +57,25 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
     QString tester;
     if (parser.isSet(kAusweisleser))
         tester += line(EntranceKeys::Ausweisleser, parser.value(kAusweisleser));
+    if (parser.isSet(kGueltigkeitStunden))
+        tester += line(ValidityKeys::Stunden, parser.value(kGueltigkeitStunden));
     if (parser.isSet(kGueltigkeit))
-        tester += line(EntranceKeys::Gueltigkeit, parser.value(kGueltigkeit));
+        tester += line(ValidityKeys::Gueltigkeit, parser.value(kGueltigkeit));
+    if (parser.isSet(kSchichtbeginn))
+        tester += line(ValidityKeys::Schichtbeginn, parser.value(kSchichtbeginn));
+    QString departments;
+    for (const QString &entry : parser.values(kSchichtbeginnAbteilung)) {
+        const qsizetype equals = entry.indexOf(QLatin1Char('='));
+        const QString name = entry.left(equals);
+        if (equals <= 0 || name.trimmed() != name || name.startsWith(QLatin1Char('[')) || name.startsWith(QLatin1Char(';'))) {
+            refusals << QStringLiteral(
+                            "--%1 „%2“: erwartet wird Abteilung=hh:mm,... (der Name ohne Leerzeichen am Rand, ohne "
+                            "„=“, nicht mit „[“ oder „;“ am Anfang).")
+                            .arg(kSchichtbeginnAbteilung, entry);
+            continue;
+        }
+        departments += line(name, entry.mid(equals + 1));
+    }
     QString door;
     const std::pair<QString, QString> doorKeys[] = {{kTuerHost, EntranceKeys::Host},
                                                     {kTuerPort, EntranceKeys::Port},
@@ -59,9 +86,12 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         if (parser.isSet(option))
             door += line(key, parser.value(option));
     }
-    for (const QString &option : {kAusweisleser, kGueltigkeit, kTuerHost, kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
-        if (parser.isSet(option) && hasLineBreak(parser.value(option)))
-            refusals << QStringLiteral("--%1 enthält einen Zeilenumbruch.").arg(option);
+    for (const QString &option : {kAusweisleser, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung, kTuerHost,
+                                  kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
+        for (const QString &value : parser.values(option)) {
+            if (hasLineBreak(value))
+                refusals << QStringLiteral("--%1 enthält einen Zeilenumbruch.").arg(option);
+        }
     }
     if (!refusals.isEmpty())
         return {};
@@ -79,6 +109,8 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
     QString text = QStringLiteral("[%1]\r\n").arg(EntranceKeys::Personenerdung) + tester;
     if (!door.isEmpty())
         text += QStringLiteral("[%1]\r\n").arg(EntranceKeys::Tuer) + door;
+    if (!departments.isEmpty())
+        text += QStringLiteral("[%1]\r\n").arg(ValidityKeys::Abteilungen) + departments;
     file.write(text.toUtf8());
     file.flush();
     const EntranceSettings read = EntranceSettings::Read(TIniFile(file.fileName()));
@@ -91,8 +123,22 @@ QString EntranceTesterLines(const EntranceSettings &s)
     QString text;
     if (s.Ausweisleser)
         text += line(EntranceKeys::Ausweisleser, QStringLiteral("J"));
-    if (s.GueltigkeitStunden > 0)
-        text += line(EntranceKeys::Gueltigkeit, QString::number(s.GueltigkeitStunden));
+    if (s.Gueltigkeit.Stunden > 0)
+        text += line(ValidityKeys::Stunden, QString::number(s.Gueltigkeit.Stunden));
+    if (s.Gueltigkeit.Shifts()) {
+        text += line(ValidityKeys::Gueltigkeit, ValidityKeys::Schicht);
+        text += line(ValidityKeys::Schichtbeginn, ValiditySettings::StartsText(s.Gueltigkeit.Schichtbeginn));
+    }
+    return text;
+}
+
+QString EntranceShiftSection(const EntranceSettings &s)
+{
+    if (s.Gueltigkeit.Abteilungen.isEmpty())
+        return QString();
+    QString text = QStringLiteral("\r\n[%1]\r\n").arg(ValidityKeys::Abteilungen);
+    for (const DepartmentShifts &department : s.Gueltigkeit.Abteilungen)
+        text += line(department.Abteilung, ValiditySettings::StartsText(department.Schichtbeginn));
     return text;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The settings writer's options for the entrance features (badge reader, validity
-// window, door relay; see config/EntranceSettings.h). What the options ask for is read
+// The settings writer's options for the entrance features (badge reader, how long a pass
+// counts, door relay; see config/EntranceSettings.h). What the options ask for is read
 // back with the station's own reading code before anything is written, so the writer
 // never writes a value that the station would not use.
 
@@ -18,6 +18,8 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
 
 // The lines for the section [Personenerdung] (CR LF each; empty when both are off).
 QString EntranceTesterLines(const EntranceSettings &settings);
+// The departments' shift starts with a blank line before them; empty without any.
+QString EntranceShiftSection(const EntranceSettings &settings);
 // The section [Tuer] with a blank line before it; empty without a door.
 QString EntranceDoorSection(const EntranceSettings &settings);
 

@@ -143,6 +143,7 @@ QByteArray SettingsText(const StationSettings &s)
     text += QStringLiteral("DB_Name=%1\r\n").arg(s.database);
     text += QStringLiteral("Protokoll=%1\r\n").arg(s.protocol);
     text += QStringLiteral("MD5-Hash=%1\r\n").arg(SettingsFile::Digest(userHex, passwordHex, hostHex));
+    text += EntranceShiftSection(s.entrance);
     text += EntranceDoorSection(s.entrance);
     text += VerificationSection(s.pruefgeraet);
     text += LanguageSection(s.sprache);
