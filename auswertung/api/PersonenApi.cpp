@@ -1,6 +1,8 @@
 #include "auswertung/api/PersonenApi.h"
 
 #include "auswertung/api/ApiJson.h"
+#include "auswertung/api/ApiUseLog.h"
+#include "auswertung/queries/AccessLog.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/HrImport.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
@@ -167,11 +169,6 @@ std::optional<QJsonDocument> body(const ApiCall &call, WebResponse &problem)
     return document;
 }
 
-QString protocolUser(const ApiCall &call)
-{
-    return QStringLiteral("api:") + call.caller;
-}
-
 }  // namespace
 
 WebResponse Put(const ApiCall &call)
@@ -200,9 +197,14 @@ WebResponse Put(const ApiCall &call)
     const bool adding = planned.kind == ImportChange::Kind::Add;
     answer.insert(QStringLiteral("ergebnis"), adding ? QStringLiteral("angelegt") : QStringLiteral("geaendert"));
     answer.insert(QStringLiteral("aenderung"), change(planned));
+    // A change shows the person's stored fields (the old values): a view, probe or not. A new
+    // person's answer holds only what the caller sent.
+    if (!adding)
+        ApiUseLog::RecordView(call, AccessLog::ApiPerson, planned.before.id,
+                              *probe ? QStringLiteral("Probe einer Änderung") : QStringLiteral("Änderung"));
     if (*probe)
         return ApiJson::Json(200, answer);
-    const ImportOutcome outcome = HrImport::Apply(*call.database, plan, protocolUser(call), call.now, QStringLiteral("API"));
+    const ImportOutcome outcome = HrImport::Apply(*call.database, plan, ApiUseLog::UserOf(call), call.now, QStringLiteral("API"));
     if (outcome.stopped)
         return ApiJson::Problem(503, QStringLiteral("datenbank"), QStringLiteral("Datenbank nicht erreichbar"),
                                 outcome.failed.value(0).reason);
@@ -261,7 +263,7 @@ WebResponse Abgleich(const ApiCall &call)
         {QStringLiteral("angehalten"), false},
     };
     if (!*probe && !plan.changes.isEmpty()) {
-        const ImportOutcome outcome = HrImport::Apply(*call.database, plan, protocolUser(call), call.now, QStringLiteral("API"));
+        const ImportOutcome outcome = HrImport::Apply(*call.database, plan, ApiUseLog::UserOf(call), call.now, QStringLiteral("API"));
         answer.insert(QStringLiteral("gespeichert"), outcome.saved);
         answer.insert(QStringLiteral("fehlgeschlagen"), refusals(outcome.failed));
         answer.insert(QStringLiteral("angehalten"), outcome.stopped);

@@ -76,8 +76,8 @@ AccessRow rowOf(const QSqlQuery &q)
 
 const QStringList &Kinds()
 {
-    static const QStringList kinds{Verlauf,    Messprotokoll, MessungenCsv, Nachweis, HeuteCsv,
-                                   Stammdaten, Foto,          Aenderungen,  Auskunft, Zugriffe};
+    static const QStringList kinds{Verlauf, Messprotokoll, MessungenCsv, Nachweis, HeuteCsv, Stammdaten,
+                                   Foto,    Aenderungen,   Auskunft,     Zugriffe, ApiPerson};
     return kinds;
 }
 

@@ -45,6 +45,7 @@ inline const QString Foto = QStringLiteral("Foto");                       // /st
 inline const QString Aenderungen = QStringLiteral("Änderungsprotokoll");  // /stammdaten/protokoll?id=
 inline const QString Auskunft = QStringLiteral("Auskunft");               // a person's own copy
 inline const QString Zugriffe = QStringLiteral("Zugriffsprotokoll");      // /datenschutz for one person, its export
+inline const QString ApiPerson = QStringLiteral("Person (API)");          // PUT /api/v1/personen/…: a stored person's fields
 
 // Every kind, for the page's filter.
 const QStringList &Kinds();

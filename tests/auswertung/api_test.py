@@ -298,6 +298,48 @@ class RouteTest(unittest.TestCase):
         self.assertEqual(API.call("PUT", "/api/v1/personen/88001", body=b"{kaputt", key=key,
                                   headers={"Content-Type": "application/json"})[0], 400)
 
+    def test_a_put_that_shows_a_stored_persons_fields_writes_one_access_log_row(self):
+        key = KEYS["Personal"]
+        person = {"nachname": "Protokoll", "vorname": "Paula", "abteilung": "Montage", "loginname": "pprotokoll",
+                  "esdTest": True}
+        moved = {**person, "abteilung": "Prüffeld"}
+
+        def rows_after(last):
+            return SERVICE.sql("SELECT BENUTZER, WAS, COALESCE(MITARBEITER_ID, 'NULL'), UMFANG FROM ZUGRIFFSPROTOKOLL "
+                               f"WHERE ZUGRIFF_ID > {last} ORDER BY ZUGRIFF_ID", SERVICE.db).splitlines()
+
+        cases = [
+            # method, path,                              body,                            key,                status, row
+            ("PUT",   "/api/v1/personen/88002?probe=true", person,                        key,                200, None),
+            ("PUT",   "/api/v1/personen/88002",            person,                        key,                201, None),
+            ("PUT",   "/api/v1/personen/88002",            person,                        key,                200, None),
+            ("PUT",   "/api/v1/personen/88002?probe=true", moved,                         key,                200, "Probe einer Änderung"),
+            ("PUT",   "/api/v1/personen/88002",            moved,                         key,                200, "Änderung"),
+            ("PUT",   "/api/v1/personen/88002",            {**moved, "abteilung": "Nix"}, key,                422, None),
+            ("PUT",   "/api/v1/personen/88002",            person,                        KEYS["Drehkreuz"],  403, None),
+        ]
+        for method, path, body, with_key, status, row in cases:
+            with self.subTest(path=path, body=body.get("abteilung"), status=status):
+                last = SERVICE.scalar("SELECT COALESCE(MAX(ZUGRIFF_ID), 0) FROM ZUGRIFFSPROTOKOLL")
+                got, _, parsed = API.call(method, path, body=body, key=with_key)
+                self.assertEqual(got, status, parsed)
+                if row is None:
+                    self.assertEqual(rows_after(last), [])
+                    continue
+                person_id = SERVICE.scalar("SELECT MITARBEITER_ID FROM MITARBEITER WHERE PERSONALNUMMER = '88002'")
+                self.assertEqual(rows_after(last), [f"api:Personal\tPerson (API)\t{person_id}\t{row}"])
+        # The row is written before the answer: without it the old fields are not shown and
+        # nothing changes.
+        SERVICE.sql("REVOKE INSERT ON ZUGRIFFSPROTOKOLL FROM " + f"'{SERVICE.keeper}'@'127.0.0.1';", SERVICE.db)
+        try:
+            got, _, parsed = API.call("PUT", "/api/v1/personen/88002", body=person, key=key)
+            self.assertEqual(got, 503, parsed)
+            self.assertNotIn("Prüffeld", str(parsed))
+            self.assertEqual(SERVICE.scalar("SELECT A.ABTEILUNG FROM MITARBEITER M JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = "
+                                            "M.ABTEILUNG_ID WHERE M.PERSONALNUMMER = '88002'"), "Prüffeld")
+        finally:
+            SERVICE.sql("GRANT INSERT ON ZUGRIFFSPROTOKOLL TO " + f"'{SERVICE.keeper}'@'127.0.0.1';", SERVICE.db)
+
     def test_metrics_with_a_key_and_from_the_allowed_address(self):
         got, headers, text = API.call("GET", "/metrics", key=KEYS["Alles"])
         self.assertEqual(got, 200)
