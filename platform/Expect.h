@@ -7,8 +7,7 @@
 //
 //   SCHWELLWACHT_EXPECT(!m_inFlight, "no write on its way");
 
-#define SCHWELLWACHT_EXPECT(condition, what) \
-    ((condition) ? static_cast<void>(0) : ::Expect::Broken(#condition, what, __FILE__, __LINE__))
+#define SCHWELLWACHT_EXPECT(condition, what) ((condition) ? static_cast<void>(0) : ::Expect::Broken(#condition, what, __FILE__, __LINE__))
 
 namespace Expect {
 

@@ -106,8 +106,9 @@ TEST(VerdictWriter, AnotherJournalWhileARunIsOnItsWayIsABrokenPrecondition)
         writer.SetJournalPathForTesting(other);
         qInstallMessageHandler(previous);
         ASSERT_EQ(g_critical.size(), 1);
-        EXPECT_TRUE(g_critical.at(0).startsWith(QStringLiteral("Vorbedingung verletzt in "))) << g_critical.at(0);
-        EXPECT_TRUE(g_critical.at(0).contains(QStringLiteral("keine Messung unterwegs zur Datenbank (!m_inFlight)"))) << g_critical.at(0);
+        EXPECT_TRUE(g_critical.at(0).startsWith(QStringLiteral("Vorbedingung verletzt in "))) << qPrintable(g_critical.at(0));
+        EXPECT_TRUE(g_critical.at(0).contains(QStringLiteral("keine Messung unterwegs zur Datenbank (!m_inFlight)")))
+            << qPrintable(g_critical.at(0));
     }
     Settle(worker);
 
@@ -116,7 +117,7 @@ TEST(VerdictWriter, AnotherJournalWhileARunIsOnItsWayIsABrokenPrecondition)
     const QtMessageHandler previous = qInstallMessageHandler(&recordCritical);
     writer.SetJournalPathForTesting(dir.filePath(QStringLiteral("third.txt")));
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(g_critical.isEmpty()) << g_critical.join(QLatin1Char('\n'));
+    EXPECT_TRUE(g_critical.isEmpty()) << qPrintable(g_critical.join(QLatin1Char(0x0a)));
 }
 
 TEST(VerdictWriter, APassTheStationRecordedBeforeARestartStillCounts)
