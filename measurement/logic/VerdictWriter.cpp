@@ -5,6 +5,7 @@
 #include "db/MyQuery.h"
 #include "measurement/logic/MeasurementStore.h"
 #include "platform/Exceptions.h"
+#include "platform/Expect.h"
 #include "platform/StationLog.h"
 
 #include <QSet>
@@ -70,7 +71,7 @@ TVerdictWriter::TVerdictWriter(TDatabaseWorker *worker, const QString &journalPa
 {
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &TVerdictWriter::post);
-    SetJournalPath(journalPath);
+    openJournal(journalPath);
 }
 
 TVerdictWriter::~TVerdictWriter()
@@ -84,7 +85,14 @@ TVerdictWriter::~TVerdictWriter()
     }
 }
 
-void TVerdictWriter::SetJournalPath(const QString &path)
+void TVerdictWriter::SetJournalPathForTesting(const QString &path)
+{
+    // A run on its way would mark its answer in the journal it was started on.
+    SCHWELLWACHT_EXPECT(!m_inFlight, "keine Messung unterwegs zur Datenbank");
+    openJournal(path);
+}
+
+void TVerdictWriter::openJournal(const QString &path)
 {
     m_journal = TMeasurementJournal(path);
     m_passes = TKnownPasses();

@@ -53,8 +53,8 @@ public:
     // Has the worker write what waits, now (the server has just answered).
     void WriteNow();
 
-    // Uses another journal from now on (tests; nothing may be on its way).
-    void SetJournalPath(const QString &path);
+    // Uses another journal from now on; only while no write is on its way.
+    void SetJournalPathForTesting(const QString &path);
 
     // Verdicts waiting for the database: in the journal and held in memory.
     int PendingCount() const;
@@ -82,6 +82,7 @@ signals:
     void changed();
 
 private:
+    void openJournal(const QString &path);
     void post();
     void journalHeld();
     void finishedRun(const WriteRun &run, const HeldRun &held);

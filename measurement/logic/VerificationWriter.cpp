@@ -5,6 +5,7 @@
 #include "db/MyConnection.h"
 #include "measurement/logic/VerificationStore.h"
 #include "platform/Exceptions.h"
+#include "platform/Expect.h"
 #include "platform/StationLog.h"
 
 #include <QTimer>
@@ -162,8 +163,10 @@ void TVerificationWriter::WriteNow()
     post();
 }
 
-void TVerificationWriter::SetOutboxFolder(const QString &folder)
+void TVerificationWriter::SetOutboxFolderForTesting(const QString &folder)
 {
+    // A run on its way would remove its checks from the outbox it was started on.
+    SCHWELLWACHT_EXPECT(!m_inFlight, "keine Prüfung unterwegs zur Datenbank");
     m_outbox = TVerificationOutbox(folder);
     m_outbox.RemoveRemains();
     m_held.clear();

@@ -59,8 +59,8 @@ public:
     // well): checks held in memory.
     QStringList StatusLines() const;
     const QString &OutboxFolder() const { return m_outbox.Folder(); }
-    // Uses another outbox from now on (tests; nothing may be on its way).
-    void SetOutboxFolder(const QString &folder);
+    // Uses another outbox from now on; only while no write is on its way.
+    void SetOutboxFolderForTesting(const QString &folder);
 
 signals:
     // A check was recorded or written: what waits may have changed.

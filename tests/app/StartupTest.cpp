@@ -89,7 +89,7 @@ TEST(Startup, WhileTheServerIsAwayNothingWaitsForAPersonAndTheJournalGoesInOnIts
 
     StationGlobals globals;
     UseSettingsFor(FDM, db, folder.path(), QString(), EntranceSettings(), server.Port());
-    Services().Verdicts.SetJournalPath(journal);
+    Services().Verdicts.SetJournalPathForTesting(journal);
     FMain->FormShow();  // as at the first show of the main window
 
     WaitFor([] { return false; }, 3000);

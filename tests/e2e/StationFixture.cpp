@@ -47,7 +47,7 @@ void StationTest::SetUp()
     // The worker connects with what the settings file names, as at the station's start.
     FDM->PrepareConnection();
     Services().Worker.SetSettings(WorkerSettingsOf(*FDM->MyCon));
-    Services().Verdicts.SetJournalPath(QDir(folder.path()).filePath(QStringLiteral("journal.txt")));
+    Services().Verdicts.SetJournalPathForTesting(QDir(folder.path()).filePath(QStringLiteral("journal.txt")));
 }
 
 void StationTest::Tap(int id)

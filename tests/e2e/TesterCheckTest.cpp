@@ -37,7 +37,7 @@ protected:
         db->Exec(QStringLiteral("DELETE FROM ESD_PRUEFGERAET_MESSWERTE"));
         FDM->Pruefgeraet.Pruefer = {QStringLiteral("4711")};
         FDM->Station_Name = QStringLiteral("Tor 3");
-        Services().Verifications.SetOutboxFolder(QDir(folder.path()).filePath(QStringLiteral("Pruefungen")));
+        Services().Verifications.SetOutboxFolderForTesting(QDir(folder.path()).filePath(QStringLiteral("Pruefungen")));
     }
 
     static TTesterCheckWindow &Window()

@@ -6,6 +6,7 @@
 #include "employees/ValidityRule.h"
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
+#include "platform/Expect.h"
 #include "platform/StationLog.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
@@ -71,6 +72,52 @@ TEST(VerdictWriter, APassWaitsMarkedUntilTheJournalNoLongerHoldsIt)
     Settle(worker);
     EXPECT_FALSE(writer.Passes().Waiting(12));
     EXPECT_TRUE(writer.Passes().LatestPass(12).isValid());
+}
+
+namespace {
+
+QStringList g_critical;
+
+void recordCritical(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg)
+        g_critical << text;
+}
+
+}  // namespace
+
+// Another journal while a run is on its way would have the run's answer marked in the
+// wrong file: the broken precondition is named in the log (and ends the program in the
+// sanitizer build); the writer goes on as before.
+TEST(VerdictWriter, AnotherJournalWhileARunIsOnItsWayIsABrokenPrecondition)
+{
+    QTemporaryDir dir;
+    TDatabaseWorker worker;
+    worker.SetSettings(Refused());
+    TVerdictWriter writer(&worker, dir.filePath(QStringLiteral("journal.txt")));
+    writer.Record(PassOf(12));  // on its way until the main loop hears the worker's answer
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
+    if (Expect::Fatal()) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(writer.SetJournalPathForTesting(other), "Vorbedingung verletzt .*VerdictWriter.cpp.*keine Messung unterwegs");
+    } else {
+        g_critical.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&recordCritical);
+        writer.SetJournalPathForTesting(other);
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(g_critical.size(), 1);
+        EXPECT_TRUE(g_critical.at(0).startsWith(QStringLiteral("Vorbedingung verletzt in "))) << qPrintable(g_critical.at(0));
+        EXPECT_TRUE(g_critical.at(0).contains(QStringLiteral("keine Messung unterwegs zur Datenbank (!m_inFlight)")))
+            << qPrintable(g_critical.at(0));
+    }
+    Settle(worker);
+
+    // Once the run has answered, another journal is no fault.
+    g_critical.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&recordCritical);
+    writer.SetJournalPathForTesting(dir.filePath(QStringLiteral("third.txt")));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_critical.isEmpty()) << qPrintable(g_critical.join(QLatin1Char(0x0a)));
 }
 
 TEST(VerdictWriter, APassTheStationRecordedBeforeARestartStillCounts)
