@@ -140,7 +140,8 @@ void TPinCheck::checkEntry()
         return;
     case TPinAttempts::Outcome::Wrong: {
         const int left = TPinAttempts::WrongBeforeWait - m_attempts.WrongInARow(m_person);
-        m_pad->SetMessage(tr("Falsche PIN. Noch %n Versuch(e), dann eine Minute Wartezeit.", nullptr, left));
+        m_pad->SetMessage(left > 1 ? tr("Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.")
+                                   : tr("Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit."));
         return;
     }
     case TPinAttempts::Outcome::Waiting:
@@ -164,7 +165,7 @@ void TPinCheck::showWait()
     m_waiting = true;
     m_pad->SetKeysEnabled(false);
     const int seconds = int((leftMs + 999) / 1000);
-    m_pad->SetMessage(tr("Dreimal falsche PIN. Bitte %n Sekunde(n) warten.", nullptr, seconds));
+    m_pad->SetMessage(tr("Dreimal falsche PIN. Bitte warten: noch %1 s.").arg(seconds));
 }
 
 void TPinCheck::newEntry()

@@ -15,6 +15,7 @@
 // - A PIN never leaves the pad's buffer but to be hashed or compared, and is wiped then.
 
 #include "employees/PinRule.h"
+#include "platform/widgets/PinPad.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,7 +25,6 @@
 
 class QTimer;
 class TDatabaseWorker;
-class TPinPad;
 class TRoster;
 
 class TPinCheck : public QObject {

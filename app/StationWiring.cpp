@@ -42,10 +42,8 @@ void wirePin(StationServices &s)
             g_pin->Change(id, FMessung->Person() ? FMessung->Person()->Caption() : QString());
     });
     QObject::connect(g_pin.get(), &TPinCheck::changeFinished, FMessung, [](const QString &text) {
-        if (!text.isEmpty() && FKurzmeldung)
-            FKurzmeldung->Start(text, QString());
         if (FMessung)
-            FMessung->PinChangeDone();
+            FMessung->PinChangeDone(text);
     });
     QObject::connect(FMessung, &TFMessung::closed, g_pin.get(), [] {
         if (g_pin)

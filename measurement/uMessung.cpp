@@ -490,14 +490,17 @@ void TFMessung::OfferPinChange()
     btnPinAendern->raise();
 }
 
-void TFMessung::PinChangeDone()
+void TFMessung::PinChangeDone(const QString &text)
 {
     m_pinChangeOffered = false;
     btnPinAendern->hide();
     if (!m_open)
         return;
+    if (!text.isEmpty())
+        lblNotice->setText(text);
     m_idleSinceMs = Clock::MonotonicMs();
-    SetTimerInterval(*Timer1, TTesterProtocol::IntervalAfterPass);
+    // Long enough to read how it ended.
+    SetTimerInterval(*Timer1, PinOfferMs);
     SwitchTimerOn(*Timer1);
 }
 
@@ -591,7 +594,7 @@ void TFMessung::closeEvent(QCloseEvent *event)
     Timer1->stop();
     m_problemClose->stop();
     // The wait for the offer is not the interval the next measurement inherits.
-    if (m_pinChangeOffered && Timer1->interval() == PinOfferMs)
+    if (Timer1->interval() == PinOfferMs)
         Timer1->setInterval(TTesterProtocol::IntervalAfterPass);
     m_pinChangeOffered = false;
     btnPinAendern->hide();

@@ -76,7 +76,8 @@ public:
     // close until PinChangeDone.
     static constexpr int PinOfferMs = 6000;
     void OfferPinChange();
-    void PinChangeDone();
+    // text: how the change ended, shown at the foot of the screen (empty: cancelled).
+    void PinChangeDone(const QString &text);
 
     // Writes verdicts that the journal still holds; the main screen calls it after
     // a grid reload reached the server.

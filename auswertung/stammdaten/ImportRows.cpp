@@ -185,8 +185,8 @@ void ImportRowChecker::Add(int line, const ImportCells &cells, QStringList reaso
         p.sprache = *code;
     else
         reasons << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cells.sprache, Languages::CodeList());
-    if (!cells.pinZuruecksetzen.isEmpty()) {
-        if (const std::optional<bool> reset = ImportRowsReader::YesNo(cells.pinZuruecksetzen))
+    if (const QString pin = cells.pinZuruecksetzen.trimmed(); !pin.isEmpty()) {
+        if (const std::optional<bool> reset = ImportRowsReader::YesNo(pin))
             row.resetPin = *reset;
         else
             reasons << QStringLiteral("PIN zurücksetzen „%1“ ist weder J noch N").arg(cells.pinZuruecksetzen);

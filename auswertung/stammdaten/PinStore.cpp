@@ -15,11 +15,10 @@ struct PinRow {
     QString loginname;
 };
 
-PinRow pinRow(TMyConnection &connection, int mitarbeiterId, bool forUpdate)
+PinRow pinRow(TMyConnection &connection, int mitarbeiterId)
 {
     TMyQuery q(&connection);
-    q.SQL.SetText(QStringLiteral("SELECT PIN_HASH IS NOT NULL, LOGINNAME FROM MITARBEITER WHERE MITARBEITER_ID = :ID")
-                  + (forUpdate ? QStringLiteral(" FOR UPDATE") : QString()));
+    q.SQL.SetText(QStringLiteral("SELECT PIN_HASH IS NOT NULL, LOGINNAME FROM MITARBEITER WHERE MITARBEITER_ID = :ID"));
     q.ParamByName(QStringLiteral("ID")).SetAsString(QString::number(mitarbeiterId));
     q.Open();
     PinRow row;
@@ -66,7 +65,7 @@ QSet<int> WithPin(TMyConnection &connection)
 std::optional<bool> HasPin(TMyConnection &connection, int mitarbeiterId)
 {
     try {
-        return pinRow(connection, mitarbeiterId, false).hasPin;
+        return pinRow(connection, mitarbeiterId).hasPin;
     } catch (const EMyError &e) {
         if (e.ErrorCode() == kUnknownColumn)
             return std::nullopt;
@@ -80,7 +79,7 @@ std::optional<QString> Give(TMyConnection &connection, int mitarbeiterId, const 
     TTransaction transaction(connection);
     PinRow row;
     try {
-        row = pinRow(connection, mitarbeiterId, true);
+        row = pinRow(connection, mitarbeiterId);
     } catch (const EMyError &e) {
         if (e.ErrorCode() == kUnknownColumn)
             return QStringLiteral("Die Datenbank kennt noch keine PIN: bitte „schwellwacht-datenbank upgrade“ ausführen.");
@@ -102,7 +101,7 @@ std::optional<QString> Give(TMyConnection &connection, int mitarbeiterId, const 
 
 void Reset(TMyConnection &connection, int mitarbeiterId, const QString &user, const QString &herkunft, const QDateTime &when)
 {
-    if (!pinRow(connection, mitarbeiterId, true).hasPin)
+    if (!pinRow(connection, mitarbeiterId).hasPin)
         return;
     TMyQuery q(&connection);
     q.SQL.SetText(QStringLiteral("UPDATE MITARBEITER SET PIN_HASH = NULL WHERE MITARBEITER_ID = :ID"));

@@ -192,10 +192,10 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     typeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     typePin(kPinWrong);
-    EXPECT_EQ(padMessage(), QStringLiteral("Falsche PIN. Noch 2 Versuch(e), dann eine Minute Wartezeit."));
+    EXPECT_EQ(padMessage(), QStringLiteral("Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit."));
     typePin(kPinWrong);
     typePin(kPinWrong);
-    EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte "))) << padMessage().toStdString();
+    EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte warten: noch "))) << padMessage().toStdString();
     EXPECT_FALSE(padAnywhere()->btnOk->isEnabled());
     EXPECT_FALSE(FMessung->isVisible());
     padAnywhere()->btnCancel->click();
@@ -214,7 +214,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     // Anna again within the minute: the pad says she waits, and takes no PIN.
     typeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
-    EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte "))) << padMessage().toStdString();
+    EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte warten: noch "))) << padMessage().toStdString();
     EXPECT_FALSE(padAnywhere()->btnDigit.at(1)->isEnabled());
     // The minute passes: the keys come back, and her right PIN measures.
     Clock::Advance(61000);
