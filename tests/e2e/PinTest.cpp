@@ -37,6 +37,7 @@ const char *const kPinAnna = "80467193";
 const char *const kPinBert = "5927364";
 const char *const kPinWrong = "31415926";
 const char *const kPinNew = "72930581";
+const char *const kPinProbe = "60913847";
 
 class PinStation : public StationTest {
 protected:
@@ -144,7 +145,8 @@ bool inWritableMemory(const char *text)
 {
     std::ifstream maps("/proc/self/maps");
     std::ifstream mem("/proc/self/mem", std::ios::binary);
-    const std::string needle(text);
+    // The text is searched where it lies (read-only): a copy on the stack would be found.
+    const char *const needleEnd = text + std::strlen(text);
     std::string line;
     std::vector<char> buffer;
     while (std::getline(maps, line)) {
@@ -163,7 +165,7 @@ bool inWritableMemory(const char *text)
         mem.seekg(std::streamoff(from));
         if (!mem.read(buffer.data(), std::streamsize(buffer.size())))
             continue;
-        if (std::search(buffer.begin(), buffer.end(), needle.begin(), needle.end()) != buffer.end())
+        if (std::search(buffer.begin(), buffer.end(), text, needleEnd) != buffer.end())
             return true;
     }
     return false;
@@ -234,6 +236,9 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
         EXPECT_FALSE(file(QStringLiteral("journal.txt")).contains(pin)) << pin;
         EXPECT_FALSE(inWritableMemory(pin)) << pin << " is still in the station's memory";
     }
+    // The search finds a PIN that was left behind in the heap.
+    const QByteArray leftBehind(kPinProbe);
+    EXPECT_TRUE(inWritableMemory(kPinProbe));
 }
 
 TEST_F(PinStation, APersonChangesTheirPinAfterAPass)
