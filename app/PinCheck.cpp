@@ -76,7 +76,8 @@ void TPinCheck::hashLoaded(quint64 serial, bool answered, bool known, const QByt
         else
             m_hashes.remove(person);
     } else if (!m_hashes.contains(person)) {
-        StationLog::Write(QStringLiteral("PIN: Die Datenbank antwortet nicht, und die Station kennt die PIN nicht; gemessen wird ohne PIN."));
+        StationLog::Write(
+            QStringLiteral("PIN: Die Datenbank antwortet nicht, und die Station kennt die PIN nicht; gemessen wird ohne PIN."));
     }
     if (!m_hashes.contains(person)) {
         m_mode = Mode::None;
@@ -103,9 +104,11 @@ void TPinCheck::Change(int mitarbeiterId, const QString &name)
     m_tick->start();
 }
 
-void TPinCheck::Abort()
+void TPinCheck::AbortChange()
 {
-    if (m_mode == Mode::None)
+    // The measurement screen also says it closed when it was not open (its close timer
+    // runs from its start): a pad before a measurement is not its business.
+    if (m_mode != Mode::NewFirst && m_mode != Mode::NewRepeat && m_mode != Mode::Storing)
         return;
     m_mode = Mode::None;
     ++m_serial;
@@ -132,22 +135,22 @@ void TPinCheck::checkEntry()
         return;
     }
     switch (m_attempts.Check(m_person, m_hashes.value(m_person), entry)) {
-    case TPinAttempts::Outcome::Right:
-        m_mode = Mode::None;
-        m_tick->stop();
-        m_pad->Close();
-        emit allowed(m_person);
-        return;
-    case TPinAttempts::Outcome::Wrong: {
-        const int left = TPinAttempts::WrongBeforeWait - m_attempts.WrongInARow(m_person);
-        m_pad->SetMessage(left > 1 ? tr("Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.")
-                                   : tr("Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit."));
-        return;
-    }
-    case TPinAttempts::Outcome::Waiting:
-        StationLog::Write(QStringLiteral("PIN: dreimal falsch eingegeben; die Person wartet eine Minute."));
-        showWait();
-        return;
+        case TPinAttempts::Outcome::Right:
+            m_mode = Mode::None;
+            m_tick->stop();
+            m_pad->Close();
+            emit allowed(m_person);
+            return;
+        case TPinAttempts::Outcome::Wrong: {
+            const int left = TPinAttempts::WrongBeforeWait - m_attempts.WrongInARow(m_person);
+            m_pad->SetMessage(left > 1 ? tr("Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.")
+                                       : tr("Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit."));
+            return;
+        }
+        case TPinAttempts::Outcome::Waiting:
+            StationLog::Write(QStringLiteral("PIN: dreimal falsch eingegeben; die Person wartet eine Minute."));
+            showWait();
+            return;
     }
 }
 

@@ -44,8 +44,8 @@ public:
     void Request(int mitarbeiterId, const QString &name);
     // The person passed and tapped "PIN ändern": a new PIN twice, then stored.
     void Change(int mitarbeiterId, const QString &name);
-    // The measurement ended under the pad (closed by itself): the pad goes.
-    void Abort();
+    // The measurement ended under the pad of a change (closed by itself): the pad goes.
+    void AbortChange();
 
     TPinPad *Pad() const { return m_pad.data(); }
     const TPinAttempts &Attempts() const { return m_attempts; }
@@ -73,7 +73,7 @@ private:
     TDatabaseWorker *m_worker;
     TRoster *m_roster;
     QPointer<TPinPad> m_pad;  // a layer; its window may go first at the end of a run
-    QTimer *m_tick;  // counts a wait down, and notices a pad left alone
+    QTimer *m_tick;           // counts a wait down, and notices a pad left alone
     TPinAttempts m_attempts;
     QHash<int, QByteArray> m_hashes;  // as the server last told them
     bool m_on = false;
@@ -82,6 +82,6 @@ private:
     QString m_name;
     quint64 m_serial = 0;
     qint64 m_touchedMs = 0;
-    bool m_waiting = false;  // the pad shows the wait
+    bool m_waiting = false;   // the pad shows the wait
     QByteArray m_firstEntry;  // the new PIN until it is repeated
 };

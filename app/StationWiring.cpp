@@ -47,7 +47,7 @@ void wirePin(StationServices &s)
     });
     QObject::connect(FMessung, &TFMessung::closed, g_pin.get(), [] {
         if (g_pin)
-            g_pin->Abort();
+            g_pin->AbortChange();
     });
 }
 }  // namespace

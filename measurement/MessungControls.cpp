@@ -91,9 +91,10 @@ void TFMessung::build()
     btnPinAendern = new QPushButton(this);
     btnPinAendern->setObjectName(QStringLiteral("btnPinAendern"));
     btnPinAendern->setFocusPolicy(Qt::NoFocus);
-    btnPinAendern->setStyleSheet(QStringLiteral("QPushButton { background-color: #3a3a3a; color: white; border: 2px solid #ffd23f;"
-                                                " border-radius: 8px; font-weight: bold; }"
-                                                "QPushButton:pressed { background-color: #0a3d91; }"));
+    btnPinAendern->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #3a3a3a; color: white; border: 2px solid #ffd23f;"
+                       " border-radius: 8px; font-weight: bold; }"
+                       "QPushButton:pressed { background-color: #0a3d91; }"));
     m_scaler.Place(btnPinAendern, QRect(1379, 900, 520, 120), 32);
     btnPinAendern->hide();
 

@@ -14,9 +14,8 @@ namespace {
 
 enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, Sprache, PinZuruecksetzen, ColumnCount };
 
-const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung",
-                                               "Loginname",      "ESD-Test", "Foto",    "Sprache",
-                                               "PIN zurücksetzen"};
+const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung",       "Loginname",
+                                               "ESD-Test",       "Foto",     "Sprache", "PIN zurücksetzen"};
 
 // A header as people write it: "ESD-Test J/N", "esd_test", "Foto-Datei" …
 QString headerKey(const QString &text)

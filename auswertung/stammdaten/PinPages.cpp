@@ -1,7 +1,6 @@
 #include "auswertung/stammdaten/PinPages.h"
 
 #include "auswertung/pages/Html.h"
-#include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PersonValues.h"
 #include "auswertung/stammdaten/PinStore.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
@@ -22,12 +21,14 @@ QString Section(const StammdatenContext &context, const PersonValues &person)
     else if (*has)
         state = QStringLiteral("Eine PIN ist vergeben. Eine neue ersetzt sie sofort.");
     else
-        state = QStringLiteral("Keine PIN vergeben. Wo die Station eine PIN verlangt, legt die Person sie nach einer bestandenen "
-                               "Messung selbst fest – oder sie bekommt hier eine.");
+        state = QStringLiteral(
+            "Keine PIN vergeben. Wo die Station eine PIN verlangt, legt die Person sie nach einer bestandenen "
+            "Messung selbst fest – oder sie bekommt hier eine.");
     QString html = QStringLiteral("<section id=\"pin\"><h2>PIN</h2><p id=\"pin-stand\">%1</p>").arg(HtmlEscape(state));
     if (has)
-        html += QStringLiteral("<form method=\"post\" action=\"/stammdaten/pin\">%1<input type=\"hidden\" name=\"id\" value=\"%2\">"
-                               "<button type=\"submit\" id=\"pin-vergeben\">Neue PIN vergeben</button></form>")
+        html += QStringLiteral(
+                    "<form method=\"post\" action=\"/stammdaten/pin\">%1<input type=\"hidden\" name=\"id\" value=\"%2\">"
+                    "<button type=\"submit\" id=\"pin-vergeben\">Neue PIN vergeben</button></form>")
                     .arg(PageLayout::FormTokenField(context.viewer), QString::number(person.id));
     return html + QStringLiteral("</section>");
 }
@@ -42,10 +43,12 @@ WebResponse Give(const StammdatenContext &context)
     QByteArray pin = RandomToken::Digits(Digits);
     const QString shown = QString::fromLatin1(pin);  // for this one page, nowhere else
     const QByteArray hash = PasswordHash::HashAndWipe(pin);
+    bool notFound = false;
     const std::optional<QString> refused =
-        PinStore::Give(context.connection, id, hash, context.viewer.user, QStringLiteral("Formular"), context.now);
+        PinStore::Give(context.connection, id, hash, context.viewer.user, QStringLiteral("Formular"), context.now, notFound);
     if (refused)
-        return PersonPages::FormOf(context, id, {*refused}, 422);
+        return PageLayout::Message(notFound ? QStringLiteral("Mitarbeiter nicht gefunden") : QStringLiteral("Keine PIN vergeben"), *refused,
+                                   notFound ? 404 : 422, context.viewer);
 
     const QString html =
         QStringLiteral(

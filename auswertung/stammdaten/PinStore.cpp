@@ -74,8 +74,9 @@ std::optional<bool> HasPin(TMyConnection &connection, int mitarbeiterId)
 }
 
 std::optional<QString> Give(TMyConnection &connection, int mitarbeiterId, const QByteArray &hash, const QString &user,
-                            const QString &herkunft, const QDateTime &when)
+                            const QString &herkunft, const QDateTime &when, bool &notFound)
 {
+    notFound = false;
     TTransaction transaction(connection);
     PinRow row;
     try {
@@ -85,6 +86,7 @@ std::optional<QString> Give(TMyConnection &connection, int mitarbeiterId, const 
             return QStringLiteral("Die Datenbank kennt noch keine PIN: bitte „schwellwacht-datenbank upgrade“ ausführen.");
         throw;
     }
+    notFound = !row.found;
     if (!row.found)
         return QStringLiteral("Einen Eintrag Nr. %1 gibt es nicht.").arg(mitarbeiterId);
     if (row.loginname.startsWith(QLatin1String("Gast")))

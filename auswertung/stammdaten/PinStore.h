@@ -25,9 +25,10 @@ inline const QString Vergeben = QStringLiteral("neu vergeben");
 inline const QString Zurueckgesetzt = QStringLiteral("zurückgesetzt");
 
 // Stores the hash of a new PIN for the person, with its protocol row, in one transaction.
-// Returns the German reason when it refuses (unknown person, a guest, no PIN column).
+// Returns the German reason when it refuses (unknown person, a guest, no PIN column);
+// notFound tells the first.
 std::optional<QString> Give(TMyConnection &connection, int mitarbeiterId, const QByteArray &hash, const QString &user,
-                            const QString &herkunft, const QDateTime &when);
+                            const QString &herkunft, const QDateTime &when, bool &notFound);
 
 // Clears the person's PIN (inside the caller's transaction) and adds its protocol row;
 // nothing happens for a person who has none. Raises EMyError.

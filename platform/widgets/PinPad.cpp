@@ -16,7 +16,7 @@ namespace {
 // Design pixels of the layer's 1920 x 1080 frame: keys as large as the grid's photos are
 // wide apart, so a gloved finger hits the one it means.
 constexpr int kKeyWidth = 200;
-constexpr int kKeyHeight = 120;
+constexpr int kKeyHeight = 110;
 constexpr int kGap = 24;
 constexpr int kMargin = 40;
 constexpr int kNamePixels = 40;
@@ -24,7 +24,7 @@ constexpr int kPromptPixels = 34;
 constexpr int kEntryPixels = 64;
 constexpr int kEntryHeight = 100;
 constexpr int kMessagePixels = 28;
-constexpr int kMessageHeight = 84;
+constexpr int kMessageHeight = 76;
 constexpr int kKeyPixels = 56;
 constexpr int kSmallKeyPixels = 32;
 
@@ -184,7 +184,9 @@ void TPinPad::LayOut()
     const double scale = Scale();
     auto px = [scale](int design) { return std::max(1, qRound(design * scale)); };
     const auto font = [&px](int pixels, bool bold) {
-        return QStringLiteral("font-size: %1px; font-weight: %2;").arg(px(pixels)).arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+        return QStringLiteral("font-size: %1px; font-weight: %2;")
+            .arg(px(pixels))
+            .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
     };
 
     const int keysWidth = 3 * kKeyWidth + 2 * kGap;

@@ -36,23 +36,23 @@ namespace {
 
 // Where a text is shown.
 enum class Place {
-    MeasurementLabel,  // a fixed label of the measurement screen (the object's name)
-    Notice,            // lblNotice at the foot of the measurement screen, wrapped
-    ProblemNotice,     // a person who cannot be measured: the reason, then what follows
-    ProblemSuffix,     // ... the line that follows every such reason
-    Reason,            // a line of memFehler
-    Placeholder,       // the grey text of the empty name field
-    OverlayText,       // a text line of the red error overlay
-    OverlayHeading,    // its heading, left of its cross
-    OverlayCodeLabel,  // "Fehlercode:", left of the code
-    PageNumber,        // the main screen's page number
-    PhotoCaption,      // across the foot of a photo
-    BadgeTitle,        // the notice after a badge: its title ...
-    BadgeText,         // ... and its text
-    PinPrompt,         // the PIN pad's request above the entry
-    PinMessage,        // the PIN pad's line under the entry, wrapped
-    PinKey,            // a key of the PIN pad
-    MeasurementButton, // a button of the measurement screen (the object's name)
+    MeasurementLabel,   // a fixed label of the measurement screen (the object's name)
+    Notice,             // lblNotice at the foot of the measurement screen, wrapped
+    ProblemNotice,      // a person who cannot be measured: the reason, then what follows
+    ProblemSuffix,      // ... the line that follows every such reason
+    Reason,             // a line of memFehler
+    Placeholder,        // the grey text of the empty name field
+    OverlayText,        // a text line of the red error overlay
+    OverlayHeading,     // its heading, left of its cross
+    OverlayCodeLabel,   // "Fehlercode:", left of the code
+    PageNumber,         // the main screen's page number
+    PhotoCaption,       // across the foot of a photo
+    BadgeTitle,         // the notice after a badge: its title ...
+    BadgeText,          // ... and its text
+    PinPrompt,          // the PIN pad's request above the entry
+    PinMessage,         // the PIN pad's line under the entry, wrapped
+    PinKey,             // a key of the PIN pad
+    MeasurementButton,  // a button of the measurement screen (the object's name)
 };
 
 struct Text {

@@ -320,6 +320,7 @@ TEST(EntranceSettings, ThePinIsAskedForOnlyWithPinJ)
     ASSERT_TRUE(on.refusals.isEmpty()) << on.refusals.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(on.asked.PIN);
     EXPECT_EQ(EntranceTesterLines(on.asked), QStringLiteral("PIN=J\r\n"));
-    EXPECT_TRUE(fromOptions({QStringLiteral("--pin"), QStringLiteral("ja")}).refusals.contains(QStringLiteral("--pin muss J oder N sein.")));
+    EXPECT_TRUE(
+        fromOptions({QStringLiteral("--pin"), QStringLiteral("ja")}).refusals.contains(QStringLiteral("--pin muss J oder N sein.")));
     EXPECT_TRUE(EntranceTesterLines(fromOptions({QStringLiteral("--pin"), QStringLiteral("N")}).asked).isEmpty());
 }

@@ -15,11 +15,13 @@
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/PasswordHash.h"
+#include "platform/StationLanguage.h"
 #include "platform/StationLog.h"
 #include "platform/widgets/PinPad.h"
 #include "tests/support/TimedKeys.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -125,7 +127,10 @@ protected:
         Send({QStringLiteral("links 1.2E6"), QStringLiteral("rechts 2.5E6"), QStringLiteral("armband 8.1E6"), QStringLiteral("ok")});
         ASSERT_TRUE(WaitFor([&] { return Rows() == before + 1; }));
     }
-    static bool closesByItself() { return WaitFor([] { return !FMessung->isVisible(); }, 15000); }
+    static bool closesByItself()
+    {
+        return WaitFor([] { return !FMessung->isVisible(); }, 15000);
+    }
     QByteArray hashOf(int id) const
     {
         return db->Scalar(QStringLiteral("SELECT PIN_HASH FROM MITARBEITER WHERE MITARBEITER_ID = %1").arg(id)).toString().toLatin1();
@@ -184,6 +189,11 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     ASSERT_TRUE(WaitFor(padUp));
     EXPECT_FALSE(FMessung->isVisible());
     EXPECT_EQ(padAnywhere()->lblName->text(), QStringLiteral("Adler Vera"));
+    // The measurement screen says it closed while none was open (its close timer runs from
+    // its start): the pad before a measurement stays.
+    FMessung->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(padUp());
     typePin(kPinAnna);
     ASSERT_TRUE(WaitFor([&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == anna; }));
     EXPECT_FALSE(padUp());
@@ -289,6 +299,22 @@ TEST_F(PinStation, APersonChangesTheirPinAfterAPass)
         EXPECT_FALSE(file(QStringLiteral("journal.txt")).contains(pin)) << pin;
         EXPECT_FALSE(inWritableMemory(pin)) << pin << " is still in the station's memory";
     }
+}
+
+TEST_F(PinStation, ThePadSpeaksThePersonsLanguage)
+{
+    const int anna = seed(QStringLiteral("Nowak"), QStringLiteral("1005"), kPinAnna);
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET SPRACHE = 'pl' WHERE MITARBEITER_ID = %1").arg(anna));
+    usePin();
+    typeBadge(QStringLiteral("1005"));
+    ASSERT_TRUE(WaitFor(padUp));
+    EXPECT_EQ(padAnywhere()->lblPrompt->text(), QStringLiteral("Proszę wpisać PIN"));
+    EXPECT_EQ(padAnywhere()->btnCancel->text(), QStringLiteral("Anuluj"));
+    // Cancelled: the next person is greeted in the station's language again.
+    padAnywhere()->btnCancel->click();
+    Settle();
+    EXPECT_FALSE(padUp());
+    EXPECT_EQ(StationLanguage::Current(), QStringLiteral("de"));
 }
 
 TEST_F(PinStation, GuestsPeopleWithoutPinAndAStationWithoutTheSettingMeasureAtOnce)

@@ -43,9 +43,8 @@ struct FormCase {
 TEST(PinRuleForm, FourToEightDigitsOnly)
 {
     const FormCase cases[] = {
-        {"", false},       {"123", false},      {"1234", true},       {"00000000", true}, {"123456789", false},
-        {"12a4", false},   {" 1234", false},    {"1234\n", false},    {"１２３４", false}, {"-123", false},
-        {"9876543", true},
+        {"", false},      {"123", false},    {"1234", true},      {"00000000", true}, {"123456789", false}, {"12a4", false},
+        {" 1234", false}, {"1234\n", false}, {"１２３４", false}, {"-123", false},    {"9876543", true},
     };
     for (const FormCase &c : cases)
         EXPECT_EQ(PinRule::WellFormed(QByteArray(c.pin)), c.wellFormed) << c.pin;

@@ -91,8 +91,8 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         if (parser.isSet(option))
             door += line(key, parser.value(option));
     }
-    for (const QString &option : {kAusweisleser, kPin, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung, kTuerHost,
-                                  kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
+    for (const QString &option : {kAusweisleser, kPin, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung,
+                                  kTuerHost, kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
         for (const QString &value : parser.values(option)) {
             if (hasLineBreak(value))
                 refusals << QStringLiteral("--%1 enthält einen Zeilenumbruch.").arg(option);
