@@ -48,7 +48,7 @@ def seed_site(service):
         first = f"Vorname{(n * 37) % 997:03d}"
         dept = NORD if n >= PEOPLE else 20 + 1 + n % TEAMS
         photo = "'x'" if n % 3 == 0 else "NULL"
-        inactive = "J" if n % 50 == 7 else "N"
+        inactive = "J" if n % 50 == 7 and n < PEOPLE else "N"
         contacts.append(f"({eid}, {sql_text(surname)}, {sql_text(first)}, 'J')")
         people.append(f"({eid}, {eid}, {dept}, 'l{eid}', '{500000 + (n * 7919) % 100000}', '{inactive}', 'J', NULL, {photo})")
         if n % 11 == 4:
@@ -203,7 +203,9 @@ class BrowserLists(unittest.TestCase):
 
         # By department, with the order chosen in the filter (as on a phone, where the headings are hidden).
         Select(d.find_element(By.CSS_SELECTOR, "#listenfilter select[name=sortierung]")).select_by_visible_text("Abteilung")
-        d.find_element(By.CSS_SELECTOR, "#listenfilter input[name=absteigend]").click()
+        down = d.find_element(By.CSS_SELECTOR, "#listenfilter input[name=absteigend]")
+        if not down.is_selected():
+            down.click()
         d.find_element(By.CSS_SELECTOR, "#listenfilter button[type=submit]").click()
         WebDriverWait(d, 20).until(EC.presence_of_element_located((By.CSS_SELECTOR, "th[aria-sort=descending] a[data-sortierung=abteilung]")))
         by_department = ordered_ids(order="COALESCE(A.ABTEILUNG, '') DESC, COALESCE(K.NACHNAME, '') DESC, "
@@ -513,8 +515,9 @@ class BulkChangeOverHttp(unittest.TestCase):
                 self.assertEqual(got, status, body)
                 self.assertIn(text, html.unescape(body))
         # The ticked boxes come back ticked.
-        _, _, body = post(keeper, {"aktion": "", "id": "150"})
-        self.assertRegex(body, r'name="id" value="150"[^>]*checked')
+        first = ordered_ids("M.INAKTIV <> 'J'")[0]
+        _, _, body = post(keeper, {"aktion": "", "id": str(first)})
+        self.assertRegex(body, f'name="id" value="{first}"[^>]*checked')
         # The form token as on every form; and readers have no master data at all.
         self.assertEqual(post(keeper, {"aktion": "abschalten", "id": "150"}, token=False)[0], 403)
         reader = Browser("koordinator")
