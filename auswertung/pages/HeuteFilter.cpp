@@ -67,7 +67,8 @@ TodayOverview Only(const TodayOverview &overview, const QString &department, boo
 
 QString Form(const TodayOverview &overview, const QString &chosen)
 {
-    QString options = QStringLiteral("<option value=\"alle\"%1>alle Abteilungen</option>").arg(chosen.isEmpty() ? QStringLiteral(" selected") : QString());
+    QString options = QStringLiteral("<option value=\"alle\"%1>alle Abteilungen</option>")
+                          .arg(chosen.isEmpty() ? QStringLiteral(" selected") : QString());
     for (const DepartmentToday &d : overview.departments) {
         const QString name = nameOf(d);
         options += QStringLiteral("<option value=\"%1\"%2>%1</option>")

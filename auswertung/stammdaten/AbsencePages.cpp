@@ -37,8 +37,9 @@ QString hiddenFields(const StammdatenContext &context, const Absence &a, const Q
 QString button(const StammdatenContext &context, const Absence &a, const QString &action, const QString &caption,
                const QString &question = QString())
 {
-    return QStringLiteral("<form class=\"inline\" method=\"post\" action=\"/stammdaten/abwesenheit\">%1<button type=\"submit\" "
-                          "data-aktion=\"%2\"%3>%4</button></form>")
+    return QStringLiteral(
+               "<form class=\"inline\" method=\"post\" action=\"/stammdaten/abwesenheit\">%1<button type=\"submit\" "
+               "data-aktion=\"%2\"%3>%4</button></form>")
         .arg(hiddenFields(context, a, action), action,
              question.isEmpty() ? QString() : QStringLiteral(" data-frage=\"%1\"").arg(HtmlEscape(question)), caption);
 }

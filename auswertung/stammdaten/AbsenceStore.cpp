@@ -213,7 +213,8 @@ SaveOutcome Edit(TMyConnection &connection, int absenceId, const QString &versio
     outcome.problems = Absences::Problems(after);
     if (outcome.problems.isEmpty()) {
         if (const std::optional<Absence> other = overlapping(connection, after))
-            outcome.problems << QStringLiteral("„%1“ überschneidet sich mit „%2“, die schon eingetragen ist.").arg(after.Text(), other->Text());
+            outcome.problems
+                << QStringLiteral("„%1“ überschneidet sich mit „%2“, die schon eingetragen ist.").arg(after.Text(), other->Text());
     }
     if (!outcome.problems.isEmpty())
         return outcome;

@@ -84,7 +84,7 @@ QList<BulkPersonOutcome> changePeople(TMyConnection &connection, const QList<int
             outcome.nachher = after.inaktiv ? kSwitchedOff : kActive;
         }
         const bool same = action.kind == BulkAction::Kind::Abteilung ? std::max(before->abteilungId, 1) == std::max(after.abteilungId, 1)
-                                                                      : before->inaktiv == after.inaktiv;
+                                                                     : before->inaktiv == after.inaktiv;
         if (same) {
             outcome.state = BulkPersonOutcome::State::Unchanged;
         } else {
@@ -143,10 +143,10 @@ QString digestOf(const BulkAction &action, const QList<BulkPersonOutcome> &peopl
     hash.addData(fields.Encode());
     for (int i = 0; i < people.size(); ++i) {
         const BulkPersonOutcome &p = people.at(i);
-        hash.addData(QStringLiteral("\n%1|%2|%3|%4|%5")
-                         .arg(QString::number(p.id), versions.value(i), QString::number(int(p.state)), p.nachher,
-                              p.problems.join(QLatin1Char(' ')))
-                         .toUtf8());
+        hash.addData(
+            QStringLiteral("\n%1|%2|%3|%4|%5")
+                .arg(QString::number(p.id), versions.value(i), QString::number(int(p.state)), p.nachher, p.problems.join(QLatin1Char(' ')))
+                .toUtf8());
     }
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -103,8 +103,9 @@ WebResponse preview(const StammdatenContext &context, const PersonListFilter &fi
                        .arg(HtmlEscape(back));
     if (!notices.isEmpty())
         html += PageLayout::Notices(notices, QStringLiteral("fehler"));
-    html += QStringLiteral("<p class=\"aktion\" id=\"sammel-aktion\"><strong>%1</strong> · %2</p>")
-                .arg(HtmlEscape(plan.description), choice.allHits ? QStringLiteral("alle Treffer des Filters") : QStringLiteral("die Auswahl"));
+    html +=
+        QStringLiteral("<p class=\"aktion\" id=\"sammel-aktion\"><strong>%1</strong> · %2</p>")
+            .arg(HtmlEscape(plan.description), choice.allHits ? QStringLiteral("alle Treffer des Filters") : QStringLiteral("die Auswahl"));
     html += QStringLiteral(
                 "<p class=\"summen\" id=\"vorschau\"><span data-anzahl=\"aendern\">%1</span> werden geändert · <span "
                 "data-anzahl=\"gleich\">%2</span> sind schon so · <span data-anzahl=\"abgelehnt\">%3</span> abgelehnt</p>")
@@ -112,13 +113,14 @@ WebResponse preview(const StammdatenContext &context, const PersonListFilter &fi
                 .arg(plan.unchanged)
                 .arg(plan.refused);
     if (plan.changed > 0) {
-        html += QStringLiteral("<form method=\"post\" action=\"/stammdaten/sammelaenderung\" id=\"bestaetigen\">%1").arg(PageLayout::FormTokenField(context.viewer));
+        html += QStringLiteral("<form method=\"post\" action=\"/stammdaten/sammelaenderung\" id=\"bestaetigen\">%1")
+                    .arg(PageLayout::FormTokenField(context.viewer));
         FormFields carried = filter.ToFields();
         action.AddTo(carried);
-        for (const QString &name : {QStringLiteral("suche"), QStringLiteral("abteilung"), QStringLiteral("stand"), QStringLiteral("foto"),
-                                    QStringLiteral("abwesend"), QStringLiteral("sortierung"), QStringLiteral("absteigend"),
-                                    QStringLiteral("aktion"), QStringLiteral("ziel"), QStringLiteral("art"), QStringLiteral("von"),
-                                    QStringLiteral("bis")})
+        for (const QString &name :
+             {QStringLiteral("suche"), QStringLiteral("abteilung"), QStringLiteral("stand"), QStringLiteral("foto"),
+              QStringLiteral("abwesend"), QStringLiteral("sortierung"), QStringLiteral("absteigend"), QStringLiteral("aktion"),
+              QStringLiteral("ziel"), QStringLiteral("art"), QStringLiteral("von"), QStringLiteral("bis")})
             if (const QString value = carried.Value(name); !value.isEmpty())
                 html += hidden(name, value);
         if (choice.allHits)
@@ -127,11 +129,12 @@ WebResponse preview(const StammdatenContext &context, const PersonListFilter &fi
             for (const BulkPersonOutcome &p : plan.people)
                 html += hidden(QStringLiteral("id"), QString::number(p.id));
         html += hidden(QStringLiteral("schritt"), QStringLiteral("ausfuehren")) + hidden(QStringLiteral("pruefsumme"), plan.digest);
-        html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">%1 ändern</button> <a href=\"%2\">Abbrechen</a></div></form>")
-                    .arg(entries(plan.changed), HtmlEscape(back));
+        html +=
+            QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">%1 ändern</button> <a href=\"%2\">Abbrechen</a></div></form>")
+                .arg(entries(plan.changed), HtmlEscape(back));
     } else {
-        html += PageLayout::Notices({QStringLiteral("Nichts zu ändern.")}) +
-                QStringLiteral("<p><a class=\"knopf\" href=\"%1\">Zurück zur Liste</a></p>").arg(HtmlEscape(back));
+        html += PageLayout::Notices({QStringLiteral("Nichts zu ändern.")})
+                + QStringLiteral("<p><a class=\"knopf\" href=\"%1\">Zurück zur Liste</a></p>").arg(HtmlEscape(back));
     }
     html += QStringLiteral(
         "<div class=\"tabelle\"><table id=\"sammelvorschau\"><thead><tr><th>Name</th><th>vorher</th><th>nachher</th><th>Ergebnis</th>"

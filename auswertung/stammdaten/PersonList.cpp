@@ -214,7 +214,8 @@ PersonListFilter PersonListFilter::FromFields(const FormFields &fields)
     else if (!sort.isEmpty())
         f.problems << QStringLiteral("Nach „%1“ lässt sich nicht sortieren; die Liste ist nach Namen sortiert.").arg(sort);
     f.absteigend = fields.Value(QStringLiteral("absteigend")) == QLatin1String("1");
-    f.seite = readNumber(fields, QStringLiteral("seite"), 1, QStringLiteral("Die Seite „%1“ gibt es nicht; es gilt die erste."), f.problems);
+    f.seite =
+        readNumber(fields, QStringLiteral("seite"), 1, QStringLiteral("Die Seite „%1“ gibt es nicht; es gilt die erste."), f.problems);
     f.nach = readNumber(fields, QStringLiteral("nach"), 0, QStringLiteral("Die Seitenangabe „%1“ ist ungültig."), f.problems);
     f.vor = readNumber(fields, QStringLiteral("vor"), 0, QStringLiteral("Die Seitenangabe „%1“ ist ungültig."), f.problems);
     if (f.nach > 0 && f.vor > 0)

@@ -46,9 +46,8 @@ QString stateText(const PersonValues &p)
 QString filterForm(const PersonListFilter &f, const QList<Department> &departments)
 {
     QString html = QStringLiteral("<form class=\"filter\" id=\"listenfilter\" method=\"get\" action=\"/stammdaten\">");
-    html +=
-        QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\"></label>")
-            .arg(HtmlEscape(f.suche));
+    html += QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\"></label>")
+                .arg(HtmlEscape(f.suche));
     QString options = option(QStringLiteral("alle"), QStringLiteral("alle"), f.abteilungId == 0)
                       + option(QStringLiteral("1"), QStringLiteral("(ohne Abteilung)"), f.abteilungId == 1);
     for (const Department &d : departments)
@@ -80,8 +79,9 @@ QString sortHeading(const PersonListFilter &f, const PersonList::SortColumn &c)
     sorted.absteigend = current && !f.absteigend;
     const QString mark = !current ? QString() : f.absteigend ? QStringLiteral(" ▼") : QStringLiteral(" ▲");
     return QStringLiteral("<th%1><a href=\"/stammdaten?%2\" data-sortierung=\"%3\">%4%5</a></th>")
-        .arg(current ? (f.absteigend ? QStringLiteral(" aria-sort=\"descending\"") : QStringLiteral(" aria-sort=\"ascending\"")) : QString(),
-             HtmlEscape(QString::fromLatin1(sorted.ToFields().Encode())), c.field, HtmlEscape(c.label), mark);
+        .arg(
+            current ? (f.absteigend ? QStringLiteral(" aria-sort=\"descending\"") : QStringLiteral(" aria-sort=\"ascending\"")) : QString(),
+            HtmlEscape(QString::fromLatin1(sorted.ToFields().Encode())), c.field, HtmlEscape(c.label), mark);
 }
 
 QString pageLinks(const PersonListFilter &f, const PersonList::Page &page)
@@ -120,7 +120,8 @@ QString bulkPanel(const StammdatenContext &context, const PersonList::Page &page
     const FormFields &posted = context.fields;
     const QString action = posted.Value(QStringLiteral("aktion"));
     const bool allHits = posted.Value(QStringLiteral("auswahl")) == QLatin1String("treffer");
-    QString html = QStringLiteral("<fieldset class=\"sammel\" id=\"sammel\"><legend>Mehrere auf einmal ändern</legend><p class=\"auswahl\">");
+    QString html =
+        QStringLiteral("<fieldset class=\"sammel\" id=\"sammel\"><legend>Mehrere auf einmal ändern</legend><p class=\"auswahl\">");
     html += QStringLiteral(
                 "<label class=\"haken\"><input type=\"checkbox\" id=\"alle-auf-seite\" name=\"ganze_seite\" value=\"1\"%1> alle auf "
                 "dieser Seite</label> <label class=\"haken\"><input type=\"radio\" name=\"auswahl\" value=\"markierte\"%2> die "
@@ -129,12 +130,14 @@ QString bulkPanel(const StammdatenContext &context, const PersonList::Page &page
                 .arg(posted.Has(QStringLiteral("ganze_seite")) ? QStringLiteral(" checked") : QString(),
                      allHits ? QString() : QStringLiteral(" checked"), allHits ? QStringLiteral(" checked") : QString(),
                      HtmlParts::Number(page.total));
-    html += QStringLiteral("<div class=\"sammel-felder\"><label>Aktion <select name=\"aktion\" id=\"sammel-aktion\">%1%2%3%4%5</select></label>")
-                .arg(option(QString(), QStringLiteral("bitte wählen …"), action.isEmpty()),
-                     option(QStringLiteral("abteilung"), QStringLiteral("in eine Abteilung verschieben"), action == QLatin1String("abteilung")),
-                     option(QStringLiteral("abschalten"), QStringLiteral("abschalten (inaktiv)"), action == QLatin1String("abschalten")),
-                     option(QStringLiteral("einschalten"), QStringLiteral("einschalten (aktiv)"), action == QLatin1String("einschalten")),
-                     option(QStringLiteral("abwesenheit"), QStringLiteral("Abwesenheit eintragen"), action == QLatin1String("abwesenheit")));
+    html +=
+        QStringLiteral(
+            "<div class=\"sammel-felder\"><label>Aktion <select name=\"aktion\" id=\"sammel-aktion\">%1%2%3%4%5</select></label>")
+            .arg(option(QString(), QStringLiteral("bitte wählen …"), action.isEmpty()),
+                 option(QStringLiteral("abteilung"), QStringLiteral("in eine Abteilung verschieben"), action == QLatin1String("abteilung")),
+                 option(QStringLiteral("abschalten"), QStringLiteral("abschalten (inaktiv)"), action == QLatin1String("abschalten")),
+                 option(QStringLiteral("einschalten"), QStringLiteral("einschalten (aktiv)"), action == QLatin1String("einschalten")),
+                 option(QStringLiteral("abwesenheit"), QStringLiteral("Abwesenheit eintragen"), action == QLatin1String("abwesenheit")));
     const QString target = posted.Value(QStringLiteral("ziel"));
     QString targets = option(QStringLiteral("1"), QStringLiteral("(keine)"), target == QLatin1String("1"));
     for (const Department &d : departments)
@@ -174,8 +177,8 @@ QString table(const PersonListFilter &f, const PersonList::Page &page, const QSe
                     "<td data-titel=\"Stand\">%11</td></tr>")
                     .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(p.FullName()),
                          ticked.contains(p.id) ? QStringLiteral(" checked") : QString(), HtmlEscape(p.loginname),
-                         HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
-                         HtmlEscape(languageName(p.sprache)), p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
+                         HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung), HtmlEscape(languageName(p.sprache)),
+                         p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
                          entry.hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"), stateText(p));
     }
     return html + QStringLiteral("</tbody></table></div>");
@@ -193,8 +196,8 @@ WebResponse render(const StammdatenContext &context, const QStringList &problems
         "<a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> <a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a> "
         "<a href=\"/stammdaten/schluessel\">API-Schlüssel</a></p>");
     if (const QString changed = context.fields.Value(QStringLiteral("geaendert")); !changed.isEmpty())
-        html += PageLayout::Notices({changed.toInt() == 1 ? QStringLiteral("1 Eintrag geändert.")
-                                                          : QStringLiteral("%1 Einträge geändert.").arg(changed.toInt())});
+        html += PageLayout::Notices(
+            {changed.toInt() == 1 ? QStringLiteral("1 Eintrag geändert.") : QStringLiteral("%1 Einträge geändert.").arg(changed.toInt())});
     if (!problems.isEmpty())
         html += PageLayout::Notices(problems, QStringLiteral("fehler"));
     html += PageLayout::Notices(filter.problems);
@@ -202,8 +205,8 @@ WebResponse render(const StammdatenContext &context, const QStringList &problems
     html += QStringLiteral("<p class=\"summen\" id=\"treffer\"><span data-anzahl=\"treffer\">%1</span> Treffer · Seite %2 von %3</p>")
                 .arg(HtmlParts::Number(page.total), QString::number(page.seite), QString::number(page.pages));
     if (page.rows.isEmpty())
-        return StammdatenPage(context, QStringLiteral("Stammdaten"),
-                              html + PageLayout::Notices({QStringLiteral("Niemand gefunden.")}), status);
+        return StammdatenPage(context, QStringLiteral("Stammdaten"), html + PageLayout::Notices({QStringLiteral("Niemand gefunden.")}),
+                              status);
 
     // The list's filter goes along: "alle Treffer" are the hits of this very filter, and a
     // refused form comes back to this page.

@@ -33,8 +33,8 @@ TEST(PersonListFilterTest, LinksAreReadAndWhatCannotBeUsedIsNamed)
         int seite, nach, vor, problems;
     } cases[] = {
         {"", 0, Stand::Aktiv, Choice::Alle, Choice::Alle, "name", false, 1, 0, 0, 0},
-        {"abteilung=7&stand=alle&foto=ja&abwesend=nein&sortierung=personalnummer&absteigend=1&seite=3&nach=412", 7, Stand::Alle,
-         Choice::Ja, Choice::Nein, "personalnummer", true, 3, 412, 0, 0},
+        {"abteilung=7&stand=alle&foto=ja&abwesend=nein&sortierung=personalnummer&absteigend=1&seite=3&nach=412", 7, Stand::Alle, Choice::Ja,
+         Choice::Nein, "personalnummer", true, 3, 412, 0, 0},
         {"stand=inaktiv&abteilung=alle&foto=alle", 0, Stand::Inaktiv, Choice::Alle, Choice::Alle, "name", false, 1, 0, 0, 0},
         // Links of the list before it paged.
         {"inaktive=1", 0, Stand::Alle, Choice::Alle, Choice::Alle, "name", false, 1, 0, 0, 0},

@@ -264,8 +264,10 @@ class BrowserLists(unittest.TestCase):
         one_height = d.execute_script("return document.documentElement.scrollHeight")
         print(f"\n  Heute bei 390 px: alle Abteilungen {whole_height} px hoch, eine {one_height} px", file=sys.stderr)
         self.assertLess(one_height * 4, whole_height)
-        wide, inner = screenshot(d, "heute-abteilung", 390)
-        self.assertLessEqual(wide, inner)
+        for width in (390, 1400):
+            wide, inner = screenshot(d, "heute-abteilung", width)
+            self.assertLessEqual(wide, inner)
+        d.set_window_size(390, 900)
 
         # Kept: another page and back, and the page's own refresh, show the same department.
         d.get(SERVICE.base + "/messungen")
@@ -377,6 +379,29 @@ class BrowserLists(unittest.TestCase):
         protocol = SERVICE.scalar(f"SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL WHERE HERKUNFT = 'Sammeländerung' AND NEU = '{text}'")
         self.assertEqual(protocol, "25")
 
+    def test_one_form_each_as_before_for_comparison(self):
+        """The way without bulk changes, for five people: search, open, change, save. The
+        clicks and seconds per person, to set beside the bulk change's."""
+        d = self.driver
+        browser.login(d, SERVICE.base, VERWALTER, PASSWORD)
+        people = ordered_ids("M.ABTEILUNG_ID = 30 AND M.INAKTIV <> 'J'")[:5]
+        clicks = Clicks(d)
+        for eid in people:
+            d.get(SERVICE.base + "/stammdaten")
+            clicks.type(d.find_element(By.CSS_SELECTOR, "#listenfilter input[name=suche]"), f"l{eid}")
+            form = d.find_element(By.ID, "listenfilter")
+            clicks.click(form.find_element(By.CSS_SELECTOR, "button[type=submit]"))
+            WebDriverWait(d, 20).until(EC.staleness_of(form))
+            clicks.click(d.find_element(By.CSS_SELECTOR, f"#stammdatenliste tr[data-id='{eid}'] td.name a"))
+            person = self.wait_for(By.ID, "person")
+            clicks.choose("abteilung", "Team 01", person)
+            clicks.click(person.find_element(By.CSS_SELECTOR, "button[type=submit]"))
+            WebDriverWait(d, 20).until(EC.staleness_of(person))
+        seconds = clicks.report("Einzeln (wie bisher): 5 Personen in eine andere Abteilung")
+        print(f"\n  je Person {clicks.count / 5:.0f} Bedienschritte, {seconds / 5:.1f} s im Browser", file=sys.stderr)
+        self.assertEqual(sorted(ordered_ids("M.ABTEILUNG_ID = 21 AND M.MITARBEITER_ID IN (%s)" % ",".join(map(str, people)))),
+                         sorted(people))
+
     def test_removing_an_absence_asks_and_an_absence_can_be_changed(self):
         d = self.driver
         browser.login(d, SERVICE.base, VERWALTER, PASSWORD)
@@ -391,6 +416,7 @@ class BrowserLists(unittest.TestCase):
         row = self.wait_for(By.CSS_SELECTOR, "#abwesenheitsliste tbody tr")
         row.find_element(By.CSS_SELECTOR, "details.aendern summary").click()
         edit = row.find_element(By.CSS_SELECTOR, "details.aendern form")
+        screenshot(d, "abwesenheit-aendern", 1400)
         Select(edit.find_element(By.NAME, "art")).select_by_visible_text("Schulung")
         later = day + datetime.timedelta(days=1)
         for name, value in (("von", day), ("bis", later)):
