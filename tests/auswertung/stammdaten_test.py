@@ -301,7 +301,7 @@ class PersonTest(unittest.TestCase):
         self.assertEqual(keeper.form_of(pid)["sprache"], "pl")
         self.assertIn("Polnisch (Polski)", keeper.get(f"/stammdaten/person?id={pid}")[2])
         listed = keeper.get("/stammdaten?suche=Nowak")[2]
-        self.assertRegex(listed, r"<td>4801</td><td>[^<]*</td><td>Polnisch</td>")
+        self.assertRegex(listed, r"<td[^>]*>4801</td><td[^>]*>[^<]*</td><td[^>]*>Polnisch</td>")
         # Another change keeps it; "wie die Station" empties it (NULL, as never set).
         fields = keeper.form_of(pid)
         fields["vorname"] = "Zosia"
