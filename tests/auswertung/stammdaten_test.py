@@ -28,7 +28,7 @@ MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/perso
                     "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2",
                     "/stammdaten/abwesenheiten"]
 MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung", "/stammdaten/abwesenheit",
-                     "/stammdaten/abwesenheiten"]
+                     "/stammdaten/abwesenheiten", "/stammdaten/sammelaenderung"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):
