@@ -560,5 +560,28 @@ class BulkChangeOverHttp(unittest.TestCase):
         self.assertEqual(ids, ordered_ids("M.INAKTIV <> 'J'")[:50])
 
 
+class AbsenceEditOverHttp(unittest.TestCase):
+    def test_a_changed_absence_is_checked_like_a_new_one_and_refused_when_stale(self):
+        keeper = Browser(VERWALTER)
+        person = ordered_ids("M.ABTEILUNG_ID = 22 AND M.INAKTIV <> 'J' AND M.MITARBEITER_ID NOT IN "
+                             "(SELECT MITARBEITER_ID FROM ABWESENHEITEN)")[0]
+        first, second = (SERVICE.today + datetime.timedelta(days=d) for d in (70, 80))
+        SERVICE.sql(f"INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART, INAKTIV) VALUES ({person}, '{first}', '{first}', "
+                    f"'Urlaub', 'N'), ({person}, '{second}', '{second}', 'Urlaub', 'N')", SERVICE.db)
+        body = keeper.get(f"/stammdaten/person?id={person}")[2]
+        later = SERVICE.scalar(f"SELECT ABWESENHEIT_ID FROM ABWESENHEITEN WHERE MITARBEITER_ID = {person} AND VON = '{second}'")
+        form = re.search(r'<details class="aendern">.*?name="id" value="%s".*?name="version" value="([^"]+)"' % later, body, re.S)
+        version = form.group(1)
+        change = {"aktion": "aendern", "id": later, "mitarbeiter": str(person), "version": version, "art": "Urlaub",
+                  "von": first.strftime("%d.%m.%Y"), "bis": second.strftime("%d.%m.%Y")}
+        status, _, body = keeper.post("/stammdaten/abwesenheit", change)
+        self.assertEqual(status, 422, body)
+        self.assertIn("überschneidet sich mit", html.unescape(body))
+        stale = dict(change, von=second.strftime("%d.%m.%Y"), version="0" * len(version))
+        self.assertEqual(keeper.post("/stammdaten/abwesenheit", stale)[0], 409)
+        self.assertEqual(SERVICE.scalar(f"SELECT GROUP_CONCAT(VON ORDER BY VON) FROM ABWESENHEITEN WHERE MITARBEITER_ID = {person} "
+                                        "AND INAKTIV = 'N'"), f"{first},{second}")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
