@@ -163,8 +163,8 @@ ColdRun runOnce(const QString &way, int count, bool smallPictures, const FleetCl
     clock.start();
     for (auto &s : stations)
         s->Start(&clock);
-    const bool allFull = runEvents([&] { return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Full(); }); },
-                                   kRunTimeoutMs);
+    const bool allFull =
+        runEvents([&] { return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Full(); }); }, kRunTimeoutMs);
     run.LastMs = double(clock.nsecsElapsed()) / 1e6;
     const ClusterCounts after = cluster.Read();
     run.StationsCpuSeconds = processCpuSeconds() - cpuBefore;
@@ -192,7 +192,8 @@ ColdRun runOnce(const QString &way, int count, bool smallPictures, const FleetCl
     // photo's version not one photo may have been taken, without them every picture is one.
     for (size_t i = 0; i < stations.size(); ++i) {
         const TPhotoSupply::Origins &b = stations[i]->Brought();
-        const bool rightWay = b.Store == 0 && (smallPictures ? b.SmallPicture == kPage && b.Photo == 0 : b.SmallPicture == 0 && b.Photo == kPage);
+        const bool rightWay =
+            b.Store == 0 && (smallPictures ? b.SmallPicture == kPage && b.Photo == 0 : b.SmallPicture == 0 && b.Photo == kPage);
         if (!rightWay)
             throw std::runtime_error(QStringLiteral("%1 x %2: station %3 brought %4 from the store, %5 small pictures, %6 photos")
                                          .arg(way)
@@ -247,7 +248,8 @@ void makeSmallPictures(const FleetCluster &cluster)
     QSqlQuery count = ExecDirect(admin, QStringLiteral("SELECT COUNT(*) FROM MITARBEITER M JOIN MITARBEITER_VORSCHAUBILD V ON "
                                                        "V.MITARBEITER_ID = M.MITARBEITER_ID AND V.FOTO_MD5 = M.FOTO_MD5"));
     if (!count.next() || count.value(0).toInt() != photos.size())
-        throw std::runtime_error(QStringLiteral("%1 of %2 small pictures written").arg(count.value(0).toInt()).arg(photos.size()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 of %2 small pictures written").arg(count.value(0).toInt()).arg(photos.size()).toStdString());
 }
 
 QString tableRow(const ColdRun &r)
