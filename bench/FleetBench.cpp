@@ -16,7 +16,7 @@
 //   fleet_simulation --env CLUSTER/connection.env [--stations 10,50,200] [--seconds 120]
 //               [--naive 10] [--departments 20]
 //   fleet_simulation --env CLUSTER/connection.env --cold-start [--stations 10,200]
-//               [--megapixels 3] [--departments 20]
+//               [--megapixels 3] [--departments 20] [--way photos|small|both]
 //               all stations switched on at once with empty photo stores, without and
 //               with the server's small pictures (FleetColdStart)
 //
@@ -489,7 +489,12 @@ int main(int argc, char **argv)
                                                             "ohne und mit Vorschaubildern"));
     const QCommandLineOption megapixelsOption(QStringLiteral("megapixels"), QStringLiteral("Fotogröße beim Kaltstart"),
                                               QStringLiteral("mp"), QStringLiteral("3"));
-    parser.addOptions({envOption, stationsOption, secondsOption, naiveOption, departmentsOption, coldStartOption, megapixelsOption});
+    const QCommandLineOption wayOption(QStringLiteral("way"),
+                                       QStringLiteral("Kaltstart nur ohne (photos) oder nur mit Vorschaubildern (small); "
+                                                      "sonst beides nebeneinander"),
+                                       QStringLiteral("weg"), QStringLiteral("both"));
+    parser.addOptions(
+        {envOption, stationsOption, secondsOption, naiveOption, departmentsOption, coldStartOption, megapixelsOption, wayOption});
     parser.process(app);
     if (!parser.isSet(envOption))
         fail(QStringLiteral("--env fehlt (connection.env von scripts/cluster)"));
@@ -512,6 +517,8 @@ int main(int argc, char **argv)
                 options.Stations << n.toInt();
             options.Megapixels = parser.value(megapixelsOption).toDouble();
             options.Departments = parser.value(departmentsOption).toInt();
+            options.PhotosOnly = parser.value(wayOption) != QLatin1String("small");
+            options.SmallPictures = parser.value(wayOption) != QLatin1String("photos");
             RunColdStart(cluster, options);
             return 0;
         }

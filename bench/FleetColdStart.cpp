@@ -289,13 +289,17 @@ void RunColdStart(const FleetCluster &cluster, const ColdStartOptions &options)
 
     std::vector<ColdRun> runs;
     for (int count : options.Stations) {
-        ExecDirect(admin, QStringLiteral("DELETE FROM MITARBEITER_VORSCHAUBILD"));
-        runs.push_back(runOnce(QStringLiteral("photos only"), count, false, cluster, departments));
-        std::fprintf(stderr, "%s\n", qPrintable(tableRow(runs.back())));
-        std::fprintf(stderr, "Vorschaubilder machen ...\n");
-        makeSmallPictures(cluster);
-        runs.push_back(runOnce(QStringLiteral("small pictures"), count, true, cluster, departments));
-        std::fprintf(stderr, "%s\n", qPrintable(tableRow(runs.back())));
+        if (options.PhotosOnly) {
+            ExecDirect(admin, QStringLiteral("DELETE FROM MITARBEITER_VORSCHAUBILD"));
+            runs.push_back(runOnce(QStringLiteral("photos only"), count, false, cluster, departments));
+            std::fprintf(stderr, "%s\n", qPrintable(tableRow(runs.back())));
+        }
+        if (options.SmallPictures) {
+            std::fprintf(stderr, "Vorschaubilder machen ...\n");
+            makeSmallPictures(cluster);
+            runs.push_back(runOnce(QStringLiteral("small pictures"), count, true, cluster, departments));
+            std::fprintf(stderr, "%s\n", qPrintable(tableRow(runs.back())));
+        }
     }
 
     std::printf(
