@@ -163,8 +163,19 @@ ColdRun runOnce(const QString &way, int count, bool smallPictures, const FleetCl
     clock.start();
     for (auto &s : stations)
         s->Start(&clock);
-    const bool allFull =
-        runEvents([&] { return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Full(); }); }, kRunTimeoutMs);
+    // A line every ten seconds while it runs: how many are full, what the cluster sent.
+    qint64 nextNoteMs = 10000;
+    const bool allFull = runEvents(
+        [&] {
+            if (clock.elapsed() >= nextNoteMs) {
+                nextNoteMs += 10000;
+                const auto full = std::count_if(stations.begin(), stations.end(), [](const auto &s) { return s->Full(); });
+                std::fprintf(stderr, "  %lld s: %d von %d Stationen voll, %.0f MB gesendet\n", clock.elapsed() / 1000, int(full), count,
+                             double(cluster.Read().BytesSent - before.BytesSent) / 1048576.0);
+            }
+            return std::all_of(stations.begin(), stations.end(), [](const auto &s) { return s->Full(); });
+        },
+        kRunTimeoutMs);
     run.LastMs = double(clock.nsecsElapsed()) / 1e6;
     const ClusterCounts after = cluster.Read();
     run.StationsCpuSeconds = processCpuSeconds() - cpuBefore;
