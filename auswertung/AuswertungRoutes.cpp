@@ -18,8 +18,10 @@
 #include "auswertung/http/StaticFiles.h"
 #include "auswertung/pages/StationenPage.h"
 #include "auswertung/stammdaten/AbsencePages.h"
+#include "auswertung/stammdaten/BulkPages.h"
 #include "auswertung/stammdaten/DepartmentPages.h"
 #include "auswertung/stammdaten/ImportPages.h"
+#include "auswertung/stammdaten/PersonListPage.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PinPages.h"
 #include "auswertung/stammdaten/PhotoPages.h"
@@ -133,7 +135,8 @@ const Route kRoutes[] = {
     {"GET",  "/mitarbeiter",            Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<MitarbeiterPage::Render>},
     {"GET",  "/auswertung",             Access::Leser,     Lane::Reports,     BodyLimit::Form, &databasePage<AuswertungPage::Render>},
     {"GET",  "/stationen",              Access::Leser,     Lane::Pages,       BodyLimit::Form, &databasePage<StationenPage::Render>},
-    {"GET",  "/stammdaten",             Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::List>},
+    {"GET",  "/stammdaten",             Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonListPage::Render>},
+    {"POST", "/stammdaten/sammelaenderung", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<BulkPages::Change>},
     {"GET",  "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Form>},
     {"POST", "/stammdaten/person",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::Save>},
     {"GET",  "/stammdaten/foto",        Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PhotoPages::Show>},

@@ -15,6 +15,10 @@
 //
 //   fleet_simulation --env CLUSTER/connection.env [--stations 10,50,200] [--seconds 120]
 //               [--naive 10] [--departments 20]
+//   fleet_simulation --env CLUSTER/connection.env --cold-start [--stations 10,200]
+//               [--megapixels 3] [--departments 20] [--way photos|small|both]
+//               all stations switched on at once with empty photo stores, without and
+//               with the server's small pictures (FleetColdStart)
 //
 // scripts/bench fleet starts the cluster, runs this and stops it again; scripts/bench
 // fleet --tls does so with the cluster's TLS (scripts/cluster --tls), the stations then
@@ -22,6 +26,8 @@
 
 #include "bench/BenchEmployees.h"
 #include "bench/CameraPhoto.h"
+#include "bench/FleetCluster.h"
+#include "bench/FleetColdStart.h"
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
@@ -38,9 +44,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -49,7 +53,6 @@
 #include <QTimer>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,110 +65,6 @@ namespace {
 const QSize kSlot(178, 222);  // a slot of a 1920 x 1080 screen
 constexpr int kReloadMs = 5000;
 constexpr int kEmployeesPerDepartment = 24;
-
-// ------------------------------------------------------------------ the cluster's side
-
-struct ClusterCounts {
-    double CpuSeconds = 0;  // nodes and HAProxy, user and system
-    qint64 BytesSent = 0;
-    qint64 BytesReceived = 0;
-};
-
-class Cluster {
-public:
-    explicit Cluster(const QString &envPath) : m_dir(QFileInfo(envPath).absolutePath())
-    {
-        QFile env(envPath);
-        if (!env.open(QIODevice::ReadOnly))
-            throw std::runtime_error("connection.env of the cluster cannot be read");
-        for (const QByteArray &line : env.readAll().split('\n')) {
-            const int eq = int(line.indexOf('='));
-            if (eq > 0)
-                m_env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        }
-    }
-    QString Value(const QString &key) const { return m_env.value(key); }
-
-    // An administrator's connection to node n, through its socket.
-    QSqlDatabase Admin(int node) const
-    {
-        const QString name = QStringLiteral("fleet-admin-%1").arg(node);
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase::addDatabase("QMYSQL", name);
-        if (!db.isOpen()) {
-            db.setUserName(QStringLiteral("root"));
-            db.setConnectOptions(QStringLiteral("UNIX_SOCKET=%1").arg(Value(QStringLiteral("NODE%1_SOCKET").arg(node))));
-            db.setDatabaseName(Value(QStringLiteral("DB_NAME")));
-            if (!db.open())
-                throw std::runtime_error(QStringLiteral("node %1 does not answer").arg(node).toStdString());
-        }
-        return db;
-    }
-
-    ClusterCounts Read() const
-    {
-        ClusterCounts counts;
-        QStringList pids;
-        for (int n = 1; n <= 3; ++n)
-            pids << pidIn(QStringLiteral("node%1/mariadb.pid").arg(n));
-        pids << pidIn(QStringLiteral("haproxy.pid"));
-        for (const QString &pid : pids)
-            counts.CpuSeconds += cpuSeconds(pid);
-        for (int n = 1; n <= 3; ++n) {
-            QSqlQuery q = ExecDirect(Admin(n), QStringLiteral("SELECT VARIABLE_NAME, VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                                              "WHERE VARIABLE_NAME IN ('BYTES_SENT', 'BYTES_RECEIVED')"));
-            while (q.next()) {
-                if (q.value(0).toString() == QLatin1String("BYTES_SENT"))
-                    counts.BytesSent += q.value(1).toLongLong();
-                else
-                    counts.BytesReceived += q.value(1).toLongLong();
-            }
-        }
-        return counts;
-    }
-
-    // The administrator on node 1, for the changes made behind the stations' backs.
-    ConnectionSettings AdminSettings() const
-    {
-        ConnectionSettings s;
-        s.UnixSocket = Value(QStringLiteral("NODE1_SOCKET"));
-        s.Username = QStringLiteral("root");
-        s.Database = Value(QStringLiteral("DB_NAME"));
-        return WorkerSettingsOf(s);
-    }
-
-    ConnectionSettings StationSettings() const
-    {
-        ConnectionSettings s;
-        s.Server = Value(QStringLiteral("DB_HOST"));
-        s.Port = Value(QStringLiteral("DB_PORT")).toInt();
-        s.Username = Value(QStringLiteral("DB_USER"));
-        s.Password = Value(QStringLiteral("DB_PASSWORD"));
-        s.Database = Value(QStringLiteral("DB_NAME"));
-        // A cluster started with --tls: encrypted and verified, as a station set up so.
-        s.Tls.CaFile = Value(QStringLiteral("DB_TLS_CA"));
-        s.Tls.Required = !s.Tls.CaFile.isEmpty();
-        return WorkerSettingsOf(s);
-    }
-    bool Tls() const { return !Value(QStringLiteral("DB_TLS_CA")).isEmpty(); }
-
-private:
-    QString pidIn(const QString &file) const
-    {
-        QFile f(QDir(m_dir).filePath(file));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed()) : QString();
-    }
-    static double cpuSeconds(const QString &pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (pid.isEmpty() || !stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-    }
-
-    QString m_dir;
-    QHash<QString, QString> m_env;
-};
 
 double processCpuSeconds()
 {
@@ -420,7 +319,7 @@ bool runEvents(const std::function<bool()> &done, int timeoutMs)
 // once. The two photos it takes turns with wait in a table of their own.
 class PhotoChanges : public QObject {
 public:
-    PhotoChanges(const Cluster &cluster, const std::vector<BenchDepartment> &departments) : m_departments(departments)
+    PhotoChanges(const FleetCluster &cluster, const std::vector<BenchDepartment> &departments) : m_departments(departments)
     {
         m_worker.SetSettings(cluster.AdminSettings());
         m_timer.setInterval(3000);
@@ -466,7 +365,8 @@ private:
 };
 
 template <typename S>
-RunResult runFleet(const QString &kind, int count, int seconds, const Cluster &cluster, const std::vector<BenchDepartment> &departments)
+RunResult runFleet(const QString &kind, int count, int seconds, const FleetCluster &cluster,
+                   const std::vector<BenchDepartment> &departments)
 {
     RunResult result;
     result.Kind = kind;
@@ -584,7 +484,17 @@ int main(int argc, char **argv)
                                          QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption departmentsOption(QStringLiteral("departments"), QStringLiteral("Abteilungen zu je 24 Mitarbeitern"),
                                                QStringLiteral("n"), QStringLiteral("20"));
-    parser.addOptions({envOption, stationsOption, secondsOption, naiveOption, departmentsOption});
+    const QCommandLineOption coldStartOption(QStringLiteral("cold-start"),
+                                             QStringLiteral("alle Stationen starten zugleich mit leerem Fotospeicher, "
+                                                            "ohne und mit Vorschaubildern"));
+    const QCommandLineOption megapixelsOption(QStringLiteral("megapixels"), QStringLiteral("Fotogröße beim Kaltstart"),
+                                              QStringLiteral("mp"), QStringLiteral("3"));
+    const QCommandLineOption wayOption(QStringLiteral("way"),
+                                       QStringLiteral("Kaltstart nur ohne (photos) oder nur mit Vorschaubildern (small); "
+                                                      "sonst beides nebeneinander"),
+                                       QStringLiteral("weg"), QStringLiteral("both"));
+    parser.addOptions(
+        {envOption, stationsOption, secondsOption, naiveOption, departmentsOption, coldStartOption, megapixelsOption, wayOption});
     parser.process(app);
     if (!parser.isSet(envOption))
         fail(QStringLiteral("--env fehlt (connection.env von scripts/cluster)"));
@@ -596,11 +506,22 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_NOFILE, &files);
 
     try {
-        const Cluster cluster(parser.value(envOption));
+        const FleetCluster cluster(parser.value(envOption));
         QSqlDatabase admin = cluster.Admin(1);
         ExecDirect(admin, QStringLiteral("SET GLOBAL max_connections = 1000"));
         for (int n = 2; n <= 3; ++n)
             ExecDirect(cluster.Admin(n), QStringLiteral("SET GLOBAL max_connections = 1000"));
+        if (parser.isSet(coldStartOption)) {
+            ColdStartOptions options;
+            for (const QString &n : parser.value(stationsOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                options.Stations << n.toInt();
+            options.Megapixels = parser.value(megapixelsOption).toDouble();
+            options.Departments = parser.value(departmentsOption).toInt();
+            options.PhotosOnly = parser.value(wayOption) != QLatin1String("small");
+            options.SmallPictures = parser.value(wayOption) != QLatin1String("photos");
+            RunColdStart(cluster, options);
+            return 0;
+        }
         std::vector<BenchDepartment> departments;
         const int departmentCount = parser.value(departmentsOption).toInt();
         std::fprintf(stderr, "Testdaten: %d Abteilungen zu %d Mitarbeitern mit 0,3-MP-Fotos ...\n", departmentCount,

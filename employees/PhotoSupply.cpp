@@ -201,6 +201,7 @@ void TPhotoSupply::readStored(const QList<Wanted> &wanted, const QSize &size)
             if (photo.Result == TPhotoStore::ReadResult::Found) {
                 m_cache->Put(photo.Id, photo.Version, size, photo.Image, QString(), now, photo.Picture);
                 m_inFlight.remove(photo.Id);
+                ++m_brought.Store;
                 arrived = true;
                 continue;
             }
@@ -306,6 +307,7 @@ void TPhotoSupply::smallDecoded(const QList<Wanted> &wanted, const QList<Fetched
             continue;
         keep(picture, size);
         m_inFlight.remove(picture.Id);
+        ++m_brought.SmallPicture;
         shown.insert(picture.Id);
     }
     QList<int> photos;
@@ -368,8 +370,10 @@ void TPhotoSupply::fetchFromServer(const QList<int> &ids, const QSize &size)
 
 void TPhotoSupply::decoded(const QList<int> &ids, const QList<FetchedPhotoImage> &photos, const QSize &size)
 {
-    for (const FetchedPhotoImage &photo : photos)
+    for (const FetchedPhotoImage &photo : photos) {
         keep(photo, size);
+        ++m_brought.Photo;
+    }
     settle(ids);  // also those the server no longer has
     emit photosArrived();
 }

@@ -59,6 +59,15 @@ public:
     // Calls off everything that has not arrived yet.
     void CancelAll();
 
+    // Pictures put into the cache since this supply was made, by the way they came: the
+    // benchmarks check that a station took the cheapest way there was.
+    struct Origins {
+        int Store = 0;         // from the store on the disk
+        int SmallPicture = 0;  // the server's small picture
+        int Photo = 0;         // the photo from the server, decoded here
+    };
+    const Origins &Brought() const { return m_brought; }
+
     // Blocks until nothing is in flight or timeoutMs passed, running the events that bring
     // the photos in (tests and the benchmarks; never the screens).
     bool WaitUntilIdle(int timeoutMs);
@@ -89,6 +98,7 @@ private:
     TPhotoCache *m_cache = nullptr;
     TPhotoStore *m_store = nullptr;
     QSet<int> m_inFlight;
+    Origins m_brought;
     QHash<int, bool> m_decoding;           // employee -> only ahead (no slot has asked yet)
     QHash<quint64, TCancellation> m_jobs;  // not answered yet
     quint64 m_nextJob = 1;

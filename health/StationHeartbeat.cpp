@@ -7,7 +7,9 @@
 #include "platform/Exceptions.h"
 #include "platform/StationLog.h"
 
+#include <QFutureWatcher>
 #include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <exception>
@@ -130,72 +132,82 @@ void TStationHeartbeat::post()
         return;
     m_inFlight = true;
     m_again = false;
+    // The look runs on a thread of its own, never behind a statement to the server: while
+    // the server is away the worker gives its jobs up before they run, and what the look
+    // saw meanwhile (verdicts waiting, a tester pulled) must still reach the history.
+    auto *watcher = new QFutureWatcher<LocalLook>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        write(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(m_look));
+}
+
+void TStationHeartbeat::write(const LocalLook &local)
+{
     const qint64 nowMs = Clock::MonotonicMs();
+    const QDateTime now = Clock::Now();
     const bool due = m_written.Known ? nowMs - m_lastWriteMs >= WriteEveryMs : true;
     const bool mayTry = !m_failing || nowMs - m_lastTryMs >= RetryMs;
+
+    StationState current = m_base;
+    current.Known = true;
+    current.TesterConnected = local.TesterConnected;
+    current.Waiting = m_base.Waiting + local.Waiting;
+    current.OldestWaiting = local.OldestWaiting;
+    current.SetAside = local.SetAside;
+    current.ChecksWaiting = m_base.ChecksWaiting + local.ChecksWaiting;
+    current.OldestCheckWaiting = local.OldestCheckWaiting;
+    // Whether the server answers is found out by writing, below.
+    current.DatabaseReachable = m_seen.Known ? m_seen.DatabaseReachable : true;
+
+    const QList<StateChange> changes = StationStates::Changes(m_seen, current, now);
+    Outcome looked;
+    looked.Seen = current;
+    looked.Kept = m_kept + changes;
+    looked.ClockOff = m_clockOff;
+    const bool wanted = due || !changes.isEmpty() || !looked.Kept.isEmpty() || !(current == m_written);
+    if (!wanted || !mayTry) {
+        finished(looked);
+        return;
+    }
+
     // Copies for the worker thread; nothing of this object is touched there.
     m_worker->Post(
         this,
-        [this, look = m_look, base = m_base, seen = m_seen, written = m_written, kept = m_kept, due, mayTry, clockOff = m_clockOff](
-            TMyConnection &connection, const TCancellation &job) -> std::function<void()> {
-            Outcome outcome;
-            const LocalLook local = look();
-            const QDateTime now = Clock::Now();
-
-            StationState current = base;
-            current.Known = true;
-            current.TesterConnected = local.TesterConnected;
-            current.Waiting = base.Waiting + local.Waiting;
-            current.OldestWaiting = local.OldestWaiting;
-            current.SetAside = local.SetAside;
-            current.ChecksWaiting = base.ChecksWaiting + local.ChecksWaiting;
-            current.OldestCheckWaiting = local.OldestCheckWaiting;
-            // Whether the server answers is found out by writing, below.
-            current.DatabaseReachable = seen.Known ? seen.DatabaseReachable : true;
-
-            QList<StateChange> lines = kept;
-            const QList<StateChange> changes = StationStates::Changes(seen, current, now);
-            lines += changes;
-            outcome.Seen = current;
-            outcome.ClockOff = clockOff;
-
-            const bool wanted = due || !changes.isEmpty() || !lines.isEmpty() || !(current == written);
-            if (!wanted || !mayTry || job.IsCanceled()) {
-                outcome.Kept = lines;
-                return [this, outcome] { finished(outcome); };
-            }
-
+        [this, looked, now](TMyConnection &connection, const TCancellation &job) -> std::function<void()> {
+            Outcome outcome = looked;
             outcome.Tried = true;
-            StationState toWrite = current;
-            QList<StateChange> toWriteLines = lines;
-            if (!current.DatabaseReachable) {
+            StationState toWrite = looked.Seen;
+            QList<StateChange> toWriteLines = looked.Kept;
+            if (!looked.Seen.DatabaseReachable) {
                 toWrite.DatabaseReachable = true;
                 toWriteLines << databaseLine(true, now);
             }
             try {
                 const int offset = StationRow::MeasureClockOffset(connection);
                 const bool off = StationStates::ClockOff(offset);
-                if (off != clockOff)
+                if (off != looked.ClockOff)
                     toWriteLines << StationStates::ClockChange(offset, now);
                 if (job.IsCanceled())
                     return {};
                 StationRow::Write(connection, toWrite, toWriteLines, offset);
                 outcome.Ok = true;
+                outcome.Kept.clear();
                 outcome.Seen = toWrite;
                 outcome.Written = toWrite;
                 outcome.OffsetSeconds = offset;
                 outcome.ClockOff = off;
             } catch (const std::exception &e) {
                 outcome.Error = describe(e);
-                if (current.DatabaseReachable) {
-                    lines << databaseLine(false, now);
+                if (looked.Seen.DatabaseReachable) {
+                    outcome.Kept << databaseLine(false, now);
                     outcome.Seen.DatabaseReachable = false;
                 }
-                outcome.Kept = lines;
             }
             return [this, outcome] { finished(outcome); };
         },
-        [this] { abandoned(); });
+        [this, looked] { abandoned(looked); });
 }
 
 void TStationHeartbeat::finished(const Outcome &outcome)
@@ -227,11 +239,14 @@ void TStationHeartbeat::finished(const Outcome &outcome)
         post();
 }
 
-void TStationHeartbeat::abandoned()
+void TStationHeartbeat::abandoned(const Outcome &looked)
 {
-    // The server did not answer: the same changes are found again by the next look.
+    // The server did not answer: what the look saw is kept for the next write.
     m_inFlight = false;
     m_lastTryMs = Clock::MonotonicMs();
+    m_seen = looked.Seen;
+    m_kept = looked.Kept;
+    keepAtMost(m_kept, MostKeptLines);
     if (m_seen.Known && m_seen.DatabaseReachable) {
         m_kept << databaseLine(false, Clock::Now());
         keepAtMost(m_kept, MostKeptLines);

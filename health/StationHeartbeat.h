@@ -4,9 +4,10 @@
 // know is handed in), and the station's row in ESD_STATIONEN is written once a minute and
 // at once whenever something changed, together with a line of history per change.
 //
-// Everything that touches the disk or the server runs on the heartbeat's own database
-// worker, so that neither the screens nor the verdicts ever wait for it; the screen's
-// thread only copies a few values. A write that fails keeps the state and the lines of
+// The look (the disk, the tester's device) runs on a thread of the pool, the writes on the
+// heartbeat's own database worker, so that neither the screens nor the verdicts ever wait
+// for it, and a server that does not answer never keeps the station from looking; the
+// screen's thread only copies a few values. A write that fails keeps the state and the lines of
 // history with the moments they happened and is tried again (every RetryMs) until the
 // server takes them; their order is kept. The station's clock is compared with the
 // server's at every write; the times of the history are put on the server's clock.
@@ -42,7 +43,7 @@ public:
     // Lines of history kept while the server is away; the oldest go first beyond this.
     static constexpr int MostKeptLines = 500;
 
-    // Runs on the worker thread; must not touch anything of the screens.
+    // Runs on a thread of the pool; must not touch anything of the screens.
     using Look = std::function<LocalLook()>;
 
     explicit TStationHeartbeat(TDatabaseWorker *worker, QObject *parent = nullptr);
@@ -80,8 +81,9 @@ signals:
 private:
     struct Outcome;
     void post();
+    void write(const LocalLook &local);
     void finished(const Outcome &outcome);
-    void abandoned();
+    void abandoned(const Outcome &looked);
 
     TDatabaseWorker *m_worker;
     QTimer *m_timer;

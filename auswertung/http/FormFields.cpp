@@ -51,6 +51,15 @@ bool FormFields::Has(const QString &name) const
     return false;
 }
 
+QStringList FormFields::Values(const QString &name) const
+{
+    QStringList values;
+    for (const auto &field : m_fields)
+        if (field.first == name)
+            values << field.second.trimmed();
+    return values;
+}
+
 void FormFields::Set(const QString &name, const QString &value)
 {
     for (auto &field : m_fields) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class FormFields {
 public:
@@ -17,6 +18,8 @@ public:
     // The first value exactly as sent (for passwords, whose blanks count).
     QString RawValue(const QString &name) const;
     bool Has(const QString &name) const;
+    // Every value of a repeated field (the ticked boxes of a list), trimmed, in their order.
+    QStringList Values(const QString &name) const;
     void Set(const QString &name, const QString &value);
     // Adds a field, also when one of the same name is there (repeated fields of a form).
     void Add(const QString &name, const QString &value) { m_fields.append({name, value}); }

@@ -1,9 +1,11 @@
 #include "auswertung/pages/HeutePage.h"
 
+#include "auswertung/pages/HeuteFilter.h"
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/HtmlParts.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/queries/TodayOverview.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "platform/Convert.h"
 
 namespace HeutePage {
@@ -92,11 +94,13 @@ QString departmentHtml(const DepartmentToday &d, bool shifts, const ValidityRule
 
 namespace {
 
-QString makeContentHtml(const PageContext &context)
+QString makeContentHtml(const PageContext &context, const QString &chosen)
 {
     const ValidityRules &validity = context.validity;
-    const TodayOverview overview =
+    const TodayOverview whole =
         TodayOverview::Build(TodayOverview::Load(context.queries, validity, context.now, context.AbsenceKinds()), context.now, validity);
+    bool found = false;
+    const TodayOverview overview = HeuteFilter::Only(whole, chosen, found);
     const double share = overview.total() == 0 ? 0.0 : double(overview.passed) / double(overview.total());
     const ValidityRule::Period site = validity.Site().PeriodOf(context.now);
     // With shifts the page is about the shift of now; one that began yesterday evening
@@ -124,9 +128,14 @@ QString makeContentHtml(const PageContext &context)
         html += QStringLiteral("<p class=\"gueltigkeit\">„bestanden“ heißt: die letzte bestandene Prüfung ist jünger als %1.</p>")
                     .arg(hours == 1 ? QStringLiteral("eine Stunde") : QStringLiteral("%1 Stunden").arg(hours));
     }
-    html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">Alle Abteilungen: %1 · <strong>%2</strong> von %3 bestanden</p>")
+    html += HeuteFilter::Form(whole, found ? chosen : QString());
+    if (!chosen.isEmpty() && !found)
+        html += PageLayout::Notices(
+            {QStringLiteral("In der Abteilung „%1“ ist heute niemand mit ESD-Prüfung; es werden alle Abteilungen gezeigt.").arg(chosen)});
+    html += QStringLiteral("<p class=\"gesamt\" id=\"gesamt\">%4: %1 · <strong>%2</strong> von %3 bestanden</p>")
                 .arg(counts(overview.passed, overview.failedOnly, overview.notTested, overview.absent), HtmlParts::Percent(share),
-                     QString::number(overview.total()));
+                     QString::number(overview.total()),
+                     found ? QStringLiteral("Abteilung %1").arg(HtmlEscape(chosen)) : QStringLiteral("Alle Abteilungen"));
     if (overview.departments.isEmpty())
         html += PageLayout::Notices({QStringLiteral("Keine Mitarbeiter mit ESD-Prüfung in den Abteilungen der Station.")});
     html += QStringLiteral("<div class=\"abteilungen\">");
@@ -140,11 +149,13 @@ QString makeContentHtml(const PageContext &context)
 
 QString ContentHtml(const PageContext &context)
 {
+    bool given = false;
+    const QString department = HeuteFilter::Chosen(context.request, context.fields, context.viewer.user, given);
     if (!context.recentHeute)
-        return makeContentHtml(context);
-    // The same for every user: the wall displays of a factory share one.
-    return context.recentHeute->Get(TodayOverview::PeriodKey(context.validity, context.now), context.monotonicMs,
-                                    [&] { return makeContentHtml(context); });
+        return makeContentHtml(context, department);
+    // The same for every user of a department: the wall displays of a factory share one.
+    return context.recentHeute->Get(TodayOverview::PeriodKey(context.validity, context.now) + QLatin1Char('\n') + department,
+                                    context.monotonicMs, [&] { return makeContentHtml(context, department); });
 }
 
 WebResponse Content(const PageContext &context)
@@ -164,7 +175,14 @@ WebResponse Render(const PageContext &context)
     parts.scripts = {QStringLiteral("heute.js")};
     // Without scripts the page still refreshes itself.
     parts.headHtml = QStringLiteral("<noscript><meta http-equiv=\"refresh\" content=\"10\"></noscript>");
-    return PageLayout::Page(parts);
+    WebResponse response = PageLayout::Page(parts);
+    // A department chosen on the page is kept for the user's next visit.
+    bool given = false;
+    const QString department = HeuteFilter::Chosen(context.request, context.fields, context.viewer.user, given);
+    if (given)
+        response.AddHeader("Set-Cookie",
+                           HeuteFilter::Remember(context.viewer.user, department, context.settings && context.settings->secureCookies));
+    return response;
 }
 
 }  // namespace HeutePage

@@ -1,11 +1,14 @@
 #include "auswertung/pages/RecentResult.h"
 
+#include <iterator>
+
 QString RecentResult::Get(const QString &key, qint64 nowMs, const std::function<QString()> &make)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_valid && m_key == key && nowMs - m_madeAtMs <= m_maxAgeMs)
-            return m_value;
+        const auto found = m_made.constFind(key);
+        if (found != m_made.constEnd() && nowMs - found->atMs <= m_maxAgeMs)
+            return found->value;
         if (!m_making)
             break;
         m_ready.wait(lock);
@@ -23,10 +26,10 @@ QString RecentResult::Get(const QString &key, qint64 nowMs, const std::function<
     }
     lock.lock();
     m_making = false;
-    m_key = key;
-    m_value = value;
-    m_madeAtMs = nowMs;
-    m_valid = true;
+    // What nobody may be given any more goes, so the keys of past days do not pile up.
+    for (auto it = m_made.begin(); it != m_made.end();)
+        it = nowMs - it->atMs > m_maxAgeMs ? m_made.erase(it) : std::next(it);
+    m_made.insert(key, Made{value, nowMs});
     m_ready.notify_all();
     return value;
 }

@@ -2,8 +2,10 @@
 // One result shared by everyone who asks within a short time: the first asker makes it,
 // whoever asks meanwhile waits for that one instead of making it again, and for a moment
 // afterwards everyone gets it as it is. Fifty wall displays showing Heute then cost one
-// set of statements per moment, not fifty.
+// set of statements per moment, not fifty. Each key (a day, a department's view of it)
+// keeps its own result.
 
+#include <QHash>
 #include <QString>
 
 #include <condition_variable>
@@ -22,9 +24,10 @@ private:
     const qint64 m_maxAgeMs;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    QString m_key;
-    QString m_value;
-    qint64 m_madeAtMs = 0;
-    bool m_valid = false;
+    struct Made {
+        QString value;
+        qint64 atMs = 0;
+    };
+    QHash<QString, Made> m_made;
     bool m_making = false;
 };

@@ -25,14 +25,23 @@ QString stateOf(const Absence &a, const QDate &today)
     return QStringLiteral("heute abwesend");
 }
 
-QString button(const StammdatenContext &context, const Absence &a, const QString &action, const QString &caption)
+QString hiddenFields(const StammdatenContext &context, const Absence &a, const QString &action)
 {
     return QStringLiteral(
-               "<form class=\"inline\" method=\"post\" action=\"/stammdaten/abwesenheit\">%1<input type=\"hidden\" name=\"aktion\" "
-               "value=\"%2\"><input type=\"hidden\" name=\"id\" value=\"%3\"><input type=\"hidden\" name=\"mitarbeiter\" value=\"%4\">"
-               "<input type=\"hidden\" name=\"version\" value=\"%5\"><button type=\"submit\" data-aktion=\"%2\">%6</button></form>")
-        .arg(PageLayout::FormTokenField(context.viewer), action, QString::number(a.id), QString::number(a.mitarbeiterId), a.Version(),
-             caption);
+               "%1<input type=\"hidden\" name=\"aktion\" value=\"%2\"><input type=\"hidden\" name=\"id\" value=\"%3\">"
+               "<input type=\"hidden\" name=\"mitarbeiter\" value=\"%4\"><input type=\"hidden\" name=\"version\" value=\"%5\">")
+        .arg(PageLayout::FormTokenField(context.viewer), action, QString::number(a.id), QString::number(a.mitarbeiterId), a.Version());
+}
+
+// `question`: asked before the form goes (stammdaten.js), for what cannot be taken back by a click.
+QString button(const StammdatenContext &context, const Absence &a, const QString &action, const QString &caption,
+               const QString &question = QString())
+{
+    return QStringLiteral(
+               "<form class=\"inline\" method=\"post\" action=\"/stammdaten/abwesenheit\">%1<button type=\"submit\" "
+               "data-aktion=\"%2\"%3>%4</button></form>")
+        .arg(hiddenFields(context, a, action), action,
+             question.isEmpty() ? QString() : QStringLiteral(" data-frage=\"%1\"").arg(HtmlEscape(question)), caption);
 }
 
 QString kindOptions(const QString &selected)
@@ -41,6 +50,18 @@ QString kindOptions(const QString &selected)
     for (const QString &kind : Absences::Kinds())
         html += QStringLiteral("<option%1>%2</option>").arg(kind == selected ? QStringLiteral(" selected") : QString(), HtmlEscape(kind));
     return html;
+}
+
+// Other days or another kind: opened beside the absence, sent like the line that adds one.
+QString editForm(const StammdatenContext &context, const Absence &a)
+{
+    return QStringLiteral(
+               "<details class=\"aendern\"><summary>Ändern</summary><form class=\"stammdatenformular zeile\" method=\"post\" "
+               "action=\"/stammdaten/abwesenheit\">%1<label>Art <select name=\"art\">%2</select></label>%3%4<div class=\"knoepfe\">"
+               "<button type=\"submit\" data-aktion=\"aendern\">Speichern</button></div></form></details>")
+        .arg(hiddenFields(context, a, QStringLiteral("aendern")), kindOptions(a.art),
+             HtmlParts::DateInput(QStringLiteral("von"), QStringLiteral("von"), a.von),
+             HtmlParts::DateInput(QStringLiteral("bis"), QStringLiteral("bis"), a.bis));
 }
 
 QString lineTable(const QList<AbsenceImportLine> &lines, bool withReason, int limit)
@@ -138,7 +159,9 @@ QString Section(const StammdatenContext &context, int mitarbeiterId)
             QString buttons;
             if (a.von < today && a.bis >= today)
                 buttons += button(context, a, QStringLiteral("beenden"), QStringLiteral("Heute zurück"));
-            buttons += button(context, a, QStringLiteral("entfernen"), QStringLiteral("Entfernen"));
+            buttons += button(context, a, QStringLiteral("entfernen"), QStringLiteral("Entfernen"),
+                              QStringLiteral("„%1“ entfernen? Sie zählt dann nirgends mehr.").arg(a.Text()));
+            buttons += editForm(context, a);
             html +=
                 QStringLiteral("<tr data-abwesenheit=\"%1\"><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td class=\"knoepfe\">%6</td></tr>")
                     .arg(QString::number(a.id), HtmlEscape(a.art), DateToStr(a.von), DateToStr(a.bis), stateOf(a, today), buttons);
@@ -179,7 +202,7 @@ SaveOutcome Change(const StammdatenContext &context, int &person)
             absence.art = f.Value(QStringLiteral("art"));
         return AbsenceStore::Add(context.connection, absence, context.viewer.user, context.now);
     }
-    if (action != QLatin1String("beenden") && action != QLatin1String("entfernen"))
+    if (action != QLatin1String("beenden") && action != QLatin1String("entfernen") && action != QLatin1String("aendern"))
         return SaveOutcome{0, {QStringLiteral("Unbekannte Aktion „%1“.").arg(action)}, false};
     const int id = f.Value(QStringLiteral("id")).toInt();
     const QString version = f.Value(QStringLiteral("version"));
@@ -187,6 +210,13 @@ SaveOutcome Change(const StammdatenContext &context, int &person)
     // Only an absence of the person whose form sent it.
     if (!absence || absence->mitarbeiterId != person)
         return SaveOutcome{0, {QStringLiteral("Diese Abwesenheit gibt es bei diesem Mitarbeiter nicht.")}, false};
+    if (action == QLatin1String("aendern")) {
+        Absence changed;
+        changed.von = Absences::ParseDate(f.Value(QStringLiteral("von")));
+        changed.bis = Absences::ParseDate(f.Value(QStringLiteral("bis")));
+        changed.art = f.Value(QStringLiteral("art"));
+        return AbsenceStore::Edit(context.connection, id, version, changed, context.viewer.user, context.now);
+    }
     return action == QLatin1String("beenden")
                ? AbsenceStore::End(context.connection, id, version, context.now.date(), context.viewer.user, context.now)
                : AbsenceStore::Withdraw(context.connection, id, version, context.viewer.user, context.now);

@@ -15,8 +15,9 @@ namespace AbsencePages {
 // The "Abwesenheiten" section of the person's form.
 QString Section(const StammdatenContext &context, int mitarbeiterId);
 // The change a POST /stammdaten/abwesenheit asks for: aktion=neu (mitarbeiter, von, bis,
-// art), beenden or entfernen (id, version). `person` is the person whose form it came from
-// (0 when the request names none); the page answers with that form.
+// art), beenden or entfernen (id, version), aendern (id, version, von, bis, art). `person`
+// is the person whose form it came from (0 when the request names none); the page answers
+// with that form.
 SaveOutcome Change(const StammdatenContext &context, int &person);
 // GET /stammdaten/abwesenheiten: the import's upload form (eingetragen=N after an import).
 WebResponse ImportForm(const StammdatenContext &context);

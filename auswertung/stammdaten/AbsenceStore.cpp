@@ -197,6 +197,46 @@ SaveOutcome End(TMyConnection &connection, int absenceId, const QString &version
     return outcome;
 }
 
+SaveOutcome Edit(TMyConnection &connection, int absenceId, const QString &version, const Absence &changed, const QString &user,
+                 const QDateTime &when)
+{
+    SaveOutcome outcome;
+    const MasterDataLock lock(connection);
+    TTransaction transaction(connection);
+    const std::optional<Absence> before = lockedUnchanged(connection, absenceId, version, outcome);
+    if (!before)
+        return outcome;
+    Absence after = changed;
+    after.id = before->id;
+    after.mitarbeiterId = before->mitarbeiterId;
+    after.art = Absences::KindOf(changed.art).isEmpty() ? changed.art : Absences::KindOf(changed.art);
+    outcome.problems = Absences::Problems(after);
+    if (outcome.problems.isEmpty()) {
+        if (const std::optional<Absence> other = overlapping(connection, after))
+            outcome.problems
+                << QStringLiteral("„%1“ überschneidet sich mit „%2“, die schon eingetragen ist.").arg(after.Text(), other->Text());
+    }
+    if (!outcome.problems.isEmpty())
+        return outcome;
+    if (after.Text() == before->Text())
+        return outcome;
+    TMyQuery withdraw(&connection);
+    withdraw.SQL.SetText(QStringLiteral("UPDATE ABWESENHEITEN SET INAKTIV = 'J' WHERE ABWESENHEIT_ID = :Id"));
+    withdraw.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(absenceId));
+    withdraw.ExecSQL();
+    TMyQuery insert(&connection);
+    insert.SQL.SetText(
+        QStringLiteral("INSERT INTO ABWESENHEITEN (MITARBEITER_ID, VON, BIS, ART, INAKTIV) VALUES (:Id, :Von, :Bis, :Art, 'N')"));
+    insert.ParamByName(QStringLiteral("Id")).SetAsString(QString::number(after.mitarbeiterId));
+    insert.ParamByName(QStringLiteral("Von")).SetAsDate(after.von);
+    insert.ParamByName(QStringLiteral("Bis")).SetAsDate(after.bis);
+    insert.ParamByName(QStringLiteral("Art")).SetAsString(after.art);
+    insert.ExecSQL();
+    protocol(connection, user, QStringLiteral("Formular"), when, before->mitarbeiterId, before->Text(), after.Text());
+    transaction.Commit();
+    return outcome;
+}
+
 SaveOutcome Withdraw(TMyConnection &connection, int absenceId, const QString &version, const QString &user, const QDateTime &when)
 {
     SaveOutcome outcome;

@@ -36,6 +36,11 @@ SaveOutcome Add(TMyConnection &connection, const Absence &absence, const QString
 // before today and has not ended; `version` is Absence::Version() of the form.
 SaveOutcome End(TMyConnection &connection, int absenceId, const QString &version, const QDate &today, const QString &user,
                 const QDateTime &when);
+// Other days or another kind for the absence: the same checks as a new one (it may not
+// overlap another of the person's). The row entered first is withdrawn and the changed one
+// entered beside it, so nothing is overwritten; the protocol has one row, before and after.
+SaveOutcome Edit(TMyConnection &connection, int absenceId, const QString &version, const Absence &changed, const QString &user,
+                 const QDateTime &when);
 // Withdrawn (entered by mistake): it no longer counts anywhere.
 SaveOutcome Withdraw(TMyConnection &connection, int absenceId, const QString &version, const QString &user, const QDateTime &when);
 

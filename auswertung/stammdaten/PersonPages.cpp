@@ -55,15 +55,6 @@ QString departmentSelect(const QList<Department> &departments, int selected)
     return html + QStringLiteral("</select></label>");
 }
 
-// The person's language as the list names it; empty: the station's.
-QString languageName(const QString &code)
-{
-    if (code.isEmpty())
-        return QStringLiteral("–");
-    const std::optional<Languages::Language> language = Languages::Find(code);
-    return language ? language->GermanName : code;
-}
-
 // The language the station speaks to the person in. A code the station does not speak
 // (written by another program) is what the station does with it: its own language.
 QString languageSelect(const QString &selected)
@@ -161,50 +152,6 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
 }
 
 }  // namespace
-
-WebResponse List(const StammdatenContext &context)
-{
-    const QString text = context.fields.Value(QStringLiteral("suche"));
-    const bool withInactive = context.fields.Has(QStringLiteral("inaktive"));
-    const QList<PersonListEntry> found = PersonStore::Find(context.connection, text, withInactive, PersonStore::MaxListed + 1);
-
-    QString html = QStringLiteral(
-        "<h1>Stammdaten: Mitarbeiter</h1><p class=\"nur-bildschirm\"><a class=\"knopf\" href=\"/stammdaten/person\">Neuer "
-        "Mitarbeiter</a> <a href=\"/stammdaten/abteilungen\">Abteilungen</a> <a href=\"/stammdaten/import\">HR-Import</a> "
-        "<a href=\"/stammdaten/protokoll\">Änderungsprotokoll</a> <a href=\"/stammdaten/abwesenheiten\">Abwesenheiten importieren</a> "
-        "<a href=\"/stammdaten/schluessel\">API-Schlüssel</a></p>"
-        "<form class=\"filter\" method=\"get\" action=\"/stammdaten\">");
-    html +=
-        QStringLiteral("<label>Name, Loginname oder Personalnummer <input type=\"search\" name=\"suche\" value=\"%1\" autofocus></label>")
-            .arg(HtmlEscape(text));
-    html += checkBox(QStringLiteral("inaktive"), QStringLiteral("auch inaktive"), withInactive);
-    html += QStringLiteral("<button type=\"submit\">Suchen</button></form>");
-    if (found.isEmpty()) {
-        html += PageLayout::Notices({QStringLiteral("Niemand gefunden.")});
-    } else {
-        if (found.size() > PersonStore::MaxListed)
-            html += PageLayout::Notices(
-                {QStringLiteral("Es werden die ersten %1 Treffer gezeigt; bitte die Suche eingrenzen.").arg(PersonStore::MaxListed)});
-        html += QStringLiteral(
-            "<div class=\"tabelle\"><table id=\"stammdatenliste\"><thead><tr><th>Name</th><th>Loginname</th><th>Personalnummer</th>"
-            "<th>Abteilung</th><th>Sprache</th><th>ESD-Prüfung</th><th>Foto</th><th>Stand</th></tr></thead><tbody>");
-        for (int i = 0; i < found.size() && i < PersonStore::MaxListed; ++i) {
-            const PersonValues &p = found.at(i).values;
-            html += QStringLiteral(
-                        "<tr%1><td><a href=\"/stammdaten/person?id=%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td>"
-                        "<td>%7</td><td>%8</td><td>%9</td><td>%10</td></tr>")
-                        .arg(p.inaktiv ? QStringLiteral(" class=\"inaktiv\"") : QString(), QString::number(p.id), HtmlEscape(p.FullName()),
-                             HtmlEscape(p.loginname), HtmlEscape(p.personalnummer), HtmlEscape(p.abteilung),
-                             HtmlEscape(languageName(p.sprache)), p.esdTest ? QStringLiteral("ja") : QStringLiteral("nein"),
-                             found.at(i).hasPhoto ? QStringLiteral("ja") : QStringLiteral("–"),
-                             p.inaktiv  ? QStringLiteral("inaktiv")
-                             : p.Gast() ? QStringLiteral("Gast")
-                                        : QStringLiteral("aktiv"));
-        }
-        html += QStringLiteral("</tbody></table></div>");
-    }
-    return page(context, QStringLiteral("Stammdaten"), html);
-}
 
 WebResponse Form(const StammdatenContext &context)
 {

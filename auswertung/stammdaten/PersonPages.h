@@ -1,6 +1,6 @@
 #pragma once
-// Mitarbeiter verwalten: the list of people with a search, the form of one person (new
-// or existing), and its save. Nothing is ever deleted: a person who left is set inactive.
+// Mitarbeiter verwalten: the form of one person (new or existing) and its save (the list
+// is PersonListPage). Nothing is ever deleted: a person who left is set inactive.
 
 #include "auswertung/http/WebTypes.h"
 
@@ -10,8 +10,6 @@ struct StammdatenContext;
 
 namespace PersonPages {
 
-// GET /stammdaten: suche=TEXT, inaktive=1 (also those who left).
-WebResponse List(const StammdatenContext &context);
 // GET /stammdaten/person: id=N, or none for a new person; gespeichert=1 after a save.
 WebResponse Form(const StammdatenContext &context);
 // POST /stammdaten/person: the form's fields; 303 to the form on success, else the form

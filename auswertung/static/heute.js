@@ -15,8 +15,17 @@
     line.hidden = false;
   }
 
+  // The department chosen on the page: it goes along, and a change shows it at once.
+  var filter = function () { return document.getElementById('heute-filter'); };
+  main.addEventListener('change', function (event) {
+    if (event.target && event.target.id === 'heute-abteilung') event.target.form.submit();
+  });
+
   function refresh() {
-    fetch('/heute/inhalt', { credentials: 'same-origin', cache: 'no-store' })
+    // Not while the choice is open: the new content would close it.
+    var form = filter();
+    if (form && form.contains(document.activeElement)) return;
+    fetch('/heute/inhalt' + window.location.search, { credentials: 'same-origin', cache: 'no-store' })
       .then(function (response) {
         if (response.redirected || response.url.indexOf('/anmelden') >= 0) {
           window.location.href = '/anmelden';

@@ -148,3 +148,12 @@
     }, "image/jpeg", 0.92);
   });
 })();
+
+// What one click cannot take back asks first: the button names the question (data-frage).
+(function () {
+  document.addEventListener("submit", (event) => {
+    const button = event.submitter;
+    const question = button && button.getAttribute("data-frage");
+    if (question && !window.confirm(question)) event.preventDefault();
+  });
+})();

@@ -72,6 +72,8 @@ public:
     void DecodeAhead(const QList<EmployeeRow> &rows) { m_supply.DecodeAhead(rows); }
     // Photos on their way or being decoded.
     bool PhotosInFlight() const { return m_supply.InFlight(); }
+    // The pictures brought so far, by the way they came.
+    const TPhotoSupply::Origins &PhotosBrought() const { return m_supply.Brought(); }
     // Blocks until the photos asked for have arrived (tests and the benchmarks).
     bool WaitForPhotos(int timeoutMs) { return m_supply.WaitUntilIdle(timeoutMs); }
 

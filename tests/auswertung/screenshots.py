@@ -76,7 +76,7 @@ def import_preview(driver, base, out):
     new people, and rows the import refuses. Only previewed, never confirmed."""
     driver.set_window_size(1400, 900)
     driver.get(base + "/stammdaten")
-    cells = [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#stammdatenliste tbody tr:first-child td")]
+    cells = [c.text for c in driver.find_elements(By.CSS_SELECTOR, "#stammdatenliste tbody tr:first-child td:not(.wahl)")]
     surname = cells[0].split(", ")[0]
     rows = ["Personalnummer;Nachname;Vorname;Abteilung;Loginname;ESD-Test",
             f"{cells[2]};{surname};Maria-Luise;{cells[3]};{cells[1]};J",

@@ -28,7 +28,7 @@ MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/perso
                     "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2",
                     "/stammdaten/abwesenheiten"]
 MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung", "/stammdaten/abwesenheit",
-                     "/stammdaten/abwesenheiten", "/stammdaten/pin"]
+                     "/stammdaten/abwesenheiten", "/stammdaten/sammelaenderung", "/stammdaten/pin"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):
@@ -301,7 +301,7 @@ class PersonTest(unittest.TestCase):
         self.assertEqual(keeper.form_of(pid)["sprache"], "pl")
         self.assertIn("Polnisch (Polski)", keeper.get(f"/stammdaten/person?id={pid}")[2])
         listed = keeper.get("/stammdaten?suche=Nowak")[2]
-        self.assertRegex(listed, r"<td>4801</td><td>[^<]*</td><td>Polnisch</td>")
+        self.assertRegex(listed, r"<td[^>]*>4801</td><td[^>]*>[^<]*</td><td[^>]*>Polnisch</td>")
         # Another change keeps it; "wie die Station" empties it (NULL, as never set).
         fields = keeper.form_of(pid)
         fields["vorname"] = "Zosia"

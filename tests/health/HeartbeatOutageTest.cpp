@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,62 @@ TEST_F(HeartbeatOutage, ChangesWhileTheServerIsAwayArriveInTheirOrderWithTheirMo
     EXPECT_LE(qAbs(told.secsTo(pulledAt)), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_MESSUNGEN FROM ESD_STATIONEN")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT TESTGERAET_VERBUNDEN FROM ESD_STATIONEN")).toString(), QStringLiteral("N"));
+}
+
+// A server that hangs (stopped with SIGSTOP, as a frozen host is) gives every job of the
+// worker up before it runs: the one that hung, and each after it, which first tries to end
+// the hanging session. The looks must go on regardless, so that verdicts waiting meanwhile
+// reach the history even when they are all written the moment the server runs again.
+TEST_F(HeartbeatOutage, VerdictsWaitingWhileTheServerHangsReachTheHistoryThoughWrittenBeforeTheNextLook)
+{
+    QMutex mutex;
+    LocalLook seen;
+    seen.TesterConnected = true;
+    TDatabaseWorker worker;
+    worker.SetSettings(settings());
+    TStationHeartbeat heartbeat(&worker);
+    int writes = 0, failures = 0;
+    QObject::connect(&heartbeat, &TStationHeartbeat::written, [&] { ++writes; });
+    QObject::connect(&heartbeat, &TStationHeartbeat::writeFailed, [&] { ++failures; });
+    heartbeat.Start(QStringLiteral("Tor 1"), QStringLiteral("1.0"), [&] {
+        QMutexLocker locker(&mutex);
+        return seen;
+    });
+    ASSERT_TRUE(WaitFor([&] { return writes == 1; }, 10000));
+
+    QFile pidFile(server.filePath(QStringLiteral("mariadb.pid")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-STOP"), pid}), 0);
+    const auto resume = qScopeGuard([&] { QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid}); });
+
+    Clock::Advance(TStationHeartbeat::WriteEveryMs);  // a write is due: it hangs and is given up
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return failures == 1; }, 15000));
+    {
+        QMutexLocker locker(&mutex);
+        seen.Waiting = 4;
+        seen.OldestWaiting = QDateTime::currentDateTime();
+    }
+    Clock::Advance(TStationHeartbeat::RetryMs);  // the next write first tries to end the hanging session
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return failures == 2; }, 15000));
+
+    // The server runs again and the journal is empty before the heartbeat looks again.
+    {
+        QMutexLocker locker(&mutex);
+        seen.Waiting = 0;
+        seen.OldestWaiting = QDateTime();
+    }
+    QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid});
+    Clock::Advance(TStationHeartbeat::RetryMs);
+    heartbeat.LookNow();
+    ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 30000));
+    const QStringList lines = history();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Warten N 4 Messungen warten auf die Datenbank")))
+        << qPrintable(lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(lines.last(), QStringLiteral("Datenbank J Datenbank wieder erreichbar"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT WARTENDE_MESSUNGEN FROM ESD_STATIONEN")).toInt(), 0);
 }
 
 TEST_F(HeartbeatOutage, ACheckMadeWhileTheServerIsStoppedShowsAsWaitingOnThePageUntilItIsWritten)
