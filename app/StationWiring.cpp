@@ -1,5 +1,6 @@
 #include "app/StationWiring.h"
 
+#include "app/PinCheck.h"
 #include "app/StationHealth.h"
 #include "app/StationServices.h"
 #include "config/uFDM.h"
@@ -17,6 +18,38 @@
 namespace {
 // "Prüfgerät prüfen", made the first time somebody asks for it.
 std::unique_ptr<TTesterCheckWindow> g_testerCheck;
+// The PIN between a badge or a tap and the measurement, where the site asks for one.
+std::unique_ptr<TPinCheck> g_pin;
+
+void wirePin(StationServices &s)
+{
+    g_pin = std::make_unique<TPinCheck>(&s.Worker, &s.Roster);
+    QObject::connect(g_pin.get(), &TPinCheck::allowed, FMain, [](int id) {
+        if (FMessung)
+            FMessung->Start(id);
+    });
+    QObject::connect(g_pin.get(), &TPinCheck::cancelled, FMain, [] {
+        if (FMain)
+            FMain->MeasurementClosed();
+    });
+    // After a pass the person may choose a new PIN; the screen waits for it.
+    QObject::connect(FMessung, &TFMessung::passRecorded, g_pin.get(), [] {
+        if (g_pin && g_pin->On() && FMessung && !FMessung->PersonCheck().IsGuest())
+            FMessung->OfferPinChange();
+    });
+    QObject::connect(FMessung, &TFMessung::pinChangeRequested, g_pin.get(), [](int id) {
+        if (g_pin && FMessung)
+            g_pin->Change(id, FMessung->Person() ? FMessung->Person()->Caption() : QString());
+    });
+    QObject::connect(g_pin.get(), &TPinCheck::changeFinished, FMessung, [](const QString &text) {
+        if (FMessung)
+            FMessung->PinChangeDone(text);
+    });
+    QObject::connect(FMessung, &TFMessung::closed, g_pin.get(), [] {
+        if (g_pin)
+            g_pin->AbortChange();
+    });
+}
 }  // namespace
 
 TTesterCheckWindow *TesterCheckWindow()
@@ -50,9 +83,15 @@ void WireStation(StationServices &s)
 
     // A tap or a badge: the measurement screen begins; when it closes, the main screen's
     // timers run again; at the end of a measurement the grid is reloaded first.
+    // Where the site asks for a PIN, it comes first.
+    wirePin(s);
     QObject::connect(FMain, &TFMain::measurementRequested, FMain, [](int id) {
-        if (FMessung)
+        if (g_pin) {
+            g_pin->SetOn(FDM && FDM->Entrance.PIN);
+            g_pin->Request(id, QString());
+        } else if (FMessung) {
             FMessung->Start(id);
+        }
     });
     QObject::connect(FMessung, &TFMessung::closed, FMain, [] {
         if (FMain)
@@ -131,5 +170,6 @@ void UnwireStation()
 {
     TWindowLayer::SetFrontWindow({});
     g_testerCheck.reset();
+    g_pin.reset();
     Dialogs::SetShortMessageSink({});
 }

@@ -5,7 +5,7 @@
 #include "auswertung/pages/LoginPage.h"
 #include "auswertung/http/Multipart.h"
 #include "auswertung/pages/PageLayout.h"
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 #include "platform/Exceptions.h"
 
 #include <QDateTime>

@@ -23,6 +23,7 @@
 #include "auswertung/stammdaten/ImportPages.h"
 #include "auswertung/stammdaten/PersonListPage.h"
 #include "auswertung/stammdaten/PersonPages.h"
+#include "auswertung/stammdaten/PinPages.h"
 #include "auswertung/stammdaten/PhotoPages.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
@@ -148,6 +149,7 @@ const Route kRoutes[] = {
     {"POST", "/stammdaten/import/uebernehmen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<ImportPages::Confirm>},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
     {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
+    {"POST", "/stammdaten/pin",         Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PinPages::Give>},
     {"GET",  "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<AbsencePages::ImportForm>},
     {"POST", "/stammdaten/abwesenheiten", Access::Verwalter, Lane::Stammdaten, BodyLimit::Upload, &masterDataPage<AbsencePages::Import>},
     {"GET",  "/stammdaten/auskunft",    Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<CopyPages::Print>},

@@ -1,6 +1,6 @@
 #include "auswertung/SessionStore.h"
 
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 
 bool SessionStore::expired(const Session &session, qint64 nowMs)
 {

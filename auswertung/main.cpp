@@ -16,7 +16,7 @@
 #include "auswertung/meldungen/StationAlerts.h"
 #include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/settings/AuswertungSettings.h"
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 #include "auswertung/PasswordPrompt.h"
 #include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"

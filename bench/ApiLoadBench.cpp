@@ -13,7 +13,7 @@
 // Every answer is checked (status, content, row count, order), so nothing is timed that
 // did not happen.
 
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 #include "auswertung/queries/PersonStatus.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "auswertung/queries/ReaderConnection.h"

@@ -15,7 +15,7 @@
 #include "auswertung/AuswertungApp.h"
 #include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/queries/LogFilter.h"
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 #include "bench/AuswertungBenchData.h"
 #include "bench/ServiceHttp.h"
 #include "db/MyConnection.h"

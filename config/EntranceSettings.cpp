@@ -20,18 +20,18 @@ bool hasBlankOrControl(const QString &text)
     return false;
 }
 
-void readBadgeReader(const TIniFile &ini, EntranceSettings &s)
+// A J/N key of [Personenerdung]: off when missing, empty or N.
+void readSwitch(const TIniFile &ini, const QString &key, const QString &feature, bool &on, QStringList &problems)
 {
     using namespace EntranceKeys;
-    const std::optional<QString> value = ValueOf(ini, Personenerdung, Ausweisleser);
+    const std::optional<QString> value = ValueOf(ini, Personenerdung, key);
     if (!value || value->isEmpty() || value->compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
         return;
     if (value->compare(QLatin1String("J"), Qt::CaseInsensitive) == 0) {
-        s.Ausweisleser = true;
+        on = true;
         return;
     }
-    s.Problems
-        << QStringLiteral("%1: „%2“ ist weder J noch N; der Ausweisleser bleibt aus.").arg(Where(Personenerdung, Ausweisleser), *value);
+    problems << QStringLiteral("%1: „%2“ ist weder J noch N; %3 bleibt aus.").arg(Where(Personenerdung, key), *value, feature);
 }
 
 void readDoor(const TIniFile &ini, EntranceSettings &s)
@@ -83,7 +83,8 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
 EntranceSettings EntranceSettings::Read(const TIniFile &ini)
 {
     EntranceSettings s;
-    readBadgeReader(ini, s);
+    readSwitch(ini, EntranceKeys::Ausweisleser, QStringLiteral("der Ausweisleser"), s.Ausweisleser, s.Problems);
+    readSwitch(ini, EntranceKeys::PIN, QStringLiteral("die PIN-Abfrage"), s.PIN, s.Problems);
     s.Gueltigkeit = ValiditySettings::Read(ini);
     s.Problems << s.Gueltigkeit.Problems;
     readDoor(ini, s);

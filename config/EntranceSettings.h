@@ -4,6 +4,8 @@
 //
 //   [Personenerdung]  Ausweisleser=J         a badge read at the main screen opens the
 //                                            measurement of the employee with that number
+//                     PIN=J                  after a badge or a tap the person types their
+//                                            PIN before the measurement (employees/PinRule.h)
 //                     Gueltigkeit_Stunden=N, or Gueltigkeit=Schicht with Schichtbeginn
 //                                            how long a pass counts (ValiditySettings.h)
 //   [Tuer]            Host, Port (502), Spule, Impuls_ms (1000), Einheit (1)
@@ -39,6 +41,7 @@ struct DoorSettings {
 
 struct EntranceSettings {
     bool Ausweisleser = false;
+    bool PIN = false;
     ValiditySettings Gueltigkeit;  // its problems are among Problems as well
     DoorSettings Tuer;
     QStringList Problems;
@@ -49,6 +52,7 @@ struct EntranceSettings {
 namespace EntranceKeys {
 inline const QString Personenerdung = QStringLiteral("Personenerdung");
 inline const QString Ausweisleser = QStringLiteral("Ausweisleser");
+inline const QString PIN = QStringLiteral("PIN");
 inline const QString Tuer = QStringLiteral("Tuer");
 inline const QString Host = QStringLiteral("Host");
 inline const QString Port = QStringLiteral("Port");

@@ -88,6 +88,16 @@ void TFMessung::build()
     m_scaler.Place(lblTester, QRect(1379, 604, 520, 140), 20);
     lblTester->hide();
 
+    btnPinAendern = new QPushButton(this);
+    btnPinAendern->setObjectName(QStringLiteral("btnPinAendern"));
+    btnPinAendern->setFocusPolicy(Qt::NoFocus);
+    btnPinAendern->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #3a3a3a; color: white; border: 2px solid #ffd23f;"
+                       " border-radius: 8px; font-weight: bold; }"
+                       "QPushButton:pressed { background-color: #0a3d91; }"));
+    m_scaler.Place(btnPinAendern, QRect(1379, 900, 520, 120), 32);
+    btnPinAendern->hide();
+
     buildKeyboardPanel();
 
     LoadPlaceholderPictures(imglWorstCase);
@@ -165,4 +175,5 @@ void TFMessung::retranslate()
     lblHinweis3->setText(tr("Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!"));
     Label1->setText(tr("Name und Vorname"));
     edName->setPlaceholderText(tr("Name oder Kürzel"));
+    btnPinAendern->setText(tr("PIN ändern"));
 }

@@ -89,6 +89,15 @@ TFMessung::TFMessung(QWidget *parent) : QWidget(parent)
     m_problemClose->setSingleShot(true);
     m_problemClose->setInterval(TTesterProtocol::IntervalAfterFailure);
     connect(m_problemClose, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(); }); });
+    connect(btnPinAendern, &QPushButton::clicked, this, [this] {
+        if (!m_open || !m_pinChangeOffered || !m_personCheck.Person())
+            return;
+        // The screen stays while the person types; PinChangeDone lets it close.
+        Timer1->stop();
+        btnPinAendern->hide();
+        m_idleSinceMs = Clock::MonotonicMs();
+        emit pinChangeRequested(m_personCheck.Person()->Id);
+    });
 
     m_gestures = new TShapeGestureFilter(this);
     m_gestures->Attach(this);
@@ -137,6 +146,8 @@ void TFMessung::Start(int Mitarbeiter_ID)
     m_verdictSettled = true;
     m_noticeDelay->stop();
     lblNotice->clear();
+    m_pinChangeOffered = false;
+    btnPinAendern->hide();
 
     // From the main screen's last load: the measurement begins at once, in the person's
     // language (what the person reads from here on, problems included).
@@ -415,6 +426,9 @@ void TFMessung::testerLine(const QString &line)
     }
     // Every handled line arms the close timer, whatever happened.
     SwitchTimerOn(*Timer1);
+    // Time to see and tap the offer to change the PIN.
+    if (m_pinChangeOffered && Timer1->isActive() && Timer1->interval() < PinOfferMs)
+        SetTimerInterval(*Timer1, PinOfferMs);
 }
 
 void TFMessung::applyEffects(const TesterLineEffects &effects)
@@ -465,6 +479,29 @@ void TFMessung::Speichere_Messung()
         verdictOutcome(m_verdictIdentity, int(StoreOutcome::HeldInMemory));
     if (verdict.Measurement.bMesswert_OK)
         emit passRecorded(id);
+}
+
+void TFMessung::OfferPinChange()
+{
+    if (!m_open)
+        return;
+    m_pinChangeOffered = true;
+    btnPinAendern->show();
+    btnPinAendern->raise();
+}
+
+void TFMessung::PinChangeDone(const QString &text)
+{
+    m_pinChangeOffered = false;
+    btnPinAendern->hide();
+    if (!m_open)
+        return;
+    if (!text.isEmpty())
+        lblNotice->setText(text);
+    m_idleSinceMs = Clock::MonotonicMs();
+    // Long enough to read how it ended.
+    SetTimerInterval(*Timer1, PinOfferMs);
+    SwitchTimerOn(*Timer1);
 }
 
 void TFMessung::verdictOutcome(const QString &identity, int outcome)
@@ -556,6 +593,11 @@ void TFMessung::closeEvent(QCloseEvent *event)
     edName->setReadOnly(false);
     Timer1->stop();
     m_problemClose->stop();
+    // The wait for the offer is not the interval the next measurement inherits.
+    if (Timer1->interval() == PinOfferMs)
+        Timer1->setInterval(TTesterProtocol::IntervalAfterPass);
+    m_pinChangeOffered = false;
+    btnPinAendern->hide();
     m_port->EndMeasurement();
     lblTester->hide();
     m_personCheck.End();

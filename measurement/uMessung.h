@@ -71,6 +71,14 @@ public:
     bool edNameKeyDown(int &Key);
     void edNameKeyUp(int Key);
 
+    // After a pass the person may change their PIN (the site asks for one): the button is
+    // offered until the screen closes, which waits a little longer for it. A tap holds the
+    // close until PinChangeDone.
+    static constexpr int PinOfferMs = 6000;
+    void OfferPinChange();
+    // text: how the change ended, shown at the foot of the screen (empty: cancelled).
+    void PinChangeDone(const QString &text);
+
     // Writes verdicts that the journal still holds; the main screen calls it after
     // a grid reload reached the server.
     void ReplayJournal();
@@ -98,6 +106,7 @@ public:
     QList<QPushButton *> btnLanguage;  // the guest's choice of language, one per language
     QLabel *lblNotice;                 // what the station must tell beyond the verdict
     QLabel *lblTester;                 // shown while the tester's line is not connected
+    QPushButton *btnPinAendern;        // offered after a pass where the site asks for a PIN
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
     QTimer *Timer1;  // the close timer: the tester's lines set and start it; it ends the screen after the result
@@ -127,6 +136,8 @@ signals:
     void gridReloadRequested();
     // The screen has closed (every close).
     void closed();
+    // The person tapped "PIN ändern" after their pass.
+    void pinChangeRequested(int mitarbeiterId);
 
 public slots:
     // Tries the tester's port again now (the overlay was closed, uncovering the screen),
@@ -185,6 +196,7 @@ private:
     bool m_nameConfirmed = false;      // the port may open (a guest: after Enter)
     QString m_confirmedName;           // a guest's name as Enter froze it
     QTimer *m_problemClose = nullptr;  // ends a measurement that may store nothing
+    bool m_pinChangeOffered = false;
 };
 
 extern TFMessung *FMessung;

@@ -97,6 +97,10 @@
         <source>Ev. stimmt die COM-Port Einstellung &quot;COM %1&quot; in der INI-Datei nicht.</source>
         <translation>The COM port setting &quot;COM %1&quot; in the INI file may be wrong.</translation>
     </message>
+    <message>
+        <source>PIN ändern</source>
+        <translation>Change PIN</translation>
+    </message>
 </context>
 <context>
     <name>TFehlermeldung</name>
@@ -195,6 +199,76 @@
     <message>
         <source>Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!</source>
         <translation>Please hold the button down for at least 2 seconds!</translation>
+    </message>
+</context>
+<context>
+    <name>TPinCheck</name>
+    <message>
+        <source>Bitte PIN eingeben</source>
+        <translation>Please enter your PIN</translation>
+    </message>
+    <message>
+        <source>Neue PIN eingeben (4 bis 8 Ziffern)</source>
+        <translation>Enter a new PIN (4 to 8 digits)</translation>
+    </message>
+    <message>
+        <source>Neue PIN wiederholen</source>
+        <translation>Repeat the new PIN</translation>
+    </message>
+    <message>
+        <source>Eine PIN hat 4 bis 8 Ziffern.</source>
+        <translation>A PIN has 4 to 8 digits.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.</source>
+        <translation>Wrong PIN. Two more tries, then a one-minute wait.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit.</source>
+        <translation>Wrong PIN. One more try, then a one-minute wait.</translation>
+    </message>
+    <message>
+        <source>Bitte PIN erneut eingeben.</source>
+        <translation>Please enter your PIN again.</translation>
+    </message>
+    <message>
+        <source>Dreimal falsche PIN. Bitte warten: noch %1 s.</source>
+        <translation>Wrong PIN three times. Please wait: %1 s left.</translation>
+    </message>
+    <message>
+        <source>Die beiden Eingaben waren verschieden. Bitte noch einmal.</source>
+        <translation>The two entries differed. Please try again.</translation>
+    </message>
+    <message>
+        <source>Die PIN wird gespeichert …</source>
+        <translation>Saving the PIN …</translation>
+    </message>
+    <message>
+        <source>Die neue PIN gilt ab sofort.</source>
+        <translation>The new PIN is valid from now on.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden. Die bisherige PIN gilt weiter.</source>
+        <translation>The PIN could not be saved. The previous PIN remains valid.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden (Datenbank nicht erreichbar). Die bisherige PIN gilt weiter.</source>
+        <translation>The PIN could not be saved (database not reachable). The previous PIN remains valid.</translation>
+    </message>
+</context>
+<context>
+    <name>TPinPad</name>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

@@ -97,6 +97,10 @@
         <source>Ev. stimmt die COM-Port Einstellung &quot;COM %1&quot; in der INI-Datei nicht.</source>
         <translation>Być może ustawienie portu &quot;COM %1&quot; w pliku INI jest błędne.</translation>
     </message>
+    <message>
+        <source>PIN ändern</source>
+        <translation>Zmień PIN</translation>
+    </message>
 </context>
 <context>
     <name>TFehlermeldung</name>
@@ -195,6 +199,76 @@
     <message>
         <source>Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!</source>
         <translation>Proszę przytrzymać przycisk wciśnięty przez co najmniej 2 sekundy!</translation>
+    </message>
+</context>
+<context>
+    <name>TPinCheck</name>
+    <message>
+        <source>Bitte PIN eingeben</source>
+        <translation>Proszę wpisać PIN</translation>
+    </message>
+    <message>
+        <source>Neue PIN eingeben (4 bis 8 Ziffern)</source>
+        <translation>Wpisz nowy PIN (4 do 8 cyfr)</translation>
+    </message>
+    <message>
+        <source>Neue PIN wiederholen</source>
+        <translation>Powtórz nowy PIN</translation>
+    </message>
+    <message>
+        <source>Eine PIN hat 4 bis 8 Ziffern.</source>
+        <translation>PIN ma od 4 do 8 cyfr.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.</source>
+        <translation>Błędny PIN. Jeszcze dwie próby, potem minuta oczekiwania.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit.</source>
+        <translation>Błędny PIN. Jeszcze jedna próba, potem minuta oczekiwania.</translation>
+    </message>
+    <message>
+        <source>Bitte PIN erneut eingeben.</source>
+        <translation>Proszę ponownie wpisać PIN.</translation>
+    </message>
+    <message>
+        <source>Dreimal falsche PIN. Bitte warten: noch %1 s.</source>
+        <translation>Trzy razy błędny PIN. Proszę czekać: jeszcze %1 s.</translation>
+    </message>
+    <message>
+        <source>Die beiden Eingaben waren verschieden. Bitte noch einmal.</source>
+        <translation>Oba wpisy się różnią. Proszę spróbować jeszcze raz.</translation>
+    </message>
+    <message>
+        <source>Die PIN wird gespeichert …</source>
+        <translation>Zapisywanie PIN-u …</translation>
+    </message>
+    <message>
+        <source>Die neue PIN gilt ab sofort.</source>
+        <translation>Nowy PIN obowiązuje od teraz.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden. Die bisherige PIN gilt weiter.</source>
+        <translation>Nie udało się zapisać PIN-u. Dotychczasowy PIN nadal obowiązuje.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden (Datenbank nicht erreichbar). Die bisherige PIN gilt weiter.</source>
+        <translation>Nie udało się zapisać PIN-u (baza danych niedostępna). Dotychczasowy PIN nadal obowiązuje.</translation>
+    </message>
+</context>
+<context>
+    <name>TPinPad</name>
+    <message>
+        <source>Löschen</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Zatwierdź</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Anuluj</translation>
     </message>
 </context>
 </TS>

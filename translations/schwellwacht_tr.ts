@@ -97,6 +97,10 @@
         <source>Ev. stimmt die COM-Port Einstellung &quot;COM %1&quot; in der INI-Datei nicht.</source>
         <translation>INI dosyasındaki &quot;COM %1&quot; port ayarı yanlış olabilir.</translation>
     </message>
+    <message>
+        <source>PIN ändern</source>
+        <translation>PIN değiştir</translation>
+    </message>
 </context>
 <context>
     <name>TFehlermeldung</name>
@@ -195,6 +199,76 @@
     <message>
         <source>Bitte halten Sie die Taste für mindestens 2 Sekunden gedrückt!</source>
         <translation>Lütfen düğmeyi en az 2 saniye basılı tutun!</translation>
+    </message>
+</context>
+<context>
+    <name>TPinCheck</name>
+    <message>
+        <source>Bitte PIN eingeben</source>
+        <translation>Lütfen PIN girin</translation>
+    </message>
+    <message>
+        <source>Neue PIN eingeben (4 bis 8 Ziffern)</source>
+        <translation>Yeni PIN girin (4 ile 8 rakam)</translation>
+    </message>
+    <message>
+        <source>Neue PIN wiederholen</source>
+        <translation>Yeni PIN'i tekrarlayın</translation>
+    </message>
+    <message>
+        <source>Eine PIN hat 4 bis 8 Ziffern.</source>
+        <translation>PIN 4 ile 8 rakamdan oluşur.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.</source>
+        <translation>Yanlış PIN. İki deneme hakkı kaldı, sonra bir dakika bekleme.</translation>
+    </message>
+    <message>
+        <source>Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit.</source>
+        <translation>Yanlış PIN. Bir deneme hakkı kaldı, sonra bir dakika bekleme.</translation>
+    </message>
+    <message>
+        <source>Bitte PIN erneut eingeben.</source>
+        <translation>Lütfen PIN'i yeniden girin.</translation>
+    </message>
+    <message>
+        <source>Dreimal falsche PIN. Bitte warten: noch %1 s.</source>
+        <translation>Üç kez yanlış PIN. Lütfen bekleyin: %1 sn kaldı.</translation>
+    </message>
+    <message>
+        <source>Die beiden Eingaben waren verschieden. Bitte noch einmal.</source>
+        <translation>İki giriş farklıydı. Lütfen tekrar deneyin.</translation>
+    </message>
+    <message>
+        <source>Die PIN wird gespeichert …</source>
+        <translation>PIN kaydediliyor …</translation>
+    </message>
+    <message>
+        <source>Die neue PIN gilt ab sofort.</source>
+        <translation>Yeni PIN hemen geçerlidir.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden. Die bisherige PIN gilt weiter.</source>
+        <translation>PIN kaydedilemedi. Önceki PIN geçerli olmaya devam ediyor.</translation>
+    </message>
+    <message>
+        <source>Die PIN konnte nicht gespeichert werden (Datenbank nicht erreichbar). Die bisherige PIN gilt weiter.</source>
+        <translation>PIN kaydedilemedi (veritabanına ulaşılamıyor). Önceki PIN geçerli olmaya devam ediyor.</translation>
+    </message>
+</context>
+<context>
+    <name>TPinPad</name>
+    <message>
+        <source>Löschen</source>
+        <translation>Sil</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Onayla</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>İptal</translation>
     </message>
 </context>
 </TS>

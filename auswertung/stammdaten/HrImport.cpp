@@ -4,7 +4,9 @@
 #include "auswertung/stammdaten/ImportPhotoPreparation.h"
 #include "auswertung/stammdaten/PersonStore.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
+#include "auswertung/stammdaten/PinStore.h"
 #include "auswertung/stammdaten/ZipArchive.h"
+#include "db/Transaction.h"
 #include "platform/Exceptions.h"
 
 #include <QDebug>
@@ -34,6 +36,7 @@ struct Current {
     QHash<QString, int> byLogin;
     QHash<QString, Department> departments;
     QHash<int, QString> photoSources;  // MITARBEITER_ID → MD5 of the imported file
+    QSet<int> withPin;                 // MITARBEITER_ID of those who have a PIN
 };
 
 Current currentOf(TMyConnection &connection)
@@ -55,6 +58,7 @@ Current currentOf(TMyConnection &connection)
         current.photoSources.insert(q.value(0).toInt(), q.value(1).toString());
         return true;
     });
+    current.withPin = PinStore::WithPin(connection);
     return current;
 }
 
@@ -209,6 +213,8 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
         }
 
         change.after = std::move(after);
+        // Only a PIN that is there can be reset; a new person has none.
+        change.resetPin = row.resetPin && change.kind == ImportChange::Kind::Change && current.withPin.contains(change.before.id);
 
         if (!row.photoFile.isEmpty()) {
             // The same file as last time is no change (known by its MD5).
@@ -216,7 +222,7 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
             pending << PendingPhoto{plan.changes.size(), toPrepare.size()};
             toPrepare << PhotoToPrepare{row.photoFile, hasPhoto ? current.photoSources.value(change.before.id) : QString()};
             change.photoFile = row.photoFile;
-        } else if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
+        } else if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before) && !change.resetPin) {
             ++plan.unchanged;
             continue;
         }
@@ -234,7 +240,7 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
             dropped[size_t(p.change)] = true;
         } else if (photo.same) {
             change.photoFile.clear();
-            if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before)) {
+            if (change.kind == ImportChange::Kind::Change && sameFields(change.after, change.before) && !change.resetPin) {
                 ++plan.unchanged;
                 dropped[size_t(p.change)] = true;
             }
@@ -299,8 +305,14 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
     const auto saveAlone = [&](const ImportChange &change) {
         const PersonStore::ImportedPhoto photo = photoOf(change);
         try {
-            count(change, PersonStore::SaveImported(connection, change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo,
-                                                    user, when, herkunft));
+            const SaveOutcome saved = PersonStore::SaveImported(connection, change.after, versionOf(change),
+                                                                change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
+            if (saved.Saved() && change.resetPin) {
+                TTransaction transaction(connection);
+                PinStore::Reset(connection, saved.id, user, herkunft, when);
+                transaction.Commit();
+            }
+            count(change, saved);
             return true;
         } catch (const Exception &e) {
             qWarning().noquote() << "Auswertung: Import bei" << change.after.personalnummer.left(50) << "angehalten –"
@@ -330,6 +342,8 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
                 const ImportChange &change = plan.changes.at(i);
                 const PersonStore::ImportedPhoto photo = photoOf(change);
                 saved << batch.Save(change.after, versionOf(change), change.photo.isEmpty() ? nullptr : &photo, user, when, herkunft);
+                if (saved.last().Saved() && change.resetPin)
+                    PinStore::Reset(connection, saved.last().id, user, herkunft, when);
             }
             batch.Commit();
         } catch (const Exception &e) {

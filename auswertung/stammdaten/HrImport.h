@@ -30,6 +30,7 @@ struct ImportChange {
     QByteArray photo;         // the prepared JPEG
     QByteArray smallPicture;  // the photo's small picture for the stations (SmallPicture)
     QString photoSource;      // MD5 of the file in the archive
+    bool resetPin = false;    // the person's PIN is cleared (only for a person who has one)
 };
 
 struct ImportPlan {

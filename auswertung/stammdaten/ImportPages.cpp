@@ -55,6 +55,8 @@ QString changesOf(const ImportChange &change)
             continue;
         html += QStringLiteral("<li>%1: %2 → %3</li>").arg(fieldLabel(e.feld), shown(e.alt), shown(e.neu));
     }
+    if (change.resetPin)
+        html += QStringLiteral("<li>PIN: wird zurückgesetzt</li>");
     if (!change.photo.isEmpty())
         html += QStringLiteral("<li>Foto: %1 aus „%2“</li>")
                     .arg(change.before.fotoMd5.isEmpty() ? QStringLiteral("neu") : QStringLiteral("ersetzt"), HtmlEscape(change.photoFile));
@@ -126,7 +128,8 @@ WebResponse uploadForm(const StammdatenContext &context, const QStringList &prob
         "<p>Eine CSV-Datei aus dem Personalsystem gleicht die Mitarbeiter ab: eine Kopfzeile mit den Spalten <strong>Personalnummer, "
         "Nachname, Vorname, Abteilung, Loginname, ESD-Test</strong> (J/N) und wahlweise <strong>Foto</strong> (Dateiname im ZIP-Archiv) "
         "und <strong>Sprache</strong> "
-        "(de, en, pl, tr oder leer für die Sprache der Station; ohne die Spalte bleibt die Sprache, wie sie ist), "
+        "(de, en, pl, tr oder leer für die Sprache der Station; ohne die Spalte bleibt die Sprache, wie sie ist) und "
+        "<strong>PIN zurücksetzen</strong> (J: die PIN der Person wird gelöscht; N oder leer: sie bleibt), "
         "Trennzeichen „;“ oder „,“, UTF-8 oder Windows-1252. Die Personalnummer verbindet eine Zeile mit dem Eintrag. Zuerst kommt eine "
         "Vorschau; gespeichert wird erst, wenn sie bestätigt ist.</p>");
     html += QStringLiteral(

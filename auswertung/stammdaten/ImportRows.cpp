@@ -12,10 +12,10 @@
 namespace ImportRowsReader {
 namespace {
 
-enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, Sprache, ColumnCount };
+enum Column { Personalnummer, Nachname, Vorname, Abteilung, Loginname, EsdTest, Foto, Sprache, PinZuruecksetzen, ColumnCount };
 
-const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung",
-                                               "Loginname",      "ESD-Test", "Foto",    "Sprache"};
+const char *const kColumnNames[ColumnCount] = {"Personalnummer", "Nachname", "Vorname", "Abteilung",       "Loginname",
+                                               "ESD-Test",       "Foto",     "Sprache", "PIN zurücksetzen"};
 
 // A header as people write it: "ESD-Test J/N", "esd_test", "Foto-Datei" …
 QString headerKey(const QString &text)
@@ -47,6 +47,8 @@ int columnOf(const QString &header)
         return Foto;
     if (key == QLatin1String("sprache"))
         return Sprache;
+    if (key == QStringLiteral("pinzurücksetzen") || key == QLatin1String("pinzuruecksetzen"))
+        return PinZuruecksetzen;
     return -1;
 }
 
@@ -123,6 +125,7 @@ ImportRows Read(const QByteArray &csv)
         cells.foto = cell(Foto);
         cells.sprache = cell(Sprache);
         cells.hasSprache = index[Sprache] >= 0;
+        cells.pinZuruecksetzen = cell(PinZuruecksetzen);
         QStringList reasons;
         if (record.cells.size() < needed)
             reasons << QStringLiteral("die Zeile hat %1 statt %2 Spalten").arg(record.cells.size()).arg(needed);
@@ -181,6 +184,12 @@ void ImportRowChecker::Add(int line, const ImportCells &cells, QStringList reaso
         p.sprache = *code;
     else
         reasons << QStringLiteral("die Sprache „%1“ spricht die Station nicht (%2 oder leer)").arg(cells.sprache, Languages::CodeList());
+    if (const QString pin = cells.pinZuruecksetzen.trimmed(); !pin.isEmpty()) {
+        if (const std::optional<bool> reset = ImportRowsReader::YesNo(pin))
+            row.resetPin = *reset;
+        else
+            reasons << QStringLiteral("PIN zurücksetzen „%1“ ist weder J noch N").arg(cells.pinZuruecksetzen);
+    }
     if (p.Gast())
         reasons << QStringLiteral("ein Loginname, der mit „Gast“ beginnt, gehört einem Gasteintrag; Gäste werden nicht importiert");
     if (!number.isEmpty() && m_numberLine.contains(number))

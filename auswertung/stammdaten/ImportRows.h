@@ -3,7 +3,8 @@
 // Personalnummer, Nachname, Vorname, Abteilung, Loginname, ESD-Test (J/N) and, where
 // photos come along, Foto (a file name in the ZIP archive), and wahlweise Sprache (the
 // language the station speaks to the person in: de, en, pl, tr, or empty for the station's
-// own), in any order and case. Each
+// own), and wahlweise PIN zurücksetzen (J: the person's PIN is cleared; N or empty: it
+// stays), in any order and case. Each
 // row is checked on its own, as the person form checks a person; a row that cannot be
 // taken is refused with its line and the reason, and the others go on. The personnel
 // number is the person's key: a number (or login name) that stands in the file twice is
@@ -23,6 +24,7 @@ struct ImportRow {
     PersonValues values;      // id 0; abteilung holds the department's name as written
     QString photoFile;        // empty: no photo
     bool hasSprache = false;  // the row says the language (else the person keeps theirs)
+    bool resetPin = false;    // PIN zurücksetzen = J
 };
 
 // One person's values as they came (texts, unchecked): a row of the file, or a person of
@@ -37,6 +39,7 @@ struct ImportCells {
     QString foto;     // a file name in the archive (or the API's name for an inline photo)
     QString sprache;
     bool hasSprache = false;
+    QString pinZuruecksetzen;  // J/N; empty: N
 };
 
 struct ImportRefusal {

@@ -5,6 +5,7 @@
 #include "auswertung/stammdaten/AbsencePages.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "auswertung/stammdaten/PersonStore.h"
+#include "auswertung/stammdaten/PinPages.h"
 #include "auswertung/stammdaten/ProtocolPage.h"
 #include "auswertung/stammdaten/StammdatenContext.h"
 #include "platform/Languages.h"
@@ -127,7 +128,7 @@ WebResponse form(const StammdatenContext &context, const PersonValues &p, const 
     html += QStringLiteral("<div class=\"knoepfe\"><button type=\"submit\">Speichern</button></div></form>");
 
     if (!neu)
-        html += photoSection(context, p, version) + AbsencePages::Section(context, p.id);
+        html += photoSection(context, p, version) + PinPages::Section(context, p) + AbsencePages::Section(context, p.id);
     if (!neu && !p.Gast())
         html +=
             QStringLiteral(

@@ -13,9 +13,12 @@
 #include "notices/uFehlermeldung.h"
 #include "platform/StationLanguage.h"
 #include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/PinPad.h"
 #include "tests/support/StationGlobals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,19 +36,23 @@ namespace {
 
 // Where a text is shown.
 enum class Place {
-    MeasurementLabel,  // a fixed label of the measurement screen (the object's name)
-    Notice,            // lblNotice at the foot of the measurement screen, wrapped
-    ProblemNotice,     // a person who cannot be measured: the reason, then what follows
-    ProblemSuffix,     // ... the line that follows every such reason
-    Reason,            // a line of memFehler
-    Placeholder,       // the grey text of the empty name field
-    OverlayText,       // a text line of the red error overlay
-    OverlayHeading,    // its heading, left of its cross
-    OverlayCodeLabel,  // "Fehlercode:", left of the code
-    PageNumber,        // the main screen's page number
-    PhotoCaption,      // across the foot of a photo
-    BadgeTitle,        // the notice after a badge: its title ...
-    BadgeText,         // ... and its text
+    MeasurementLabel,   // a fixed label of the measurement screen (the object's name)
+    Notice,             // lblNotice at the foot of the measurement screen, wrapped
+    ProblemNotice,      // a person who cannot be measured: the reason, then what follows
+    ProblemSuffix,      // ... the line that follows every such reason
+    Reason,             // a line of memFehler
+    Placeholder,        // the grey text of the empty name field
+    OverlayText,        // a text line of the red error overlay
+    OverlayHeading,     // its heading, left of its cross
+    OverlayCodeLabel,   // "Fehlercode:", left of the code
+    PageNumber,         // the main screen's page number
+    PhotoCaption,       // across the foot of a photo
+    BadgeTitle,         // the notice after a badge: its title ...
+    BadgeText,          // ... and its text
+    PinPrompt,          // the PIN pad's request above the entry
+    PinMessage,         // the PIN pad's line under the entry, wrapped
+    PinKey,             // a key of the PIN pad
+    MeasurementButton,  // a button of the measurement screen (the object's name)
 };
 
 struct Text {
@@ -71,6 +78,7 @@ const Text kTexts[] = {
     {"TFMessung", "Messungen werden nur erfasst, wenn zuvor ein Name angegeben wurde!", Place::MeasurementLabel, "lblHinweis3"},
     {"TFMessung", "Name und Vorname", Place::MeasurementLabel, "Label1"},
     {"TFMessung", "Name oder Kürzel", Place::Placeholder},
+    {"TFMessung", "PIN ändern", Place::MeasurementButton, "btnPinAendern"},
     {"TFMessung", "Einen Moment bitte …", Place::Notice},
     {"TFMessung", kProblemSuffix, Place::ProblemSuffix},
     {"TFMessung", "Die Verbindung zum Testgerät konnte nicht hergestellt werden.", Place::OverlayText},
@@ -103,6 +111,22 @@ const Text kTexts[] = {
     {"TFehlermeldung", "Fehlercode:", Place::OverlayCodeLabel},
     {"TFMain", "Seite %1 / %2", Place::PageNumber},
     {"TPhotoGrid", "Wird gespeichert …", Place::PhotoCaption},
+    {"TPinCheck", "Bitte PIN eingeben", Place::PinPrompt},
+    {"TPinCheck", "Neue PIN eingeben (4 bis 8 Ziffern)", Place::PinPrompt},
+    {"TPinCheck", "Neue PIN wiederholen", Place::PinPrompt},
+    {"TPinCheck", "Eine PIN hat 4 bis 8 Ziffern.", Place::PinMessage},
+    {"TPinCheck", "Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit.", Place::PinMessage},
+    {"TPinCheck", "Falsche PIN. Noch ein Versuch, dann eine Minute Wartezeit.", Place::PinMessage},
+    {"TPinCheck", "Bitte PIN erneut eingeben.", Place::PinMessage},
+    {"TPinCheck", "Dreimal falsche PIN. Bitte warten: noch %1 s.", Place::PinMessage},
+    {"TPinCheck", "Die beiden Eingaben waren verschieden. Bitte noch einmal.", Place::PinMessage},
+    {"TPinCheck", "Die PIN wird gespeichert …", Place::PinMessage},
+    {"TPinCheck", "Die neue PIN gilt ab sofort.", Place::Notice},
+    {"TPinCheck", "Die PIN konnte nicht gespeichert werden. Die bisherige PIN gilt weiter.", Place::Notice},
+    {"TPinCheck", "Die PIN konnte nicht gespeichert werden (Datenbank nicht erreichbar). Die bisherige PIN gilt weiter.", Place::Notice},
+    {"TPinPad", "Löschen", Place::PinKey, "btnDelete"},
+    {"TPinPad", "OK", Place::PinKey, "btnOk"},
+    {"TPinPad", "Abbrechen", Place::PinKey, "btnCancel"},
     {"BadgeMatch", "Ausweis unbekannt", Place::BadgeTitle},
     {"BadgeMatch", "Ausweis nicht eindeutig", Place::BadgeTitle},
     {"BadgeMatch", "Ausweis kann nicht geprüft werden", Place::BadgeTitle},
@@ -184,6 +208,16 @@ QString shown(const Text &text)
     if (german.contains(QLatin1String("COM %1")))
         return result.arg(QStringLiteral("256"));
     return result.contains(QLatin1String("%1")) ? result.arg(QStringLiteral("123456")) : result;
+}
+
+// The PIN pad the station made at its start.
+TPinPad *pinPad()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *pad = qobject_cast<TPinPad *>(widget))
+            return pad;
+    }
+    return nullptr;
 }
 
 void speak(const QString &language)
@@ -373,6 +407,42 @@ TEST_F(Translations, EveryTextFitsItsPlaceOnTheSmallestScreen)
                 case Place::BadgeTitle:
                 case Place::BadgeText:
                     break;  // below, title and text together as the notice shows them
+                case Place::PinPrompt: {
+                    TPinPad *pad = pinPad();
+                    ASSERT_NE(pad, nullptr);
+                    pad->Ask(QStringLiteral("Schönberger-Wolff Maximilian"), value);
+                    pad->lblPrompt->ensurePolished();
+                    EXPECT_LE(widest(pad->lblPrompt->font(), value), pad->lblPrompt->contentsRect().width());
+                    pad->Close();
+                    break;
+                }
+                case Place::PinMessage: {
+                    TPinPad *pad = pinPad();
+                    ASSERT_NE(pad, nullptr);
+                    pad->Ask(QString(), QString());
+                    pad->SetMessage(value);
+                    pad->lblMessage->ensurePolished();
+                    EXPECT_LE(pad->lblMessage->heightForWidth(pad->lblMessage->width()), pad->lblMessage->height());
+                    pad->Close();
+                    break;
+                }
+                case Place::PinKey: {
+                    TPinPad *pad = pinPad();
+                    ASSERT_NE(pad, nullptr);
+                    auto *key = pad->findChild<QPushButton *>(QString::fromLatin1(text.Object));
+                    ASSERT_NE(key, nullptr);
+                    key->ensurePolished();
+                    EXPECT_EQ(key->text(), value);
+                    EXPECT_LE(widest(key->font(), value), key->width() - 8);
+                    break;
+                }
+                case Place::MeasurementButton: {
+                    auto *button = FindControl<QPushButton>(FMessung, QString::fromLatin1(text.Object));
+                    ASSERT_NE(button, nullptr);
+                    EXPECT_EQ(button->text(), value);
+                    EXPECT_LE(widest(button->font(), value), button->width() - 8);
+                    break;
+                }
             }
         }
         // The notice after a badge: each kind's title and text, wrapped in its frame.

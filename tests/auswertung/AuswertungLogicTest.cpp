@@ -9,7 +9,7 @@
 #include "auswertung/pages/Html.h"
 #include "auswertung/queries/LogFilter.h"
 #include "auswertung/LoginThrottle.h"
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 #include "auswertung/pages/RecentResult.h"
 #include "auswertung/SessionStore.h"
 #include "auswertung/queries/TodayOverview.h"

@@ -58,6 +58,31 @@ TEST(ImportRowsTest, TheLanguageColumnNamesALanguageOfTheStationOrNone)
     EXPECT_FALSE(ImportRowsReader::Read(kHeader + "1;Nowak;Zofia;;znowak;J\r\n").hasLanguageColumn);
 }
 
+// The optional column PIN zurücksetzen: J clears the person's PIN, N or empty keeps it;
+// anything else refuses the row. Files without the column read as before.
+TEST(ImportRowsTest, ThePinResetColumnIsJOrNAndOptional)
+{
+    const ImportRows rows = ImportRowsReader::Read(QByteArray(kHeader).replace("ESD-Test\r\n", "ESD-Test;PIN zurücksetzen\r\n")
+                                                   + "1;Nowak;Zofia;;znowak;J;J\r\n2;Adler;Anna;;aadler;J;n\r\n3;Berg;Bernd;;bberg;J;\r\n"
+                                                     "4;Cramer;Carla;;ccramer;J;1234\r\n");
+    ASSERT_TRUE(rows.problem.isEmpty()) << rows.problem.toStdString();
+    ASSERT_EQ(rows.rows.size(), 3);
+    EXPECT_TRUE(rows.rows.at(0).resetPin);
+    EXPECT_FALSE(rows.rows.at(1).resetPin);
+    EXPECT_FALSE(rows.rows.at(2).resetPin);
+    ASSERT_EQ(rows.refusals.size(), 1);
+    EXPECT_EQ(rows.refusals.first().line, 5);
+    EXPECT_EQ(rows.refusals.first().reason, QStringLiteral("PIN zurücksetzen „1234“ ist weder J noch N."));
+
+    // The header as people write it; an old file has no such column and nobody's PIN changes.
+    EXPECT_TRUE(ImportRowsReader::Read("Personalnummer;Nachname;Vorname;Abteilung;Loginname;ESD-Test;PIN_Zuruecksetzen\n1;A;a;;al;J;ja\n")
+                    .rows.first()
+                    .resetPin);
+    const ImportRows old = ImportRowsReader::Read(kHeader + "1;Nowak;Zofia;;znowak;J\r\n");
+    ASSERT_EQ(old.rows.size(), 1);
+    EXPECT_FALSE(old.rows.first().resetPin);
+}
+
 TEST(ImportRowsTest, AFileWithAQuoteNeverClosedIsRefusedAsAWhole)
 {
     const ImportRows rows = ImportRowsReader::Read("Personalnummer;Nachname;Vorname\n1;A;a\n2;\"B;b\n3;C;c\n");

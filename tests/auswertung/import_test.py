@@ -363,6 +363,31 @@ class ImportTest(unittest.TestCase):
         self.assertEqual(SERVICE.scalar("SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL WHERE HERKUNFT = 'Import' AND FELD = 'INAKTIV' "
                                         "AND ALT = 'N' AND NEU = 'J'"), str(active - 1))
 
+    def test_6_the_column_pin_zuruecksetzen_clears_a_pin_and_is_recorded_without_it(self):
+        keeper = Browser(VERWALTER)
+        rows = [HEADER, "61001;Pinlos;Paul;Montage;ppinlos;J;\r\n", "61002;Pinbleibt;Petra;Montage;ppinbleibt;J;\r\n"]
+        status, _, body = upload(keeper, "".join(rows).encode())
+        self.assertEqual(confirm(keeper, body)[0], 200)
+        stored = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA"
+        SERVICE.sql(f"UPDATE MITARBEITER SET PIN_HASH = '{stored}' WHERE PERSONALNUMMER IN ('61001', '61002')", SERVICE.db)
+
+        header = HEADER.replace("Foto\r\n", "Foto;PIN zurücksetzen\r\n")
+        rows = [header, "61001;Pinlos;Paul;Montage;ppinlos;J;;J\r\n", "61002;Pinbleibt;Petra;Montage;ppinbleibt;J;;N\r\n"]
+        status, _, body = upload(keeper, "".join(rows).encode())
+        self.assertEqual(summary(body)["geändert"], 1, body[:3000])
+        self.assertIn("PIN: wird zurückgesetzt", html.unescape(body))
+        self.assertEqual(confirm(keeper, body)[0], 200)
+        pins = SERVICE.sql("SELECT PERSONALNUMMER, COALESCE(PIN_HASH, '-') FROM MITARBEITER WHERE PERSONALNUMMER IN "
+                           "('61001', '61002') ORDER BY 1", SERVICE.db)
+        self.assertEqual(pins.strip(), f"61001\t-\n61002\t{stored}")
+        protocol = SERVICE.sql("SELECT P.HERKUNFT, P.FELD, COALESCE(P.ALT, ''), P.NEU FROM STAMMDATEN_PROTOKOLL P JOIN MITARBEITER M "
+                               "ON M.MITARBEITER_ID = P.MITARBEITER_ID WHERE M.PERSONALNUMMER = '61001' AND P.FELD = 'PIN'",
+                               SERVICE.db)
+        self.assertEqual(protocol.strip(), "Import\tPIN\t\tzurückgesetzt")
+        self.assertNotIn(stored, SERVICE.sql("SELECT * FROM STAMMDATEN_PROTOKOLL", SERVICE.db))
+        # The same file again: nobody's PIN is left to reset, nothing is planned.
+        status, _, body = upload(keeper, "".join(rows).encode())
+        self.assertEqual(summary(body).get("geändert", 0), 0, body[:3000])
 
 class ImportAccessTest(unittest.TestCase):
     def test_readers_and_foreign_or_missing_tokens_change_nothing(self):

@@ -28,7 +28,7 @@ MASTER_DATA_GETS = ["/stammdaten", "/stammdaten?suche=Adler", "/stammdaten/perso
                     "/stammdaten/abteilung", "/stammdaten/abteilung?id=2", "/stammdaten/protokoll?abteilung=2",
                     "/stammdaten/abwesenheiten"]
 MASTER_DATA_POSTS = ["/stammdaten/person", "/stammdaten/foto", "/stammdaten/abteilung", "/stammdaten/abwesenheit",
-                     "/stammdaten/abwesenheiten", "/stammdaten/sammelaenderung"]
+                     "/stammdaten/abwesenheiten", "/stammdaten/sammelaenderung", "/stammdaten/pin"]
 
 
 class NoRedirect(urllib.request.HTTPRedirectHandler):
@@ -619,6 +619,53 @@ class DepartmentTest(unittest.TestCase):
                 self.assertIn(text, html.unescape(body))
         self.assertEqual(snapshot() + SERVICE.sql("SELECT * FROM VORGABEN_ABTEILUNG ORDER BY 1", SERVICE.db), before)
         self.assertEqual(keeper.get("/stammdaten/abteilung?id=1")[0], 404)
+
+
+
+class PinTest(unittest.TestCase):
+    def test_a_new_pin_is_shown_once_and_only_its_hash_is_kept(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Pinner", vorname="Paula", loginname="ppinner", personalnummer="4901")
+        form = keeper.get(f"/stammdaten/person?id={pid}")[2]
+        self.assertIn("Keine PIN vergeben.", form)
+        self.assertIn('id="pin-vergeben"', form)
+
+        status, headers, body = keeper.post("/stammdaten/pin", {"id": str(pid)})
+        self.assertEqual(status, 200, body)
+        self.assertEqual(headers["Cache-Control"], "no-store")
+        pin = re.search(r'<p class="pin" id="neue-pin">(\d+)</p>', body).group(1)
+        self.assertEqual(len(pin), 6)
+        stored = SERVICE.scalar(f"SELECT PIN_HASH FROM MITARBEITER WHERE MITARBEITER_ID = {pid}")
+        self.assertTrue(stored.startswith("$argon2id$"), stored)
+        # Nowhere in the database in clear: not in the row, not in the protocol.
+        self.assertNotIn(pin, stored)
+        self.assertNotIn(pin, SERVICE.sql(f"SELECT * FROM MITARBEITER WHERE MITARBEITER_ID = {pid}", SERVICE.db))
+        protocol = SERVICE.sql(f"SELECT BENUTZER, HERKUNFT, VORGANG, FELD, COALESCE(ALT, ''), NEU FROM STAMMDATEN_PROTOKOLL "
+                               f"WHERE MITARBEITER_ID = {pid} AND FELD = 'PIN'", SERVICE.db)
+        self.assertEqual(protocol.strip(), f"{VERWALTER}\tFormular\tgeändert\tPIN\t\tneu vergeben")
+        self.assertNotIn(pin, SERVICE.sql("SELECT * FROM STAMMDATEN_PROTOKOLL", SERVICE.db))
+        self.assertNotIn(pin, SERVICE.sql("SELECT * FROM ZUGRIFFSPROTOKOLL", SERVICE.db))
+        # Nor shown again: the form only says that there is one.
+        form = keeper.get(f"/stammdaten/person?id={pid}")[2]
+        self.assertIn("Eine PIN ist vergeben.", form)
+        self.assertNotIn(pin, form)
+        self.assertNotIn(pin, keeper.get(f"/stammdaten/protokoll?id={pid}")[2])
+        # A second one replaces the first.
+        keeper.post("/stammdaten/pin", {"id": str(pid)})
+        self.assertNotEqual(SERVICE.scalar(f"SELECT PIN_HASH FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), stored)
+
+    def test_guests_and_unknown_people_get_no_pin(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Besuch", loginname="pinbesuch")
+        SERVICE.sql(f"UPDATE MITARBEITER SET LOGINNAME = 'Gast-Pin' WHERE MITARBEITER_ID = {pid}", SERVICE.db)
+        self.assertNotIn('id="pin"', keeper.get(f"/stammdaten/person?id={pid}")[2])
+        status, _, body = keeper.post("/stammdaten/pin", {"id": str(pid)})
+        self.assertEqual(status, 422)
+        self.assertIn("Ein Gasteintrag hat nie eine PIN.", body)
+        self.assertEqual(SERVICE.scalar(f"SELECT PIN_HASH IS NULL FROM MITARBEITER WHERE MITARBEITER_ID = {pid}"), "1")
+        for bad in ("999999", "x", "1", ""):
+            with self.subTest(id=bad):
+                self.assertEqual(keeper.post("/stammdaten/pin", {"id": bad})[0], 404)
 
 
 if __name__ == "__main__":

@@ -297,3 +297,30 @@ TEST(EntranceSettings, TheCheckNamesAShiftPlanTheStationCannotUse)
     EXPECT_TRUE(problems.at(1).startsWith(QStringLiteral("[Schichtbeginn_Abteilungen] Lager wirkt nur mit Schichten")))
         << problems.at(1).toStdString();
 }
+
+TEST(EntranceSettings, ThePinIsAskedForOnlyWithPinJ)
+{
+    const std::tuple<const char *, bool, const char *> cases[] = {
+        {"[Personenerdung]\nCOM=1\n", false, ""},
+        {"[Personenerdung]\nPIN=J\n", true, ""},
+        {"[Personenerdung]\npin = j\n", true, ""},
+        {"[Personenerdung]\nPIN=N\n", false, ""},
+        {"[Personenerdung]\nPIN=\n", false, ""},
+        {"[Personenerdung]\nPIN=1234\n", false, "[Personenerdung] PIN: „1234“ ist weder J noch N; die PIN-Abfrage bleibt aus."},
+    };
+    for (const auto &[ini, on, problem] : cases) {
+        SCOPED_TRACE(ini);
+        const EntranceSettings s = readText(QString::fromUtf8(ini));
+        EXPECT_EQ(s.PIN, on);
+        EXPECT_EQ(s.Problems, *problem ? QStringList{QString::fromUtf8(problem)} : QStringList());
+    }
+
+    // The writer: --pin J is read back by the station; anything but J or N is refused.
+    const Written on = fromOptions({QStringLiteral("--pin"), QStringLiteral("J")});
+    ASSERT_TRUE(on.refusals.isEmpty()) << on.refusals.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(on.asked.PIN);
+    EXPECT_EQ(EntranceTesterLines(on.asked), QStringLiteral("PIN=J\r\n"));
+    EXPECT_TRUE(
+        fromOptions({QStringLiteral("--pin"), QStringLiteral("ja")}).refusals.contains(QStringLiteral("--pin muss J oder N sein.")));
+    EXPECT_TRUE(EntranceTesterLines(fromOptions({QStringLiteral("--pin"), QStringLiteral("N")}).asked).isEmpty());
+}

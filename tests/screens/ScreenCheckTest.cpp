@@ -19,9 +19,12 @@
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
+#include "platform/ComPort.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/PinPad.h"
+#include "platform/PasswordHash.h"
 #include "platform/widgets/StationBox.h"
 #include "platform/widgets/StyleManager.h"
 #include "platform/widgets/TouchKeyboard.h"
@@ -540,4 +543,56 @@ TEST_F(Screens, TheCheckOfTheTester)
     ASSERT_NE(cross, nullptr);
     Tap(cross);
     EXPECT_TRUE(WaitFor([&] { return !check->isVisible(); }, 5000)) << "a tap on the cross closes the check";
+}
+
+TEST_F(Screens, ThePinPad)
+{
+    // Where the site asks for a PIN, a tap opens the pad first; its keys are tapped.
+    QByteArray pin("2580");
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET PIN_HASH = '%1' WHERE MITARBEITER_ID = %2")
+                 .arg(QString::fromLatin1(PasswordHash::HashAndWipe(pin)))
+                 .arg(someone));
+    FDM->Entrance.PIN = true;
+    const auto pad = []() -> TPinPad * {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *p = qobject_cast<TPinPad *>(widget);
+            if (p && p->isVisible())
+                return p;
+        }
+        return nullptr;
+    };
+    Tap(Slot(someone));
+    ASSERT_TRUE(WaitFor([&] { return pad() != nullptr; }, 10000));
+    TPinPad *shown = pad();
+    for (int digit : {1, 2, 3, 4})
+        Tap(shown->btnDigit.at(digit));
+    Tap(shown->btnOk);
+    ASSERT_TRUE(WaitFor([&] { return !shown->lblMessage->text().isEmpty(); }, 10000));
+    Tap(shown->btnDigit.at(2));
+    Tap(shown->btnDigit.at(5));
+    EXPECT_TRUE(WaitFor([&] { return shown->lblEntry->text().count(QChar(0x25CF)) == 2; }, 5000));
+    const QImage padShot = Shot(QStringLiteral("13-pin"));
+    ExpectEverythingInsideTheScreen();
+    ExpectCentredOnTheMainWindow(QRectF(shown->Panel->geometry()).center(), "the PIN pad");
+    ExpectColourOnScreen(padShot, shown->btnOk, QPoint(8, shown->btnOk->height() / 2), QColor(0x1d, 0x6b, 0x2a), 40, "the green OK key");
+    // Keys a finger hits: at least 9 mm on a 15" screen of 1024 x 768 (about 34 px there).
+    EXPECT_GE(shown->btnDigit.at(5)->height(), 34 * ScreenRect().height() / 768);
+    EXPECT_FALSE(FMessung->isVisible());
+
+    // The right PIN: the measurement; after a pass the offer to change it.
+    Tap(shown->btnDigit.at(8));
+    Tap(shown->btnDigit.at(0));
+    Tap(shown->btnOk);
+    ASSERT_TRUE(WaitFor([&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == someone; }, 10000));
+    ASSERT_TRUE(WaitFor([] { return FMessung->ApdComPort1->IsOpen(); }, 10000));
+    Send({QStringLiteral("links 1.2E6"), QStringLiteral("rechts 2.5E6"), QStringLiteral("armband 8.1E6"), QStringLiteral("ok")});
+    ASSERT_TRUE(WaitFor([] { return FMessung->btnPinAendern->isVisible(); }, 5000));
+    Shot(QStringLiteral("14-pin-aendern"));
+    ExpectEverythingInsideTheScreen();
+    Tap(FMessung->btnPinAendern);
+    ASSERT_TRUE(WaitFor([&] { return pad() != nullptr; }, 5000));
+    Shot(QStringLiteral("15-neue-pin"));
+    ExpectEverythingInsideTheScreen();
+    Tap(pad()->btnCancel);
+    EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 15000));
 }

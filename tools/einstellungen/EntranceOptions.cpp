@@ -8,6 +8,7 @@
 namespace {
 
 const QString kAusweisleser = QStringLiteral("ausweisleser");
+const QString kPin = QStringLiteral("pin");
 const QString kGueltigkeitStunden = QStringLiteral("gueltigkeit-stunden");
 const QString kGueltigkeit = QStringLiteral("gueltigkeit");
 const QString kSchichtbeginn = QStringLiteral("schichtbeginn");
@@ -35,6 +36,8 @@ void AddEntranceOptions(QCommandLineParser &parser)
     parser.addOptions({
         {kAusweisleser, QStringLiteral("J: ein Ausweisleser (Tastatur-Emulation) öffnet die Messung per Personalnummer"),
          QStringLiteral("J|N")},
+        {kPin, QStringLiteral("J: nach Ausweis oder Foto fragt die Station die PIN der Person ab (Gäste ausgenommen)"),
+         QStringLiteral("J|N")},
         {kGueltigkeitStunden, QStringLiteral("grün für N Stunden nach dem Bestehen statt für den Kalendertag (1 bis 168)"),
          QStringLiteral("n")},
         {kGueltigkeit, QStringLiteral("Schicht: eine Prüfung gilt für die Schicht, in der sie bestanden wurde (mit --schichtbeginn)"),
@@ -57,6 +60,8 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
     QString tester;
     if (parser.isSet(kAusweisleser))
         tester += line(EntranceKeys::Ausweisleser, parser.value(kAusweisleser));
+    if (parser.isSet(kPin))
+        tester += line(EntranceKeys::PIN, parser.value(kPin));
     if (parser.isSet(kGueltigkeitStunden))
         tester += line(ValidityKeys::Stunden, parser.value(kGueltigkeitStunden));
     if (parser.isSet(kGueltigkeit))
@@ -86,8 +91,8 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         if (parser.isSet(option))
             door += line(key, parser.value(option));
     }
-    for (const QString &option : {kAusweisleser, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung, kTuerHost,
-                                  kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
+    for (const QString &option : {kAusweisleser, kPin, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung,
+                                  kTuerHost, kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
         for (const QString &value : parser.values(option)) {
             if (hasLineBreak(value))
                 refusals << QStringLiteral("--%1 enthält einen Zeilenumbruch.").arg(option);
@@ -99,6 +104,11 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         const QString value = parser.value(kAusweisleser);
         if (value.compare(QLatin1String("J"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
             refusals << QStringLiteral("--ausweisleser muss J oder N sein.");
+    }
+    if (parser.isSet(kPin)) {
+        const QString value = parser.value(kPin);
+        if (value.compare(QLatin1String("J"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+            refusals << QStringLiteral("--pin muss J oder N sein.");
     }
 
     QTemporaryFile file;
@@ -123,6 +133,8 @@ QString EntranceTesterLines(const EntranceSettings &s)
     QString text;
     if (s.Ausweisleser)
         text += line(EntranceKeys::Ausweisleser, QStringLiteral("J"));
+    if (s.PIN)
+        text += line(EntranceKeys::PIN, QStringLiteral("J"));
     if (s.Gueltigkeit.Stunden > 0)
         text += line(ValidityKeys::Stunden, QString::number(s.Gueltigkeit.Stunden));
     if (s.Gueltigkeit.Shifts()) {

@@ -1,4 +1,4 @@
-#include "auswertung/PasswordHash.h"
+#include "platform/PasswordHash.h"
 
 #include <sodium.h>
 
@@ -44,6 +44,35 @@ void VerifyNothing(const QString &password)
     Verify(dummy, password);
 }
 
+void Wipe(QByteArray &secret)
+{
+    if (!secret.isEmpty())
+        sodium_memzero(secret.data(), size_t(secret.size()));  // data() detaches a shared copy: hand over the only one
+    secret.clear();
+}
+
+QByteArray HashAndWipe(QByteArray &secret)
+{
+    ensureSodium();
+    char out[crypto_pwhash_STRBYTES];
+    const int result = crypto_pwhash_str_alg(out, secret.constData(), quint64(secret.size()), crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+    Wipe(secret);
+    if (result != 0)
+        throw std::runtime_error("Zu wenig Speicher für die Passwortprüfung.");
+    return QByteArray(out);
+}
+
+bool VerifyAndWipe(const QByteArray &hash, QByteArray &secret)
+{
+    ensureSodium();
+    bool right = false;
+    if (hash.startsWith("$argon2id$") && hash.size() < crypto_pwhash_STRBYTES)
+        right = crypto_pwhash_str_verify(hash.constData(), secret.constData(), quint64(secret.size())) == 0;
+    Wipe(secret);
+    return right;
+}
+
 }  // namespace PasswordHash
 
 namespace RandomToken {
@@ -54,6 +83,15 @@ QByteArray Hex(int bytes)
     QByteArray raw(bytes, Qt::Uninitialized);
     randombytes_buf(raw.data(), size_t(raw.size()));
     return raw.toHex();
+}
+
+QByteArray Digits(int count)
+{
+    ensureSodium();
+    QByteArray digits;
+    for (int i = 0; i < count; ++i)
+        digits += char('0' + randombytes_uniform(10));
+    return digits;
 }
 
 }  // namespace RandomToken

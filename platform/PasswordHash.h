@@ -1,6 +1,6 @@
 #pragma once
-// Passwords of the service's users, stored only as Argon2id hashes (libsodium's
-// "$argon2id$..." text, which carries its own salt and cost settings).
+// Secrets stored only as Argon2id hashes (libsodium's "$argon2id$..." text, which carries
+// its own salt and cost settings): the web overview's passwords and the people's PINs.
 
 #include <QByteArray>
 #include <QString>
@@ -15,9 +15,19 @@ bool Verify(const QByteArray &hash, const QString &password);
 // known one.
 void VerifyNothing(const QString &password);
 
+// The same for a secret held as bytes, which is wiped afterwards (also when hashing
+// throws): a PIN must not stay in the station's memory, where a core file would keep it.
+QByteArray HashAndWipe(QByteArray &secret);
+bool VerifyAndWipe(const QByteArray &hash, QByteArray &secret);
+
+// Overwrites the bytes with zeros in a way the compiler cannot leave out.
+void Wipe(QByteArray &secret);
+
 }  // namespace PasswordHash
 
 namespace RandomToken {
 // n random bytes from the system's generator, as lower-case hex text.
 QByteArray Hex(int bytes);
+// n random decimal digits, each equally likely.
+QByteArray Digits(int count);
 }  // namespace RandomToken
