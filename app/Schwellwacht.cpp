@@ -7,6 +7,7 @@
 #include "contacts/ufdmDB_Key.h"
 #include "contacts/ufdmKontakt.h"
 #include "kiosk/uFMain.h"
+#include "measurement/logic/MeasurementJournal.h"
 #include "measurement/uMessung.h"
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
@@ -16,6 +17,9 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -28,6 +32,11 @@ std::unique_ptr<StationServices> g_services;
 StationServices &Services()
 {
     return *g_services;
+}
+
+QString DoorLogFolder()
+{
+    return QFileInfo(TMeasurementJournal::DefaultPath()).dir().filePath(QStringLiteral("Tuer-Protokoll"));
 }
 
 void CreateGlobals()

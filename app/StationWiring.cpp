@@ -9,6 +9,7 @@
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "health/StationHeartbeat.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/WindowLayer.h"
 
@@ -17,6 +18,8 @@
 namespace {
 // "Prüfgerät prüfen", made the first time somebody asks for it.
 std::unique_ptr<TTesterCheckWindow> g_testerCheck;
+
+void WireDoorOnPass(StationServices &s);
 }  // namespace
 
 TTesterCheckWindow *TesterCheckWindow()
@@ -32,12 +35,16 @@ void WireStation(StationServices &s)
     // The main screen shows the passes on their way and what waits for somebody; when
     // the server answers it, what waits in the journal is written at once.
     // Checks of the tester held in memory count there as well.
-    const auto waitingLines = [&s] { return s.Verdicts.StatusLines() + s.Verifications.StatusLines(); };
+    const auto waitingLines = [&s] { return s.Verdicts.StatusLines() + s.Verifications.StatusLines() + s.DoorLog.StatusLines(); };
     QObject::connect(&s.Verdicts, &TVerdictWriter::changed, FMain, [waitingLines] {
         if (FMain)
             FMain->VerdictsChanged(waitingLines());
     });
     QObject::connect(&s.Verifications, &TVerificationWriter::changed, FMain, [waitingLines] {
+        if (FMain)
+            FMain->VerdictsChanged(waitingLines());
+    });
+    QObject::connect(&s.DoorLog, &TDoorLogWriter::changed, FMain, [waitingLines] {
         if (FMain)
             FMain->VerdictsChanged(waitingLines());
     });
@@ -54,6 +61,9 @@ void WireStation(StationServices &s)
         if (FMessung)
             FMessung->Start(id);
     });
+    // A badge: the door opens at once on a valid pass (Oeffnen_Bei_Gueltigkeit), else the
+    // measurement begins as after a tap.
+    WireDoorOnPass(s);
     QObject::connect(FMessung, &TFMessung::closed, FMain, [] {
         if (FMain)
             FMain->MeasurementClosed();
@@ -126,6 +136,37 @@ void WireStation(StationServices &s)
     // The station's own state goes into the database beside the screens, never in their way.
     WireHeartbeat(s);
 }
+
+namespace {
+
+void WireDoorOnPass(StationServices &s)
+{
+    // While a verdict of this station waits, the database may not know a failure of a moment ago.
+    s.DoorOnPass.SetVerdictsWritten([&s] { return s.Verdicts.PendingCount() == 0; });
+    QObject::connect(FMain, &TFMain::badgeAccepted, &s.DoorOnPass, [&s](int id) {
+        if (FDM)
+            s.DoorOnPass.Configure(FDM->Entrance.TuerBeiGueltigkeit, ValidityRules::From(FDM->Entrance.Gueltigkeit));
+        s.DoorOnPass.Ask(id);
+    });
+    QObject::connect(&s.DoorOnPass, &TDoorOnPass::measure, FMain, [](int id) {
+        if (FMessung)
+            FMessung->Start(id);
+    });
+    // The same pulse as for a passed verdict; the opening goes into the door log, never
+    // among the verdicts.
+    QObject::connect(&s.DoorOnPass, &TDoorOnPass::opens, FMain, [&s](int id, const QDateTime &validUntil, const QString &grund) {
+        if (!FDM || !FMain)
+            return;
+        s.Door.Configure(FDM->Entrance.Tuer);
+        s.Door.Open();
+        s.DoorLog.Record(DoorOpening::Now(TStationHeartbeat::StationName(FDM->Station_Name), id, grund));
+        FMain->DoorOpenedOnPass(TDoorOnPass::Notice(validUntil, Clock::Now()));
+    });
+    QObject::connect(FMain, &TFMain::serverAnswered, &s.DoorLog, &TDoorLogWriter::WriteNow);
+    QObject::connect(FMain, &TFMain::connectionConfigured, &s.DoorLog, &TDoorLogWriter::WriteNow);
+}
+
+}  // namespace
 
 void UnwireStation()
 {
