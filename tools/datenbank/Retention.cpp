@@ -28,7 +28,9 @@ enum Count {
     LeaverSmallPictures,
     LeaverProtocol,
     LeaverVerdicts,
+    LeaverDoorLog,
     OldVerdicts,
+    OldDoorLog,
     GuestNames,
     StationHistory,
     TesterChecks,
@@ -48,7 +50,10 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
         {QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("Vorschaubilder Ausgeschiedener gelöscht")},
         {QStringLiteral("STAMMDATEN_PROTOKOLL"), QStringLiteral("Protokolleinträge Ausgeschiedener ohne alte Werte")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile Ausgeschiedener ohne Bezug zur Person")},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"),
+         QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Gastnamen älter als %1 gelöscht").arg(s.gaeste.Text())},
         {QStringLiteral("ESD_STATIONEN_VERLAUF"), QStringLiteral("Einträge älter als %1 gelöscht").arg(s.stationsverlauf.Text())},
         {QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), QStringLiteral("Prüfungen älter als %1 gelöscht").arg(s.pruefungen.Text())},
@@ -195,6 +200,10 @@ QList<RetentionCount> Retention::work(bool probe)
         && sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                      "TABLE_NAME = 'MITARBEITER_VORSCHAUBILD'"))
                > 0;
+    // The door log, too, comes with a later step.
+    const bool doorLog = sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                                   "TABLE_NAME = 'ESD_TUER_PROTOKOLL'"))
+                         > 0;
     if (probe && !leavers.isEmpty()) {
         const QString in = numbers(leaverIds);
         counts[LeaverContacts].rows =
@@ -212,6 +221,9 @@ QList<RetentionCount> Retention::work(bool probe)
                                                      .arg(in));
         counts[LeaverVerdicts].rows =
             sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID IN (%1)").arg(in));
+        if (doorLog)
+            counts[LeaverDoorLog].rows =
+                sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL WHERE MITARBEITER_ID IN (%1)").arg(in));
     }
     if (!probe) {
         for (const Leaver &l : leavers) {
@@ -220,6 +232,9 @@ QList<RetentionCount> Retention::work(bool probe)
                 sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET ABTEILUNG_ID = ?, MITARBEITER_ID = ?, "
                                             "NAME = '' WHERE MITARBEITER_ID = ?"),
                              {l.abteilung, kAnonymous, l.id}, ChunkRows);
+            if (doorLog)
+                counts[LeaverDoorLog].rows += sql.Repeated(
+                    QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = ? WHERE MITARBEITER_ID = ?"), {kAnonymous, l.id}, ChunkRows);
             sql.Exec(QStringLiteral("START TRANSACTION"));
             try {
                 counts[LeaverAbsences].rows += sql.Affected(QStringLiteral("DELETE FROM ABWESENHEITEN WHERE MITARBEITER_ID = ?"), {l.id});
@@ -314,6 +329,15 @@ QList<RetentionCount> Retention::work(bool probe)
         }
     }
 
+    // ... and so do the door's openings on a valid pass: time, station and reason stay.
+    if (doorLog) {
+        const QString where = QStringLiteral("WHERE ZEITPUNKT < ? AND MITARBEITER_ID <> ?") + notLeavers;
+        const QVariantList values{verdictsBefore, kAnonymous};
+        counts[OldDoorLog].rows =
+            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + where, values)
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + where, values, ChunkRows);
+    }
+
     // 3. The names guests typed, in verdicts younger than the verdicts' period (the older
     //    ones lost their name in step 2).
     const QDateTime guestsBefore = m_settings.gaeste.KeptFrom(m_today);
@@ -388,7 +412,7 @@ QList<RetentionCount> Retention::work(bool probe)
     counts[AccessRows].rows =
         probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore})
               : sql.Repeated(QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore}, ChunkRows);
-    static_assert(CountKinds == 13);
+    static_assert(CountKinds == 15);
     return counts;
 }
 

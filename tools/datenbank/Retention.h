@@ -5,10 +5,12 @@
 //   1. people who left (INAKTIV "J") longer ago than their period: name, login, personnel
 //      number, password, photo and contact details cleared, their absences and the file
 //      their photo came from deleted, the old values of their change protocol cleared (the
-//      events stay), one protocol row "anonymisiert"; all their verdicts lose the person;
+//      events stay), one protocol row "anonymisiert"; all their verdicts and the door's
+//      openings on their pass lose the person;
 //   2. verdicts older than their period lose the person (MITARBEITER_ID 0, empty NAME)
 //      and keep time, department (ABTEILUNG_ID: the person's department now, so every
-//      figure of their month stays), result, readings and failure code;
+//      figure of their month stays), result, readings and failure code; the door log's
+//      rows older than the same period lose the person and keep time, station and reason;
 //   3. the names guests typed, in verdicts older than their period;
 //   4. the stations' history, the checks of the testers (with their readings) and the
 //      access log, each after its own period.
