@@ -7,6 +7,8 @@
 #include "platform/Exceptions.h"
 #include "platform/StationLog.h"
 
+#include <QCoreApplication>
+
 TDoorOnPass::TDoorOnPass(TDatabaseWorker *worker, QObject *parent) : QObject(parent), m_worker(worker) {}
 
 void TDoorOnPass::Configure(bool on, const ValidityRules &rules)
@@ -54,5 +56,6 @@ QString TDoorOnPass::Notice(const QDateTime &validUntil, const QDateTime &now)
     // The next time the clock shows it is clear enough; beyond a day the date tells which.
     const QString when = now.secsTo(until) < 24 * 3600 ? until.toString(QStringLiteral("hh:mm"))
                                                        : until.toString(QStringLiteral("dd.MM. hh:mm"));
-    return QStringLiteral("Gültig bis %1 – Tür offen").arg(when);
+    // In the site's language: nobody is measured, so no person's language is spoken.
+    return QCoreApplication::translate("TDoorOnPass", "Gültig bis %1 – Tür offen").arg(when);
 }

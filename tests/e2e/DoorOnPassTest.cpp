@@ -207,6 +207,26 @@ TEST_F(DoorOnPass, AnOpeningTheDatabaseCannotTakeWaitsOnTheStationAndIsWrittenOn
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT MITARBEITER_ID FROM ESD_TUER_PROTOKOLL")).toInt(), id);
 }
 
+// An opening kept by an earlier run of the station (switched off before the server took it)
+// is written by the next run without anybody doing anything, once.
+TEST_F(DoorOnPass, OpeningsKeptByAnEarlierRunAreWrittenAtTheNextStart)
+{
+    const int id = seed(QStringLiteral("adler"), QStringLiteral("7007"), 1.0);
+    useEntrance(entrance(FreeLoopbackPort()));
+    const QString kept = QDir(folder.path()).filePath(QStringLiteral("frueher"));
+    const DoorOpening earlier = DoorOpening::Now(QStringLiteral("Tor 2"), id, QStringLiteral("gueltig"));
+    TDoorLogOutbox(kept).Put(earlier);
+
+    TDoorLogWriter nextRun(&Services().Worker, kept);
+    ASSERT_TRUE(WaitFor([&] { return nextRun.PendingCount() == 0; }, 10000));
+    nextRun.WriteNow();
+    Settle();
+    EXPECT_EQ(doorLogRows(), 1);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT STATION FROM ESD_TUER_PROTOKOLL WHERE KENNUNG = ?"), {earlier.Kennung}).toString(),
+              QStringLiteral("Tor 2"));
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT ZEITPUNKT FROM ESD_TUER_PROTOKOLL")).toDateTime(), earlier.Zeitpunkt);
+}
+
 // Whatever the module does, the coil ends off, and the status line says so while it may be on.
 TEST_P(FaultyRelay, NeverLeavesTheDoorOpen)
 {
