@@ -253,8 +253,10 @@ TEST_P(FaultyRelay, NeverLeavesTheDoorOpen)
         ASSERT_TRUE(WaitFor([] { return FMain->StatusText().contains(QStringLiteral("Die Tür ist möglicherweise noch offen")); }, 10000))
             << FMain->StatusText().toStdString();
         silent.reset();
+        // Back, with its relay still on (the switch-on went through, its answer did not).
         module = std::make_unique<TestRelayModule>(port);
         ASSERT_TRUE(module->listening);
+        module->setData(QModbusDataUnit::Coils, kCoil, 1);
     }
     ASSERT_TRUE(WaitFor([&] { return !module->writes.isEmpty() && module->writes.last() == QStringLiteral("2=0"); }, 15000))
         << module->writes.join(QLatin1Char(' ')).toStdString();
