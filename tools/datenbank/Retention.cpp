@@ -28,14 +28,14 @@ enum Count {
     LeaverSmallPictures,
     LeaverProtocol,
     LeaverVerdicts,
-    LeaverDoorLog,
     OldVerdicts,
-    OldDoorLog,
     GuestNames,
     StationHistory,
     TesterChecks,
     TesterReadings,
     AccessRows,
+    LeaverDoorLog,
+    OldDoorLog,
     CountKinds
 };
 
@@ -50,15 +50,15 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
         {QStringLiteral("MITARBEITER_VORSCHAUBILD"), QStringLiteral("Vorschaubilder Ausgeschiedener gelöscht")},
         {QStringLiteral("STAMMDATEN_PROTOKOLL"), QStringLiteral("Protokolleinträge Ausgeschiedener ohne alte Werte")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile Ausgeschiedener ohne Bezug zur Person")},
-        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person")},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Urteile älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
-        {QStringLiteral("ESD_TUER_PROTOKOLL"),
-         QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
         {QStringLiteral("ESD_MESSWERTE_SCHUHE"), QStringLiteral("Gastnamen älter als %1 gelöscht").arg(s.gaeste.Text())},
         {QStringLiteral("ESD_STATIONEN_VERLAUF"), QStringLiteral("Einträge älter als %1 gelöscht").arg(s.stationsverlauf.Text())},
         {QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), QStringLiteral("Prüfungen älter als %1 gelöscht").arg(s.pruefungen.Text())},
         {QStringLiteral("ESD_PRUEFGERAET_MESSWERTE"), QStringLiteral("Messwerte dieser Prüfungen gelöscht")},
         {QStringLiteral("ZUGRIFFSPROTOKOLL"), QStringLiteral("Einträge älter als %1 gelöscht").arg(s.zugriffe.Text())},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person")},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"),
+         QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
     };
 }
 
@@ -200,10 +200,6 @@ QList<RetentionCount> Retention::work(bool probe)
         && sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
                                      "TABLE_NAME = 'MITARBEITER_VORSCHAUBILD'"))
                > 0;
-    // The door log, too, comes with a later step.
-    const bool doorLog = sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-                                                   "TABLE_NAME = 'ESD_TUER_PROTOKOLL'"))
-                         > 0;
     if (probe && !leavers.isEmpty()) {
         const QString in = numbers(leaverIds);
         counts[LeaverContacts].rows =
@@ -221,9 +217,6 @@ QList<RetentionCount> Retention::work(bool probe)
                                                      .arg(in));
         counts[LeaverVerdicts].rows =
             sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID IN (%1)").arg(in));
-        if (doorLog)
-            counts[LeaverDoorLog].rows =
-                sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL WHERE MITARBEITER_ID IN (%1)").arg(in));
     }
     if (!probe) {
         for (const Leaver &l : leavers) {
@@ -232,9 +225,6 @@ QList<RetentionCount> Retention::work(bool probe)
                 sql.Repeated(QStringLiteral("UPDATE ESD_MESSWERTE_SCHUHE SET ABTEILUNG_ID = ?, MITARBEITER_ID = ?, "
                                             "NAME = '' WHERE MITARBEITER_ID = ?"),
                              {l.abteilung, kAnonymous, l.id}, ChunkRows);
-            if (doorLog)
-                counts[LeaverDoorLog].rows += sql.Repeated(
-                    QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = ? WHERE MITARBEITER_ID = ?"), {kAnonymous, l.id}, ChunkRows);
             sql.Exec(QStringLiteral("START TRANSACTION"));
             try {
                 counts[LeaverAbsences].rows += sql.Affected(QStringLiteral("DELETE FROM ABWESENHEITEN WHERE MITARBEITER_ID = ?"), {l.id});
@@ -329,15 +319,6 @@ QList<RetentionCount> Retention::work(bool probe)
         }
     }
 
-    // ... and so do the door's openings on a valid pass: time, station and reason stay.
-    if (doorLog) {
-        const QString where = QStringLiteral("WHERE ZEITPUNKT < ? AND MITARBEITER_ID <> ?") + notLeavers;
-        const QVariantList values{verdictsBefore, kAnonymous};
-        counts[OldDoorLog].rows =
-            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + where, values)
-                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + where, values, ChunkRows);
-    }
-
     // 3. The names guests typed, in verdicts younger than the verdicts' period (the older
     //    ones lost their name in step 2).
     const QDateTime guestsBefore = m_settings.gaeste.KeptFrom(m_today);
@@ -412,6 +393,30 @@ QList<RetentionCount> Retention::work(bool probe)
     counts[AccessRows].rows =
         probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore})
               : sql.Repeated(QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore}, ChunkRows);
+
+    // 5. The door's openings on a valid pass: the leavers' lose the person, and so do those
+    //    older than the verdicts' period; time, station and reason stay. The door log comes
+    //    with a later step than the periods: a database between the two has none.
+    const bool doorLog = sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                                   "TABLE_NAME = 'ESD_TUER_PROTOKOLL'"))
+                         > 0;
+    if (doorLog) {
+        // Everybody anonymised, by this run or an earlier one that stopped before this step
+        // (and, probing, the leavers this run would anonymise).
+        QString anonymised = QStringLiteral("SELECT A.MITARBEITER_ID FROM MITARBEITER A WHERE A.ANONYMISIERT_AM IS NOT NULL");
+        if (probe && !leaverIds.isEmpty())
+            anonymised += QStringLiteral(" OR A.MITARBEITER_ID IN (%1)").arg(numbers(leaverIds));
+        const QString ofLeavers = QStringLiteral("WHERE MITARBEITER_ID IN (%1)").arg(anonymised);
+        counts[LeaverDoorLog].rows =
+            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + ofLeavers)
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + ofLeavers, {},
+                                 ChunkRows);
+        const QString old = QStringLiteral("WHERE ZEITPUNKT < ? AND MITARBEITER_ID <> ? AND MITARBEITER_ID NOT IN (%1)").arg(anonymised);
+        const QVariantList values{verdictsBefore, kAnonymous};
+        counts[OldDoorLog].rows =
+            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + old, values)
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + old, values, ChunkRows);
+    }
     static_assert(CountKinds == 15);
     return counts;
 }

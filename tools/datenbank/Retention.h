@@ -5,15 +5,15 @@
 //   1. people who left (INAKTIV "J") longer ago than their period: name, login, personnel
 //      number, password, photo and contact details cleared, their absences and the file
 //      their photo came from deleted, the old values of their change protocol cleared (the
-//      events stay), one protocol row "anonymisiert"; all their verdicts and the door's
-//      openings on their pass lose the person;
+//      events stay), one protocol row "anonymisiert"; all their verdicts lose the person;
 //   2. verdicts older than their period lose the person (MITARBEITER_ID 0, empty NAME)
 //      and keep time, department (ABTEILUNG_ID: the person's department now, so every
-//      figure of their month stays), result, readings and failure code; the door log's
-//      rows older than the same period lose the person and keep time, station and reason;
+//      figure of their month stays), result, readings and failure code;
 //   3. the names guests typed, in verdicts older than their period;
 //   4. the stations' history, the checks of the testers (with their readings) and the
-//      access log, each after its own period.
+//      access log, each after its own period;
+//   5. the door's openings on a valid pass (ESD_TUER_PROTOKOLL) as the verdicts: those of
+//      the leavers of step 1 and those older than the verdicts' period lose the person.
 //
 // A run may stop anywhere and the next one goes on: every step takes only what is still
 // due, so a second run changes nothing. Work on many rows goes in short transactions of
