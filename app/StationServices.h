@@ -1,10 +1,10 @@
 #pragma once
 // What the two screens share besides the globals: the database worker that runs every
 // statement, the employees as last loaded, their photos, the writers of the verdicts and of
-// the checks of the tester, the
-// door that a pass opens (and a badge while the pass is valid, with its log), and the station's heartbeat with a worker of its own (so that
-// nothing the screens ask of the database waits behind it). Made before the screens and
-// handed to them; freed after them.
+// the checks of the tester, the door that a pass opens (and a badge while the pass is valid,
+// with the log of those openings), and the station's heartbeat with a worker of its own (so
+// that nothing the screens ask of the database waits behind it). Made before the screens
+// and handed to them; freed after them.
 
 #include "db/DatabaseWorker.h"
 #include "door/DoorLogWriter.h"
