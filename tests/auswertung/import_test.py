@@ -336,8 +336,8 @@ class ImportTest(unittest.TestCase):
               f"danach +{(after - resident) / 1024:.0f} MB", file=sys.stderr)
         # Two request bodies and their file parts (4 × 19 MB) and the two previews of 94,000 people;
         # the whole file as text and cells is never held (it was 30 times the file).
-        self.assertLess(peak[0] - resident, 250 * 1024)
-        self.assertLess(after - resident, 50 * 1024)
+        SERVICE.expect_growth_below(self, peak[0] - resident, 250 * 1024, "Spitze bei zwei CSV zu 19 MB")
+        SERVICE.expect_growth_below(self, after - resident, 50 * 1024, "Speicher nach zwei CSV zu 19 MB")
 
     def test_5_people_missing_from_the_file_are_switched_off_only_when_ticked(self):
         keeper = Browser(VERWALTER)
