@@ -89,7 +89,8 @@ void readDoorOnValidPass(const TIniFile &ini, EntranceSettings &s)
     if (value->compare(QLatin1String("J"), Qt::CaseInsensitive) != 0)
         s.Problems << QStringLiteral("%1: „%2“ ist weder J noch N; %3").arg(Where(Tuer, BeiGueltigkeit), *value, off);
     else if (!s.Ausweisleser)
-        s.Problems << QStringLiteral("%1=J braucht den Ausweisleser ([Personenerdung] Ausweisleser=J); %2").arg(Where(Tuer, BeiGueltigkeit), off);
+        s.Problems
+            << QStringLiteral("%1=J braucht den Ausweisleser ([Personenerdung] Ausweisleser=J); %2").arg(Where(Tuer, BeiGueltigkeit), off);
     else if (!s.Tuer.Enabled())
         s.Problems << QStringLiteral("%1=J braucht eine Tür ([Tuer] Host und Spule); %2").arg(Where(Tuer, BeiGueltigkeit), off);
     else

@@ -54,8 +54,8 @@ QString TDoorOnPass::Notice(const QDateTime &validUntil, const QDateTime &now)
 {
     const QDateTime until = validUntil.toLocalTime();
     // The next time the clock shows it is clear enough; beyond a day the date tells which.
-    const QString when = now.secsTo(until) < 24 * 3600 ? until.toString(QStringLiteral("hh:mm"))
-                                                       : until.toString(QStringLiteral("dd.MM. hh:mm"));
+    const QString when =
+        now.secsTo(until) < 24 * 3600 ? until.toString(QStringLiteral("hh:mm")) : until.toString(QStringLiteral("dd.MM. hh:mm"));
     // In the site's language: nobody is measured, so no person's language is spoken.
     return QCoreApplication::translate("TDoorOnPass", "Gültig bis %1 – Tür offen").arg(when);
 }

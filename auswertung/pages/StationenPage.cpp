@@ -93,11 +93,12 @@ QString doorOpeningsHtml(const QList<StationDoorOpenings> &stations)
 {
     if (stations.isEmpty())
         return QString();
-    QString html = QStringLiteral(
-                       "<h2>Tür geöffnet ohne Messung</h2><p>Wie oft ein Ausweis die Tür auf eine noch gültige Prüfung geöffnet hat (letzte "
-                       "%1 Tage).</p><div class=\"tabelle\"><table id=\"tueroeffnungen\"><thead><tr><th>Station</th><th>Heute</th>"
-                       "<th>Zuletzt</th></tr></thead><tbody>")
-                       .arg(kHistoryDays);
+    QString html =
+        QStringLiteral(
+            "<h2>Tür geöffnet ohne Messung</h2><p>Wie oft ein Ausweis die Tür auf eine noch gültige Prüfung geöffnet hat (letzte "
+            "%1 Tage).</p><div class=\"tabelle\"><table id=\"tueroeffnungen\"><thead><tr><th>Station</th><th>Heute</th>"
+            "<th>Zuletzt</th></tr></thead><tbody>")
+            .arg(kHistoryDays);
     for (const StationDoorOpenings &s : stations)
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
                     .arg(HtmlEscape(s.station), QString::number(s.today), HtmlEscape(DateTimeToStr(s.last)));

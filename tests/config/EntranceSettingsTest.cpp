@@ -139,11 +139,10 @@ Written fromOptions(const QStringList &options)
 
 TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
 {
-    const Written w =
-        fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("24"),
-                     QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"), QStringLiteral("--tuer-spule"),
-                     QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"), QStringLiteral("1500"),
-                     QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("J")});
+    const Written w = fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"),
+                                   QStringLiteral("24"), QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"),
+                                   QStringLiteral("--tuer-spule"), QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"),
+                                   QStringLiteral("1500"), QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("J")});
     ASSERT_TRUE(w.refusals.isEmpty()) << w.refusals.join(QLatin1Char('|')).toStdString();
 
     QTemporaryDir dir;

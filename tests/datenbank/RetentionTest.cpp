@@ -233,11 +233,11 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
                                            QStringLiteral("2025-03-15 00:00|%1|anna|-| 1.5E6||J").arg(anna),
                                            QStringLiteral("2025-03-16 12:00|%1|anna|-| 1.5E6||J").arg(anna)}));
     // The door log: the day before the limit and the leaver past the period name nobody.
-    EXPECT_EQ(rows(QStringLiteral("SELECT DATE_FORMAT(ZEITPUNKT, '%Y-%m-%d %H:%i'), MITARBEITER_ID, STATION, GRUND FROM ESD_TUER_PROTOKOLL "
-                                  "ORDER BY ZEITPUNKT, PROTOKOLL_ID")),
-              QStringList({QStringLiteral("2025-03-14 12:00|0|Tor 1|gueltig"), QStringLiteral("2025-03-15 00:00|%1|Tor 1|gueltig").arg(anna),
-                           QStringLiteral("2026-07-15 12:00|0|Tor 1|gueltig"),
-                           QStringLiteral("2026-07-15 12:00|%1|Tor 1|gueltig").arg(carl)}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT DATE_FORMAT(ZEITPUNKT, '%Y-%m-%d %H:%i'), MITARBEITER_ID, STATION, GRUND FROM ESD_TUER_PROTOKOLL "
+                            "ORDER BY ZEITPUNKT, PROTOKOLL_ID")),
+        QStringList({QStringLiteral("2025-03-14 12:00|0|Tor 1|gueltig"), QStringLiteral("2025-03-15 00:00|%1|Tor 1|gueltig").arg(anna),
+                     QStringLiteral("2026-07-15 12:00|0|Tor 1|gueltig"), QStringLiteral("2026-07-15 12:00|%1|Tor 1|gueltig").arg(carl)}));
     // Guests: the names typed before the limit are gone, the verdicts stay the guest entry's.
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE(ZEITSTEMPEL), NAME FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID = ? ORDER BY ZEITSTEMPEL"),
                    {guest}),

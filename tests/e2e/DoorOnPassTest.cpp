@@ -175,13 +175,13 @@ TEST_P(RefusedPass, LeadsToTheMeasurementAndNeverToTheDoor)
     EXPECT_FALSE(notice().contains(QStringLiteral("Tür offen")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedPass,
-    ::testing::Values(RefusedCase{"Expired", "adler", 13.0, -1, true}, RefusedCase{"FailedSince", "adler", 2.0, 1.0, true},
-                      RefusedCase{"Guest", "Gast1", 1.0, -1, true}, RefusedCase{"NeverPassed", "adler", -1, -1, true},
-                      // Test-each-time stays the rule unless the site asks otherwise.
-                      RefusedCase{"SettingOff", "adler", 1.0, -1, false}),
-    [](const ::testing::TestParamInfo<RefusedCase> &param) { return std::string(param.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedPass,
+                         ::testing::Values(RefusedCase{"Expired", "adler", 13.0, -1, true},
+                                           RefusedCase{"FailedSince", "adler", 2.0, 1.0, true},
+                                           RefusedCase{"Guest", "Gast1", 1.0, -1, true}, RefusedCase{"NeverPassed", "adler", -1, -1, true},
+                                           // Test-each-time stays the rule unless the site asks otherwise.
+                                           RefusedCase{"SettingOff", "adler", 1.0, -1, false}),
+                         [](const ::testing::TestParamInfo<RefusedCase> &param) { return std::string(param.param.what); });
 
 TEST_F(DoorOnPass, AnOpeningTheDatabaseCannotTakeWaitsOnTheStationAndIsWrittenOnce)
 {

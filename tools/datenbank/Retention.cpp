@@ -57,8 +57,7 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
         {QStringLiteral("ESD_PRUEFGERAET_MESSWERTE"), QStringLiteral("Messwerte dieser Prüfungen gelöscht")},
         {QStringLiteral("ZUGRIFFSPROTOKOLL"), QStringLiteral("Einträge älter als %1 gelöscht").arg(s.zugriffe.Text())},
         {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person")},
-        {QStringLiteral("ESD_TUER_PROTOKOLL"),
-         QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
     };
 }
 
@@ -415,7 +414,8 @@ QList<RetentionCount> Retention::work(bool probe)
         const QVariantList values{verdictsBefore, kAnonymous};
         counts[OldDoorLog].rows =
             probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + old, values)
-                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + old, values, ChunkRows);
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + old, values,
+                                 ChunkRows);
     }
     static_assert(CountKinds == 15);
     return counts;

@@ -82,12 +82,9 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         departments += line(name, entry.mid(equals + 1));
     }
     QString door;
-    const std::pair<QString, QString> doorKeys[] = {{kTuerHost, EntranceKeys::Host},
-                                                    {kTuerPort, EntranceKeys::Port},
-                                                    {kTuerSpule, EntranceKeys::Spule},
-                                                    {kTuerImpuls, EntranceKeys::Impuls},
-                                                    {kTuerEinheit, EntranceKeys::Einheit},
-                                                    {kTuerBeiGueltigkeit, EntranceKeys::BeiGueltigkeit}};
+    const std::pair<QString, QString> doorKeys[] = {
+        {kTuerHost, EntranceKeys::Host},     {kTuerPort, EntranceKeys::Port},       {kTuerSpule, EntranceKeys::Spule},
+        {kTuerImpuls, EntranceKeys::Impuls}, {kTuerEinheit, EntranceKeys::Einheit}, {kTuerBeiGueltigkeit, EntranceKeys::BeiGueltigkeit}};
     for (const auto &[option, key] : doorKeys) {
         if (parser.isSet(option))
             door += line(key, parser.value(option));
