@@ -544,6 +544,9 @@ TEST_F(Screens, TheDoorOpensOnAValidPass)
     entrance.TuerBeiGueltigkeit = true;
     UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath(), entrance);
     ASSERT_TRUE(FDM->PrepareConnection());
+    // The grid as the station has it after its next reload: the holder's frame green.
+    FMain->Lade_MA_Abteilung(QString());
+    Settle();
 
     Xdotool({QStringLiteral("mousemove"), QString::number(5), QString::number(5)});
     auto *notice = FindControl<QLabel>(FMain, QStringLiteral("lblBadge"));
