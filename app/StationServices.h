@@ -14,7 +14,7 @@
 #include "employees/Roster.h"
 #include "health/StationHeartbeat.h"
 #include "measurement/logic/VerdictWriter.h"
-#include "measurement/logic/VerificationWriter.h"
+#include "verification/logic/VerificationWriter.h"
 
 // "Tuer-Protokoll" beside the journal of the verdicts: the door openings until the
 // database has them.
