@@ -7,19 +7,18 @@
 #include "contacts/ufdmDB_Key.h"
 #include "contacts/ufdmKontakt.h"
 #include "kiosk/uFMain.h"
-#include "measurement/logic/MeasurementJournal.h"
 #include "measurement/uMessung.h"
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/ApplicationTitle.h"
+#include "platform/DataFolder.h"
 #include "platform/HeapTuning.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <memory>
 
@@ -36,7 +35,7 @@ StationServices &Services()
 
 QString DoorLogFolder()
 {
-    return QFileInfo(TMeasurementJournal::DefaultPath()).dir().filePath(QStringLiteral("Tuer-Protokoll"));
+    return QDir(StationDataFolder()).filePath(QStringLiteral("Tuer-Protokoll"));
 }
 
 void CreateGlobals()

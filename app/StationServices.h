@@ -16,8 +16,8 @@
 #include "measurement/logic/VerdictWriter.h"
 #include "verification/logic/VerificationWriter.h"
 
-// "Tuer-Protokoll" beside the journal of the verdicts: the door openings until the
-// database has them.
+// "Tuer-Protokoll" in the station's data folder: the door openings until the database has
+// them.
 QString DoorLogFolder();
 
 struct StationServices {
