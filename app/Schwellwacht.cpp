@@ -12,10 +12,13 @@
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/ApplicationTitle.h"
+#include "platform/DataFolder.h"
 #include "platform/HeapTuning.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"
+
+#include <QDir>
 
 #include <memory>
 
@@ -28,6 +31,11 @@ std::unique_ptr<StationServices> g_services;
 StationServices &Services()
 {
     return *g_services;
+}
+
+QString DoorLogFolder()
+{
+    return QDir(StationDataFolder()).filePath(QStringLiteral("Tuer-Protokoll"));
 }
 
 void CreateGlobals()

@@ -1,18 +1,24 @@
 #pragma once
 // What the two screens share besides the globals: the database worker that runs every
 // statement, the employees as last loaded, their photos, the writers of the verdicts and of
-// the checks of the tester, the
-// door that a pass opens, and the station's heartbeat with a worker of its own (so that
-// nothing the screens ask of the database waits behind it). Made before the screens and
-// handed to them; freed after them.
+// the checks of the tester, the door that a pass opens (and a badge while the pass is valid,
+// with the log of those openings), and the station's heartbeat with a worker of its own (so
+// that nothing the screens ask of the database waits behind it). Made before the screens
+// and handed to them; freed after them.
 
 #include "db/DatabaseWorker.h"
+#include "door/DoorLogWriter.h"
+#include "door/DoorOnPass.h"
 #include "door/DoorRelay.h"
 #include "employees/PhotoCache.h"
 #include "employees/Roster.h"
 #include "health/StationHeartbeat.h"
 #include "measurement/logic/VerdictWriter.h"
 #include "verification/logic/VerificationWriter.h"
+
+// "Tuer-Protokoll" in the station's data folder: the door openings until the database has
+// them.
+QString DoorLogFolder();
 
 struct StationServices {
     TDatabaseWorker Worker;
@@ -21,6 +27,8 @@ struct StationServices {
     TVerdictWriter Verdicts{&Worker, TMeasurementJournal::DefaultPath()};
     TVerificationWriter Verifications{&Worker};
     TDoorRelay Door;
+    TDoorOnPass DoorOnPass{&Worker};
+    TDoorLogWriter DoorLog{&Worker, DoorLogFolder()};
     TDatabaseWorker HealthWorker;
     TStationHeartbeat Heartbeat{&HealthWorker};
 };

@@ -10,6 +10,7 @@
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "health/StationHeartbeat.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/WindowLayer.h"
 
@@ -18,14 +19,22 @@
 namespace {
 // "Prüfgerät prüfen", made the first time somebody asks for it.
 std::unique_ptr<TTesterCheckWindow> g_testerCheck;
-// The PIN between a badge or a tap and the measurement, where the site asks for one.
+// The PIN between a badge or a tap and what follows, where the site asks for one.
 std::unique_ptr<TPinCheck> g_pin;
+// Where the PIN was asked for: after a badge the door may open on a valid pass, after a
+// tap the measurement begins.
+bool g_pinForBadge = false;
+
+void WireDoorOnPass(StationServices &s);
+void askDoor(StationServices &s, int id);
 
 void wirePin(StationServices &s)
 {
     g_pin = std::make_unique<TPinCheck>(&s.Worker, &s.Roster);
-    QObject::connect(g_pin.get(), &TPinCheck::allowed, FMain, [](int id) {
-        if (FMessung)
+    QObject::connect(g_pin.get(), &TPinCheck::allowed, FMain, [&s](int id) {
+        if (g_pinForBadge)
+            askDoor(s, id);
+        else if (FMessung)
             FMessung->Start(id);
     });
     QObject::connect(g_pin.get(), &TPinCheck::cancelled, FMain, [] {
@@ -65,12 +74,16 @@ void WireStation(StationServices &s)
     // The main screen shows the passes on their way and what waits for somebody; when
     // the server answers it, what waits in the journal is written at once.
     // Checks of the tester held in memory count there as well.
-    const auto waitingLines = [&s] { return s.Verdicts.StatusLines() + s.Verifications.StatusLines(); };
+    const auto waitingLines = [&s] { return s.Verdicts.StatusLines() + s.Verifications.StatusLines() + s.DoorLog.StatusLines(); };
     QObject::connect(&s.Verdicts, &TVerdictWriter::changed, FMain, [waitingLines] {
         if (FMain)
             FMain->VerdictsChanged(waitingLines());
     });
     QObject::connect(&s.Verifications, &TVerificationWriter::changed, FMain, [waitingLines] {
+        if (FMain)
+            FMain->VerdictsChanged(waitingLines());
+    });
+    QObject::connect(&s.DoorLog, &TDoorLogWriter::changed, FMain, [waitingLines] {
         if (FMain)
             FMain->VerdictsChanged(waitingLines());
     });
@@ -86,6 +99,7 @@ void WireStation(StationServices &s)
     // Where the site asks for a PIN, it comes first.
     wirePin(s);
     QObject::connect(FMain, &TFMain::measurementRequested, FMain, [](int id) {
+        g_pinForBadge = false;
         if (g_pin) {
             g_pin->SetOn(FDM && FDM->Entrance.PIN);
             g_pin->Request(id, QString());
@@ -93,6 +107,9 @@ void WireStation(StationServices &s)
             FMessung->Start(id);
         }
     });
+    // A badge: the door opens at once on a valid pass (Oeffnen_Bei_Gueltigkeit), else the
+    // measurement begins as after a tap.
+    WireDoorOnPass(s);
     QObject::connect(FMessung, &TFMessung::closed, FMain, [] {
         if (FMain)
             FMain->MeasurementClosed();
@@ -165,6 +182,49 @@ void WireStation(StationServices &s)
     // The station's own state goes into the database beside the screens, never in their way.
     WireHeartbeat(s);
 }
+
+namespace {
+
+void askDoor(StationServices &s, int id)
+{
+    if (FDM)
+        s.DoorOnPass.Configure(FDM->Entrance.TuerBeiGueltigkeit, ValidityRules::From(FDM->Entrance.Gueltigkeit));
+    s.DoorOnPass.Ask(id);
+}
+
+void WireDoorOnPass(StationServices &s)
+{
+    // While a verdict of this station waits, the database may not know a failure of a moment ago.
+    s.DoorOnPass.SetVerdictsWritten([&s] { return s.Verdicts.PendingCount() == 0; });
+    // The PIN first, where the site asks for one: a colleague's badge opens no door.
+    QObject::connect(FMain, &TFMain::badgeAccepted, &s.DoorOnPass, [&s](int id) {
+        g_pinForBadge = true;
+        if (g_pin) {
+            g_pin->SetOn(FDM && FDM->Entrance.PIN);
+            g_pin->Request(id, QString());
+        } else {
+            askDoor(s, id);
+        }
+    });
+    QObject::connect(&s.DoorOnPass, &TDoorOnPass::measure, FMain, [](int id) {
+        if (FMessung)
+            FMessung->Start(id);
+    });
+    // The same pulse as for a passed verdict; the opening goes into the door log, never
+    // among the verdicts.
+    QObject::connect(&s.DoorOnPass, &TDoorOnPass::opens, FMain, [&s](int id, const QDateTime &validUntil, const QString &grund) {
+        if (!FDM || !FMain)
+            return;
+        s.Door.Configure(FDM->Entrance.Tuer);
+        s.Door.Open();
+        s.DoorLog.Record(DoorOpening::Now(TStationHeartbeat::StationName(FDM->Station_Name), id, grund));
+        FMain->DoorOpenedOnPass(TDoorOnPass::Notice(validUntil, Clock::Now()));
+    });
+    QObject::connect(FMain, &TFMain::serverAnswered, &s.DoorLog, &TDoorLogWriter::WriteNow);
+    QObject::connect(FMain, &TFMain::connectionConfigured, &s.DoorLog, &TDoorLogWriter::WriteNow);
+}
+
+}  // namespace
 
 void UnwireStation()
 {

@@ -78,6 +78,25 @@ void readDoor(const TIniFile &ini, EntranceSettings &s)
     s.Problems << problems;
 }
 
+// Read after the badge reader and the door: it works only with both.
+void readDoorOnValidPass(const TIniFile &ini, EntranceSettings &s)
+{
+    using namespace EntranceKeys;
+    const std::optional<QString> value = ValueOf(ini, Tuer, BeiGueltigkeit);
+    if (!value || value->isEmpty() || value->compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString off = QStringLiteral("jeder misst wie bisher vor dem Eintreten.");
+    if (value->compare(QLatin1String("J"), Qt::CaseInsensitive) != 0)
+        s.Problems << QStringLiteral("%1: „%2“ ist weder J noch N; %3").arg(Where(Tuer, BeiGueltigkeit), *value, off);
+    else if (!s.Ausweisleser)
+        s.Problems
+            << QStringLiteral("%1=J braucht den Ausweisleser ([Personenerdung] Ausweisleser=J); %2").arg(Where(Tuer, BeiGueltigkeit), off);
+    else if (!s.Tuer.Enabled())
+        s.Problems << QStringLiteral("%1=J braucht eine Tür ([Tuer] Host und Spule); %2").arg(Where(Tuer, BeiGueltigkeit), off);
+    else
+        s.TuerBeiGueltigkeit = true;
+}
+
 }  // namespace
 
 EntranceSettings EntranceSettings::Read(const TIniFile &ini)
@@ -88,5 +107,6 @@ EntranceSettings EntranceSettings::Read(const TIniFile &ini)
     s.Gueltigkeit = ValiditySettings::Read(ini);
     s.Problems << s.Gueltigkeit.Problems;
     readDoor(ini, s);
+    readDoorOnValidPass(ini, s);
     return s;
 }

@@ -11,6 +11,10 @@
 //   [Tuer]            Host, Port (502), Spule, Impuls_ms (1000), Einheit (1)
 //                                            a pass switches this coil of a Modbus TCP
 //                                            relay module on for Impuls_ms
+//                     Oeffnen_Bei_Gueltigkeit=J
+//                                            a badge of a person whose pass still counts
+//                                            opens the door at once, without a measurement
+//                                            (needs the badge reader and the door)
 //
 // A value that cannot be used leaves its feature off and is named in Problems (German,
 // for the status line, the log and the settings writer's check).
@@ -44,6 +48,9 @@ struct EntranceSettings {
     bool PIN = false;
     ValiditySettings Gueltigkeit;  // its problems are among Problems as well
     DoorSettings Tuer;
+    // The door opens on a badge while the person's pass is valid; off unless the badge
+    // reader and the door are both set up (test-each-time stays the rule).
+    bool TuerBeiGueltigkeit = false;
     QStringList Problems;
 
     static EntranceSettings Read(const TIniFile &ini);
@@ -59,4 +66,5 @@ inline const QString Port = QStringLiteral("Port");
 inline const QString Spule = QStringLiteral("Spule");
 inline const QString Impuls = QStringLiteral("Impuls_ms");
 inline const QString Einheit = QStringLiteral("Einheit");
+inline const QString BeiGueltigkeit = QStringLiteral("Oeffnen_Bei_Gueltigkeit");
 }  // namespace EntranceKeys

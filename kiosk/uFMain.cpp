@@ -379,9 +379,16 @@ void TFMain::badgeAnswered(quint64 serial, const QList<int> &found, bool fromSer
         return;
     }
     lblBadge->hide();
-    // Exactly as a tap on the photo.
+    // As a tap on the photo, unless the person's pass opens the door.
     stopForMeasurement();
-    emit measurementRequested(match.id);
+    emit badgeAccepted(match.id);
+}
+
+void TFMain::DoorOpenedOnPass(const QString &Notice)
+{
+    lblBadge->ShowDoorOpen(Notice);
+    MeasurementClosed();
+    iTimer_PageWechsel = iWechselzeit;  // somebody is at the station
 }
 
 void TFMain::showBadgeNotice(const BadgeMatch &match)

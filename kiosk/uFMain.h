@@ -70,6 +70,9 @@ public:
     // (with Ausweisleser=J); the door's state for the status line (empty: all well).
     void BadgeRead(const QString &Nummer);
     void SetDoorMessage(const QString &Text);
+    // The door opened on the valid pass of the badge just read: the short notice says
+    // until when, and the screen goes on as after a measurement.
+    void DoorOpenedOnPass(const QString &Notice);
 
     // Lifecycle
     void FormCreate();
@@ -128,8 +131,11 @@ public:
     bool BadgeReaderOn() const { return m_badgeReaderOn; }
 
 signals:
-    // A photo was tapped or a badge read: the measurement of this employee begins.
+    // A photo was tapped: the measurement of this employee begins.
     void measurementRequested(int Mitarbeiter_ID);
+    // A badge named this employee: the door on a valid pass decides whether the door opens
+    // at once or the measurement begins (the screen waits as for a measurement meanwhile).
+    void badgeAccepted(int Mitarbeiter_ID);
     // The server has just answered a load: what waits to be written may go in now.
     void serverAnswered();
     // The worker has its connection settings (start-up): what waits may be tried.

@@ -37,6 +37,13 @@
     </message>
 </context>
 <context>
+    <name>TDoorOnPass</name>
+    <message>
+        <source>Gültig bis %1 – Tür offen</source>
+        <translation>Valid until %1 – door open</translation>
+    </message>
+</context>
+<context>
     <name>TFMain</name>
     <message>
         <source>Seite %1 / %2</source>

@@ -37,6 +37,13 @@
     </message>
 </context>
 <context>
+    <name>TDoorOnPass</name>
+    <message>
+        <source>Gültig bis %1 – Tür offen</source>
+        <translation>%1 saatine kadar geçerli – kapı açık</translation>
+    </message>
+</context>
+<context>
     <name>TFMain</name>
     <message>
         <source>Seite %1 / %2</source>

@@ -1,11 +1,13 @@
 #include "auswertung/datenschutz/PersonCopy.h"
 
 #include "auswertung/queries/AccessLog.h"
+#include "auswertung/queries/DoorLog.h"
 #include "auswertung/queries/FailureReasons.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
 #include "db/YesNo.h"
 #include "platform/Convert.h"
+#include "platform/Exceptions.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,6 +15,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kNoSuchTable = 1146;
 
 // A stored value as the person reads it: dates in German, nothing for NULL.
 QString text(const QVariant &value)
@@ -168,6 +172,28 @@ std::optional<PersonCopy> PersonCopy::Collect(TMyConnection &connection, int id)
                 return true;
             });
     copy.tables << checks;
+
+    CopyTable openings{QStringLiteral("Türöffnungen"),
+                       QStringLiteral("tueroeffnungen.csv"),
+                       QStringLiteral("Jede Öffnung der Tür einer Station auf eine noch gültige Prüfung (ein Ausweis ohne Messung) unter "
+                                      "dieser Mitarbeiternummer (ältere ohne Bezug zur Person sind nicht mehr zuzuordnen)."),
+                       {QStringLiteral("Zeitpunkt"), QStringLiteral("Station"), QStringLiteral("Grund")},
+                       {}};
+    try {
+        ReadQuery()
+            .Add(QStringLiteral("SELECT ZEITPUNKT, STATION, GRUND FROM ESD_TUER_PROTOKOLL WHERE MITARBEITER_ID = ? "
+                                "ORDER BY ZEITPUNKT, PROTOKOLL_ID"),
+                 {id})
+            .Run(connection, [&](const QSqlQuery &q) {
+                openings.rows << QStringList{text(q.value(0)), q.value(1).toString(), DoorLog::ReasonText(q.value(2).toString())};
+                return true;
+            });
+    } catch (const EMyError &e) {
+        // A database before the door log's step has none.
+        if (e.ErrorCode() != kNoSuchTable)
+            throw;
+    }
+    copy.tables << openings;
 
     CopyTable changes{QStringLiteral("Änderungen"),
                       QStringLiteral("aenderungen.csv"),

@@ -2,7 +2,8 @@
 // A person's own copy of everything stored about them (the right of access): the master
 // data as stored (every column of their employee and contact rows; the password only as
 // "set", never its digest), the photo, every absence (withdrawn ones too), every verdict
-// under their number, the checks of a tester they made (by their personnel number), the
+// under their number, the door's openings on their valid pass, the checks of a tester they
+// made (by their personnel number), the
 // change protocol about them and who looked at their data. Only rows that name this
 // person: nothing of anybody else.
 

@@ -5,6 +5,7 @@
 #include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/ValueText.h"
+#include "auswertung/queries/DoorLog.h"
 #include "auswertung/queries/WeekStats.h"
 #include "platform/Convert.h"
 
@@ -148,6 +149,18 @@ WebResponse history(const PageContext &context, int id)
                                                  .arg(QString::number(it->share(), 'f', 3), HtmlParts::Percent(it->share())));
     }
     html += QStringLiteral("</tbody></table></div>");
+
+    // The door's openings on a valid pass: no verdict stands for them.
+    const QList<DoorOpeningRow> openings = DoorLog::ForPerson(context.queries.Connection(), id, von, bis, MaxHistoryRows);
+    if (!openings.isEmpty()) {
+        html += QStringLiteral(
+            "<h2>Tür geöffnet ohne Messung</h2><div class=\"tabelle\"><table id=\"tueroeffnungen\"><thead><tr><th>Zeit</th>"
+            "<th>Station</th><th>Grund</th></tr></thead><tbody>");
+        for (const DoorOpeningRow &o : openings)
+            html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                        .arg(HtmlEscape(DateTimeToStr(o.at)), HtmlEscape(o.station), HtmlEscape(DoorLog::ReasonText(o.grund)));
+        html += QStringLiteral("</tbody></table></div>");
+    }
 
     if (!shown.isEmpty()) {
         html += QStringLiteral("<h2>Urteile</h2><div class=\"tabelle\"><table id=\"urteile\" class=\"messungen\">")

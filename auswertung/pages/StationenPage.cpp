@@ -5,6 +5,7 @@
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/queries/StationQueries.h"
 #include "auswertung/queries/StationStatus.h"
+#include "auswertung/queries/DoorLog.h"
 #include "auswertung/queries/TesterChecks.h"
 #include "auswertung/pages/TesterChecksSection.h"
 #include "platform/Convert.h"
@@ -86,6 +87,24 @@ QString historyHtml(const QList<StationEvent> &events)
     return html + QStringLiteral("</section>");
 }
 
+// How often each station's door opened on a valid pass, without names: who went in shows
+// on the person's page, where the view is logged.
+QString doorOpeningsHtml(const QList<StationDoorOpenings> &stations)
+{
+    if (stations.isEmpty())
+        return QString();
+    QString html =
+        QStringLiteral(
+            "<h2>Tür geöffnet ohne Messung</h2><p>Wie oft ein Ausweis die Tür auf eine noch gültige Prüfung geöffnet hat (letzte "
+            "%1 Tage).</p><div class=\"tabelle\"><table id=\"tueroeffnungen\"><thead><tr><th>Station</th><th>Heute</th>"
+            "<th>Zuletzt</th></tr></thead><tbody>")
+            .arg(kHistoryDays);
+    for (const StationDoorOpenings &s : stations)
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                    .arg(HtmlEscape(s.station), QString::number(s.today), HtmlEscape(DateTimeToStr(s.last)));
+    return html + QStringLiteral("</tbody></table></div>");
+}
+
 }  // namespace
 
 WebResponse Render(const PageContext &context)
@@ -122,6 +141,7 @@ WebResponse Render(const PageContext &context)
         if (!noCheckTable)
             html += TesterChecksSection::Html(testers, TesterChecks::History(connection, TesterChecksSection::kHistoryLines), names);
     }
+    html += doorOpeningsHtml(DoorLog::PerStation(connection, context.now.date(), context.now.date().addDays(-kHistoryDays)));
     html += historyHtml(StationQueries::History(connection, kHistoryDays, kHistoryLines));
 
     PageParts parts;

@@ -5,6 +5,7 @@
 // the smallest screen, 1024 x 768, measured with the control's own font and width.
 
 #include "app/Schwellwacht.h"
+#include "door/DoorOnPass.h"
 #include "kiosk/BadgeNotice.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/uFMain.h"
@@ -140,6 +141,7 @@ const Text kTexts[] = {
      "Die gelesene Nummer ist länger als 50 Zeichen und kann keine Ausweisnummer sein. Bitte tippen Sie auf Ihr Foto und verständigen "
      "Sie einen Administrator.",
      Place::BadgeText},
+    {"TDoorOnPass", "Gültig bis %1 – Tür offen", Place::BadgeTitle},
 };
 
 const QStringList kLanguages{QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("pl"), QStringLiteral("tr")};
@@ -457,6 +459,11 @@ TEST_F(Translations, EveryTextFitsItsPlaceOnTheSmallestScreen)
             EXPECT_LE(badge->heightForWidth(badge->width()), badge->height());
             badge->hide();
         }
+        // The door opened on a valid pass, with the longest time it names (a date beside it).
+        const QDateTime now(QDate(2027, 3, 15), QTime(9, 30));
+        badge->ShowDoorOpen(TDoorOnPass::Notice(now.addDays(6), now));
+        EXPECT_LE(badge->heightForWidth(badge->width()), badge->height()) << language.toStdString();
+        badge->hide();
         // Every reason of a failed verdict at once: a blank line and eight reasons.
         QStringList all{QString()};
         for (const Text &text : kTexts) {

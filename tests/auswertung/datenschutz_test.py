@@ -287,7 +287,10 @@ class PersonCopyTest(unittest.TestCase):
                     "INSERT INTO ESD_PRUEFGERAET_PRUEFUNG (KENNUNG, STATION, PRUEFGERAET, PRUEFER, ZEITPUNKT, INTERVALL_TAGE, BESTANDEN) "
                     "VALUES " + ", ".join(checks) + ";"
                     "INSERT INTO ESD_PRUEFGERAET_MESSWERTE (KENNUNG, KANAL, SOLLWERT_OHM, TOLERANZ_PROZENT, MESSWERT, BESTANDEN) "
-                    "VALUES " + ", ".join(readings) + ";", SERVICE.db)
+                    "VALUES " + ", ".join(readings) + ";"
+                    "INSERT INTO ESD_TUER_PROTOKOLL (KENNUNG, STATION, MITARBEITER_ID, ZEITPUNKT, GRUND) VALUES "
+                    f"(UUID(), 'Tor 1', {karla}, NOW() - INTERVAL 2 HOUR, 'gueltig'), (UUID(), 'Tor 2', {anton}, NOW(), 'gueltig');",
+                    SERVICE.db)
         reader = web.Browser(LESER)
         for pid in (karla, anton):
             self.assertEqual(fetch(reader, f"/mitarbeiter?id={pid}")[0], 200)
@@ -297,7 +300,7 @@ class PersonCopyTest(unittest.TestCase):
         self.assertEqual(headers["Content-Type"], "application/zip")
         files = zip_tables(data)
         self.assertEqual(sorted(files), ["LIESMICH.txt", "abwesenheiten.csv", "aenderungen.csv", "foto.jpg", "messungen.csv",
-                                         "pruefungen.csv", "stammdaten.csv", "zugriffe.csv"])
+                                         "pruefungen.csv", "stammdaten.csv", "tueroeffnungen.csv", "zugriffe.csv"])
 
         # Master data: every column of both rows, as stored; the photo as the file itself.
         kontakt = SERVICE.scalar(f"SELECT KONTAKTDATEN_ID FROM MITARBEITER WHERE MITARBEITER_ID = {karla}")
@@ -333,6 +336,9 @@ class PersonCopyTest(unittest.TestCase):
                          [[german(t, "datetime"), "Tor 1", "T-1", "ja", k, m.strip()] for t, k, m in
                           db_rows("SELECT P.ZEITPUNKT, W.KANAL, W.MESSWERT FROM ESD_PRUEFGERAET_PRUEFUNG P JOIN ESD_PRUEFGERAET_MESSWERTE W "
                                   "ON W.KENNUNG = P.KENNUNG WHERE P.PRUEFER = '77001' ORDER BY W.MESSWERT_ID")])
+        self.assertEqual(files["tueroeffnungen.csv"][1:],
+                         [[german(t, "datetime"), "Tor 1", "gültige Prüfung"] for (t,) in
+                          db_rows(f"SELECT ZEITPUNKT FROM ESD_TUER_PROTOKOLL WHERE MITARBEITER_ID = {karla}")])
         self.assertEqual(files["aenderungen.csv"][1:],
                          [[german(t, "datetime"), u, h, v, f, "" if a == "NULL" else a, "" if n == "NULL" else n] for t, u, h, v, f, a, n in
                           db_rows(f"SELECT ZEITPUNKT, BENUTZER, HERKUNFT, VORGANG, FELD, COALESCE(ALT, 'NULL'), COALESCE(NEU, 'NULL') "

@@ -87,6 +87,37 @@ TEST(EntranceSettings, EachFeatureIsOffUnlessItsKeysSwitchItOn)
     }
 }
 
+// The door on a valid pass is off unless asked for, and works only with a badge reader and
+// a door; anything else leaves every person measuring as before.
+TEST(EntranceSettings, TheDoorOnAValidPassIsOffUnlessReaderAndDoorAreThere)
+{
+    const struct {
+        const char *ini;
+        bool on;
+        const char *problem;
+    } cases[] = {
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nHost=10.0.0.7\nSpule=1\n", false, ""},
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nHost=10.0.0.7\nSpule=1\nOeffnen_Bei_Gueltigkeit=J\n", true, ""},
+        {"[Personenerdung]\nAusweisleser=J\n[tuer]\nhost=10.0.0.7\nspule=1\noeffnen_bei_gueltigkeit=j\n", true, ""},
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nHost=10.0.0.7\nSpule=1\nOeffnen_Bei_Gueltigkeit=N\n", false, ""},
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nHost=10.0.0.7\nSpule=1\nOeffnen_Bei_Gueltigkeit=immer\n", false,
+         "[Tuer] Oeffnen_Bei_Gueltigkeit: „immer“"},
+        {"[Tuer]\nHost=10.0.0.7\nSpule=1\nOeffnen_Bei_Gueltigkeit=J\n", false, "braucht den Ausweisleser"},
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nOeffnen_Bei_Gueltigkeit=J\n", false, "braucht eine Tür"},
+        {"[Personenerdung]\nAusweisleser=J\n[Tuer]\nHost=10.0.0.7\nOeffnen_Bei_Gueltigkeit=J\n", false, "[Tuer] Spule fehlt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        const EntranceSettings s = readText(QString::fromUtf8(c.ini));
+        EXPECT_EQ(s.TuerBeiGueltigkeit, c.on);
+        if (*c.problem == '\0')
+            EXPECT_TRUE(s.Problems.isEmpty()) << s.Problems.join(QLatin1Char('|')).toStdString();
+        else
+            EXPECT_TRUE(s.Problems.join(QLatin1Char('|')).contains(QString::fromUtf8(c.problem)))
+                << s.Problems.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 namespace {
 
 struct Written {
@@ -108,10 +139,10 @@ Written fromOptions(const QStringList &options)
 
 TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
 {
-    const Written w =
-        fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"), QStringLiteral("24"),
-                     QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"), QStringLiteral("--tuer-spule"),
-                     QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"), QStringLiteral("1500")});
+    const Written w = fromOptions({QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--gueltigkeit-stunden"),
+                                   QStringLiteral("24"), QStringLiteral("--tuer-host"), QStringLiteral("relais.lager.local"),
+                                   QStringLiteral("--tuer-spule"), QStringLiteral("3"), QStringLiteral("--tuer-impuls-ms"),
+                                   QStringLiteral("1500"), QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("J")});
     ASSERT_TRUE(w.refusals.isEmpty()) << w.refusals.join(QLatin1Char('|')).toStdString();
 
     QTemporaryDir dir;
@@ -136,6 +167,7 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
     EXPECT_EQ(fdm.Entrance.Tuer.Port, 502);
     EXPECT_EQ(fdm.Entrance.Tuer.Spule, 3);
     EXPECT_EQ(fdm.Entrance.Tuer.ImpulsMs, 1500);
+    EXPECT_TRUE(fdm.Entrance.TuerBeiGueltigkeit);
     EXPECT_TRUE(fdm.Entrance.Problems.isEmpty());
     EXPECT_EQ(fdm.COM_Port, QStringLiteral("1"));
     for (const SettingsFile::Problem &problem : CheckSettingsFile(path))
@@ -148,7 +180,7 @@ TEST(EntranceSettings, TheWriterWritesWhatTheStationReadsBack)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    for (const char *key : {"Ausweisleser", "Gueltigkeit_Stunden", "[Tuer]"})
+    for (const char *key : {"Ausweisleser", "Gueltigkeit_Stunden", "[Tuer]", "Oeffnen_Bei_Gueltigkeit"})
         EXPECT_FALSE(text.contains(QString::fromLatin1(key))) << key;
 }
 
@@ -168,6 +200,13 @@ TEST(EntranceSettings, TheWriterRefusesWhatTheStationCouldNotUse)
          "[Tuer] Impuls_ms"},
         {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7\n[DB_Server]"), QStringLiteral("--tuer-spule"), QStringLiteral("1")},
          "--tuer-host enthält einen Zeilenumbruch"},
+        {{QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("immer")}, "--tuer-bei-gueltigkeit muss J oder N sein"},
+        // The door on a valid pass needs a badge to know who it is and a door to open.
+        {{QStringLiteral("--tuer-host"), QStringLiteral("10.0.0.7"), QStringLiteral("--tuer-spule"), QStringLiteral("1"),
+          QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("J")},
+         "braucht den Ausweisleser"},
+        {{QStringLiteral("--ausweisleser"), QStringLiteral("J"), QStringLiteral("--tuer-bei-gueltigkeit"), QStringLiteral("J")},
+         "braucht eine Tür"},
     };
     for (const auto &[options, refusal] : cases) {
         SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());

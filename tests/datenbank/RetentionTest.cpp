@@ -176,6 +176,17 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
             QStringLiteral("INSERT INTO ZUGRIFFSPROTOKOLL (ZEITPUNKT, BENUTZER, WAS, MITARBEITER_ID) VALUES (?, 'pruefer', 'Verlauf', ?)"),
             {at(day), anna});
 
+    // The door's openings on a valid pass: as the verdicts (24 months), and all of the leaver's.
+    const auto opening = [&](int id, const QDateTime &when) {
+        db->Exec(QStringLiteral("INSERT INTO ESD_TUER_PROTOKOLL (KENNUNG, STATION, MITARBEITER_ID, ZEITPUNKT, GRUND) VALUES (UUID(), "
+                                "'Tor 1', ?, ?, 'gueltig')"),
+                 {id, when});
+    };
+    opening(anna, at(verdictLimit.addDays(-1)));
+    opening(anna, QDateTime(verdictLimit, QTime(0, 0)));
+    opening(berta, at(kToday.addMonths(-8)));
+    opening(carl, at(kToday.addMonths(-8)));
+
     // The probe changes nothing.
     const QMap<QString, QString> before = Contents(*db);
     const QList<RetentionCount> probed = retention().Probe();
@@ -192,6 +203,8 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
         {QStringLiteral("Protokolleinträge Ausgeschiedener ohne alte Werte"), 2},
         {QStringLiteral("Urteile Ausgeschiedener ohne Bezug zur Person"), 2},
         {QStringLiteral("Urteile älter als 24 Monate ohne Bezug zur Person"), 1},
+        {QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person"), 1},
+        {QStringLiteral("Türöffnungen älter als 24 Monate ohne Bezug zur Person"), 1},
         {QStringLiteral("Gastnamen älter als 30 Tage gelöscht"), 2},
         {QStringLiteral("ESD_STATIONEN_VERLAUF"), 1},
         {QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), 1},
@@ -219,6 +232,12 @@ TEST_F(RetentionTest, EachKindCrossesItsPeriodByOneDayAndGoesAsTheGuideSaysASeco
     EXPECT_EQ(rows(verdicts), QStringList({QStringLiteral("2025-03-14 12:00|0||%1| 1.5E6| 8|N").arg(montage),
                                            QStringLiteral("2025-03-15 00:00|%1|anna|-| 1.5E6||J").arg(anna),
                                            QStringLiteral("2025-03-16 12:00|%1|anna|-| 1.5E6||J").arg(anna)}));
+    // The door log: the day before the limit and the leaver past the period name nobody.
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT DATE_FORMAT(ZEITPUNKT, '%Y-%m-%d %H:%i'), MITARBEITER_ID, STATION, GRUND FROM ESD_TUER_PROTOKOLL "
+                            "ORDER BY ZEITPUNKT, PROTOKOLL_ID")),
+        QStringList({QStringLiteral("2025-03-14 12:00|0|Tor 1|gueltig"), QStringLiteral("2025-03-15 00:00|%1|Tor 1|gueltig").arg(anna),
+                     QStringLiteral("2026-07-15 12:00|0|Tor 1|gueltig"), QStringLiteral("2026-07-15 12:00|%1|Tor 1|gueltig").arg(carl)}));
     // Guests: the names typed before the limit are gone, the verdicts stay the guest entry's.
     EXPECT_EQ(rows(QStringLiteral("SELECT DATE(ZEITSTEMPEL), NAME FROM ESD_MESSWERTE_SCHUHE WHERE MITARBEITER_ID = ? ORDER BY ZEITSTEMPEL"),
                    {guest}),

@@ -31,6 +31,7 @@
 #include "platform/widgets/WidgetPresenter.h"
 #include "tests/e2e/StationFixture.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/RelayModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -526,6 +527,46 @@ TEST_F(Screens, BadgesAndTheGuestsKeyboard)
     }
     Tap(FMessung->Image4);
     EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 5000));
+}
+
+TEST_F(Screens, TheDoorOpensOnAValidPass)
+{
+    // The badge's holder passed ten minutes ago; the door opens on a valid pass.
+    const QDateTime passed = QDateTime::currentDateTime().addSecs(-600);
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = ?"),
+             {passed.addMSecs(-passed.time().msec()), badgeHolder});
+    const int port = FreeLoopbackPort();
+    TestRelayModule module(port);
+    ASSERT_TRUE(module.listening);
+    EntranceSettings entrance;
+    entrance.Ausweisleser = true;
+    entrance.Gueltigkeit.Stunden = 8;
+    entrance.Tuer.Host = QStringLiteral("127.0.0.1");
+    entrance.Tuer.Port = port;
+    entrance.Tuer.ImpulsMs = 500;
+    entrance.TuerBeiGueltigkeit = true;
+    UseSettingsFor(FDM, *db, folder.path(), pty->SlavePath(), entrance);
+    ASSERT_TRUE(FDM->PrepareConnection());
+    // The grid as the station has it after its next reload: the holder's frame green.
+    FMain->Lade_MA_Abteilung(QString());
+    Settle();
+
+    Xdotool({QStringLiteral("mousemove"), QString::number(5), QString::number(5)});
+    auto *notice = FindControl<QLabel>(FMain, QStringLiteral("lblBadge"));
+    const auto opened = [&] { return notice->isVisible() && notice->text().contains(QStringLiteral("Tür offen")); };
+    for (int attempt = 1;; ++attempt) {
+        const bool atPace =
+            SendReaderRun({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), kBadge + QStringLiteral("\n")});
+        if (WaitFor(opened, atPace ? 10000 : 1000) || atPace || attempt == 3)
+            break;
+    }
+    ASSERT_TRUE(opened()) << notice->text().toStdString();
+    EXPECT_FALSE(FMessung->isVisible());
+    Shot(QStringLiteral("13-tuer-offen"));
+    ExpectEverythingInsideTheScreen();
+    ExpectCentredOnTheMainWindow(QRectF(InWindow(notice)).center(), "the door's notice");
+    EXPECT_TRUE(WaitFor([&] { return module.writes.size() >= 2; }, 5000)) << module.writes.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !notice->isVisible(); }, 6000)) << "the door's notice goes by itself";
 }
 
 TEST_F(Screens, TheCheckOfTheTester)

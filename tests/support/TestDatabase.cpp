@@ -18,6 +18,7 @@ namespace {
 const QStringList kTables = {
     QStringLiteral("ESD_MESSWERTE_KENNUNG"),
     QStringLiteral("ESD_MESSWERTE_SCHUHE"),
+    QStringLiteral("ESD_TUER_PROTOKOLL"),
     QStringLiteral("EINSTELLUNGEN"),
     QStringLiteral("EINSTELLUNGEN_MASTER"),
     QStringLiteral("MITARBEITER"),

@@ -34,6 +34,8 @@ enum Count {
     TesterChecks,
     TesterReadings,
     AccessRows,
+    LeaverDoorLog,
+    OldDoorLog,
     CountKinds
 };
 
@@ -54,6 +56,8 @@ QList<RetentionCount> emptyCounts(const RetentionSettings &s)
         {QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG"), QStringLiteral("Prüfungen älter als %1 gelöscht").arg(s.pruefungen.Text())},
         {QStringLiteral("ESD_PRUEFGERAET_MESSWERTE"), QStringLiteral("Messwerte dieser Prüfungen gelöscht")},
         {QStringLiteral("ZUGRIFFSPROTOKOLL"), QStringLiteral("Einträge älter als %1 gelöscht").arg(s.zugriffe.Text())},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen Ausgeschiedener ohne Bezug zur Person")},
+        {QStringLiteral("ESD_TUER_PROTOKOLL"), QStringLiteral("Türöffnungen älter als %1 ohne Bezug zur Person").arg(s.urteile.Text())},
     };
 }
 
@@ -388,7 +392,32 @@ QList<RetentionCount> Retention::work(bool probe)
     counts[AccessRows].rows =
         probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore})
               : sql.Repeated(QStringLiteral("DELETE FROM ZUGRIFFSPROTOKOLL WHERE ZEITPUNKT < ?"), {accessBefore}, ChunkRows);
-    static_assert(CountKinds == 13);
+
+    // 5. The door's openings on a valid pass: the leavers' lose the person, and so do those
+    //    older than the verdicts' period; time, station and reason stay. The door log comes
+    //    with a later step than the periods: a database between the two has none.
+    const bool doorLog = sql.Number(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                                                   "TABLE_NAME = 'ESD_TUER_PROTOKOLL'"))
+                         > 0;
+    if (doorLog) {
+        // Everybody anonymised, by this run or an earlier one that stopped before this step
+        // (and, probing, the leavers this run would anonymise).
+        QString anonymised = QStringLiteral("SELECT A.MITARBEITER_ID FROM MITARBEITER A WHERE A.ANONYMISIERT_AM IS NOT NULL");
+        if (probe && !leaverIds.isEmpty())
+            anonymised += QStringLiteral(" OR A.MITARBEITER_ID IN (%1)").arg(numbers(leaverIds));
+        const QString ofLeavers = QStringLiteral("WHERE MITARBEITER_ID IN (%1)").arg(anonymised);
+        counts[LeaverDoorLog].rows =
+            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + ofLeavers)
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + ofLeavers, {},
+                                 ChunkRows);
+        const QString old = QStringLiteral("WHERE ZEITPUNKT < ? AND MITARBEITER_ID <> ? AND MITARBEITER_ID NOT IN (%1)").arg(anonymised);
+        const QVariantList values{verdictsBefore, kAnonymous};
+        counts[OldDoorLog].rows =
+            probe ? sql.Number(QStringLiteral("SELECT COUNT(*) FROM ESD_TUER_PROTOKOLL ") + old, values)
+                  : sql.Repeated(QStringLiteral("UPDATE ESD_TUER_PROTOKOLL SET MITARBEITER_ID = %1 ").arg(kAnonymous) + old, values,
+                                 ChunkRows);
+    }
+    static_assert(CountKinds == 15);
     return counts;
 }
 

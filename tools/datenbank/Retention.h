@@ -11,7 +11,9 @@
 //      figure of their month stays), result, readings and failure code;
 //   3. the names guests typed, in verdicts older than their period;
 //   4. the stations' history, the checks of the testers (with their readings) and the
-//      access log, each after its own period.
+//      access log, each after its own period;
+//   5. the door's openings on a valid pass (ESD_TUER_PROTOKOLL) as the verdicts: those of
+//      the leavers of step 1 and those older than the verdicts' period lose the person.
 //
 // A run may stop anywhere and the next one goes on: every step takes only what is still
 // due, so a second run changes nothing. Work on many rows goes in short transactions of

@@ -18,6 +18,7 @@ const QString kTuerPort = QStringLiteral("tuer-port");
 const QString kTuerSpule = QStringLiteral("tuer-spule");
 const QString kTuerImpuls = QStringLiteral("tuer-impuls-ms");
 const QString kTuerEinheit = QStringLiteral("tuer-einheit");
+const QString kTuerBeiGueltigkeit = QStringLiteral("tuer-bei-gueltigkeit");
 
 QString line(const QString &key, const QString &value)
 {
@@ -51,6 +52,10 @@ void AddEntranceOptions(QCommandLineParser &parser)
         {kTuerSpule, QStringLiteral("Relaismodul der Tür: Adresse der Spule (0 = erster Ausgang)"), QStringLiteral("n")},
         {kTuerImpuls, QStringLiteral("wie lange die Tür freigegeben wird, in ms (Vorgabe 1000)"), QStringLiteral("ms")},
         {kTuerEinheit, QStringLiteral("Relaismodul der Tür: Modbus-Geräteadresse (Vorgabe 1)"), QStringLiteral("n")},
+        {kTuerBeiGueltigkeit,
+         QStringLiteral("J: ein Ausweis öffnet die Tür sofort, solange die Prüfung der Person gilt (ohne Messung; "
+                        "braucht --ausweisleser J und die Tür; Vorgabe N: jedes Mal messen)"),
+         QStringLiteral("J|N")},
     });
 }
 
@@ -82,17 +87,15 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         departments += line(name, entry.mid(equals + 1));
     }
     QString door;
-    const std::pair<QString, QString> doorKeys[] = {{kTuerHost, EntranceKeys::Host},
-                                                    {kTuerPort, EntranceKeys::Port},
-                                                    {kTuerSpule, EntranceKeys::Spule},
-                                                    {kTuerImpuls, EntranceKeys::Impuls},
-                                                    {kTuerEinheit, EntranceKeys::Einheit}};
+    const std::pair<QString, QString> doorKeys[] = {
+        {kTuerHost, EntranceKeys::Host},     {kTuerPort, EntranceKeys::Port},       {kTuerSpule, EntranceKeys::Spule},
+        {kTuerImpuls, EntranceKeys::Impuls}, {kTuerEinheit, EntranceKeys::Einheit}, {kTuerBeiGueltigkeit, EntranceKeys::BeiGueltigkeit}};
     for (const auto &[option, key] : doorKeys) {
         if (parser.isSet(option))
             door += line(key, parser.value(option));
     }
     for (const QString &option : {kAusweisleser, kPin, kGueltigkeitStunden, kGueltigkeit, kSchichtbeginn, kSchichtbeginnAbteilung,
-                                  kTuerHost, kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit}) {
+                                  kTuerHost, kTuerPort, kTuerSpule, kTuerImpuls, kTuerEinheit, kTuerBeiGueltigkeit}) {
         for (const QString &value : parser.values(option)) {
             if (hasLineBreak(value))
                 refusals << QStringLiteral("--%1 enthält einen Zeilenumbruch.").arg(option);
@@ -109,6 +112,11 @@ EntranceSettings EntranceFromOptions(const QCommandLineParser &parser, QStringLi
         const QString value = parser.value(kPin);
         if (value.compare(QLatin1String("J"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
             refusals << QStringLiteral("--pin muss J oder N sein.");
+    }
+    if (parser.isSet(kTuerBeiGueltigkeit)) {
+        const QString value = parser.value(kTuerBeiGueltigkeit);
+        if (value.compare(QLatin1String("J"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("N"), Qt::CaseInsensitive) != 0)
+            refusals << QStringLiteral("--tuer-bei-gueltigkeit muss J oder N sein.");
     }
 
     QTemporaryFile file;
@@ -160,7 +168,8 @@ QString EntranceDoorSection(const EntranceSettings &s)
         return QString();
     return QStringLiteral("\r\n[%1]\r\n").arg(EntranceKeys::Tuer) + line(EntranceKeys::Host, s.Tuer.Host)
            + line(EntranceKeys::Port, QString::number(s.Tuer.Port)) + line(EntranceKeys::Spule, QString::number(s.Tuer.Spule))
-           + line(EntranceKeys::Impuls, QString::number(s.Tuer.ImpulsMs)) + line(EntranceKeys::Einheit, QString::number(s.Tuer.Einheit));
+           + line(EntranceKeys::Impuls, QString::number(s.Tuer.ImpulsMs)) + line(EntranceKeys::Einheit, QString::number(s.Tuer.Einheit))
+           + (s.TuerBeiGueltigkeit ? line(EntranceKeys::BeiGueltigkeit, QStringLiteral("J")) : QString());
 }
 
 QStringList CheckEntranceKeys(const QString &path)
