@@ -10,13 +10,16 @@
 // everybody before the refusal is saved. Running the same file again plans nothing: the
 // personnel number is the key, and a photo is known by the MD5 of the file it was made from.
 
+#include "auswertung/stammdaten/ImportProgress.h"
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/PersonValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class TMyConnection;
 
@@ -41,6 +44,15 @@ struct ImportPlan {
     int missing = 0;    // active people of the database the file does not name
     bool switchOff = false;
     bool windows1252 = false;  // some lines of the file were Windows-1252
+    bool problemInArchive = false;  // the problem is the photo archive's, not the file's
+    // Rows that name a photo while no archive came along: their people keep the photo they have.
+    int photosKept = 0;
+    // The departments the file's rows name (MITARBEITER.ABTEILUNG_ID), their names, and
+    // whether they are all departments that have active people: people missing from a file
+    // of some departments are only switched off in those.
+    QSet<int> coveredDepartments;
+    QStringList coveredNames;
+    bool coversAll = false;
 
     int Count(ImportChange::Kind kind) const;
     qint64 Bytes() const;  // roughly what the plan holds in memory (its photos mostly)
@@ -71,13 +83,16 @@ namespace HrImport {
 constexpr int BatchPeople = 25;
 constexpr qint64 BatchBytes = 8LL * 1024 * 1024;
 
-// Photos: the ZIP archive's bytes (empty when none came along).
-ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);
+// Photos: the ZIP archive's bytes (empty when none came along: then everybody keeps the
+// photo they have). progress: where the steps are told (may be empty).
+ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing,
+                const ImportStepSink &progress = {});
 // The same for rows read elsewhere (the API): rows that ImportRowChecker has checked.
-ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing);
+ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing,
+                const ImportStepSink &progress = {});
 
 // herkunft: the origin the change protocol records ("Import", "API").
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,
-                    const QString &herkunft = QStringLiteral("Import"));
+                    const QString &herkunft = QStringLiteral("Import"), const ImportStepSink &progress = {});
 
 }  // namespace HrImport

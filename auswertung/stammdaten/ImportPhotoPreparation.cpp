@@ -33,7 +33,7 @@ struct Work {
 
 namespace ImportPhotoPreparation {
 
-QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos)
+QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos, const Done &done)
 {
     std::vector<PreparedImportPhoto> results(size_t(photos.size()));
     const auto prepare = [&photos, &results](Work &work) {
@@ -72,10 +72,14 @@ QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoTo
             ++next;
         }
         running.waitForFinished();
+        if (done)
+            done(inPool ? inPool->isEmpty() ? 0 : inPool->last().index + 1 : 0);
         inPool = window;
         running = QtConcurrent::map(&pool(), *inPool, prepare);
     }
     running.waitForFinished();
+    if (done)
+        done(photos.size());
     return QList<PreparedImportPhoto>(results.begin(), results.end());
 }
 
