@@ -296,8 +296,18 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
         if (named.contains(p.personalnummer.toLower()))
             continue;
         ++plan.missing;
-        if (!switchOffMissing)
+        if (!switchOffMissing) {
+            if (!plan.coveredDepartments.contains(p.abteilungId))
+                continue;
+            MissingPerson missing{p.id, p.Version(), p.personalnummer, {}, {}, {}};
+            if (plan.missingPeople.size() < MissingListed) {
+                missing.name = p.FullName();
+                missing.loginname = p.loginname;
+                missing.abteilung = p.abteilung;
+            }
+            plan.missingPeople << missing;
             continue;
+        }
         ImportChange change;
         change.kind = ImportChange::Kind::SwitchOff;
         change.before = p;
@@ -311,6 +321,32 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
     plan.coveredNames.removeDuplicates();
     plan.coveredNames.sort(Qt::CaseInsensitive);
     return plan;
+}
+
+QList<ImportChange> SwitchOffs(TMyConnection &connection, const ImportPlan &plan, QList<ImportRefusal> &refused)
+{
+    QList<ImportChange> changes;
+    if (plan.missingPeople.isEmpty())
+        return changes;
+    QHash<int, PersonValues> now;
+    for (const PersonListEntry &entry : PersonStore::Find(connection, QString(), true, INT_MAX))
+        now.insert(entry.values.id, entry.values);
+    for (const MissingPerson &m : plan.missingPeople) {
+        const auto current = now.constFind(m.id);
+        if (current == now.constEnd() || current->Version() != m.version) {
+            refused << ImportRefusal{0, m.personalnummer, current == now.constEnd() ? m.name : current->FullName(),
+                                     QStringLiteral("Wurde seit der Vorschau geändert und bleibt, wie er ist; bitte die Datei erneut "
+                                                    "einlesen.")};
+            continue;
+        }
+        ImportChange change;
+        change.kind = ImportChange::Kind::SwitchOff;
+        change.before = *current;
+        change.after = *current;
+        change.after.inaktiv = true;
+        changes << change;
+    }
+    return changes;
 }
 
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft,

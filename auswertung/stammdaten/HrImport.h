@@ -35,6 +35,19 @@ struct ImportChange {
     QString photoSource;      // MD5 of the file in the archive
 };
 
+// An active person of the file's departments whom the file does not name: switched off at
+// the confirmation when the user asks for it. Kept small: a file of 10^5 new people beside
+// 10^5 that are missing must not hold everybody twice; the names only of the first
+// HrImport::MissingListed, whom the preview lists.
+struct MissingPerson {
+    int id = 0;
+    QString version;  // PersonValues::Version() when planned: a change since is not overwritten
+    QString personalnummer;
+    QString name;
+    QString loginname;
+    QString abteilung;
+};
+
 struct ImportPlan {
     QString problem;  // why nothing can be planned (German); empty when the plan stands
     QList<ImportChange> changes;
@@ -42,6 +55,9 @@ struct ImportPlan {
     int rows = 0;       // data rows of the file
     int unchanged = 0;  // rows whose person is already as the file says
     int missing = 0;    // active people of the database the file does not name
+    // Those of them in the file's departments, when the plan does not switch them off itself
+    // (switchOffMissing false).
+    QList<MissingPerson> missingPeople;
     bool switchOff = false;
     bool windows1252 = false;  // some lines of the file were Windows-1252
     bool problemInArchive = false;  // the problem is the photo archive's, not the file's
@@ -90,6 +106,13 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
 // The same for rows read elsewhere (the API): rows that ImportRowChecker has checked.
 ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing,
                 const ImportStepSink &progress = {});
+
+// Missing people of the file's departments listed with their names in a plan.
+constexpr int MissingListed = 1000;
+
+// The switching off of the plan's missing people, as they are in the database now; who was
+// changed since the plan goes into refused instead.
+QList<ImportChange> SwitchOffs(TMyConnection &connection, const ImportPlan &plan, QList<ImportRefusal> &refused);
 
 // herkunft: the origin the change protocol records ("Import", "API").
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,

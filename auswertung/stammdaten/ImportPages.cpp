@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace ImportPages {
@@ -91,17 +92,25 @@ QString megabytes(qint64 bytes)
 }
 
 // A person missing from the file is switched off only in the departments the file names.
-bool inScope(const ImportPlan &plan, const ImportChange &change)
-{
-    return change.kind != Kind::SwitchOff || plan.coveredDepartments.contains(change.before.abteilungId);
-}
-
 int switchOffCount(const ImportPlan &plan)
 {
-    int n = 0;
-    for (const ImportChange &c : plan.changes)
-        n += c.kind == Kind::SwitchOff && inScope(plan, c) ? 1 : 0;
-    return n;
+    return int(plan.missingPeople.size());
+}
+
+QString switchOffSection(const ImportPlan &plan, int count)
+{
+    QString html = QStringLiteral("<h2 id=\"abschnitt-abschalten\">Abschalten, wenn angehakt (%1)</h2>").arg(number(count));
+    html += QStringLiteral(
+        "<div class=\"tabelle\"><table id=\"abschalten\"><thead><tr><th>Zeile</th><th>Personalnummer</th><th>Name</th>"
+        "<th>Loginname</th><th>Abteilung</th></tr></thead><tbody>");
+    int listed = 0;
+    for (const MissingPerson &m : plan.missingPeople) {
+        if (++listed > std::min(RowsShown, HrImport::MissingListed))
+            break;
+        html += QStringLiteral("<tr><td>–</td><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>")
+                    .arg(HtmlEscape(m.personalnummer), HtmlEscape(m.name), HtmlEscape(m.loginname), HtmlEscape(m.abteilung));
+    }
+    return html + QStringLiteral("</tbody></table></div>") + more(count - RowsShown);
 }
 
 // The small picture of a new or changed photo, loaded when it scrolls into view.
@@ -118,9 +127,9 @@ QString thumbnail(const QByteArray &previewId, qsizetype index, const ImportChan
 QString section(const ImportPlan &plan, Kind kind, const QByteArray &previewId)
 {
     static const char *const ids[] = {"neu", "geaendert", "abschalten"};
-    static const char *const titles[] = {"Neu", "Geändert", "Abschalten, wenn angehakt"};
+    static const char *const titles[] = {"Neu", "Geändert", "Abschalten"};
     const int index = int(kind);
-    const int count = kind == Kind::SwitchOff ? switchOffCount(plan) : plan.Count(kind);
+    const int count = plan.Count(kind);
     QString html = QStringLiteral("<h2 id=\"abschnitt-%1\">%2 (%3)</h2>")
                        .arg(QLatin1String(ids[index]), QString::fromUtf8(titles[index]), number(count));
     if (count == 0)
@@ -134,7 +143,7 @@ QString section(const ImportPlan &plan, Kind kind, const QByteArray &previewId)
     int listed = 0;
     for (qsizetype i = 0; i < plan.changes.size(); ++i) {
         const ImportChange &c = plan.changes.at(i);
-        if (c.kind != kind || !inScope(plan, c))
+        if (c.kind != kind)
             continue;
         if (++listed > RowsShown)
             break;
@@ -275,7 +284,7 @@ WebResponse Preview(const StammdatenContext &context)
 
     // Every person missing from the file is planned; the confirmation switches off those
     // of the departments the file names, and only when asked to.
-    auto plan = std::make_shared<ImportPlan>(HrImport::Plan(context.connection, csv->data, photos, true, progress));
+    auto plan = std::make_shared<ImportPlan>(HrImport::Plan(context.connection, csv->data, photos, false, progress));
     if (context.importProgress)
         context.importProgress->Finish(context.viewer.formToken, job);
     if (!plan->problem.isEmpty()) {
@@ -288,7 +297,7 @@ WebResponse Preview(const StammdatenContext &context)
     const QByteArray previewId =
         context.imports ? context.imports->Keep(context.viewer.formToken, plan, context.monotonicMs) : QByteArray();
     const int switchOffs = switchOffCount(*plan);
-    const int writes = int(plan->changes.size()) - plan->Count(Kind::SwitchOff);
+    const int writes = int(plan->changes.size());
 
     QString html = QStringLiteral(
                        "<p class=\"nur-bildschirm\"><a href=\"/stammdaten/import%1\">← Andere Datei wählen</a></p>"
@@ -311,9 +320,11 @@ WebResponse Preview(const StammdatenContext &context)
                                                     "bisheriges Foto.")
                                          .arg(number(plan->photosKept))});
     html += missingNotice(*plan, switchOffs);
-    if (writes == 0 && switchOffs == 0) {
+    if (writes == 0)
         html += PageLayout::Notices(
             {QStringLiteral("Die Datei ändert nichts: alle gültigen Zeilen stimmen schon mit den Stammdaten überein.")});
+    if (writes == 0 && switchOffs == 0) {
+        // Nothing to confirm.
     } else if (previewId.isEmpty()) {
         html += PageLayout::Notices({QStringLiteral("Die Vorschau ist zu groß, um sie bis zur Bestätigung aufzuheben. Bitte die Datei in "
                                                     "kleineren Teilen einlesen.")},
@@ -333,7 +344,7 @@ WebResponse Preview(const StammdatenContext &context)
     html += plan->refusals.isEmpty() ? QStringLiteral("<p>Keine Zeile.</p>") : refusalTable(plan->refusals, QStringLiteral("abgelehnt"));
     html += section(*plan, Kind::Add, previewId) + section(*plan, Kind::Change, previewId);
     if (switchOffs > 0)
-        html += section(*plan, Kind::SwitchOff, previewId);
+        html += switchOffSection(*plan, switchOffs);
     return StammdatenPage(context, QStringLiteral("HR-Import: Vorschau"), html, 200, {QStringLiteral("import.js")});
 }
 
@@ -353,23 +364,22 @@ WebResponse Confirm(const StammdatenContext &context)
                 + QStringLiteral("<p><a class=\"knopf\" href=\"/stammdaten/import\">Zum HR-Import</a></p>"),
             409);
     // Exactly what the preview listed: the switched off only when ticked.
-    const bool switchOff = context.fields.Has(QStringLiteral("abschalten"));
     ImportPlan chosen = *plan;
-    chosen.changes.clear();
-    for (const ImportChange &c : plan->changes)
-        if (c.kind != Kind::SwitchOff || (switchOff && inScope(*plan, c)))
-            chosen.changes << c;
+    QList<ImportRefusal> changedSince;
+    if (context.fields.Has(QStringLiteral("abschalten")))
+        chosen.changes << HrImport::SwitchOffs(context.connection, *plan, changedSince);
     const QString job = context.fields.Value(QStringLiteral("fortschritt"));
     ImportStepSink progress;
     if (context.importProgress)
         progress = context.importProgress->Sink(context.viewer.formToken, job);
-    const ImportOutcome outcome = HrImport::Apply(context.connection, chosen, context.viewer.user, context.now, QStringLiteral("Import"), progress);
+    ImportOutcome outcome = HrImport::Apply(context.connection, chosen, context.viewer.user, context.now, QStringLiteral("Import"), progress);
+    outcome.failed << changedSince;
     if (context.importProgress)
         context.importProgress->Finish(context.viewer.formToken, job);
     QString html = QStringLiteral("<h1>HR-Import übernommen</h1>");
     QStringList notices{
         QStringLiteral("%1 von %2 Mitarbeitern gespeichert. Die Stationen zeigen die Änderungen beim nächsten Neuladen der Liste.")
-            .arg(number(outcome.saved), number(chosen.changes.size()))};
+            .arg(number(outcome.saved), number(chosen.changes.size() + changedSince.size()))};
     if (outcome.stopped)
         notices << QStringLiteral(
             "Der Import wurde angehalten, weil die Datenbank nicht mehr antwortete. Was gespeichert ist, bleibt; "

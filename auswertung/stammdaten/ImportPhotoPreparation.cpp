@@ -57,6 +57,7 @@ QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoTo
     // The next window is taken while the pool works on the one before.
     QFuture<void> running;
     std::shared_ptr<QList<Work>> inPool;
+    qsizetype inPoolEnd = 0;  // the photos before this one are done once the pool is
     for (qsizetype next = 0; next < photos.size();) {
         auto window = std::make_shared<QList<Work>>();
         qint64 bytes = 0;
@@ -73,7 +74,8 @@ QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoTo
         }
         running.waitForFinished();
         if (done)
-            done(inPool ? inPool->isEmpty() ? 0 : inPool->last().index + 1 : 0);
+            done(inPoolEnd);
+        inPoolEnd = next;
         inPool = window;
         running = QtConcurrent::map(&pool(), *inPool, prepare);
     }

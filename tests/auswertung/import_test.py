@@ -82,6 +82,13 @@ def summary(body):
     return {label: int(count.replace(".", "")) for count, label in re.findall(r"<strong>([\d.]+)</strong> (\w+)", part)}
 
 
+def changes(body):
+    """The counts without the people missing from the file (offered for switching off only)."""
+    counts = summary(body)
+    del counts["abschalten"]
+    return counts
+
+
 def refused_lines(body):
     """{line: reason} of the preview's table of refused rows."""
     table = re.search(r'<table id="abgelehnt">.*?</table>', body, re.S)
@@ -153,7 +160,7 @@ class ImportTest(unittest.TestCase):
 
         status, _, body = upload(keeper, csv)
         self.assertEqual(status, 200, body[:2000])
-        self.assertEqual(summary(body), {"neu": 495, "geändert": 0, "abschalten": 0, "abgelehnt": 5, "unverändert": 0})
+        self.assertEqual(changes(body), {"neu": 495, "geändert": 0, "abgelehnt": 5, "unverändert": 0})
         refused = refused_lines(body)
         self.assertEqual(sorted(refused), [i + 2 for i in sorted(bad)])  # the file's lines, header = 1
         for line, text in ((12, "Personalnummer fehlt"), (79, "Abteilung „Gibtsnicht“ gibt es nicht"),
@@ -190,9 +197,12 @@ class ImportTest(unittest.TestCase):
 
         after = snapshot()
         status, _, again = upload(keeper, csv)
-        self.assertEqual(summary(again), {"neu": 0, "geändert": 0, "abschalten": 0, "abgelehnt": 5, "unverändert": 495})
-        self.assertIsNone(preview_id(again))
+        self.assertEqual(changes(again), {"neu": 0, "geändert": 0, "abgelehnt": 5, "unverändert": 495})
         self.assertIn("Die Datei ändert nichts", again)
+        # What is left is the offer to switch off the department's people the file misses;
+        # not ticked, nothing is written.
+        self.assertIn("0 Änderungen übernehmen", again)
+        self.assertEqual(confirm(keeper, again)[0], 200)
         self.assertEqual(snapshot(), after)
 
     def test_2_changes_show_old_and_new_and_a_person_changed_after_the_preview_is_left_alone(self):
@@ -487,7 +497,7 @@ class ImportArchiveTest(unittest.TestCase):
         # The file alone again: everybody keeps the photo they have.
         before = snapshot()
         status, _, body = upload(keeper, "".join(rows).encode())
-        self.assertEqual(summary(body), {"neu": 0, "geändert": 0, "abschalten": 0, "abgelehnt": 0, "unverändert": 3})
+        self.assertEqual(changes(body), {"neu": 0, "geändert": 0, "abgelehnt": 0, "unverändert": 3})
         self.assertIn("Ohne ZIP-Archiv: 3 Zeilen nennen ein Foto; diese Mitarbeiter behalten ihr bisheriges Foto.",
                       html.unescape(body))
         self.assertEqual(snapshot(), before)
