@@ -9,6 +9,7 @@ photo is in the database; the same files again change nothing. At 1400 and 390 p
 With SCHWELLWACHT_SCREENSHOTS=DIR the screenshots stay there; the timings go to stderr."""
 
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -20,7 +21,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
-from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -130,37 +131,68 @@ def people_state():
 
 class ImportInTheBrowserTest(unittest.TestCase):
     def setUp(self):
-        self.driver = browser.start(width=1400, height=900)
+        # Commands must not wait for the form's answer: the test watches the page meanwhile.
+        self.driver = browser.start(width=1400, height=900, page_load_strategy="none")
         self.addCleanup(browser.stop, self.driver)
-        browser.login(self.driver, SERVICE.base, VERWALTER, PASSWORD)
+        self.open("/anmelden", "inhalt")
+        self.driver.find_element(By.NAME, "name").send_keys(VERWALTER)
+        self.driver.find_element(By.NAME, "passwort").send_keys(PASSWORD)
+        submit = self.driver.find_element(By.CSS_SELECTOR, "form button[type=submit]")
+        submit.click()
+        self.wait(EC.staleness_of(submit))
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete" and d.find_elements(By.CSS_SELECTOR, "nav"))
+
+    def open(self, path, ready):
+        self.driver.get(SERVICE.base + path)
+        self.wait(EC.presence_of_element_located((By.ID, ready)))
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
 
     def wait(self, condition, timeout=10):
         return WebDriverWait(self.driver, timeout).until(condition)
 
-    def send(self, button, done_id, shot=None, width=1400):
-        """Clicks the button and follows the progress box until the page with done_id is there:
-        (seconds, the progress texts seen in their order)."""
-        seen = []
+    def send(self, button, done_id, shot=None):
+        """Clicks the button and waits for the page with done_id: (seconds, the progress texts
+        the page showed, in their order). The browser's driver waits for a page on its way
+        before it does anything, so the page itself notes its texts (in the tab's session
+        storage, which outlives the page); the archive's upload runs beside the page and is
+        watched, and photographed, directly."""
+        self.driver.execute_script("""
+            const text = document.querySelector("#" + arguments[0] + " .fortschritt-text");
+            sessionStorage.setItem("schritte", "[]");
+            new MutationObserver(function () {
+              const seen = JSON.parse(sessionStorage.getItem("schritte"));
+              if (text.textContent && seen[seen.length - 1] !== text.textContent) {
+                seen.push(text.textContent);
+                sessionStorage.setItem("schritte", JSON.stringify(seen));
+              }
+            }).observe(text, { childList: true, characterData: true, subtree: true });""", button.find_element(By.XPATH, "./ancestor::form").get_attribute("id"))
         started = time.monotonic()
         button.click()
-        shot_taken = False
         while time.monotonic() - started < 240:
             try:
                 if self.driver.find_elements(By.ID, done_id):
-                    return time.monotonic() - started, seen
-                box = self.driver.find_elements(By.CSS_SELECTOR, "#import-fortschritt .fortschritt-text")
-                text = box[0].text if box else ""
-                if text and (not seen or seen[-1] != text):
-                    seen.append(text)
-                    if shot and not shot_taken and ("Fotos vorbereiten:" in text or "Speichern:" in text):
-                        folder = shots_folder()
-                        if folder:
-                            self.driver.save_screenshot(os.path.join(folder, shot))
-                        shot_taken = True
-            except StaleElementReferenceException:
+                    break
+                box = self.driver.find_elements(By.CSS_SELECTOR, ".fortschritt-text")
+                if shot and box and box[0].text.startswith("ZIP-Archiv hochladen:"):
+                    folder = shots_folder()
+                    if folder:
+                        self.driver.save_screenshot(os.path.join(folder, shot))
+                    shot = None
+            except (StaleElementReferenceException, TimeoutException):
                 pass
             time.sleep(0.05)
-        self.fail(f"keine Antwort nach 240 s; gesehen: {seen[-5:]}")
+        else:
+            self.fail(f"keine Antwort nach 240 s auf {done_id}")
+        seconds = time.monotonic() - started
+        self.wait(lambda d: d.execute_script("return document.readyState") == "complete")
+        return seconds, json.loads(self.driver.execute_script("return sessionStorage.getItem('schritte') || '[]'"))
+
+    def slow_line(self, megabytes_per_second):
+        """The browser's line to the service as slow as an office network (None: as fast as it is)."""
+        throughput = -1 if megabytes_per_second is None else int(megabytes_per_second * 1024 * 1024)
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": throughput})
 
     def choose_files(self):
         self.driver.find_element(By.NAME, "datei").send_keys(os.path.join(FILES, "personal.csv"))
@@ -176,11 +208,13 @@ class ImportInTheBrowserTest(unittest.TestCase):
         self.assertGreater(archive_size, 25 << 20)  # more than a form's upload limit (20 MB)
         before = people_state()
 
-        driver.get(SERVICE.base + "/stammdaten/import")
+        self.open("/stammdaten/import", "import")
         full_page(driver, "import-formular.png", 1400)
         self.choose_files()
+        # 29 MB over a line of 100 Mbit/s (some 12 MB/s), as in an office.
+        self.slow_line(12)
         preview_seconds, preview_steps = self.send(driver.find_element(By.CSS_SELECTOR, "#import button[type=submit]"), "summe",
-                                                   shot="import-fortschritt-vorschau.png")
+                                                   shot="import-fortschritt-hochladen.png")
         # The bytes going up, then the server's steps with its counts.
         self.assertTrue(any(t.startswith("ZIP-Archiv hochladen:") for t in preview_steps), preview_steps)
         self.assertTrue(any(t.startswith("Fotos vorbereiten:") and " von 300" in t for t in preview_steps), preview_steps)
@@ -198,7 +232,7 @@ class ImportInTheBrowserTest(unittest.TestCase):
         full_page(driver, "import-vorschau.png", 1400)
 
         confirm_seconds, confirm_steps = self.send(driver.find_element(By.CSS_SELECTOR, "#uebernehmen button[type=submit]"),
-                                                   "ergebnis", shot="import-fortschritt-speichern.png")
+                                                   "ergebnis")
         self.assertTrue(any(t.startswith("Speichern:") and " von 300" in t for t in confirm_steps), confirm_steps)
         self.assertIn("300 von 300 Mitarbeitern gespeichert", driver.find_element(By.ID, "inhalt").text)
         full_page(driver, "import-uebernommen.png", 1400)
@@ -206,7 +240,7 @@ class ImportInTheBrowserTest(unittest.TestCase):
         # Every person and every photo arrived: fields, department, photo made from the file
         # in the archive, its small picture for the stations.
         rows = SERVICE.sql(
-            "SELECT M.PERSONALNUMMER, K.NACHNAME, A.ABTEILUNG, M.INAKTIV, M.FOTO_MD5 = MD5(M.FOTO), H.QUELLE_MD5, "
+            "SELECT M.PERSONALNUMMER, K.NACHNAME, A.ABTEILUNG, M.INAKTIV, M.FOTO_MD5 = CONVERT(MD5(M.FOTO) USING ascii), H.QUELLE_MD5, "
             "V.FOTO_MD5 = M.FOTO_MD5 FROM MITARBEITER M JOIN KONTAKTDATEN K USING (KONTAKTDATEN_ID) "
             "JOIN VORGABEN_ABTEILUNG A USING (ABTEILUNG_ID) LEFT JOIN MITARBEITER_FOTO_HERKUNFT H USING (MITARBEITER_ID) "
             "LEFT JOIN MITARBEITER_VORSCHAUBILD V USING (MITARBEITER_ID) "
@@ -219,7 +253,7 @@ class ImportInTheBrowserTest(unittest.TestCase):
         after = people_state()
 
         # The same files again: nothing to do, nothing written.
-        driver.get(SERVICE.base + "/stammdaten/import")
+        self.open("/stammdaten/import", "import")
         self.choose_files()
         again_seconds, _ = self.send(driver.find_element(By.CSS_SELECTOR, "#import button[type=submit]"), "summe")
         self.assertEqual(self.summary(), {"neu": 0, "geändert": 0, "abschalten": 0, "abgelehnt": 0, "unverändert": PEOPLE})
@@ -236,10 +270,11 @@ class ImportInTheBrowserTest(unittest.TestCase):
         driver = self.driver
         before = people_state()
         driver.set_window_size(390, 844)
-        driver.get(SERVICE.base + "/stammdaten/import")
+        self.open("/stammdaten/import", "import")
         self.assertLessEqual(driver.execute_script("return document.documentElement.scrollWidth"), 390)
         full_page(driver, "import-formular-390.png", 390)
         self.choose_files()
+        self.slow_line(12)
         self.send(driver.find_element(By.CSS_SELECTOR, "#import button[type=submit]"), "summe", shot="import-fortschritt-390.png")
         self.wait(EC.presence_of_element_located((By.CSS_SELECTOR, "img.importbild")))
         self.assertLessEqual(driver.execute_script("return document.documentElement.scrollWidth"), 390)
