@@ -347,10 +347,10 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
         addSecurityHeaders(response);
         return response;
     }
-    WebResponse response = RefusalPage::Render({QStringLiteral("Gerade ausgelastet"),
-                                                QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen."),
-                                                QStringLiteral("Bitte in einigen Sekunden erneut versuchen; es wurde nichts geändert."), 503},
-                                               request, refusedViewer(request));
+    WebResponse response =
+        RefusalPage::Render({QStringLiteral("Gerade ausgelastet"), QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen."),
+                             QStringLiteral("Bitte in einigen Sekunden erneut versuchen; es wurde nichts geändert."), 503},
+                            request, refusedViewer(request));
     response.AddHeader("Retry-After", "5");
     addSecurityHeaders(response);
     return response;
@@ -391,18 +391,22 @@ WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
         refusal.text = QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1). Es wurde nichts gespeichert.")
                            .arg(sizeText(limit));
         if (route && route->body != BodyLimit::Form && viewer.user.isEmpty())
-            refusal.advice = QStringLiteral("Die Anmeldung ist abgelaufen, und ohne Anmeldung nimmt der Dienst keine Dateien an. Bitte "
-                                            "anmelden und die Datei erneut senden.");
+            refusal.advice = QStringLiteral(
+                "Die Anmeldung ist abgelaufen, und ohne Anmeldung nimmt der Dienst keine Dateien an. Bitte "
+                "anmelden und die Datei erneut senden.");
         else if (route && route->body != BodyLimit::Form && BodyLimitOf(route) > limit)
-            refusal.advice = QStringLiteral("Die Seite gehört nicht mehr zu dieser Anmeldung. Bitte die Seite neu laden und die Datei "
-                                            "erneut wählen.");
+            refusal.advice = QStringLiteral(
+                "Die Seite gehört nicht mehr zu dieser Anmeldung. Bitte die Seite neu laden und die Datei "
+                "erneut wählen.");
         else if (request.path == QLatin1String("/stammdaten/import"))
-            refusal.advice = QStringLiteral("Die Fotos als ZIP-Archiv im Feld „Fotos als ZIP-Archiv“ wählen: die Seite sendet es für sich "
-                                            "(bis %1), die CSV-Datei danach. Dazu muss JavaScript im Browser eingeschaltet sein.")
+            refusal.advice = QStringLiteral(
+                                 "Die Fotos als ZIP-Archiv im Feld „Fotos als ZIP-Archiv“ wählen: die Seite sendet es für sich "
+                                 "(bis %1), die CSV-Datei danach. Dazu muss JavaScript im Browser eingeschaltet sein.")
                                  .arg(sizeText(qint64(m_settings.archiveMegabytes) * 1024 * 1024));
         else if (route && route->body == BodyLimit::Archive)
-            refusal.advice = QStringLiteral("Bitte die Fotos auf mehrere ZIP-Archive verteilen und nacheinander einlesen, jedes mit der "
-                                            "CSV-Datei seiner Mitarbeiter.");
+            refusal.advice = QStringLiteral(
+                "Bitte die Fotos auf mehrere ZIP-Archive verteilen und nacheinander einlesen, jedes mit der "
+                "CSV-Datei seiner Mitarbeiter.");
         else if (route && route->body == BodyLimit::Upload)
             refusal.advice = QStringLiteral("Bitte eine kleinere Datei wählen (höchstens %1).").arg(sizeText(limit));
         else

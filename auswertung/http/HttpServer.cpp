@@ -40,7 +40,7 @@ struct RequestState {
     qint64 bodyLimit = 0;
     qint64 reserved = 0;  // of the budget for bodies in flight (of the one for disk when spooled)
     bool spool = false;
-    qint64 received = 0;       // bytes of the body so far
+    qint64 received = 0;        // bytes of the body so far
     qint64 lastDeadlineAt = 0;  // received when the pause deadline was last pushed on
     bool dispatched = false;
 

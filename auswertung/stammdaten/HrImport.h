@@ -59,7 +59,7 @@ struct ImportPlan {
     // (switchOffMissing false).
     QList<MissingPerson> missingPeople;
     bool switchOff = false;
-    bool windows1252 = false;  // some lines of the file were Windows-1252
+    bool windows1252 = false;       // some lines of the file were Windows-1252
     bool problemInArchive = false;  // the problem is the photo archive's, not the file's
     // Rows that name a photo while no archive came along: their people keep the photo they have.
     int photosKept = 0;

@@ -88,7 +88,7 @@ QString refusalTable(const QList<ImportRefusal> &refusals, const QString &id)
 QString megabytes(qint64 bytes)
 {
     return bytes >= 1024 * 1024 * 1024 && bytes % (1024 * 1024 * 1024) == 0 ? QStringLiteral("%1 GB").arg(bytes >> 30)
-                                                                             : QStringLiteral("%1 MB").arg(number(bytes >> 20));
+                                                                            : QStringLiteral("%1 MB").arg(number(bytes >> 20));
 }
 
 // A person missing from the file is switched off only in the departments the file names.
@@ -118,8 +118,9 @@ QString thumbnail(const QByteArray &previewId, qsizetype index, const ImportChan
 {
     if (change.smallPicture.isEmpty() || previewId.isEmpty())
         return QString();
-    return QStringLiteral("<img class=\"importbild\" loading=\"lazy\" width=\"60\" height=\"75\" alt=\"Foto %1\" "
-                          "src=\"/stammdaten/import/bild?vorschau=%2&amp;nr=%3\">")
+    return QStringLiteral(
+               "<img class=\"importbild\" loading=\"lazy\" width=\"60\" height=\"75\" alt=\"Foto %1\" "
+               "src=\"/stammdaten/import/bild?vorschau=%2&amp;nr=%3\">")
         .arg(HtmlEscape(change.after.FullName()), QString::fromLatin1(previewId))
         .arg(index);
 }
@@ -136,8 +137,9 @@ QString section(const ImportPlan &plan, Kind kind, const QByteArray &previewId)
         return html + QStringLiteral("<p>Niemand.</p>");
     html += QStringLiteral("<div class=\"tabelle\"><table id=\"%1\"><thead><tr><th>Zeile</th><th>Personalnummer</th><th>Name</th>")
                 .arg(QLatin1String(ids[index]));
-    html += kind == Kind::Add      ? QStringLiteral("<th>Loginname</th><th>Abteilung</th><th>ESD-Test</th><th>Foto</th>")
-            : kind == Kind::Change ? QStringLiteral("<th>Änderungen</th><th>Foto</th>")
+    // The picture beside the name, where a phone still shows it.
+    html += kind == Kind::Add      ? QStringLiteral("<th>Foto</th><th>Loginname</th><th>Abteilung</th><th>ESD-Test</th>")
+            : kind == Kind::Change ? QStringLiteral("<th>Foto</th><th>Änderungen</th>")
                                    : QStringLiteral("<th>Loginname</th><th>Abteilung</th>");
     html += QStringLiteral("</tr></thead><tbody>");
     int listed = 0;
@@ -151,11 +153,11 @@ QString section(const ImportPlan &plan, Kind kind, const QByteArray &previewId)
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td>")
                     .arg(lineOf(c.line), HtmlEscape(p.personalnummer), HtmlEscape(p.FullName()));
         if (kind == Kind::Add)
-            html += QStringLiteral("<td>%1</td><td>%2</td><td>%3</td><td class=\"fotozelle\">%4%5</td>")
-                        .arg(HtmlEscape(p.loginname), HtmlEscape(p.abteilung), YesNo(p.esdTest), thumbnail(previewId, i, c),
-                             HtmlEscape(c.photoFile));
+            html += QStringLiteral("<td class=\"fotozelle\">%1%2</td><td>%3</td><td>%4</td><td>%5</td>")
+                        .arg(thumbnail(previewId, i, c), HtmlEscape(c.photoFile), HtmlEscape(p.loginname), HtmlEscape(p.abteilung),
+                             YesNo(p.esdTest));
         else if (kind == Kind::Change)
-            html += QStringLiteral("<td>%1</td><td class=\"fotozelle\">%2</td>").arg(changesOf(c), thumbnail(previewId, i, c));
+            html += QStringLiteral("<td class=\"fotozelle\">%1</td><td>%2</td>").arg(thumbnail(previewId, i, c), changesOf(c));
         else
             html += QStringLiteral("<td>%1</td><td>%2</td>").arg(HtmlEscape(p.loginname), HtmlEscape(p.abteilung));
         html += QStringLiteral("</tr>");
@@ -197,12 +199,13 @@ WebResponse uploadForm(const StammdatenContext &context, const QStringList &prob
                 "behält jeder sein Foto.</p>")
                 .arg(megabytes(context.archiveMaxBytes));
     html += QStringLiteral("<div id=\"import-fehler\" class=\"hinweise fehler\" hidden role=\"alert\"></div>");
-    QString archiveField = QStringLiteral("<input type=\"hidden\" name=\"archiv\" value=\"%1\">")
-                               .arg(archive ? QString::fromLatin1(archive->id) : QString());
+    QString archiveField =
+        QStringLiteral("<input type=\"hidden\" name=\"archiv\" value=\"%1\">").arg(archive ? QString::fromLatin1(archive->id) : QString());
     QString archiveNote;
     if (archive)
-        archiveNote = QStringLiteral("<p class=\"hinweis-klein\" id=\"archiv-hinweis\">Schon hochgeladen: „%1“ mit %2 Dateien. "
-                                     "Ein anderes Archiv wählen, um es zu ersetzen.</p>")
+        archiveNote = QStringLiteral(
+                          "<p class=\"hinweis-klein\" id=\"archiv-hinweis\">Schon hochgeladen: „%1“ mit %2 Dateien. "
+                          "Ein anderes Archiv wählen, um es zu ersetzen.</p>")
                           .arg(HtmlEscape(archive->fileName), number(archive->photos));
     html += QStringLiteral(
                 "<form class=\"stammdatenformular\" id=\"import\" method=\"post\" action=\"/stammdaten/import\" "
@@ -225,22 +228,28 @@ QString missingNotice(const ImportPlan &plan, int inScopeCount)
         return PageLayout::Notices({QStringLiteral("%1 aktive Mitarbeiter mit Personalnummer fehlen in der Datei. Sie bleiben, wie sie "
                                                    "sind, außer beim Übernehmen ist „Fehlende abschalten“ angehakt.")
                                         .arg(number(plan.missing))});
+    const QString departments = plan.coveredNames.isEmpty() ? QStringLiteral("(keine)") : plan.coveredNames.join(QStringLiteral(", "));
+    if (inScopeCount == 0)
+        return PageLayout::Notices({QStringLiteral("Die Datei nennt nur die Abteilungen %1; aus ihnen fehlt niemand. %2 aktive Mitarbeiter "
+                                                   "anderer Abteilungen stehen nicht in der Datei und bleiben, wie sie sind.")
+                                        .arg(departments, number(plan.missing))});
     return PageLayout::Notices(
         {QStringLiteral("Die Datei nennt nur die Abteilungen %1. %2 aktive Mitarbeiter mit Personalnummer fehlen in der Datei; "
                         "abschalten lassen sich nur die %3 aus diesen Abteilungen, die übrigen bleiben in jedem Fall, wie sie sind.")
-             .arg(plan.coveredNames.isEmpty() ? QStringLiteral("(keine)") : plan.coveredNames.join(QStringLiteral(", ")),
-                  number(plan.missing), number(inScopeCount))});
+             .arg(departments, number(plan.missing), number(inScopeCount))});
 }
 
 QString switchOffChoice(const ImportPlan &plan, int inScopeCount, bool ticked)
 {
     if (inScopeCount == 0)
         return QString();
-    const QString scope = plan.coversAll ? QStringLiteral("Die Datei umfasst alle Abteilungen.")
-                                         : QStringLiteral("Nur in den Abteilungen der Datei: %1.")
-                                               .arg(HtmlEscape(plan.coveredNames.join(QStringLiteral(", "))));
-    return QStringLiteral("<label class=\"haken\"><input type=\"checkbox\" name=\"abschalten\" value=\"1\"%1> Fehlende abschalten: "
-                          "%2 Mitarbeiter, die in der Datei fehlen, werden inaktiv (nicht gelöscht). %3</label>")
+    const QString scope =
+        plan.coversAll
+            ? QStringLiteral("Die Datei umfasst alle Abteilungen.")
+            : QStringLiteral("Nur in den Abteilungen der Datei: %1.").arg(HtmlEscape(plan.coveredNames.join(QStringLiteral(", "))));
+    return QStringLiteral(
+               "<label class=\"haken\"><input type=\"checkbox\" name=\"abschalten\" value=\"1\"%1> Fehlende abschalten: "
+               "%2 Mitarbeiter, die in der Datei fehlen, werden inaktiv (nicht gelöscht). %3</label>")
         .arg(ticked ? QStringLiteral(" checked") : QString(), number(inScopeCount), scope);
 }
 
@@ -372,7 +381,8 @@ WebResponse Confirm(const StammdatenContext &context)
     ImportStepSink progress;
     if (context.importProgress)
         progress = context.importProgress->Sink(context.viewer.formToken, job);
-    ImportOutcome outcome = HrImport::Apply(context.connection, chosen, context.viewer.user, context.now, QStringLiteral("Import"), progress);
+    ImportOutcome outcome =
+        HrImport::Apply(context.connection, chosen, context.viewer.user, context.now, QStringLiteral("Import"), progress);
     outcome.failed << changedSince;
     if (context.importProgress)
         context.importProgress->Finish(context.viewer.formToken, job);

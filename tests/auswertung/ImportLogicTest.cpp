@@ -277,7 +277,7 @@ TEST(ImportArchivesTest, AnArchiveIsFoundOnlyByItsSessionAndGoesWhenReplacedOldO
     EXPECT_FALSE(archives.Find("b", b, 6));
     EXPECT_TRUE(archives.Find("c", c, 6));
     EXPECT_TRUE(archives.Keep("d", archiveOf(200'000), 7).isEmpty());  // too large on its own
-    EXPECT_FALSE(archives.Find("c", c, 8 + ImportArchives::KeepMs));  // an hour later
+    EXPECT_FALSE(archives.Find("c", c, 8 + ImportArchives::KeepMs));   // an hour later
 }
 
 TEST(ImportProgressTest, AJobsStepsAreReadOnlyByItsSessionAndOnlyUnderAPlainId)
