@@ -6,7 +6,7 @@
 #include "health/TesterPresence.h"
 #include "kiosk/uFMain.h"
 #include "measurement/logic/MeasurementJournal.h"
-#include "measurement/logic/VerificationOutbox.h"
+#include "verification/logic/VerificationOutbox.h"
 #include "platform/ComPort.h"
 #include "platform/Convert.h"
 

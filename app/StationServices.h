@@ -12,7 +12,7 @@
 #include "employees/Roster.h"
 #include "health/StationHeartbeat.h"
 #include "measurement/logic/VerdictWriter.h"
-#include "measurement/logic/VerificationWriter.h"
+#include "verification/logic/VerificationWriter.h"
 
 struct StationServices {
     TDatabaseWorker Worker;

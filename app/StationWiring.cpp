@@ -4,7 +4,7 @@
 #include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
-#include "measurement/TesterCheckWindow.h"
+#include "verification/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"

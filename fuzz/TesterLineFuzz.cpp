@@ -2,7 +2,7 @@
 // does (a line ends at CR) and each line put through the protocol's rules.
 
 #include "fuzz/FuzzCheck.h"
-#include "measurement/logic/TesterLine.h"
+#include "tester/TesterLine.h"
 #include "measurement/logic/TesterProtocol.h"
 
 #include <cstdint>

@@ -96,18 +96,18 @@ public:
     int iTimer_PageWechsel = 30;
     int iglobZaehler_Abteilung() const { return Abteilungen.Offset(); }
 
-    QTimer *Timer1;
-    QTimer *Timer2;
+    QTimer *Timer1;  // every second: the first load, the grid's reload every fifth tick, the nightly reload
+    QTimer *Timer2;  // every second: the countdown from the grid to the welcome page
     QAction *actLade_Mitarbeiter;
-    QWidget *Panel1;
-    TPictureBox *Image2;
-    QStackedWidget *PageControl1;
-    QWidget *TabSheet1;
-    QWidget *TabSheet2;
-    TPhotoGrid *panMitarbeiter;  // the photo grid
-    QWidget *Panel2;
-    QPushButton *Button8;
-    QPushButton *Button2;
+    QWidget *Panel1;               // the banner along the top, with the status line and the page arrows
+    TPictureBox *Image2;           // the banner's picture: a double tap shows the welcome page, held 3 s the tester check
+    QStackedWidget *PageControl1;  // the two pages: the photo grid and the welcome page
+    QWidget *TabSheet1;            // the page of the photo grid
+    QWidget *TabSheet2;            // the welcome page (greeting, logo, ESD symbol)
+    TPhotoGrid *panMitarbeiter;    // the photo grid
+    QWidget *Panel2;               // the department bar along the bottom
+    QPushButton *Button8;          // "<<" at the bar's left: the previous departments
+    QPushButton *Button2;          // ">>" at the bar's right: the next departments
     QWidget *AppBar;
     TPictureBox *CloseButton;
     QImage imglWorstCase[3];

@@ -3,7 +3,7 @@
 
 #include "measurement/uMessung.h"
 
-#include "measurement/ScreenLabel.h"
+#include "platform/widgets/ScreenLabel.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/Guard.h"
 #include "platform/Languages.h"

@@ -6,7 +6,7 @@
 
 #include "employees/EmployeeRow.h"
 #include "measurement/logic/MeasuredPerson.h"
-#include "measurement/logic/TesterPort.h"
+#include "tester/TesterPort.h"
 #include "measurement/logic/TesterProtocol.h"
 #include "platform/widgets/DesignScaler.h"
 
@@ -76,9 +76,9 @@ public:
     void ReplayJournal();
 
     // Controls, named as on the form.
-    QWidget *Panel1;
-    TPictureBox *Image2;
-    TPictureBox *Image4;
+    QWidget *Panel1;      // the banner along the top
+    TPictureBox *Image2;  // the banner's picture
+    TPictureBox *Image4;  // the red cross at the banner's right that ends the measurement
     TPictureBox *imgMitarbeiter;
     QLabel *lblName;
     TPictureBox *imgSchuh_L_grau, *imgSchuh_L_schlecht, *imgSchuh_L_Gut;
@@ -91,7 +91,8 @@ public:
     TPictureBox *imgPfeil;
     QLabel *lblHinweis_1, *lblHinweis_1a, *lblHinweis_1b;
     QWidget *panTastatur;
-    QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3, *Label1;
+    QLabel *lblHinweis1, *lblHinweis2, *lblHinweis3;
+    QLabel *Label1;  // "Name und Vorname" above a guest's name entry
     QLineEdit *edName;
     TTouchKeyboard *TouchKeyboard1;
     QList<QPushButton *> btnLanguage;  // the guest's choice of language, one per language
@@ -99,7 +100,7 @@ public:
     QLabel *lblTester;                 // shown while the tester's line is not connected
     QImage imglWorstCase[3];
     TApdComPort *ApdComPort1;
-    QTimer *Timer1;
+    QTimer *Timer1;  // the close timer: the tester's lines set and start it; it ends the screen after the result
 
     // The port through the measurement: open, failed, lost and back; the lines it delivers.
     TTesterPort &TesterPort() const { return *m_port; }

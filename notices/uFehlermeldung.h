@@ -29,10 +29,10 @@ public:
     QFrame *JvSecretPanel1;  // the red message panel
     QFrame *JvSecretPanel2;  // its shadow
     TNoticePicture *Image1;  // the cross that closes the overlay
-    QLabel *lbl0;
+    QLabel *lbl0;            // "Es ist ein Fehler aufgetreten!"
     QLabel *lblText1;
     QLabel *lblText2;
-    QLabel *Label1;
+    QLabel *Label1;  // "Fehlercode:" before the error's code
     QLabel *lblErrorcode;
 
 public slots:

@@ -1,11 +1,12 @@
 #include "platform/StationLog.h"
 
+#include "platform/DataFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QStandardPaths>
 
 namespace StationLog {
 namespace {
@@ -17,8 +18,7 @@ QString g_path;
 
 QString defaultPath()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(data).filePath(QStringLiteral("Teststation Personenerdung/Schwellwacht.log"));
+    return QDir(StationDataFolder()).filePath(QStringLiteral("Schwellwacht.log"));
 }
 
 }  // namespace

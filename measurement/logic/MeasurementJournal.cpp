@@ -2,6 +2,7 @@
 
 #include "db/YesNo.h"
 #include "platform/Clock.h"
+#include "platform/DataFolder.h"
 #include "platform/DurableFile.h"
 #include "platform/Exceptions.h"
 #include "platform/FileLock.h"
@@ -17,7 +18,7 @@
 #include <QJsonValue>
 #include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
+
 #include <QUuid>
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 
 namespace {
 
-const QString kFolderName = QStringLiteral("Teststation Personenerdung");
 const QString kJournalName = QStringLiteral("Messungen-Journal.txt");
 const QString kSetAsideName = QStringLiteral("Messungen-Journal-ausgesondert.txt");
 const QString kMomentFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -325,9 +325,7 @@ private:
 
 QString TMeasurementJournal::DefaultPath()
 {
-    // The same folder whichever program asks (the station, the administrator's tool).
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return QDir(data).filePath(kFolderName + QLatin1Char('/') + kJournalName);
+    return QDir(StationDataFolder()).filePath(kJournalName);
 }
 
 TMeasurementJournal::TMeasurementJournal(QString path) : m_path(std::move(path)) {}

@@ -364,9 +364,11 @@ class ImportTest(unittest.TestCase):
         print(f"\n  zwei CSV zu {len(csv) / 1e6:.1f} MB gleichzeitig: Spitze +{(peak[0] - resident) / 1024:.0f} MB, "
               f"danach +{(after - resident) / 1024:.0f} MB", file=sys.stderr)
         # Two request bodies and their file parts (4 × 19 MB) and the two previews of 94,000 people;
-        # the whole file as text and cells is never held (it was 30 times the file).
-        self.assertLess(peak[0] - resident, 250 * 1024)
-        self.assertLess(after - resident, 50 * 1024)
+        # the whole file as text and cells is never held (it was 30 times the file, 1.76 GB for
+        # the two). Measured 204 to 263 MB in loaded full runs: the two workers' heaps peak at
+        # slightly different moments from run to run.
+        SERVICE.expect_growth_below(self, peak[0] - resident, 300 * 1024, "Spitze bei zwei CSV zu 19 MB")
+        SERVICE.expect_growth_below(self, after - resident, 50 * 1024, "Speicher nach zwei CSV zu 19 MB")
 
     def test_5_people_missing_from_the_file_are_switched_off_only_when_ticked_and_only_in_its_departments(self):
         keeper = Browser(VERWALTER)

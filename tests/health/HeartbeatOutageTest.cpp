@@ -10,8 +10,8 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
-#include "measurement/logic/TesterVerification.h"
-#include "measurement/logic/VerificationWriter.h"
+#include "verification/logic/TesterVerification.h"
+#include "verification/logic/VerificationWriter.h"
 #include "tests/auswertung/StationenRender.h"
 #include "tests/support/EventWait.h"
 

@@ -1,4 +1,4 @@
-#include "measurement/logic/TesterLine.h"
+#include "tester/TesterLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tester's port through a measurement, without a window: a real pseudo-terminal stands
 // in for the tester, and the clock seam for the pause between tries.
 
-#include "measurement/logic/TesterPort.h"
+#include "tester/TesterPort.h"
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"

@@ -14,7 +14,7 @@
 #include "config/uFDM.h"
 #include "kiosk/logic/BadgeReader.h"
 #include "kiosk/uFMain.h"
-#include "measurement/TesterCheckWindow.h"
+#include "verification/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"

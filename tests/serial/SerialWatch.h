@@ -2,7 +2,7 @@
 // Listens to a TApdComPort the way the measurement screen does: reads every reported
 // byte into the line and takes the line at the match of the current trigger.
 
-#include "measurement/logic/TesterLine.h"
+#include "tester/TesterLine.h"
 #include "platform/ComPort.h"
 
 #include <QEventLoop>

@@ -1,9 +1,9 @@
-#include "measurement/TesterCheckWindow.h"
+#include "verification/TesterCheckWindow.h"
 
 #include "config/Resistance.h"
-#include "measurement/ScreenLabel.h"
-#include "measurement/logic/TesterPort.h"
-#include "measurement/logic/VerificationWriter.h"
+#include "platform/widgets/ScreenLabel.h"
+#include "tester/TesterPort.h"
+#include "verification/logic/VerificationWriter.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/Convert.h"

@@ -3,10 +3,10 @@
 // database: the outbox on the disk, the rows written exactly once on the server's clock,
 // kept while the server is away and written when it is back (real server).
 
-#include "measurement/logic/TesterVerification.h"
-#include "measurement/logic/VerificationOutbox.h"
-#include "measurement/logic/VerificationStore.h"
-#include "measurement/logic/VerificationWriter.h"
+#include "verification/logic/TesterVerification.h"
+#include "verification/logic/VerificationOutbox.h"
+#include "verification/logic/VerificationStore.h"
+#include "verification/logic/VerificationWriter.h"
 
 #include "db/ConnectionSettings.h"
 #include "db/DatabaseWorker.h"

@@ -8,7 +8,7 @@
 // openFailed asks for the overlay, stateChanged for the "not connected" line, and
 // lineReceived hands over each line of the current line-end trigger.
 
-#include "measurement/logic/TesterLine.h"
+#include "tester/TesterLine.h"
 
 #include <QObject>
 #include <QString>

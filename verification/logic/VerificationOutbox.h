@@ -7,7 +7,7 @@
 // A write that fails half-way (a full disk) leaves nothing behind: the file is written beside
 // and renamed only when whole.
 
-#include "measurement/logic/TesterVerification.h"
+#include "verification/logic/TesterVerification.h"
 
 #include <QDateTime>
 #include <QString>

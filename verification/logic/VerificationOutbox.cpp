@@ -1,6 +1,6 @@
-#include "measurement/logic/VerificationOutbox.h"
+#include "verification/logic/VerificationOutbox.h"
 
-#include "measurement/logic/MeasurementJournal.h"
+#include "platform/DataFolder.h"
 #include "platform/DurableFile.h"
 #include "platform/StationLog.h"
 
@@ -74,7 +74,7 @@ std::optional<VerificationRun> runFrom(const QJsonObject &o)
 
 QString TVerificationOutbox::DefaultFolder()
 {
-    return QFileInfo(TMeasurementJournal::DefaultPath()).dir().filePath(kFolderName);
+    return QDir(StationDataFolder()).filePath(kFolderName);
 }
 
 TVerificationOutbox::TVerificationOutbox(QString folder) : m_folder(std::move(folder)) {}

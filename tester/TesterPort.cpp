@@ -1,4 +1,4 @@
-#include "measurement/logic/TesterPort.h"
+#include "tester/TesterPort.h"
 
 #include "platform/Clock.h"
 #include "platform/ComPort.h"

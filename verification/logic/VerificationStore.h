@@ -4,7 +4,7 @@
 // identity is there already writes nothing). Never a row of the employees' verdicts.
 // Run on the database worker only.
 
-#include "measurement/logic/TesterVerification.h"
+#include "verification/logic/TesterVerification.h"
 
 class TMyConnection;
 

@@ -1,4 +1,4 @@
-#include "measurement/ScreenLabel.h"
+#include "platform/widgets/ScreenLabel.h"
 
 #include <QFont>
 #include <QLabel>

@@ -9,7 +9,7 @@
 // again; until then it is lost when the station is switched off, and every word about it
 // says so (Notice, StatusLines).
 
-#include "measurement/logic/VerificationOutbox.h"
+#include "verification/logic/VerificationOutbox.h"
 
 #include <QHash>
 #include <QObject>

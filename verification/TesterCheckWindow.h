@@ -7,7 +7,7 @@
 // judging live in TTesterVerification; this window only shows them.
 
 #include "config/VerificationSettings.h"
-#include "measurement/logic/TesterVerification.h"
+#include "verification/logic/TesterVerification.h"
 #include "platform/widgets/DesignScaler.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "measurement/logic/TesterVerification.h"
+#include "verification/logic/TesterVerification.h"
 
 #include "config/Resistance.h"
 

@@ -1,4 +1,4 @@
-#include "measurement/logic/VerificationStore.h"
+#include "verification/logic/VerificationStore.h"
 
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"

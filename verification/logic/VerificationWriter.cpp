@@ -1,9 +1,9 @@
-#include "measurement/logic/VerificationWriter.h"
+#include "verification/logic/VerificationWriter.h"
 
 #include "db/DatabaseWorker.h"
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
-#include "measurement/logic/VerificationStore.h"
+#include "verification/logic/VerificationStore.h"
 #include "platform/Exceptions.h"
 #include "platform/Expect.h"
 #include "platform/StationLog.h"
