@@ -18,7 +18,10 @@
 
   function show(box, text, done, total) {
     const bar = box.querySelector("progress");
-    box.hidden = false;
+    if (box.hidden) {
+      box.hidden = false;
+      box.scrollIntoView({ block: "nearest" });  // below the button on a phone
+    }
     if (total > 0) {
       bar.max = total;
       bar.value = done;

@@ -21,7 +21,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
-from selenium.common.exceptions import StaleElementReferenceException, TimeoutException  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException, WebDriverException  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support import expected_conditions as EC  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -137,10 +137,10 @@ class ImportInTheBrowserTest(unittest.TestCase):
         self.open("/anmelden", "inhalt")
         self.driver.find_element(By.NAME, "name").send_keys(VERWALTER)
         self.driver.find_element(By.NAME, "passwort").send_keys(PASSWORD)
-        submit = self.driver.find_element(By.CSS_SELECTOR, "form button[type=submit]")
-        submit.click()
-        self.wait(EC.staleness_of(submit))
-        self.wait(lambda d: d.execute_script("return document.readyState") == "complete" and d.find_elements(By.CSS_SELECTOR, "nav"))
+        self.driver.find_element(By.CSS_SELECTOR, "form button[type=submit]").click()
+        # The page may be between two documents while asked: such answers count as not yet.
+        WebDriverWait(self.driver, 10, ignored_exceptions=(WebDriverException,)).until(
+            lambda d: d.execute_script("return document.readyState") == "complete" and d.find_elements(By.CSS_SELECTOR, "header nav"))
 
     def open(self, path, ready):
         self.driver.get(SERVICE.base + path)
@@ -261,6 +261,8 @@ class ImportInTheBrowserTest(unittest.TestCase):
         self.assertEqual(driver.find_elements(By.ID, "uebernehmen"), [])
         self.assertEqual(people_state(), after)
 
+        print(f"\n  Anzeigen der Vorschau: {preview_steps[:3]} … {preview_steps[-3:]}\n  Anzeigen beim Übernehmen: {confirm_steps}",
+              file=sys.stderr)
         print(f"\n  {PEOPLE} Personen, ZIP {archive_size / 1e6:.1f} MB: Vorschau {preview_seconds:.1f} s "
               f"({len(preview_steps)} Anzeigen), Übernehmen {confirm_seconds:.1f} s ({len(confirm_steps)} Anzeigen), "
               f"dieselben Dateien noch einmal {again_seconds:.1f} s; Klicks: 2 Dateien wählen, Vorschau, Übernehmen",
