@@ -5,6 +5,7 @@
 #include "auswertung/pages/LoginPage.h"
 #include "auswertung/http/Multipart.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/pages/RefusalPage.h"
 #include "platform/PasswordHash.h"
 #include "platform/Exceptions.h"
 
@@ -196,6 +197,8 @@ qint64 AuswertungApp::BodyLimitOf(const Route *route) const
 {
     if (route && route->body == BodyLimit::Upload)
         return qint64(m_settings.uploadMegabytes) * 1024 * 1024;
+    if (route && route->body == BodyLimit::Archive)
+        return qint64(m_settings.archiveMegabytes) * 1024 * 1024;
     return qint64(m_settings.formKilobytes) * 1024;
 }
 
@@ -254,7 +257,11 @@ RequestPlan AuswertungApp::Plan(const WebRequest &request) const
         plan.maxBodyBytes = BodyLimitOf(route);
     } else if (const std::optional<SessionInfo> s = session(request); s && mayUse(*route, *s)) {
         plan.lane = route->lane;
-        plan.maxBodyBytes = BodyLimitOf(route);
+        // A gigabyte to disk only for a page of this session: its form token in the header.
+        if (route->body != BodyLimit::Archive || sameToken(request.Header(kFormTokenHeader), s->formToken)) {
+            plan.maxBodyBytes = BodyLimitOf(route);
+            plan.spoolBody = route->body == BodyLimit::Archive;
+        }
     }
     return plan;
 }
@@ -295,11 +302,11 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
             // A form of another site (or an old page of an ended session): nothing happens.
             qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
                                  << request.remoteAddress << ") abgelehnt: Formularkennung fehlt oder passt nicht.";
-            response = PageLayout::Message(QStringLiteral("Formular abgelaufen"),
-                                           QStringLiteral("Das Formular gehört nicht zu dieser Anmeldung (abgelaufen oder von einer "
-                                                          "anderen Seite). Es wurde nichts geändert. Bitte die Seite neu laden und "
-                                                          "erneut versuchen."),
-                                           403, viewerOf(*s));
+            response = RefusalPage::Render({QStringLiteral("Formular abgelaufen"),
+                                            QStringLiteral("Das Formular gehört nicht zu dieser Anmeldung (abgelaufen oder von einer "
+                                                           "anderen Seite). Es wurde nichts geändert."),
+                                            QStringLiteral("Bitte die Seite neu laden und erneut versuchen."), 403},
+                                           request, viewerOf(*s));
         } else {
             response = route->handler(RouteCall{*this, request, viewerOf(*s), database});
         }
@@ -340,12 +347,19 @@ WebResponse AuswertungApp::Busy(const WebRequest &request) const
         addSecurityHeaders(response);
         return response;
     }
-    WebResponse response = PageLayout::Message(
-        QStringLiteral("Gerade ausgelastet"),
-        QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen. Bitte in einigen Sekunden erneut versuchen."), 503, Viewer());
+    WebResponse response =
+        RefusalPage::Render({QStringLiteral("Gerade ausgelastet"), QStringLiteral("Der Dienst bearbeitet gerade sehr viele Anfragen."),
+                             QStringLiteral("Bitte in einigen Sekunden erneut versuchen; es wurde nichts geändert."), 503},
+                            request, refusedViewer(request));
     response.AddHeader("Retry-After", "5");
     addSecurityHeaders(response);
     return response;
+}
+
+Viewer AuswertungApp::refusedViewer(const WebRequest &request) const
+{
+    const std::optional<SessionInfo> s = session(request);
+    return s ? viewerOf(*s) : Viewer();
 }
 
 WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
@@ -355,24 +369,50 @@ WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
         addSecurityHeaders(response);
         return response;
     }
+    const Viewer viewer = refusedViewer(request);
     if (status == 503) {
-        WebResponse response = PageLayout::Message(
-            QStringLiteral("Gerade ausgelastet"),
-            QStringLiteral("Der Dienst nimmt gerade sehr viele Dateien auf einmal an. Bitte in einigen Sekunden erneut versuchen."), 503,
-            Viewer());
+        WebResponse response = RefusalPage::Render(
+            {QStringLiteral("Gerade ausgelastet"), QStringLiteral("Der Dienst nimmt gerade sehr viele Dateien auf einmal an."),
+             QStringLiteral("Bitte in einigen Sekunden erneut versuchen; es wurde nichts geändert."), 503},
+            request, viewer);
         response.AddHeader("Retry-After", "5");
         addSecurityHeaders(response);
         return response;
     }
     const qint64 limit = Plan(request).maxBodyBytes;
-    const QString limitText =
-        limit >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024)) : QStringLiteral("%1 KB").arg(limit / 1024);
-    WebResponse response =
-        status == 413 ? PageLayout::Message(
-            QStringLiteral("Anfrage zu groß"),
-            QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1).").arg(limitText), 413, Viewer())
-                      : PageLayout::Message(QStringLiteral("Anfrage abgelehnt"), QStringLiteral("Der Dienst nimmt diese Anfrage nicht an."),
-                                            status, Viewer());
+    const auto sizeText = [](qint64 bytes) {
+        return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024)) : QStringLiteral("%1 KB").arg(bytes / 1024);
+    };
+    RefusalPage::Refusal refusal{QStringLiteral("Anfrage abgelehnt"), QStringLiteral("Der Dienst nimmt diese Anfrage nicht an."),
+                                 QStringLiteral("Bitte zurückgehen und es erneut versuchen."), status};
+    if (status == 413) {
+        const Route *route = AuswertungRoutes::Find(request.method, request.path);
+        refusal.title = QStringLiteral("Anfrage zu groß");
+        refusal.text = QStringLiteral("Die Anfrage ist größer, als der Dienst hier annimmt (höchstens %1). Es wurde nichts gespeichert.")
+                           .arg(sizeText(limit));
+        if (route && route->body != BodyLimit::Form && viewer.user.isEmpty())
+            refusal.advice = QStringLiteral(
+                "Die Anmeldung ist abgelaufen, und ohne Anmeldung nimmt der Dienst keine Dateien an. Bitte "
+                "anmelden und die Datei erneut senden.");
+        else if (route && route->body != BodyLimit::Form && BodyLimitOf(route) > limit)
+            refusal.advice = QStringLiteral(
+                "Die Seite gehört nicht mehr zu dieser Anmeldung. Bitte die Seite neu laden und die Datei "
+                "erneut wählen.");
+        else if (request.path == QLatin1String("/stammdaten/import"))
+            refusal.advice = QStringLiteral(
+                                 "Die Fotos als ZIP-Archiv im Feld „Fotos als ZIP-Archiv“ wählen: die Seite sendet es für sich "
+                                 "(bis %1), die CSV-Datei danach. Dazu muss JavaScript im Browser eingeschaltet sein.")
+                                 .arg(sizeText(qint64(m_settings.archiveMegabytes) * 1024 * 1024));
+        else if (route && route->body == BodyLimit::Archive)
+            refusal.advice = QStringLiteral(
+                "Bitte die Fotos auf mehrere ZIP-Archive verteilen und nacheinander einlesen, jedes mit der "
+                "CSV-Datei seiner Mitarbeiter.");
+        else if (route && route->body == BodyLimit::Upload)
+            refusal.advice = QStringLiteral("Bitte eine kleinere Datei wählen (höchstens %1).").arg(sizeText(limit));
+        else
+            refusal.advice = QStringLiteral("Bitte zurückgehen und weniger auf einmal senden.");
+    }
+    WebResponse response = RefusalPage::Render(refusal, request, viewer);
     addSecurityHeaders(response);
     return response;
 }

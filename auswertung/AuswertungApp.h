@@ -20,7 +20,9 @@
 #include "auswertung/pages/RecentResult.h"
 #include "auswertung/SessionStore.h"
 #include "auswertung/http/WebTypes.h"
+#include "auswertung/stammdaten/ImportArchives.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
+#include "auswertung/stammdaten/ImportProgress.h"
 
 #include <QElapsedTimer>
 
@@ -69,6 +71,8 @@ public:
     RecentResult &RecentHeute(AbsenceKind kind) override { return kind == AbsenceKind::Shown ? m_recentHeuteWithKinds : m_recentHeute; }
     qint64 MonotonicMs() const override { return m_monotonic(); }
     ImportPreviews &Imports() override { return m_imports; }
+    ImportArchives &ImportUploads() override { return m_importArchives; }
+    ImportProgress &ImportSteps() override { return m_importProgress; }
     ApiKeyring &Keyring() override { return m_keyring; }
     VerdictWatermark &Watermark() override { return m_watermark; }
     ServiceFigures Figures() const override { return m_figures ? m_figures() : ServiceFigures(); }
@@ -103,6 +107,8 @@ private:
 
     std::optional<SessionInfo> session(const WebRequest &request) const;
     Viewer viewerOf(const SessionInfo &session) const;
+    // Who is turned away, for the refusal's menu: nobody when the request has no session.
+    Viewer refusedViewer(const WebRequest &request) const;
     bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
     // The login page with a new login token, in its form and in a cookie only the login sees.
@@ -119,6 +125,8 @@ private:
     RecentResult m_recentHeute{HeuteShareMs};
     RecentResult m_recentHeuteWithKinds{HeuteShareMs};
     ImportPreviews m_imports;
+    ImportArchives m_importArchives;
+    ImportProgress m_importProgress;
     ApiKeyring m_keyring;
     VerdictWatermark m_watermark;
     std::function<ServiceFigures()> m_figures;

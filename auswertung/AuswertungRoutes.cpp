@@ -20,7 +20,9 @@
 #include "auswertung/stammdaten/AbsencePages.h"
 #include "auswertung/stammdaten/BulkPages.h"
 #include "auswertung/stammdaten/DepartmentPages.h"
+#include "auswertung/stammdaten/ImportArchivePage.h"
 #include "auswertung/stammdaten/ImportPages.h"
+#include "auswertung/stammdaten/ImportProgressPages.h"
 #include "auswertung/stammdaten/PersonListPage.h"
 #include "auswertung/stammdaten/PersonPages.h"
 #include "auswertung/stammdaten/PinPages.h"
@@ -93,6 +95,10 @@ WebResponse withMasterData(const RouteCall &call, Render render)
     StammdatenContext context{call.request, posted ? PostedFields(call.request) : FormFields::Parse(call.request.query), call.viewer,
                               *call.database, Clock::Now()};
     context.imports = &call.app.Imports();
+    context.importArchives = &call.app.ImportUploads();
+    context.importProgress = &call.app.ImportSteps();
+    context.archiveMaxBytes = qint64(call.app.Settings().archiveMegabytes) * 1024 * 1024;
+    context.uploadMaxBytes = qint64(call.app.Settings().uploadMegabytes) * 1024 * 1024;
     context.monotonicMs = call.app.MonotonicMs();
     return render(context);
 }
@@ -115,6 +121,17 @@ WebResponse keyPage(const RouteCall &call)
 WebResponse keyRevoke(const RouteCall &call)
 {
     return withMasterData(call, [&](const StammdatenContext &context) { return ApiKeyPages::Revoke(context, call.app.Keyring()); });
+}
+
+// What the HR import's pages load besides them, from memory on the HTTP thread.
+WebResponse importProgress(const RouteCall &call)
+{
+    return ImportProgressPages::Progress(call.request, call.viewer, call.app.ImportSteps());
+}
+
+WebResponse importPicture(const RouteCall &call)
+{
+    return ImportProgressPages::Picture(call.request, call.viewer, call.app.Imports(), call.app.MonotonicMs());
 }
 
 // clang-format off
@@ -147,6 +164,9 @@ const Route kRoutes[] = {
     {"GET",  "/stammdaten/import",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ImportPages::Form>},
     {"POST", "/stammdaten/import",      Access::Verwalter, Lane::Stammdaten,  BodyLimit::Upload, &masterDataPage<ImportPages::Preview>},
     {"POST", "/stammdaten/import/uebernehmen", Access::Verwalter, Lane::Stammdaten, BodyLimit::Form, &masterDataPage<ImportPages::Confirm>},
+    {"POST", "/stammdaten/import/fotos", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Archive, &masterDataPage<ImportArchivePage::Upload>},
+    {"GET",  "/stammdaten/import/stand", Access::Verwalter, Lane::Direct,      BodyLimit::Form, &importProgress},
+    {"GET",  "/stammdaten/import/bild", Access::Verwalter, Lane::Direct,       BodyLimit::Form, &importPicture},
     {"GET",  "/stammdaten/protokoll",   Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<ProtocolPage::Render>},
     {"POST", "/stammdaten/abwesenheit", Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PersonPages::SaveAbsence>},
     {"POST", "/stammdaten/pin",         Access::Verwalter, Lane::Stammdaten,  BodyLimit::Form, &masterDataPage<PinPages::Give>},

@@ -21,7 +21,9 @@
 #include <QString>
 
 class ApiKeyring;
+class ImportArchives;
 class ImportPreviews;
+class ImportProgress;
 class RecentResult;
 class TMyConnection;
 struct AuswertungSettings;
@@ -29,8 +31,10 @@ struct AuswertungSettings;
 enum class Lane { Direct, Login, Pages, Reports, Stammdaten };
 
 // Form: a few hundred bytes of fields ([Dienst] FormularKB); Upload: pictures and files
-// ([Dienst] HochladenMB), only on the routes that take them.
-enum class BodyLimit { Form, Upload };
+// ([Dienst] HochladenMB), only on the routes that take them; Archive: the HR import's photo
+// archive alone, written to disk as it comes ([Dienst] FotoArchivMB), and only for a
+// session of the route's role whose form token came in the header.
+enum class BodyLimit { Form, Upload, Archive };
 
 // Public: without a session; Session: any logged-in user (logout, the static files);
 // Leser: the pages of the people's data, for the roles Leser and Verwalter; Verwalter:
@@ -53,8 +57,10 @@ public:
     // clock it is timed by.
     virtual RecentResult &RecentHeute(AbsenceKind kind) = 0;
     virtual qint64 MonotonicMs() const = 0;
-    // The HR import's previews of every session.
+    // The HR import's previews of every session, its photo archives and its progress.
     virtual ImportPreviews &Imports() = 0;
+    virtual ImportArchives &ImportUploads() = 0;
+    virtual ImportProgress &ImportSteps() = 0;
     // The API's keys in force (the key pages renew them after a change).
     virtual ApiKeyring &Keyring() = 0;
 
@@ -81,6 +87,7 @@ struct Route {
 struct RequestPlan {
     Lane lane = Lane::Direct;
     qint64 maxBodyBytes = 0;
+    bool spoolBody = false;  // the body goes to disk (BodyLimit::Archive)
 };
 
 namespace AuswertungRoutes {

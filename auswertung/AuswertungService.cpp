@@ -130,9 +130,10 @@ WorkerPool *AuswertungService::poolFor(Lane lane)
     return nullptr;
 }
 
-qint64 AuswertungService::BodyLimit(const WebRequest &request)
+BodyRule AuswertungService::BodyLimit(const WebRequest &request)
 {
-    return m_app.Plan(request).maxBodyBytes;
+    const RequestPlan plan = m_app.Plan(request);
+    return BodyRule{plan.maxBodyBytes, plan.spoolBody};
 }
 
 WebResponse AuswertungService::Refusal(int status, const WebRequest &request)

@@ -37,7 +37,7 @@ public:
     AuswertungApp &App() { return m_app; }
     HttpLimits Limits() const { return m_limits; }
 
-    qint64 BodyLimit(const WebRequest &request) override;
+    BodyRule BodyLimit(const WebRequest &request) override;
     void Answer(WebRequest request, Reply reply) override;
     WebResponse Refusal(int status, const WebRequest &request) override;
 

@@ -1,9 +1,11 @@
 #include "auswertung/http/HttpServer.h"
 
 #include "auswertung/http/ConnectionWatch.h"
+#include "auswertung/http/SpooledBody.h"
 #include "auswertung/http/TlsCredentials.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QUrl>
 
 #include <microhttpd.h>
@@ -36,7 +38,10 @@ struct RequestState {
     MHD_Connection *connection = nullptr;
     WebRequest request;
     qint64 bodyLimit = 0;
-    qint64 reserved = 0;  // of the budget for bodies in flight
+    qint64 reserved = 0;  // of the budget for bodies in flight (of the one for disk when spooled)
+    bool spool = false;
+    qint64 received = 0;        // bytes of the body so far
+    qint64 lastDeadlineAt = 0;  // received when the pause deadline was last pushed on
     bool dispatched = false;
 
     std::mutex mutex;
@@ -140,6 +145,7 @@ struct HttpServer::Private {
     ConnectionWatch watch;
     std::atomic<int> loggedMessages{0};
     std::atomic<qint64> bodyBytesInFlight{0};
+    std::atomic<qint64> spooledBytesInFlight{0};
 
     Private(HttpHandler &h, const HttpLimits &l) : handler(h), limits(l) {}
 
@@ -172,7 +178,7 @@ struct HttpServer::Private {
     {
         auto *self = static_cast<Private *>(cls);
         if (auto *handle = static_cast<RequestHandle *>(*context)) {
-            self->bodyBytesInFlight -= (*handle)->reserved;
+            ((*handle)->spool ? self->spooledBytesInFlight : self->bodyBytesInFlight) -= (*handle)->reserved;
             delete handle;
         }
         *context = nullptr;
@@ -199,7 +205,7 @@ struct HttpServer::Private {
             return self->begin(connection, method, context);
         RequestState &state = **static_cast<RequestHandle *>(*context);
         if (*uploadSize > 0) {
-            const qint64 size = state.request.body.size() + qint64(*uploadSize);
+            const qint64 size = state.received + qint64(*uploadSize);
             if (size > state.bodyLimit) {
                 // A body without announced length ran over the limit: the connection ends here.
                 qWarning().noquote() << "Auswertung: Anfrage von" << state.request.remoteAddress << "an" << state.request.path
@@ -211,9 +217,28 @@ struct HttpServer::Private {
                                      << "abgebrochen: zu viele Inhalte gleichzeitig in Arbeit.";
                 return MHD_NO;
             }
-            state.request.body.append(upload, qsizetype(*uploadSize));
+            if (state.spool) {
+                if (!state.request.bodyFile->Append(upload, qint64(*uploadSize))) {
+                    qWarning().noquote() << "Auswertung: Anfrage von" << state.request.remoteAddress << "an" << state.request.path
+                                         << "abgebrochen: der Inhalt lässt sich nicht auf die Platte schreiben (voll?).";
+                    return MHD_NO;
+                }
+                // Only pauses are limited: a gigabyte takes its time on a slow line.
+                if (size - state.lastDeadlineAt >= 1024 * 1024) {
+                    state.lastDeadlineAt = size;
+                    self->watch.SetDeadline(connection, Seconds(self->limits.bodySeconds));
+                }
+            } else {
+                state.request.body.append(upload, qsizetype(*uploadSize));
+            }
+            state.received = size;
             *uploadSize = 0;
             return MHD_YES;
+        }
+        if (!state.dispatched && state.spool && !state.request.bodyFile->Finish()) {
+            qWarning().noquote() << "Auswertung: Anfrage von" << state.request.remoteAddress << "an" << state.request.path
+                                 << "abgebrochen: der Inhalt auf der Platte lässt sich nicht lesen.";
+            return MHD_NO;
         }
         if (!state.dispatched)
             self->dispatch(connection, *static_cast<RequestHandle *>(*context));
@@ -245,7 +270,9 @@ struct HttpServer::Private {
         request.query = question < 0 ? QByteArray() : target.mid(question + 1);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &collectHeader, &request.headers);
         request.remoteAddress = clientAddress(connection);
-        handle->bodyLimit = handler.BodyLimit(request);
+        const BodyRule rule = handler.BodyLimit(request);
+        handle->bodyLimit = rule.maxBytes;
+        handle->spool = rule.spool;
         *context = new RequestHandle(handle);
 
         bool chunked = false;
@@ -267,6 +294,17 @@ struct HttpServer::Private {
             refusal.response.AddHeader("Connection", "close");
             return queueAnswer(connection, refusal);
         }
+        if (handle->spool) {
+            request.bodyFile = SpooledBody::Create(limits.spoolFolder.isEmpty() ? QDir::tempPath() : limits.spoolFolder);
+            if (!request.bodyFile) {
+                qWarning().noquote() << "Auswertung: Anfrage von" << request.remoteAddress << "an" << request.path << "abgelehnt:"
+                                     << "keine Datei für den Inhalt im Ordner für vorläufige Dateien.";
+                handle->dispatched = true;
+                HttpAnswer refusal{handler.Refusal(503, request), nullptr};
+                refusal.response.AddHeader("Connection", "close");
+                return queueAnswer(connection, refusal);
+            }
+        }
         watch.SetDeadline(connection, length > 0 || chunked ? Seconds(limits.bodySeconds) : Seconds::zero());
         return MHD_YES;
     }
@@ -275,9 +313,11 @@ struct HttpServer::Private {
     // not there (nothing taken).
     bool reserve(RequestState &state, qint64 bytes)
     {
-        const qint64 before = bodyBytesInFlight.fetch_add(bytes);
-        if (before + bytes > limits.bodyBytesInFlight) {
-            bodyBytesInFlight -= bytes;
+        std::atomic<qint64> &inFlight = state.spool ? spooledBytesInFlight : bodyBytesInFlight;
+        const qint64 budget = state.spool ? limits.spooledBytesInFlight : limits.bodyBytesInFlight;
+        const qint64 before = inFlight.fetch_add(bytes);
+        if (before + bytes > budget) {
+            inFlight -= bytes;
             return false;
         }
         state.reserved += bytes;

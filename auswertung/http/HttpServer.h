@@ -5,7 +5,7 @@
 // route (413 from the announced length, before a byte of it is read), the bodies of all
 // requests together (503), open connections in
 // total and per address, an idle time-out and deadlines for headers and body
-// (ConnectionWatch). "Connection: close" and HTTP/1.0 close the connection after the answer.
+// (ConnectionWatch). A large upload goes to disk instead of memory (BodyRule). "Connection: close" and HTTP/1.0 close the connection after the answer.
 //
 // A complete request goes to the handler, which answers at once or later from any
 // thread; meanwhile the connection sleeps (suspended) and costs the thread nothing.
@@ -29,6 +29,17 @@ struct HttpLimits {
     // The bodies of all requests being read or answered, together, at most: beyond it a
     // request is refused (503) before a byte of its body is read.
     qint64 bodyBytesInFlight = 256 * 1024 * 1024;
+    // The same for the bodies written to disk (BodyRule::spool), and where they go.
+    qint64 spooledBytesInFlight = 4LL * 1024 * 1024 * 1024;
+    QString spoolFolder;  // empty: the system's folder for temporary files
+};
+
+// How a request's body is taken: at most maxBytes, in memory or, for the few routes that
+// take archives, written to disk as it arrives (WebRequest::bodyFile). A body on disk has
+// no deadline for the whole of it, only for each pause (bodySeconds without a byte).
+struct BodyRule {
+    qint64 maxBytes = 0;
+    bool spool = false;
 };
 
 // An answer for the HTTP layer: the response, and for a streamed body the pipe it comes
@@ -42,8 +53,8 @@ class HttpHandler {
 public:
     using Reply = std::function<void(HttpAnswer)>;
     virtual ~HttpHandler() = default;
-    // Once the headers are in: the largest body this request may bring, in bytes.
-    virtual qint64 BodyLimit(const WebRequest &request) = 0;
+    // Once the headers are in: how large this request's body may be, and where it goes.
+    virtual BodyRule BodyLimit(const WebRequest &request) = 0;
     // The complete request. reply must be called exactly once, now or later, from any thread.
     virtual void Answer(WebRequest request, Reply reply) = 0;
     // The page for a request the HTTP layer refuses itself (413, 503).

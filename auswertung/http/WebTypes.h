@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class SpooledBody;
 
 struct WebRequest {
     QByteArray method = "GET";  // upper case
@@ -15,6 +18,8 @@ struct WebRequest {
     QByteArray query;           // raw query string, without "?"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A body the route keeps on disk (HttpServer: BodyRule::spool); `body` is then empty.
+    std::shared_ptr<SpooledBody> bodyFile;
     QString remoteAddress;
     // Whether the client has closed its connection meanwhile (a job that waited for a
     // worker is then not worth doing); not set outside the HTTP layer.

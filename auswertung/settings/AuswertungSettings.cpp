@@ -151,6 +151,7 @@ void AuswertungSettings::readServiceLimit(AuswertungSettings &s, const QString &
         {"inhaltsekunden", &AuswertungSettings::bodySeconds, 1, 3600},
         {"formularkb", &AuswertungSettings::formKilobytes, 1, 1024},
         {"hochladenmb", &AuswertungSettings::uploadMegabytes, 1, 1024},
+        {"fotoarchivmb", &AuswertungSettings::archiveMegabytes, 1, 4095},
     };
     for (const auto &limit : limits)
         if (key.compare(QLatin1String(limit.key), Qt::CaseInsensitive) == 0)

@@ -6,7 +6,8 @@
 //   [Dienst]      Adresse=127.0.0.1  Port=8080  SichereCookies=nein
 //                 Arbeiter=4  ArbeiterLang=2  Verbindungen=4000  VerbindungenJeAdresse=64
 //                 LeerlaufSekunden=30  KopfSekunden=10  InhaltSekunden=30
-//                 FormularKB=16  HochladenMB=20
+//                 FormularKB=16  HochladenMB=20  FotoArchivMB=1024 (the HR import's photo
+//                 archive, uploaded alone and written to disk)
 //                 Zertifikat=...  Schluessel=...   HTTPS with this certificate (PEM, the
 //                 chain after it) and key (PEM, unencrypted); relative to this file; read
 //                 again on SIGHUP
@@ -71,6 +72,8 @@ struct AuswertungSettings {
     int bodySeconds = 30;
     int formKilobytes = 16;    // body of a form (the login needs a few hundred bytes)
     int uploadMegabytes = 20;  // body of a route that takes files
+    // The HR import's photo archive, sent alone and kept on disk: a ZIP without ZIP64 stays below 4 GB.
+    int archiveMegabytes = 1024;
 
     // [Datenbank]: Server, Port, Datenbank, Benutzer, Passwort.
     ConnectionSettings database = [] {

@@ -113,9 +113,12 @@ qint64 ImportPlan::Bytes() const
 
 namespace HrImport {
 
-ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing)
+ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing,
+                const ImportStepSink &progress)
 {
-    const ImportRows file = ImportRowsReader::Read(csv);
+    if (progress)
+        progress(QStringLiteral("Datei einlesen"), 0, 0);
+    ImportRows file = ImportRowsReader::Read(csv);
     if (!file.problem.isEmpty()) {
         ImportPlan plan;
         plan.switchOff = switchOffMissing;
@@ -130,13 +133,26 @@ ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArr
             ImportPlan plan;
             plan.switchOff = switchOffMissing;
             plan.problem = problem;
+            plan.problemInArchive = true;
             return plan;
         }
     }
-    return Plan(connection, file, ArchivePhotos(archive ? &*archive : nullptr), switchOffMissing);
+    // The file alone (its photos were sent before, or not at all): everybody keeps the
+    // photo they have.
+    int photosKept = 0;
+    if (!archive) {
+        for (ImportRow &row : file.rows) {
+            photosKept += row.photoFile.isEmpty() ? 0 : 1;
+            row.photoFile.clear();
+        }
+    }
+    ImportPlan plan = Plan(connection, file, ArchivePhotos(archive ? &*archive : nullptr), switchOffMissing, progress);
+    plan.photosKept = photosKept;
+    return plan;
 }
 
-ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportPhotos &photos, bool switchOffMissing)
+ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportPhotos &photos, bool switchOffMissing,
+                const ImportStepSink &progress)
 {
     ImportPlan plan;
     plan.switchOff = switchOffMissing;
@@ -196,6 +212,8 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
                     QStringLiteral("Die Abteilung „%1“ gibt es nicht; bitte zuerst unter Abteilungen anlegen.").arg(row.values.abteilung));
                 continue;
             }
+            // The file speaks for the department even where its row is refused.
+            plan.coveredDepartments.insert(department->id);
             if (department->inaktiv && department->id != change.before.abteilungId) {
                 refuse(QStringLiteral("Die Abteilung „%1“ ist abgeschaltet.").arg(department->name));
                 continue;
@@ -203,6 +221,7 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
             after.abteilungId = department->id;
             after.abteilung = department->name;
         }
+        plan.coveredDepartments.insert(after.abteilungId);
         if (!after.loginname.isEmpty()) {
             const auto holder = current.byLogin.constFind(after.loginname.toLower());
             if (holder != current.byLogin.constEnd() && current.people.at(*holder).id != change.before.id) {
@@ -229,8 +248,17 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
         plan.changes << std::move(change);
     }
 
+    const qint64 photoCount = toPrepare.size();
+    if (progress)
+        progress(QStringLiteral("Fotos vorbereiten"), 0, photoCount);
     const QList<PreparedImportPhoto> prepared = ImportPhotoPreparation::Prepare(
-        [&photos](const QString &name, QString &refusal) { return photos.Original(name, refusal); }, toPrepare);
+        [&photos](const QString &name, QString &refusal) { return photos.Original(name, refusal); }, toPrepare,
+        [&progress, photoCount](qint64 done) {
+            if (progress)
+                progress(QStringLiteral("Fotos vorbereiten"), done, photoCount);
+        });
+    if (progress)
+        progress(QStringLiteral("Mit den Stammdaten vergleichen"), 0, 0);
     std::vector<bool> dropped(size_t(plan.changes.size()), false);
     for (const PendingPhoto &p : pending) {
         ImportChange &change = plan.changes[p.change];
@@ -265,12 +293,27 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
                      [](const ImportRefusal &a, const ImportRefusal &b) { return a.line < b.line; });
 
     const QSet<QString> named(file.personalnummern.cbegin(), file.personalnummern.cend());
+    plan.coversAll = true;
     for (const PersonValues &p : current.people) {
-        if (p.inaktiv || p.Gast() || p.personalnummer.isEmpty() || named.contains(p.personalnummer.toLower()))
+        if (p.inaktiv || p.Gast() || p.personalnummer.isEmpty())
+            continue;
+        if (!plan.coveredDepartments.contains(p.abteilungId))
+            plan.coversAll = false;
+        if (named.contains(p.personalnummer.toLower()))
             continue;
         ++plan.missing;
-        if (!switchOffMissing)
+        if (!switchOffMissing) {
+            if (!plan.coveredDepartments.contains(p.abteilungId))
+                continue;
+            MissingPerson missing{p.id, p.Version(), p.personalnummer, {}, {}, {}};
+            if (plan.missingPeople.size() < MissingListed) {
+                missing.name = p.FullName();
+                missing.loginname = p.loginname;
+                missing.abteilung = p.abteilung;
+            }
+            plan.missingPeople << missing;
             continue;
+        }
         ImportChange change;
         change.kind = ImportChange::Kind::SwitchOff;
         change.before = p;
@@ -278,11 +321,48 @@ ImportPlan Plan(TMyConnection &connection, const ImportRows &file, const ImportP
         change.after.inaktiv = true;
         plan.changes << change;
     }
+    for (const Department &d : current.departments)
+        if (plan.coveredDepartments.contains(d.id))
+            plan.coveredNames << d.name;
+    plan.coveredNames.removeDuplicates();
+    plan.coveredNames.sort(Qt::CaseInsensitive);
     return plan;
 }
 
-ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft)
+QList<ImportChange> SwitchOffs(TMyConnection &connection, const ImportPlan &plan, QList<ImportRefusal> &refused)
 {
+    QList<ImportChange> changes;
+    if (plan.missingPeople.isEmpty())
+        return changes;
+    QHash<int, PersonValues> now;
+    for (const PersonListEntry &entry : PersonStore::Find(connection, QString(), true, INT_MAX))
+        now.insert(entry.values.id, entry.values);
+    for (const MissingPerson &m : plan.missingPeople) {
+        const auto current = now.constFind(m.id);
+        if (current == now.constEnd() || current->Version() != m.version) {
+            refused << ImportRefusal{0, m.personalnummer, current == now.constEnd() ? m.name : current->FullName(),
+                                     QStringLiteral("Wurde seit der Vorschau geändert und bleibt, wie er ist; bitte die Datei erneut "
+                                                    "einlesen.")};
+            continue;
+        }
+        ImportChange change;
+        change.kind = ImportChange::Kind::SwitchOff;
+        change.before = *current;
+        change.after = *current;
+        change.after.inaktiv = true;
+        changes << change;
+    }
+    return changes;
+}
+
+ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when, const QString &herkunft,
+                    const ImportStepSink &progress)
+{
+    const auto told = [&](qsizetype done) {
+        if (progress)
+            progress(QStringLiteral("Speichern"), done, plan.changes.size());
+    };
+    told(0);
     ImportOutcome outcome;
     const auto refusalOf = [](const ImportChange &change, const QString &reason) {
         return ImportRefusal{change.line, change.after.personalnummer, change.after.FullName(), reason};
@@ -361,6 +441,7 @@ ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QSt
         for (qsizetype i = start; i < end; ++i)
             count(plan.changes.at(i), saved.at(i - start));
         start = end;
+        told(start);
     }
     return outcome;
 }

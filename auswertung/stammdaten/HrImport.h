@@ -10,13 +10,16 @@
 // everybody before the refusal is saved. Running the same file again plans nothing: the
 // personnel number is the key, and a photo is known by the MD5 of the file it was made from.
 
+#include "auswertung/stammdaten/ImportProgress.h"
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/PersonValues.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 class TMyConnection;
 
@@ -33,6 +36,19 @@ struct ImportChange {
     bool resetPin = false;    // the person's PIN is cleared (only for a person who has one)
 };
 
+// An active person of the file's departments whom the file does not name: switched off at
+// the confirmation when the user asks for it. Kept small: a file of 10^5 new people beside
+// 10^5 that are missing must not hold everybody twice; the names only of the first
+// HrImport::MissingListed, whom the preview lists.
+struct MissingPerson {
+    int id = 0;
+    QString version;  // PersonValues::Version() when planned: a change since is not overwritten
+    QString personalnummer;
+    QString name;
+    QString loginname;
+    QString abteilung;
+};
+
 struct ImportPlan {
     QString problem;  // why nothing can be planned (German); empty when the plan stands
     QList<ImportChange> changes;
@@ -40,8 +56,20 @@ struct ImportPlan {
     int rows = 0;       // data rows of the file
     int unchanged = 0;  // rows whose person is already as the file says
     int missing = 0;    // active people of the database the file does not name
+    // Those of them in the file's departments, when the plan does not switch them off itself
+    // (switchOffMissing false).
+    QList<MissingPerson> missingPeople;
     bool switchOff = false;
-    bool windows1252 = false;  // some lines of the file were Windows-1252
+    bool windows1252 = false;       // some lines of the file were Windows-1252
+    bool problemInArchive = false;  // the problem is the photo archive's, not the file's
+    // Rows that name a photo while no archive came along: their people keep the photo they have.
+    int photosKept = 0;
+    // The departments the file's rows name (MITARBEITER.ABTEILUNG_ID), their names, and
+    // whether they are all departments that have active people: people missing from a file
+    // of some departments are only switched off in those.
+    QSet<int> coveredDepartments;
+    QStringList coveredNames;
+    bool coversAll = false;
 
     int Count(ImportChange::Kind kind) const;
     qint64 Bytes() const;  // roughly what the plan holds in memory (its photos mostly)
@@ -72,13 +100,23 @@ namespace HrImport {
 constexpr int BatchPeople = 25;
 constexpr qint64 BatchBytes = 8LL * 1024 * 1024;
 
-// Photos: the ZIP archive's bytes (empty when none came along).
-ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing);
+// Photos: the ZIP archive's bytes (empty when none came along: then everybody keeps the
+// photo they have). progress: where the steps are told (may be empty).
+ImportPlan Plan(TMyConnection &connection, const QByteArray &csv, const QByteArray &photos, bool switchOffMissing,
+                const ImportStepSink &progress = {});
 // The same for rows read elsewhere (the API): rows that ImportRowChecker has checked.
-ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing);
+ImportPlan Plan(TMyConnection &connection, const ImportRows &rows, const ImportPhotos &photos, bool switchOffMissing,
+                const ImportStepSink &progress = {});
+
+// Missing people of the file's departments listed with their names in a plan.
+constexpr int MissingListed = 1000;
+
+// The switching off of the plan's missing people, as they are in the database now; who was
+// changed since the plan goes into refused instead.
+QList<ImportChange> SwitchOffs(TMyConnection &connection, const ImportPlan &plan, QList<ImportRefusal> &refused);
 
 // herkunft: the origin the change protocol records ("Import", "API").
 ImportOutcome Apply(TMyConnection &connection, const ImportPlan &plan, const QString &user, const QDateTime &when,
-                    const QString &herkunft = QStringLiteral("Import"));
+                    const QString &herkunft = QStringLiteral("Import"), const ImportStepSink &progress = {});
 
 }  // namespace HrImport

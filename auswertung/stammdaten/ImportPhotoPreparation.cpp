@@ -33,7 +33,7 @@ struct Work {
 
 namespace ImportPhotoPreparation {
 
-QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos)
+QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos, const Done &done)
 {
     std::vector<PreparedImportPhoto> results(size_t(photos.size()));
     const auto prepare = [&photos, &results](Work &work) {
@@ -57,6 +57,7 @@ QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoTo
     // The next window is taken while the pool works on the one before.
     QFuture<void> running;
     std::shared_ptr<QList<Work>> inPool;
+    qsizetype inPoolEnd = 0;  // the photos before this one are done once the pool is
     for (qsizetype next = 0; next < photos.size();) {
         auto window = std::make_shared<QList<Work>>();
         qint64 bytes = 0;
@@ -72,10 +73,15 @@ QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoTo
             ++next;
         }
         running.waitForFinished();
+        if (done)
+            done(inPoolEnd);
+        inPoolEnd = next;
         inPool = window;
         running = QtConcurrent::map(&pool(), *inPool, prepare);
     }
     running.waitForFinished();
+    if (done)
+        done(photos.size());
     return QList<PreparedImportPhoto>(results.begin(), results.end());
 }
 

@@ -29,7 +29,10 @@ namespace ImportPhotoPreparation {
 // The file as delivered; empty with the German reason the row is refused for.
 using Original = std::function<QByteArray(const QString &name, QString &refusal)>;
 
+// Told how many photos are done so far (from the caller's thread, after each window).
+using Done = std::function<void(qint64 done)>;
+
 // One result per photo, in the same order.
-QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos);
+QList<PreparedImportPhoto> Prepare(const Original &original, const QList<PhotoToPrepare> &photos, const Done &done = {});
 
 }  // namespace ImportPhotoPreparation

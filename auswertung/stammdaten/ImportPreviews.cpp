@@ -56,6 +56,16 @@ std::shared_ptr<const ImportPlan> ImportPreviews::Take(const QByteArray &formTok
     return plan;
 }
 
+std::shared_ptr<const ImportPlan> ImportPreviews::Find(const QByteArray &formToken, const QByteArray &previewId, qint64 nowMs)
+{
+    std::lock_guard lock(m_mutex);
+    expire(nowMs);
+    const auto it = m_previews.constFind(formToken);
+    if (it == m_previews.constEnd() || previewId.isEmpty() || it->id != previewId)
+        return nullptr;
+    return it->plan;
+}
+
 void ImportPreviews::Expire(qint64 nowMs)
 {
     std::lock_guard lock(m_mutex);

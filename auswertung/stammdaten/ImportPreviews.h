@@ -26,6 +26,8 @@ public:
     // The plan when the session has a preview of that number, removed from the store;
     // null when it has none, another or an expired one.
     std::shared_ptr<const ImportPlan> Take(const QByteArray &formToken, const QByteArray &previewId, qint64 nowMs);
+    // The same without removing it (the preview's pictures).
+    std::shared_ptr<const ImportPlan> Find(const QByteArray &formToken, const QByteArray &previewId, qint64 nowMs);
     // Lets previews older than KeepMs go (called on every request, so that memory comes
     // back even when nobody imports again).
     void Expire(qint64 nowMs);

@@ -9,7 +9,9 @@
 
 #include <QDateTime>
 
+class ImportArchives;
 class ImportPreviews;
+class ImportProgress;
 class TMyConnection;
 
 struct StammdatenContext {
@@ -20,6 +22,11 @@ struct StammdatenContext {
     QDateTime now;
     // The HR import's previews, kept between the upload and the confirmation.
     ImportPreviews *imports = nullptr;
+    // The import's photo archives sent before its file, and how far a running import is.
+    ImportArchives *importArchives = nullptr;
+    ImportProgress *importProgress = nullptr;
+    qint64 archiveMaxBytes = 0;  // [Dienst] FotoArchivMB
+    qint64 uploadMaxBytes = 0;   // [Dienst] HochladenMB
     qint64 monotonicMs = 0;
 
     // Puts a view of one person's data on record in the access log before the page goes

@@ -1,14 +1,20 @@
 // The HR import's reading without a database: the rows of the CSV file as people with
-// their refusals, the ZIP archive of the photos (zip bombs, damage), and the previews kept
-// for the confirmation.
+// their refusals, the ZIP archive of the photos (zip bombs, damage), the previews kept
+// for the confirmation, the archives kept on disk until the preview, and the progress.
 
+#include "auswertung/http/SpooledBody.h"
+#include "auswertung/stammdaten/ImportArchives.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
+#include "auswertung/stammdaten/ImportProgress.h"
 #include "auswertung/stammdaten/ImportRows.h"
 #include "auswertung/stammdaten/ZipArchive.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/ZipMaker.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -235,4 +241,91 @@ TEST(ImportPreviewsTest, TheOldestPreviewsGoWhenTheStoreIsFull)
     EXPECT_NE(previews.Take("b", b, 3), nullptr);
     EXPECT_NE(previews.Take("c", c, 3), nullptr);
     EXPECT_TRUE(previews.Keep("d", withPhotos(200'000), 4).isEmpty());  // too large on its own
+}
+
+TEST(SpooledBodyTest, ABodyOnDiskIsReadBackWholeAndItsFileGoesWithTheLastHolder)
+{
+    QTemporaryDir folder;
+    std::shared_ptr<SpooledBody> body = SpooledBody::Create(folder.path());
+    ASSERT_TRUE(body);
+    const QByteArray zip = MakeZip({{"a.jpg", QByteArray(300'000, 'a')}, {"b.jpg", "bbb"}});
+    for (qsizetype at = 0; at < zip.size(); at += 7000)
+        ASSERT_TRUE(body->Append(zip.constData() + at, std::min<qsizetype>(7000, zip.size() - at)));
+    ASSERT_TRUE(body->Finish());
+    EXPECT_EQ(body->Size(), zip.size());
+    EXPECT_EQ(body->Data(), zip);
+    std::optional<ZipArchive> archive = ZipArchive::Open(body->Data(), nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Extract(*archive->Find(QStringLiteral("b.jpg")), 100, nullptr), "bbb");
+    EXPECT_FALSE(body->Append("x", 1));  // complete: nothing more goes in
+    // The file has no name in the folder (O_TMPFILE where the system has it): a service that
+    // is killed leaves nothing behind.
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    ImportArchives archives;
+    UploadedArchive kept;
+    kept.body = body;
+    archives.Keep("token", kept, 0);
+    const std::weak_ptr<SpooledBody> watched = body;
+    kept.body.reset();
+    body.reset();
+    EXPECT_FALSE(watched.expired());  // the store still holds it
+    archives.Drop("token");
+    EXPECT_TRUE(watched.expired());
+    EXPECT_FALSE(SpooledBody::Create(folder.path() + "/fehlt/nicht/da"));
+}
+
+TEST(ImportArchivesTest, AnArchiveIsFoundOnlyByItsSessionAndGoesWhenReplacedOldOrTooMany)
+{
+    QTemporaryDir folder;
+    const auto archiveOf = [&](qint64 bytes) {
+        UploadedArchive archive;
+        archive.body = SpooledBody::Create(folder.path());
+        archive.body->Append(QByteArray(bytes, 'z').constData(), bytes);
+        archive.body->Finish();
+        return archive;
+    };
+    ImportArchives archives(100'000);
+    const QByteArray a = archives.Keep("a", archiveOf(40'000), 0);
+    ASSERT_EQ(a.size(), 32);
+    EXPECT_TRUE(archives.Find("a", a, 1));
+    EXPECT_FALSE(archives.Find("b", a, 1));  // another session
+    EXPECT_FALSE(archives.Find("a", "", 1));
+    EXPECT_TRUE(archives.Find("a", a, 2));  // found again: a second file with the same photos
+
+    const QByteArray newer = archives.Keep("a", archiveOf(10), 2);  // replaces the session's first
+    EXPECT_FALSE(archives.Find("a", a, 3));
+    EXPECT_TRUE(archives.Find("a", newer, 3));
+
+    const QByteArray b = archives.Keep("b", archiveOf(60'000), 4);
+    const QByteArray c = archives.Keep("c", archiveOf(60'000), 5);  // the oldest go until the rest fit: a's, then b
+    EXPECT_FALSE(archives.Find("b", b, 6));
+    EXPECT_TRUE(archives.Find("c", c, 6));
+    EXPECT_TRUE(archives.Keep("d", archiveOf(200'000), 7).isEmpty());  // too large on its own
+    EXPECT_FALSE(archives.Find("c", c, 8 + ImportArchives::KeepMs));   // an hour later
+}
+
+TEST(ImportProgressTest, AJobsStepsAreReadOnlyByItsSessionAndOnlyUnderAPlainId)
+{
+    ImportProgress progress;
+    const ImportStepSink sink = progress.Sink("token-a", QStringLiteral("job-1"));
+    ASSERT_TRUE(progress.Read("token-a", QStringLiteral("job-1")));
+    EXPECT_EQ(progress.Read("token-a", QStringLiteral("job-1"))->text, QStringLiteral("Datei einlesen"));
+    sink(QStringLiteral("Fotos vorbereiten"), 120, 300);
+    const std::optional<ImportStep> step = progress.Read("token-a", QStringLiteral("job-1"));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->text, QStringLiteral("Fotos vorbereiten"));
+    EXPECT_EQ(step->done, 120);
+    EXPECT_EQ(step->total, 300);
+    EXPECT_FALSE(step->finished);
+    EXPECT_FALSE(progress.Read("token-b", QStringLiteral("job-1")));
+    progress.Finish("token-a", QStringLiteral("job-1"));
+    EXPECT_TRUE(progress.Read("token-a", QStringLiteral("job-1"))->finished);
+
+    for (const QString &id : {QString(), QStringLiteral("<script>"), QStringLiteral("a/b"), QString(65, QLatin1Char('a'))}) {
+        EXPECT_FALSE(ImportProgress::UsableId(id)) << id.toStdString();
+        progress.Sink("token-a", id)(QStringLiteral("x"), 1, 2);  // does nothing
+        EXPECT_FALSE(progress.Read("token-a", id)) << id.toStdString();
+    }
+    EXPECT_TRUE(ImportProgress::UsableId(QStringLiteral("0f3A-9")));
 }

@@ -16,11 +16,14 @@ def find_chromedriver():
     raise RuntimeError("chromedriver fehlt (Debian-Paket chromium-driver)")
 
 
-def start(download_dir=None, width=1400, height=1000, flags=()):
+def start(download_dir=None, width=1400, height=1000, flags=(), page_load_strategy=None):
     """A fresh browser with its own profile; the caller quits it. `flags`: more of Chromium's
-    switches (the fake camera, for instance)."""
+    switches (the fake camera, for instance). page_load_strategy "none": commands do not wait
+    for a page that is loading (to watch a page while its form's answer is on its way)."""
     profile = tempfile.mkdtemp(prefix="schwellwacht-chromium-")
     options = webdriver.ChromeOptions()
+    if page_load_strategy:
+        options.page_load_strategy = page_load_strategy
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--disable-dev-shm-usage", f"--user-data-dir={profile}", f"--window-size={width},{height}",

@@ -57,6 +57,11 @@ ROUTES = {
     "/datenschutz": ("datenschutz", "/datenschutz?person={berg}", ("Zugriffsprotokoll", "{berg}")),
     "/datenschutz/zugriffe.csv": ("datenschutz", "/datenschutz/zugriffe.csv", ("Zugriffsprotokoll", None)),
 }
+# Routes that only answer for the session's own HR import (its progress, the pictures of its
+# preview: the photos of the file just uploaded, not yet anybody's stored data): 404 for
+# anything else, and never a row.
+IMPORT_ONLY = ["/stammdaten/import/stand?nr=fremd", "/stammdaten/import/bild?vorschau=fremd&nr=0"]
+
 # The same routes without one person: an overview names nobody in particular.
 OVERVIEWS = ["/mitarbeiter", "/mitarbeiter?suche=Berg", "/messungen?name=Berg", "/stammdaten/protokoll", "/datenschutz"]
 
@@ -110,7 +115,13 @@ class RouteTest(unittest.TestCase):
         cls.browsers = {user: web.Browser(user) for user in ROLES}
 
     def test_every_route_that_shows_one_persons_data_writes_exactly_one_row(self):
-        self.assertEqual(set(route_table()), set(ROUTES), "every GET route needs its line in ROUTES")
+        self.assertEqual(set(route_table()), set(ROUTES) | {p.split("?")[0] for p in IMPORT_ONLY},
+                         "every GET route needs its line in ROUTES")
+        for path in IMPORT_ONLY:
+            with self.subTest(import_only=path):
+                before = access_rows()
+                self.assertEqual(fetch(self.browsers[VERWALTER], path)[0], 404)
+                self.assertEqual(access_rows(), before)
         for route, (kind, path, logged) in ROUTES.items():
             with self.subTest(route=route):
                 user = next((u for u, role in ROLES.items() if role in MAY[kind]), None)

@@ -6,6 +6,7 @@ same file again changes nothing; photos come from a ZIP archive whose bombs are 
 a file of 10^5 rows in mixed encodings with formula cells is read in bounded memory."""
 
 import html
+import json
 import os
 import re
 import socket
@@ -14,6 +15,7 @@ import sys
 import threading
 import time
 import unittest
+import urllib.parse
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,10 +63,12 @@ def zip_of(entries):
     return out + directory + struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(directory), len(out), 0)
 
 
-def upload(browser, csv, photos=None, switch_off=False, token=True):
+def upload(browser, csv, photos=None, token=True, archive=None):
+    """The upload form as sent without its script: the file, and the photos in the same form
+    or as the id of an archive sent before (send_archive)."""
     fields = {"formular": browser.token} if token else {}
-    if switch_off:
-        fields["abschalten"] = "1"
+    if archive:
+        fields["archiv"] = archive
     files = {"datei": ("personal.csv", csv)}
     if photos is not None:
         files["fotos"] = ("fotos.zip", photos)
@@ -76,6 +80,13 @@ def summary(body):
     """The preview's counts: neu, geändert, abschalten, abgelehnt, unverändert."""
     part = re.search(r'<ul class="importsumme" id="summe">(.*?)</ul>', body, re.S).group(1)
     return {label: int(count.replace(".", "")) for count, label in re.findall(r"<strong>([\d.]+)</strong> (\w+)", part)}
+
+
+def changes(body):
+    """The counts without the people missing from the file (offered for switching off only)."""
+    counts = summary(body)
+    del counts["abschalten"]
+    return counts
 
 
 def refused_lines(body):
@@ -92,8 +103,23 @@ def preview_id(body):
     return found.group(1) if found else None
 
 
-def confirm(browser, body):
-    return browser.post("/stammdaten/import/uebernehmen", {"vorschau": preview_id(body)})
+def confirm(browser, body, switch_off=False):
+    fields = {"vorschau": preview_id(body)}
+    if switch_off:
+        fields["abschalten"] = "1"
+    return browser.post("/stammdaten/import/uebernehmen", fields)
+
+
+def send_archive(browser, data, name="fotos.zip", token=True):
+    """The photo archive on its own, as the upload page's script sends it: (status, JSON or text)."""
+    headers = {"Content-Type": "application/zip", "X-Schwellwacht-Dateiname": urllib.parse.quote(name)}
+    if token:
+        headers["X-Schwellwacht-Formular"] = browser.token if token is True else token
+    status, _, body = request("/stammdaten/import/fotos", data=data, cookie=browser.cookie, headers=headers)
+    try:
+        return status, json.loads(body)
+    except ValueError:
+        return status, body
 
 
 def people_file(count, first=50000, bad=()):
@@ -134,7 +160,7 @@ class ImportTest(unittest.TestCase):
 
         status, _, body = upload(keeper, csv)
         self.assertEqual(status, 200, body[:2000])
-        self.assertEqual(summary(body), {"neu": 495, "geändert": 0, "abschalten": 0, "abgelehnt": 5, "unverändert": 0})
+        self.assertEqual(changes(body), {"neu": 495, "geändert": 0, "abgelehnt": 5, "unverändert": 0})
         refused = refused_lines(body)
         self.assertEqual(sorted(refused), [i + 2 for i in sorted(bad)])  # the file's lines, header = 1
         for line, text in ((12, "Personalnummer fehlt"), (79, "Abteilung „Gibtsnicht“ gibt es nicht"),
@@ -171,9 +197,12 @@ class ImportTest(unittest.TestCase):
 
         after = snapshot()
         status, _, again = upload(keeper, csv)
-        self.assertEqual(summary(again), {"neu": 0, "geändert": 0, "abschalten": 0, "abgelehnt": 5, "unverändert": 495})
-        self.assertIsNone(preview_id(again))
+        self.assertEqual(changes(again), {"neu": 0, "geändert": 0, "abgelehnt": 5, "unverändert": 495})
         self.assertIn("Die Datei ändert nichts", again)
+        # What is left is the offer to switch off the department's people the file misses;
+        # not ticked, nothing is written.
+        self.assertIn("0 Änderungen übernehmen", again)
+        self.assertEqual(confirm(keeper, again)[0], 200)
         self.assertEqual(snapshot(), after)
 
     def test_2_changes_show_old_and_new_and_a_person_changed_after_the_preview_is_left_alone(self):
@@ -341,27 +370,63 @@ class ImportTest(unittest.TestCase):
         SERVICE.expect_growth_below(self, peak[0] - resident, 300 * 1024, "Spitze bei zwei CSV zu 19 MB")
         SERVICE.expect_growth_below(self, after - resident, 50 * 1024, "Speicher nach zwei CSV zu 19 MB")
 
-    def test_5_people_missing_from_the_file_are_switched_off_only_when_ticked(self):
+    def test_5_people_missing_from_the_file_are_switched_off_only_when_ticked_and_only_in_its_departments(self):
         keeper = Browser(VERWALTER)
-        kept = [HEADER, "60001;Nachher;Vera;Prüffeld;vnachher;N;\r\n"]
-        active = int(SERVICE.scalar("SELECT COUNT(*) FROM MITARBEITER WHERE INAKTIV <> 'J' AND PERSONALNUMMER <> '' "
-                                    "AND LOGINNAME NOT LIKE 'Gast%'"))
-        status, _, body = upload(keeper, "".join(kept).encode())
-        self.assertEqual(summary(body)["abschalten"], 0)
-        self.assertIn(f"{active - 1} aktive Mitarbeiter mit Personalnummer fehlen in der Datei", body)
-        self.assertIsNone(preview_id(body))
 
-        status, _, body = upload(keeper, "".join(kept).encode(), switch_off=True)
-        self.assertEqual(summary(body)["abschalten"], active - 1)
+        def active(where=""):
+            """(count, checksum) of the active people with a personnel number (and the condition)."""
+            return SERVICE.scalar("SELECT CONCAT(COUNT(*), '/', COALESCE(SUM(CRC32(PERSONALNUMMER)), 0)) FROM MITARBEITER "
+                                  f"WHERE INAKTIV <> 'J' AND PERSONALNUMMER <> '' AND LOGINNAME NOT LIKE 'Gast%' {where}")
+
+        def count(where):
+            return int(active(where).split("/")[0])
+
+        pruef, elsewhere, not_60001 = "AND ABTEILUNG_ID = 3", "AND ABTEILUNG_ID <> 3", "AND PERSONALNUMMER <> '60001'"
+        others_before = active(elsewhere)
+        missing_in_pruef = count(f"{pruef} {not_60001}")
+        self.assertGreater(missing_in_pruef, 0)
+        # A file of Prüffeld alone (half of a file split in two): only Prüffeld's missing are offered.
+        kept = [HEADER, "60001;Nachher;Vera;Prüffeld;vnachher;N;\r\n"]
+        status, _, body = upload(keeper, "".join(kept).encode())
+        self.assertEqual(summary(body)["abschalten"], missing_in_pruef)
+        self.assertIn("Die Datei nennt nur die Abteilungen Prüffeld.", html.unescape(body))
+        self.assertIn("Nur in den Abteilungen der Datei: Prüffeld.", html.unescape(body))
+        listed = re.search(r'<table id="abschalten">.*?</table>', body, re.S).group(0)
+        self.assertNotIn("Adler, Anna", listed)  # Montage
+        self.assertIn("Cramer, Carla", listed)
+
+        # Not ticked: nobody is switched off.
+        self.assertEqual(confirm(keeper, body)[0], 200)
+        self.assertEqual(active(elsewhere), others_before)
+        self.assertEqual(count(f"{pruef} {not_60001}"), missing_in_pruef)
+
+        # Ticked: Prüffeld's missing go, every other department stays as it was.
+        status, _, body = upload(keeper, "".join(kept).encode())
+        self.assertEqual(confirm(keeper, body, switch_off=True)[0], 200)
+        self.assertEqual(count(f"{pruef} {not_60001}"), 0)
+        self.assertEqual(count(f"{pruef} AND PERSONALNUMMER = '60001'"), 1)
+        self.assertEqual(active(elsewhere), others_before)
+
+        # A file that names every department with active people offers them all.
+        departments = [d for d in SERVICE.sql(
+            "SELECT DISTINCT A.ABTEILUNG FROM MITARBEITER M JOIN VORGABEN_ABTEILUNG A USING (ABTEILUNG_ID) WHERE M.INAKTIV <> 'J' "
+            "AND M.PERSONALNUMMER <> '' AND M.LOGINNAME NOT LIKE 'Gast%'", SERVICE.db).split("\n") if d]
+        rows = [HEADER] + [f"6100{i};Alle{i};Vera;{d};valle{i};N;\r\n" for i, d in enumerate(departments)]
+        still_active = count("")
+        status, _, body = upload(keeper, "".join(rows).encode())
+        self.assertIn("Die Datei umfasst alle Abteilungen.", html.unescape(body))
         listed = re.search(r'<table id="abschalten">.*?</table>', body, re.S).group(0)
         self.assertIn("Adler, Anna", listed)
         self.assertIn("&lt;script&gt;", listed)
-        self.assertEqual(confirm(keeper, body)[0], 200)
-        self.assertEqual(SERVICE.scalar("SELECT GROUP_CONCAT(PERSONALNUMMER) FROM MITARBEITER WHERE INAKTIV <> 'J' "
-                                        "AND PERSONALNUMMER <> ''"), "60001")
+        offered = summary(body)["abschalten"]
+        self.assertEqual(confirm(keeper, body, switch_off=True)[0], 200)
+        # Everybody the file does not name is off; a row refused (a department switched off)
+        # still speaks for its department.
+        self.assertEqual(count("AND PERSONALNUMMER NOT LIKE '6100_'"), 0)
+        self.assertEqual(offered, still_active)
         # Nothing was deleted, and the protocol says who switched them off.
         self.assertEqual(SERVICE.scalar("SELECT COUNT(*) FROM STAMMDATEN_PROTOKOLL WHERE HERKUNFT = 'Import' AND FELD = 'INAKTIV' "
-                                        "AND ALT = 'N' AND NEU = 'J'"), str(active - 1))
+                                        "AND ALT = 'N' AND NEU = 'J'"), str(missing_in_pruef + still_active))
 
     def test_6_the_column_pin_zuruecksetzen_clears_a_pin_and_is_recorded_without_it(self):
         keeper = Browser(VERWALTER)
@@ -424,6 +489,118 @@ class ImportAccessTest(unittest.TestCase):
                     break
                 answer += piece
         self.assertTrue(answer.startswith(b"HTTP/1.1 413"), answer[:100])
+
+
+class ImportArchiveTest(unittest.TestCase):
+    """The photo archive sent on its own (to disk), before the file that names its photos."""
+
+    def test_an_archive_sent_alone_gives_the_files_preview_its_photos_and_pictures_for_this_session_only(self):
+        keeper = Browser(VERWALTER)
+        photos = {f"p{i}.jpg": picture("-size", "300x400", f"xc:#{i * 40:02x}6080") for i in range(3)}
+        archive = zip_of([(name, data, None) for name, data in photos.items()])
+        status, answer = send_archive(keeper, archive, name="Fotos März.zip")
+        self.assertEqual(status, 200, answer)
+        self.assertEqual(answer["dateien"], 3)
+        self.assertEqual(answer["name"], "Fotos März.zip")
+        rows = [HEADER] + [f"8100{i};Archiv{i};Ida;Montage;arch{i};J;p{i}.jpg\r\n" for i in range(3)]
+        # Another session can neither use the archive nor see the preview's pictures.
+        other = Browser(VERWALTER)
+        status, _, body = upload(other, "".join(rows).encode(), archive=answer["archiv"])
+        self.assertEqual(status, 422)
+        self.assertIn("nicht mehr da", html.unescape(body))
+        status, _, body = upload(keeper, "".join(rows).encode(), archive=answer["archiv"])
+        self.assertEqual(status, 200, body)
+        self.assertEqual(summary(body)["neu"], 3)
+        self.assertIn("Fotos aus „Fotos März.zip“", html.unescape(body))
+        pictures = re.findall(r'<img class="importbild"[^>]*src="([^"]+)"', body)
+        self.assertEqual(len(pictures), 3)
+        status, headers, jpeg = request(html.unescape(pictures[0]), cookie=keeper.cookie, raw=True)
+        self.assertEqual((status, headers["Content-Type"]), (200, "image/jpeg"))
+        self.assertEqual(jpeg[:2], b"\xff\xd8")
+        self.assertEqual(request(html.unescape(pictures[0]), cookie=other.cookie)[0], 404)
+        self.assertEqual(confirm(keeper, body)[0], 200)
+        self.assertEqual(SERVICE.scalar("SELECT COUNT(*) FROM MITARBEITER M JOIN MITARBEITER_FOTO_HERKUNFT H USING (MITARBEITER_ID) "
+                                        "WHERE M.PERSONALNUMMER LIKE '8100_' AND M.FOTO IS NOT NULL"), "3")
+        # The file alone again: everybody keeps the photo they have.
+        before = snapshot()
+        status, _, body = upload(keeper, "".join(rows).encode())
+        self.assertEqual(changes(body), {"neu": 0, "geändert": 0, "abgelehnt": 0, "unverändert": 3})
+        self.assertIn("Ohne ZIP-Archiv: 3 Zeilen nennen ein Foto; diese Mitarbeiter behalten ihr bisheriges Foto.",
+                      html.unescape(body))
+        self.assertEqual(snapshot(), before)
+
+    def test_errors_of_the_archive_name_the_archive(self):
+        keeper = Browser(VERWALTER)
+        good = zip_of([("a.jpg", b"x" * 100, None)])
+        end = good.rindex(b"PK\x05\x06")
+        zip64 = good[:end + 10] + b"\xff\xff" + good[end + 12:]
+        many = good[:end + 8] + (20001).to_bytes(2, "little") * 2 + good[end + 12:]
+        for data, reason in ((zip64, "ZIP64"), (many, "20001 Dateien"), (b"kein zip" * 10, "kein ZIP-Archiv"), (b"", "leer")):
+            status, answer = send_archive(keeper, data, name="Personal Fotos.zip")
+            self.assertEqual(status, 422, answer)
+            self.assertIn("„Personal Fotos.zip“", answer["fehler"])
+            self.assertIn(reason, answer["fehler"])
+            self.assertNotIn("personal.csv", answer["fehler"])
+        # In the one form of the page without its script, too.
+        status, _, body = upload(keeper, people_file(1, first=82000), photos=zip64)
+        self.assertEqual(status, 422)
+        self.assertIn("Das ZIP-Archiv „fotos.zip“ lässt sich nicht verwenden", html.unescape(body))
+
+    def test_a_large_archive_only_with_a_session_its_role_and_its_token(self):
+        keeper = Browser(VERWALTER)
+        reader = Browser("koordinator")
+        big = b"x" * (64 * 1024)  # above the form limit of 16 KB, far below the archive's
+        self.assertEqual(send_archive(keeper, big, token="0" * 32)[0], 413)
+        self.assertEqual(send_archive(keeper, big, token=False)[0], 413)
+        self.assertEqual(send_archive(reader, big)[0], 413)
+        # Under the form limit the role and the token are refused as on every route.
+        self.assertEqual(send_archive(reader, b"PK")[0], 403)
+        self.assertEqual(send_archive(keeper, b"PK", token=False)[0], 403)
+        # With all three, the body goes to disk (and is then no ZIP).
+        self.assertEqual(send_archive(keeper, big)[0], 422)
+
+    def test_the_progress_of_a_job_is_told_to_its_session_only(self):
+        keeper = Browser(VERWALTER)
+        other = Browser(VERWALTER)
+        fields = {"formular": keeper.token, "fortschritt": "job-4711"}
+        content_type, body = multipart(fields, {"datei": ("personal.csv", people_file(2, first=83000))})
+        status, _, page = request("/stammdaten/import", data=body, cookie=keeper.cookie, headers={"Content-Type": content_type})
+        self.assertEqual(status, 200)
+        status, _, text = keeper.get("/stammdaten/import/stand?nr=job-4711")
+        self.assertEqual(status, 200)
+        step = json.loads(text)
+        self.assertTrue(step["fertig"])
+        self.assertEqual(step["schritt"], "Mit den Stammdaten vergleichen")
+        self.assertEqual(other.get("/stammdaten/import/stand?nr=job-4711")[0], 404)
+        self.assertEqual(keeper.get("/stammdaten/import/stand?nr=%3Cscript%3E")[0], 404)
+
+    def test_a_refused_upload_answers_in_the_frame_with_a_way_back_and_what_to_do(self):
+        keeper = Browser(VERWALTER)
+
+        def refused(cookie, length):
+            with socket.create_connection(("127.0.0.1", SERVICE.port), timeout=30) as connection:
+                connection.sendall(f"POST /stammdaten/import HTTP/1.1\r\nHost: 127.0.0.1:{SERVICE.port}\r\nCookie: {cookie}\r\n"
+                                   f"Referer: http://127.0.0.1:{SERVICE.port}/stammdaten/import\r\n"
+                                   f"Content-Type: multipart/form-data; boundary=x\r\nContent-Length: {length}\r\n\r\n".encode())
+                answer = b""
+                while b"</html>" not in answer:
+                    piece = connection.recv(65536)
+                    if not piece:
+                        break
+                    answer += piece
+            return answer.decode("utf-8", "replace")
+
+        page = html.unescape(refused(keeper.cookie, 21 << 20))
+        self.assertTrue(page.startswith("HTTP/1.1 413"), page[:100])
+        self.assertIn('<nav>', page)
+        self.assertIn('href="/stammdaten/import">← Zurück</a>', page)
+        self.assertIn("Die Fotos als ZIP-Archiv im Feld „Fotos als ZIP-Archiv“ wählen", page)
+        # Without a login: no menu, the way to the login, and why.
+        page = html.unescape(refused("schwellwacht_sitzung=abgelaufen", 1 << 20))
+        self.assertTrue(page.startswith("HTTP/1.1 413"), page[:100])
+        self.assertNotIn('<nav>', page)
+        self.assertIn('href="/anmelden"', page)
+        self.assertIn("Die Anmeldung ist abgelaufen", page)
 
 
 if __name__ == "__main__":
