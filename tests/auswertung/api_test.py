@@ -350,7 +350,7 @@ class RouteTest(unittest.TestCase):
         self.assertIn('schwellwacht_verdicts_today{abteilung="Montage",ergebnis="bestanden"}', text)
         self.assertIn("schwellwacht_database_up 1", text)
         self.assertRegex(text, r'schwellwacht_http_requests_total\{route="/api/v1/personen/\{personalnummer\}/status",method="GET",code="200"\} \d+')
-        self.assertNotIn("1002", re.sub(r"[0-9.e+]+\n", "\n", text))  # no personnel number ever becomes a label
+        self.assertNotRegex(re.sub(r"[0-9.e+]+\n", "\n", text), r"(?<![0-9])1002(?![0-9])")  # no personnel number ever becomes a label
         got, _, text = API.call("GET", "/metrics", source="127.0.0.2")
         self.assertEqual(got, 200)
 
@@ -451,7 +451,8 @@ class ZzEndTest(unittest.TestCase):
             self.assertNotIn(key, log)
             self.assertNotIn(key[4:20], log)
         self.assertNotIn("Authorization", log)
-        self.assertNotIn("1002", log)  # badge numbers neither
+        # Badge numbers neither (as a number of its own: a test account may be named after a process id).
+        self.assertNotRegex(log, r"(?<![0-9])1002(?![0-9])")
 
 
 if __name__ == "__main__":
