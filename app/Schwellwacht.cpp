@@ -15,8 +15,8 @@
 #include "platform/DataFolder.h"
 #include "platform/HeapTuning.h"
 #include "platform/widgets/Application.h"
-#include "platform/widgets/WidgetPresenter.h"
 #include "platform/widgets/StyleManager.h"
+#include "platform/widgets/WidgetPresenter.h"
 
 #include <QDir>
 

@@ -6,9 +6,9 @@
 #include "health/TesterPresence.h"
 #include "kiosk/uFMain.h"
 #include "measurement/logic/MeasurementJournal.h"
-#include "verification/logic/VerificationOutbox.h"
 #include "platform/ComPort.h"
 #include "platform/Convert.h"
+#include "verification/logic/VerificationOutbox.h"
 
 #include <exception>
 

@@ -4,15 +4,15 @@
 #include "app/StationHealth.h"
 #include "app/StationServices.h"
 #include "config/uFDM.h"
+#include "health/StationHeartbeat.h"
 #include "kiosk/uFMain.h"
-#include "verification/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
-#include "health/StationHeartbeat.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/widgets/WindowLayer.h"
+#include "verification/TesterCheckWindow.h"
 
 #include <memory>
 

@@ -2,12 +2,12 @@
 
 #include "auswertung/api/ApiGate.h"
 #include "auswertung/http/FormFields.h"
-#include "auswertung/pages/LoginPage.h"
 #include "auswertung/http/Multipart.h"
+#include "auswertung/pages/LoginPage.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/RefusalPage.h"
-#include "platform/PasswordHash.h"
 #include "platform/Exceptions.h"
+#include "platform/PasswordHash.h"
 
 #include <QDateTime>
 #include <QDebug>

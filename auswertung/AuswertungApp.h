@@ -12,14 +12,14 @@
 // sessions and the login throttle are shared under a lock.
 
 #include "auswertung/AuswertungRoutes.h"
+#include "auswertung/LoginThrottle.h"
+#include "auswertung/SessionStore.h"
 #include "auswertung/api/ApiKeyring.h"
 #include "auswertung/api/ApiRoute.h"
 #include "auswertung/api/VerdictWatermark.h"
-#include "auswertung/settings/AuswertungSettings.h"
-#include "auswertung/LoginThrottle.h"
-#include "auswertung/pages/RecentResult.h"
-#include "auswertung/SessionStore.h"
 #include "auswertung/http/WebTypes.h"
+#include "auswertung/pages/RecentResult.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/stammdaten/ImportArchives.h"
 #include "auswertung/stammdaten/ImportPreviews.h"
 #include "auswertung/stammdaten/ImportProgress.h"
@@ -86,7 +86,7 @@ public:
     static constexpr qint64 HeuteShareMs = 2000;
 
     // For tests and the benchmark: monotonic milliseconds (login throttle, sessions).
-    void SetMonotonicClock(std::function<qint64()> clock) { m_monotonic = std::move(clock); }
+    void SetMonotonicClockForTesting(std::function<qint64()> clock) { m_monotonic = std::move(clock); }
     // Logs the user in without a password check; the session token.
     QByteArray OpenSession(const QString &user);
 

@@ -13,9 +13,9 @@
 // or the header X-Schwellwacht-Formular); AuswertungApp refuses it otherwise, before the
 // handler runs.
 
-#include "auswertung/queries/AuswertungQueries.h"
-#include "auswertung/pages/PageLayout.h"
 #include "auswertung/http/WebTypes.h"
+#include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/AuswertungQueries.h"
 
 #include <QByteArray>
 #include <QString>

@@ -11,18 +11,18 @@
 //       prints the OpenAPI document of the JSON API (what /api/v1/openapi.json serves)
 
 #include "auswertung/AuswertungService.h"
+#include "auswertung/PasswordPrompt.h"
+#include "auswertung/ServiceReload.h"
 #include "auswertung/api/ApiRoutes.h"
 #include "auswertung/api/OpenApiDocument.h"
 #include "auswertung/meldungen/StationAlerts.h"
 #include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/settings/AuswertungSettings.h"
-#include "platform/PasswordHash.h"
-#include "auswertung/PasswordPrompt.h"
-#include "auswertung/ServiceReload.h"
 #include "db/MyConnection.h"
-#include "platform/Exceptions.h"
 #include "platform/CommandLine.h"
+#include "platform/Exceptions.h"
 #include "platform/HeapTuning.h"
+#include "platform/PasswordHash.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -13,7 +13,6 @@
 // Every answer is checked (status, content, row count, order), so nothing is timed that
 // did not happen.
 
-#include "platform/PasswordHash.h"
 #include "auswertung/queries/PersonStatus.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "auswertung/queries/ReaderConnection.h"
@@ -21,6 +20,7 @@
 #include "bench/AuswertungBenchData.h"
 #include "bench/ServiceHttp.h"
 #include "db/MyConnection.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>

@@ -13,12 +13,12 @@
 // happen.
 
 #include "auswertung/AuswertungApp.h"
-#include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/queries/LogFilter.h"
-#include "platform/PasswordHash.h"
+#include "auswertung/queries/ReaderConnection.h"
 #include "bench/AuswertungBenchData.h"
 #include "bench/ServiceHttp.h"
 #include "db/MyConnection.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCoreApplication>

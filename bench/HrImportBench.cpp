@@ -41,9 +41,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <tuple>
-#include <map>
 #include <vector>
 
 namespace {

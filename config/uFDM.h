@@ -5,9 +5,9 @@
 #include "config/DatabaseTlsSettings.h"
 #include "config/EntranceSettings.h"
 #include "config/GridSettings.h"
-#include "config/WelcomeSettings.h"
 #include "config/LanguageSettings.h"
 #include "config/VerificationSettings.h"
+#include "config/WelcomeSettings.h"
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 

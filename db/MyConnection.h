@@ -12,10 +12,10 @@
 #include <QObject>
 #include <QSqlDatabase>
 
-#include <functional>
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "db/ConnectionSettings.h"
 #include "platform/Exceptions.h"

@@ -5,8 +5,8 @@
 #include "platform/Convert.h"
 #include "platform/Exceptions.h"
 
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 // ---------------------------------------------------------------- statement text

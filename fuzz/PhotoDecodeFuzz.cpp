@@ -1,7 +1,7 @@
 // Bytes as an employee's photo from the database, decoded straight to a slot's size.
 
-#include "fuzz/FuzzCheck.h"
 #include "employees/PhotoCache.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QCoreApplication>
 #include <QHash>

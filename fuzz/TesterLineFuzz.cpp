@@ -2,8 +2,8 @@
 // does (a line ends at CR) and each line put through the protocol's rules.
 
 #include "fuzz/FuzzCheck.h"
-#include "tester/TesterLine.h"
 #include "measurement/logic/TesterProtocol.h"
+#include "tester/TesterLine.h"
 
 #include <cstdint>
 

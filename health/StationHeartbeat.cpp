@@ -9,8 +9,8 @@
 
 #include <QFutureWatcher>
 #include <QSysInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 

@@ -9,17 +9,17 @@
 #include "kiosk/BadgeNotice.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/logic/MainStatus.h"
-#include "platform/widgets/Application.h"
 #include "platform/Clock.h"
-#include "platform/widgets/ControlLookup.h"
 #include "platform/Convert.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "platform/widgets/PictureBox.h"
-#include "platform/widgets/LongPress.h"
-#include "platform/widgets/ShapeGestureFilter.h"
 #include "platform/StationLanguage.h"
 #include "platform/StationLog.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/ControlLookup.h"
+#include "platform/widgets/LongPress.h"
+#include "platform/widgets/PictureBox.h"
+#include "platform/widgets/ShapeGestureFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +27,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>

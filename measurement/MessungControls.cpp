@@ -3,10 +3,10 @@
 
 #include "measurement/uMessung.h"
 
-#include "platform/widgets/ScreenLabel.h"
-#include "platform/widgets/PictureBox.h"
 #include "platform/Guard.h"
 #include "platform/Languages.h"
+#include "platform/widgets/PictureBox.h"
+#include "platform/widgets/ScreenLabel.h"
 #include "platform/widgets/TouchKeyboard.h"
 
 #include <QFont>

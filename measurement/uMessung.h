@@ -6,9 +6,9 @@
 
 #include "employees/EmployeeRow.h"
 #include "measurement/logic/MeasuredPerson.h"
-#include "tester/TesterPort.h"
 #include "measurement/logic/TesterProtocol.h"
 #include "platform/widgets/DesignScaler.h"
+#include "tester/TesterPort.h"
 
 #include <QImage>
 #include <QList>

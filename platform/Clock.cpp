@@ -23,7 +23,7 @@ QDateTime Now()
     return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTime();
 }
 
-void SetFixed(const QDateTime &moment)
+void SetFixedForTesting(const QDateTime &moment)
 {
     g_fixed = moment;
 }
@@ -33,13 +33,13 @@ qint64 MonotonicMs()
     return monotonic().elapsed() + g_advancedMs;
 }
 
-void Advance(qint64 milliseconds)
+void AdvanceForTesting(qint64 milliseconds)
 {
     g_advancedMs += milliseconds;
 }
 
 // The monotonic clock keeps what tests advanced: it never goes back.
-void Reset()
+void ResetForTesting()
 {
     g_fixed = QDateTime();
 }

@@ -11,15 +11,15 @@
 namespace Clock {
 
 QDateTime Now();
-// Freezes Now() at the given moment (until Reset).
-void SetFixed(const QDateTime &moment);
+// Freezes Now() at the given moment (until ResetForTesting).
+void SetFixedForTesting(const QDateTime &moment);
 
 // Milliseconds since some fixed moment of this run.
 qint64 MonotonicMs();
-// Moves MonotonicMs() forward without waiting (tests).
-void Advance(qint64 milliseconds);
+// Moves MonotonicMs() forward without waiting.
+void AdvanceForTesting(qint64 milliseconds);
 
 // Back to the real wall clock.
-void Reset();
+void ResetForTesting();
 
 }  // namespace Clock

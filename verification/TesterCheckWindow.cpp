@@ -1,9 +1,6 @@
 #include "verification/TesterCheckWindow.h"
 
 #include "config/Resistance.h"
-#include "platform/widgets/ScreenLabel.h"
-#include "tester/TesterPort.h"
-#include "verification/logic/VerificationWriter.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/Convert.h"
@@ -11,7 +8,10 @@
 #include "platform/Guard.h"
 #include "platform/StationLog.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/ScreenLabel.h"
 #include "platform/widgets/TouchKeyboard.h"
+#include "tester/TesterPort.h"
+#include "verification/logic/VerificationWriter.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

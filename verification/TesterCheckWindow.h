@@ -7,8 +7,8 @@
 // judging live in TTesterVerification; this window only shows them.
 
 #include "config/VerificationSettings.h"
-#include "verification/logic/TesterVerification.h"
 #include "platform/widgets/DesignScaler.h"
+#include "verification/logic/TesterVerification.h"
 
 #include <QString>
 #include <QVector>

@@ -1,10 +1,10 @@
 #include "auswertung/exports/MessungenExport.h"
 
 #include "auswertung/exports/CsvWriter.h"
-#include "auswertung/queries/FailureReasons.h"
 #include "auswertung/pages/HtmlParts.h"
-#include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/FailureReasons.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "platform/Convert.h"
 

@@ -1,7 +1,7 @@
 #include "auswertung/meldungen/MorningSummary.h"
 
-#include "auswertung/settings/MailSettings.h"
 #include "auswertung/queries/TodayOverview.h"
+#include "auswertung/settings/MailSettings.h"
 #include "platform/Convert.h"
 
 namespace MorningSummary {

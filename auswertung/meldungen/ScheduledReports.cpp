@@ -1,9 +1,9 @@
 #include "auswertung/meldungen/ScheduledReports.h"
 
 #include "auswertung/exports/AuswertungExport.h"
-#include "auswertung/queries/AuswertungQueries.h"
 #include "auswertung/meldungen/MorningSummary.h"
 #include "auswertung/meldungen/ReportSchedule.h"
+#include "auswertung/queries/AuswertungQueries.h"
 #include "auswertung/queries/TodayOverview.h"
 #include "platform/Convert.h"
 

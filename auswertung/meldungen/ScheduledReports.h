@@ -6,9 +6,9 @@
 // this run, and after a restart it is built again, so a mail server that is away loses
 // nothing and a restart after the sending sends nothing twice.
 
-#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/meldungen/MailMessage.h"
 #include "auswertung/meldungen/ReportState.h"
+#include "auswertung/settings/AuswertungSettings.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "auswertung/meldungen/StationAlerts.h"
 
 #include "auswertung/meldungen/AlertState.h"
-#include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/meldungen/SmtpSender.h"
+#include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/queries/StationQueries.h"
 #include "auswertung/queries/TesterChecks.h"
 #include "db/MyConnection.h"

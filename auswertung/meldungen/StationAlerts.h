@@ -11,9 +11,9 @@
 // after every look and every mail, and taken up again when the service starts.
 
 #include "auswertung/meldungen/AlertBook.h"
-#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/meldungen/MailMessage.h"
 #include "auswertung/meldungen/ScheduledReports.h"
+#include "auswertung/settings/AuswertungSettings.h"
 
 #include <condition_variable>
 #include <deque>

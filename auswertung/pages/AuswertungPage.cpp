@@ -1,10 +1,10 @@
 #include "auswertung/pages/AuswertungPage.h"
 
-#include "auswertung/queries/AuswertungFigures.h"
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/HtmlParts.h"
-#include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/AuswertungFigures.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/queries/TodayOverview.h"
 #include "platform/Convert.h"
 

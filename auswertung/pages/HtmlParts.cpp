@@ -1,8 +1,8 @@
 #include "auswertung/pages/HtmlParts.h"
 
-#include "auswertung/queries/FailureReasons.h"
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/ValueText.h"
+#include "auswertung/queries/FailureReasons.h"
 #include "platform/Convert.h"
 
 #include <QLocale>

@@ -2,8 +2,8 @@
 
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/HtmlParts.h"
-#include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "platform/Convert.h"
 

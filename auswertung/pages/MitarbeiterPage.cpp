@@ -2,10 +2,10 @@
 
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/HtmlParts.h"
-#include "auswertung/queries/LogFilter.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/ValueText.h"
 #include "auswertung/queries/DoorLog.h"
+#include "auswertung/queries/LogFilter.h"
 #include "auswertung/queries/WeekStats.h"
 #include "platform/Convert.h"
 

@@ -2,12 +2,12 @@
 // What a page handler gets: the request with its parsed query fields, the logged-in
 // user, the statements, the moment the page is made and the stations' validity rule.
 
-#include "auswertung/queries/AccessLog.h"
-#include "auswertung/queries/AuswertungQueries.h"
 #include "auswertung/http/FormFields.h"
+#include "auswertung/http/WebTypes.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/RecentResult.h"
-#include "auswertung/http/WebTypes.h"
+#include "auswertung/queries/AccessLog.h"
+#include "auswertung/queries/AuswertungQueries.h"
 #include "employees/ValidityRule.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "auswertung/pages/StationenPage.h"
 
-#include "auswertung/settings/AuswertungSettings.h"
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/PageLayout.h"
+#include "auswertung/pages/TesterChecksSection.h"
+#include "auswertung/queries/DoorLog.h"
 #include "auswertung/queries/StationQueries.h"
 #include "auswertung/queries/StationStatus.h"
-#include "auswertung/queries/DoorLog.h"
 #include "auswertung/queries/TesterChecks.h"
-#include "auswertung/pages/TesterChecksSection.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "platform/Convert.h"
 
 namespace StationenPage {

@@ -1,8 +1,8 @@
 #include "auswertung/stammdaten/AbsenceImport.h"
 
-#include "auswertung/stammdaten/CsvReader.h"
 #include "auswertung/queries/ReadQuery.h"
 #include "auswertung/stammdaten/AbsenceStore.h"
+#include "auswertung/stammdaten/CsvReader.h"
 #include "auswertung/stammdaten/MasterDataConnection.h"
 #include "db/Transaction.h"
 #include "db/YesNo.h"

@@ -1,8 +1,8 @@
 #include "auswertung/stammdaten/AbsencePages.h"
 
+#include "auswertung/http/Multipart.h"
 #include "auswertung/pages/Html.h"
 #include "auswertung/pages/HtmlParts.h"
-#include "auswertung/http/Multipart.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/AbsenceImport.h"
 #include "auswertung/stammdaten/AbsenceStore.h"

@@ -1,10 +1,10 @@
 #include "auswertung/stammdaten/ImportPages.h"
 
-#include "auswertung/pages/Html.h"
 #include "auswertung/http/Multipart.h"
+#include "auswertung/http/SpooledBody.h"
+#include "auswertung/pages/Html.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
-#include "auswertung/http/SpooledBody.h"
 #include "auswertung/stammdaten/HrImport.h"
 #include "auswertung/stammdaten/ImportArchives.h"
 #include "auswertung/stammdaten/ImportPreviews.h"

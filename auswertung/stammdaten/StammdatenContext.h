@@ -3,9 +3,9 @@
 // body of a POST), who asks, and the master-data connection of its worker.
 
 #include "auswertung/http/FormFields.h"
-#include "auswertung/queries/AccessLog.h"
-#include "auswertung/pages/PageLayout.h"
 #include "auswertung/http/WebTypes.h"
+#include "auswertung/pages/PageLayout.h"
+#include "auswertung/queries/AccessLog.h"
 
 #include <QDateTime>
 

@@ -3,9 +3,9 @@
 // tell about the database, the grid, its settings, the door and the verdicts, one line
 // each; empty while all is well.
 
-#include <QtGlobal>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 class TOutageMonitor;
 

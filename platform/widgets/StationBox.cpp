@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScroller>

@@ -11,8 +11,8 @@
 // When the window it lies on goes (the measurement screen closes), the layer moves to the
 // window in front then, so it stays up until it is closed.
 
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>

@@ -19,13 +19,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPushButton>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>

@@ -2,19 +2,19 @@
 // escaping, login throttle, sessions, password hashes, the settings file, the log filter,
 // the day's overview and the weekly counts.
 
-#include "auswertung/settings/AuswertungSettings.h"
+#include "auswertung/LoginThrottle.h"
+#include "auswertung/SessionStore.h"
 #include "auswertung/exports/CsvWriter.h"
-#include "auswertung/queries/FailureReasons.h"
 #include "auswertung/http/FormFields.h"
 #include "auswertung/pages/Html.h"
-#include "auswertung/queries/LogFilter.h"
-#include "auswertung/LoginThrottle.h"
-#include "platform/PasswordHash.h"
 #include "auswertung/pages/RecentResult.h"
-#include "auswertung/SessionStore.h"
-#include "auswertung/queries/TodayOverview.h"
 #include "auswertung/pages/ValueText.h"
+#include "auswertung/queries/FailureReasons.h"
+#include "auswertung/queries/LogFilter.h"
+#include "auswertung/queries/TodayOverview.h"
 #include "auswertung/queries/WeekStats.h"
+#include "auswertung/settings/AuswertungSettings.h"
+#include "platform/PasswordHash.h"
 #include "tests/support/QtPrinting.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "auswertung/AuswertungApp.h"
 #include "auswertung/queries/AuswertungQueries.h"
-#include "auswertung/queries/ReaderConnection.h"
 #include "auswertung/queries/ReadQuery.h"
+#include "auswertung/queries/ReaderConnection.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "platform/Exceptions.h"

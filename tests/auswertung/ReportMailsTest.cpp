@@ -204,7 +204,7 @@ protected:
         settings.mail = sink->Settings();
         settings.mail.stateFile = folder.filePath(QStringLiteral("Meldungen.zustand"));
     }
-    void TearDown() override { Clock::Reset(); }
+    void TearDown() override { Clock::ResetForTesting(); }
 
     int employee(const QString &name, const QString &department, const QDateTime &lastPass = {})
     {
@@ -235,7 +235,7 @@ protected:
     // One look of the service at the moment: a fresh service each time when restarted.
     void lookAt(StationAlerts &alerts, const QDateTime &moment)
     {
-        Clock::SetFixed(moment);
+        Clock::SetFixedForTesting(moment);
         alerts.RunOnce(connection);
     }
 

@@ -1,10 +1,10 @@
 // The master data's logic without a database: the person form, the change protocol's
 // differences, the photo's preparation and the posted multipart form.
 
-#include "auswertung/stammdaten/CsvReader.h"
 #include "auswertung/http/Multipart.h"
 #include "auswertung/stammdaten/Absence.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/CsvReader.h"
 #include "auswertung/stammdaten/PersonValues.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
 #include "tests/support/QtPrinting.h"

@@ -2,9 +2,9 @@
 // The Stationen page as a coordinator gets it, rendered on a connection (no HTTP): for the
 // tests that look at what the page says about what the stations wrote.
 
+#include "auswertung/pages/StationenPage.h"
 #include "auswertung/queries/AuswertungQueries.h"
 #include "auswertung/settings/AuswertungSettings.h"
-#include "auswertung/pages/StationenPage.h"
 #include "db/MyConnection.h"
 
 inline QString RenderStationen(TMyConnection &connection)

@@ -1,10 +1,10 @@
 // The Stationen page: what the stations wrote about themselves, told in words and colour,
 // every age against the server's clock; and the words for each problem and when it alerts.
 
-#include "auswertung/queries/AuswertungQueries.h"
-#include "auswertung/settings/AuswertungSettings.h"
-#include "auswertung/queries/StationStatus.h"
 #include "auswertung/pages/StationenPage.h"
+#include "auswertung/queries/AuswertungQueries.h"
+#include "auswertung/queries/StationStatus.h"
+#include "auswertung/settings/AuswertungSettings.h"
 #include "db/MyConnection.h"
 #include "db/YesNo.h"
 #include "platform/Convert.h"

@@ -7,8 +7,8 @@
 #include "tools/einstellungen/SettingsWriter.h"
 
 #include <QFile>
-#include <QStringEncoder>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

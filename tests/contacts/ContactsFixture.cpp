@@ -29,14 +29,14 @@ void ContactsTest::SetUp()
     if (FDM->MyCon->InTransaction())
         FDM->MyCon->Rollback();
     rUser = TUser();
-    Clock::Reset();
+    Clock::ResetForTesting();
     FKurzmeldung->hide();
     Boxes().Clear();
 }
 
 void ContactsTest::TearDown()
 {
-    Clock::Reset();
+    Clock::ResetForTesting();
 }
 
 int ContactsTest::Insert(const QString &table, const QVariantMap &columns)

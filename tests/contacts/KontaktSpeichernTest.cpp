@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ContactsTest::SetUp();
-        Clock::SetFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0)));
+        Clock::SetFixedForTesting(QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0)));
     }
 
     static void Master(const QString &module, const QString &key, const QString &value, const QString &cloneFlag = QString())

@@ -19,9 +19,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <unistd.h>
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 

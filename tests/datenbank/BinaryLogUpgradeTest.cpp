@@ -58,7 +58,7 @@ TEST_F(BinaryLogUpgrade, WithoutSuperItIsRefusedBeforeTheFirstChangeAndStationsS
     connection.Password = admin.Password;
     SchemaUpgrade upgrade(connection, db.Name());
     int statements = 0;
-    upgrade.BeforeStatement = [&](const SchemaStep &, int) { ++statements; };
+    upgrade.BeforeStatementForTesting = [&](const SchemaStep &, int) { ++statements; };
     try {
         upgrade.Upgrade(&ignore);
         ADD_FAILURE() << "the upgrade ran without SUPER";

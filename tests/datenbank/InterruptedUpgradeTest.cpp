@@ -71,7 +71,7 @@ TEST(InterruptedUpgrade, AtEveryStatementTheStationWorksAndARunAgainFinishes)
             db.Configure(&connection);
             SchemaUpgrade upgrade(connection, db.Name());
             StopAt stop(at);
-            upgrade.BeforeStatement = std::ref(stop);
+            upgrade.BeforeStatementForTesting = std::ref(stop);
             EXPECT_THROW(upgrade.Upgrade(&ignore), ESchemaInterrupted);
             SCOPED_TRACE(stop.where.toStdString());
 
@@ -90,7 +90,7 @@ TEST(InterruptedUpgrade, AtEveryStatementTheStationWorksAndARunAgainFinishes)
                 EXPECT_EQ(wrongVersions(db), 0);
             }
 
-            upgrade.BeforeStatement = nullptr;
+            upgrade.BeforeStatementForTesting = nullptr;
             upgrade.Upgrade(&ignore);
             EXPECT_TRUE(upgrade.Status().Current());
             EXPECT_EQ(Structure(db).join(QLatin1Char('\n')).replace(db.Name(), QStringLiteral("DB")), newest);
@@ -112,7 +112,7 @@ TEST(InterruptedUpgrade, AKilledConnectionIsResumedByTheNextRun)
     db.Configure(&connection);
     SchemaUpgrade upgrade(connection, db.Name());
     int killed = 0;
-    upgrade.BeforeStatement = [&](const SchemaStep &step, int index) {
+    upgrade.BeforeStatementForTesting = [&](const SchemaStep &step, int index) {
         if (step.File.endsWith(QLatin1String("foto-version.sql")) && index == 3 && killed++ == 0) {
             const QString id =
                 db.Scalar(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = ? AND ID <> CONNECTION_ID()"),
@@ -153,9 +153,9 @@ TEST(InterruptedUpgrade, AnInterruptedCreateIsFinishedByTheNextCreate)
         db.Configure(&connection);
         SchemaUpgrade upgrade(connection, db.Name());
         StopAt stop(at);
-        upgrade.BeforeStatement = std::ref(stop);
+        upgrade.BeforeStatementForTesting = std::ref(stop);
         EXPECT_THROW(upgrade.Create(&ignore), ESchemaInterrupted);
-        upgrade.BeforeStatement = nullptr;
+        upgrade.BeforeStatementForTesting = nullptr;
         upgrade.Create(&ignore);
         EXPECT_TRUE(upgrade.Status().Current());
         EXPECT_EQ(Structure(db).join(QLatin1Char('\n')).replace(db.Name(), QStringLiteral("DB")), newest);

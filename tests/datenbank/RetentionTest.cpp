@@ -18,8 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ class RetentionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::SetFixed(kRunMoment);
+        Clock::SetFixedForTesting(kRunMoment);
         db = std::make_unique<TestDatabase>(QStringLiteral("aufbewahrung"));
         account = CreateAccount(*db, QStringLiteral("aufbewahrung"));
         db->Configure(&connection);
@@ -46,7 +46,7 @@ protected:
         connection.Open();
         Retention::PrepareSession(connection);
     }
-    void TearDown() override { Clock::Reset(); }
+    void TearDown() override { Clock::ResetForTesting(); }
 
     int person(const QString &nachname, const QString &abteilung, const QString &login, const QString &inaktiv = QStringLiteral("N"))
     {

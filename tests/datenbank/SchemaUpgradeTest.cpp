@@ -278,7 +278,7 @@ TEST(SchemaUpgrade, ASecondRunAtTheSameTimeIsRefused)
     db.Configure(&second);
     SchemaUpgrade running(first, db.Name()), other(second, db.Name());
     bool refused = false;
-    running.BeforeStatement = [&](const SchemaStep &, int index) {
+    running.BeforeStatementForTesting = [&](const SchemaStep &, int index) {
         if (index != 0 || refused)
             return;
         try {

@@ -99,7 +99,7 @@ TEST_F(SmallPictureFillTest, MakesWhatIsMissingAndAStoppedRunGoesOnWhereItStood)
     ASSERT_EQ(rightPictures(), 1);
 
     SmallPictureFill stopped(connection);
-    stopped.BeforeWrite = [](int done) {
+    stopped.BeforeWriteForTesting = [](int done) {
         if (done > 0)
             throw Stopped();
     };
@@ -133,7 +133,7 @@ TEST_F(SmallPictureFillTest, APhotoChangedWhileItsPictureIsMadeGetsNoneOfTheOldO
     const int first = employee(1, photoOf(1));
     const int second = employee(2, photoOf(2));
     SmallPictureFill fill(connection);
-    fill.BeforeWrite = [&](int) {
+    fill.BeforeWriteForTesting = [&](int) {
         db->Exec(QStringLiteral("UPDATE MITARBEITER SET FOTO = ? WHERE MITARBEITER_ID = ?"), {photoOf(3), first});
     };
     const SmallPictureFill::Result result = fill.Run(&ignore);

@@ -188,7 +188,7 @@ TEST_F(MeasurementSafety, ComZeroAsksForThePortAndCancellingIsAFailureToOpen)
     const size_t asked = Boxes().boxes.size();
     // Asked once per measurement, not on every try of the second after.
     for (int tick = 0; tick < 2; ++tick) {
-        Clock::Advance(TTesterPort::RetryPauseMs);
+        Clock::AdvanceForTesting(TTesterPort::RetryPauseMs);
         FMessung->TesterPort().RetryTick();
         FMessung->repaint();
     }
@@ -273,7 +273,7 @@ TEST_F(MeasurementSafety, TwoEqualVerdictsWhileTheServerIsAwayBecomeTwoRows)
     const int id = SeedPerson(QStringLiteral("Quast"), QStringLiteral("vquast"));
     Tap(id);
     ServerAway();
-    Clock::SetFixed(QDateTime::currentDateTime());  // both in the same second
+    Clock::SetFixedForTesting(QDateTime::currentDateTime());  // both in the same second
     Send({QStringLiteral("fehler 5")});
     Send({QStringLiteral("fehler 5")});
     ASSERT_TRUE(WaitFor([] { return FMessung->imgSchlecht->isVisible(); }));

@@ -197,10 +197,10 @@ TEST_F(MeasurementScreen, LeftAloneWithoutALineItGoesBackToTheMainScreenAfterTwo
 {
     Tap(SeedPerson(QStringLiteral("Horn"), QStringLiteral("vhorn")));
     ASSERT_TRUE(FMessung->isVisible());
-    Clock::Advance(110000);
+    Clock::AdvanceForTesting(110000);
     FMessung->IdleCheck();  // as the five-second timer does, at less than 116 s
     EXPECT_TRUE(FMessung->isVisible());
-    Clock::Advance(10000);
+    Clock::AdvanceForTesting(10000);
     FMessung->IdleCheck();
     EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 2000));
     EXPECT_EQ(Rows(), 0);
@@ -221,7 +221,7 @@ TEST_F(MeasurementScreen, APortThatDoesNotOpenShowsTheOverlayAgainOnEveryFailedT
     EXPECT_EQ(overlays.count(), 2);
 
     // The station's own tries in between are quiet; the line on the screen tells it.
-    Clock::Advance(1000);
+    Clock::AdvanceForTesting(1000);
     ASSERT_TRUE(FMessung->TesterPort().RetryDue());
     FMessung->TesterPort().RetryTick();
     EXPECT_FALSE(FMessung->TesterPort().RetryDue());  // it did try, and failed just now
@@ -229,7 +229,7 @@ TEST_F(MeasurementScreen, APortThatDoesNotOpenShowsTheOverlayAgainOnEveryFailedT
     EXPECT_TRUE(FMessung->lblTester->isVisible());
 
     // A repaint a second after the last failure tries again and tells it again.
-    Clock::Advance(1000);
+    Clock::AdvanceForTesting(1000);
     FMessung->repaint();
     EXPECT_TRUE(WaitFor([&] { return overlays.count() == 3; }, 1000));
     EXPECT_TRUE(Fehlermeldung->isVisible());
@@ -297,12 +297,12 @@ TEST_F(MeasurementScreen, AKeyOfTheNameEntryCountsAsSomebodyAtTheScreen)
     ASSERT_TRUE(FMessung->panTastatur->isVisible());
     FMessung->edName->setFocus();
     QApplication::setActiveWindow(FMessung);
-    Clock::Advance(110000);
+    Clock::AdvanceForTesting(110000);
     TypeOnKeyboard(QStringLiteral("a"));
-    Clock::Advance(15000);  // two minutes since the tap, not since the key
+    Clock::AdvanceForTesting(15000);  // two minutes since the tap, not since the key
     FMessung->IdleCheck();
     EXPECT_TRUE(FMessung->isVisible());
-    Clock::Advance(110000);
+    Clock::AdvanceForTesting(110000);
     FMessung->IdleCheck();
     EXPECT_TRUE(WaitFor([] { return !FMessung->isVisible(); }, 2000));
     EXPECT_EQ(Rows(), 0);

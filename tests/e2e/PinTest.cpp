@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         StationLog::SetPath(m_log);
-        Clock::Reset();
+        Clock::ResetForTesting();
         StationTest::TearDown();
     }
 
@@ -229,7 +229,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte warten: noch "))) << padMessage().toStdString();
     EXPECT_FALSE(padAnywhere()->btnDigit.at(1)->isEnabled());
     // The minute passes: the keys come back, and her right PIN measures.
-    Clock::Advance(61000);
+    Clock::AdvanceForTesting(61000);
     ASSERT_TRUE(WaitFor([] { return padAnywhere()->btnOk->isEnabled(); }, 3000));
     EXPECT_EQ(padMessage(), QStringLiteral("Bitte PIN erneut eingeben."));
     typePin(kPinAnna);

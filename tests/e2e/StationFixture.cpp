@@ -6,8 +6,8 @@
 #include "db/ConnectionSettings.h"
 #include "db/MyConnection.h"
 #include "measurement/uMessung.h"
-#include "platform/ComPort.h"
 #include "platform/Clock.h"
+#include "platform/ComPort.h"
 #include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
 

@@ -3,14 +3,14 @@
 // written by the settings writer, and the simulated tester on a real pseudo-terminal
 // that the settings name as the station's device.
 
+#include "tests/support/EventWait.h"
 #include "tests/support/Seed.h"
 #include "tests/support/StationGlobals.h"
 #include "tools/testgeraet/PseudoTerminal.h"
 #include "tools/testgeraet/TesterSimulator.h"
-#include "tests/support/EventWait.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>

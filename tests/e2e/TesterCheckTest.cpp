@@ -9,12 +9,12 @@
 #include "app/StationWiring.h"
 #include "config/uFDM.h"
 #include "kiosk/uFMain.h"
-#include "verification/TesterCheckWindow.h"
-#include "tester/TesterPort.h"
 #include "platform/ComPort.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/TouchKeyboard.h"
+#include "tester/TesterPort.h"
 #include "tests/support/FullDisk.h"
+#include "verification/TesterCheckWindow.h"
 
 #include <QDir>
 #include <QLabel>

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 

@@ -16,7 +16,7 @@ constexpr qint64 kSlackMs = 5000;
 
 class PinRuleTest : public ::testing::Test {
 protected:
-    void TearDown() override { Clock::Reset(); }
+    void TearDown() override { Clock::ResetForTesting(); }
 
     static QByteArray hashOf(const char *pin)
     {
@@ -71,7 +71,7 @@ TEST_F(PinRuleTest, HashVerifiesOnlyItsPinAndWipesWhatItWasGiven)
 
 TEST_F(PinRuleTest, ThreeWrongMakeThatPersonWaitAMinuteAndNobodyElse)
 {
-    Clock::Reset();
+    Clock::ResetForTesting();
     const QByteArray anna = hashOf("1234");
     const QByteArray bert = hashOf("5678");
     TPinAttempts attempts;
@@ -83,7 +83,7 @@ TEST_F(PinRuleTest, ThreeWrongMakeThatPersonWaitAMinuteAndNobodyElse)
     EXPECT_GT(attempts.WaitLeftMs(1), TPinAttempts::WaitMs - kSlackMs);
 
     // During the wait even the right PIN is not taken ...
-    Clock::Advance(30000);
+    Clock::AdvanceForTesting(30000);
     EXPECT_EQ(check(attempts, 1, anna, "1234"), TPinAttempts::Outcome::Waiting);
     EXPECT_GT(attempts.WaitLeftMs(1), 30000 - kSlackMs);
     EXPECT_LE(attempts.WaitLeftMs(1), 30000);
@@ -94,16 +94,16 @@ TEST_F(PinRuleTest, ThreeWrongMakeThatPersonWaitAMinuteAndNobodyElse)
     EXPECT_EQ(attempts.WrongInARow(2), 0);
 
     // Shortly before the minute is over it still waits; then the right PIN counts.
-    Clock::Advance(30000 - 2 * kSlackMs);
+    Clock::AdvanceForTesting(30000 - 2 * kSlackMs);
     EXPECT_EQ(check(attempts, 1, anna, "1234"), TPinAttempts::Outcome::Waiting);
-    Clock::Advance(2 * kSlackMs);
+    Clock::AdvanceForTesting(2 * kSlackMs);
     EXPECT_EQ(attempts.WaitLeftMs(1), 0);
     EXPECT_EQ(check(attempts, 1, anna, "1234"), TPinAttempts::Outcome::Right);
 }
 
 TEST_F(PinRuleTest, NoLockOutForGoodAndARightPinStartsTheCountAfresh)
 {
-    Clock::Reset();
+    Clock::ResetForTesting();
     const QByteArray hash = hashOf("24680");
     TPinAttempts attempts;
     // Three rounds of three wrong: each ends in one minute, never in more.
@@ -112,7 +112,7 @@ TEST_F(PinRuleTest, NoLockOutForGoodAndARightPinStartsTheCountAfresh)
         EXPECT_EQ(check(attempts, 7, hash, "1111"), TPinAttempts::Outcome::Wrong);
         EXPECT_EQ(check(attempts, 7, hash, "1111"), TPinAttempts::Outcome::Waiting);
         EXPECT_GT(attempts.WaitLeftMs(7), TPinAttempts::WaitMs - kSlackMs) << round;
-        Clock::Advance(TPinAttempts::WaitMs);
+        Clock::AdvanceForTesting(TPinAttempts::WaitMs);
     }
     // Two wrong, one right: the next wrong one is the first again.
     EXPECT_EQ(check(attempts, 7, hash, "1111"), TPinAttempts::Outcome::Wrong);

@@ -10,10 +10,10 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
-#include "verification/logic/TesterVerification.h"
-#include "verification/logic/VerificationWriter.h"
 #include "tests/auswertung/StationenRender.h"
 #include "tests/support/EventWait.h"
+#include "verification/logic/TesterVerification.h"
+#include "verification/logic/VerificationWriter.h"
 
 #include <QFile>
 #include <QMap>
@@ -125,7 +125,7 @@ TEST_F(HeartbeatOutage, ChangesWhileTheServerIsAwayArriveInTheirOrderWithTheirMo
     EXPECT_EQ(failures, 1);
 
     ASSERT_EQ(script({QStringLiteral("start"), server.path(), QStringLiteral("--keep-data")}), 0);
-    Clock::Advance(TStationHeartbeat::RetryMs);
+    Clock::AdvanceForTesting(TStationHeartbeat::RetryMs);
     heartbeat.LookNow();
     ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 15000));
     EXPECT_EQ(heartbeat.KeptLines(), 0);
@@ -170,7 +170,7 @@ TEST_F(HeartbeatOutage, VerdictsWaitingWhileTheServerHangsReachTheHistoryThoughW
     ASSERT_EQ(QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-STOP"), pid}), 0);
     const auto resume = qScopeGuard([&] { QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid}); });
 
-    Clock::Advance(TStationHeartbeat::WriteEveryMs);  // a write is due: it hangs and is given up
+    Clock::AdvanceForTesting(TStationHeartbeat::WriteEveryMs);  // a write is due: it hangs and is given up
     heartbeat.LookNow();
     ASSERT_TRUE(WaitFor([&] { return failures == 1; }, 15000));
     {
@@ -178,7 +178,7 @@ TEST_F(HeartbeatOutage, VerdictsWaitingWhileTheServerHangsReachTheHistoryThoughW
         seen.Waiting = 4;
         seen.OldestWaiting = QDateTime::currentDateTime();
     }
-    Clock::Advance(TStationHeartbeat::RetryMs);  // the next write first tries to end the hanging session
+    Clock::AdvanceForTesting(TStationHeartbeat::RetryMs);  // the next write first tries to end the hanging session
     heartbeat.LookNow();
     ASSERT_TRUE(WaitFor([&] { return failures == 2; }, 15000));
 
@@ -189,7 +189,7 @@ TEST_F(HeartbeatOutage, VerdictsWaitingWhileTheServerHangsReachTheHistoryThoughW
         seen.OldestWaiting = QDateTime();
     }
     QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-CONT"), pid});
-    Clock::Advance(TStationHeartbeat::RetryMs);
+    Clock::AdvanceForTesting(TStationHeartbeat::RetryMs);
     heartbeat.LookNow();
     ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 30000));
     const QStringList lines = history();
@@ -248,7 +248,7 @@ TEST_F(HeartbeatOutage, ACheckMadeWhileTheServerIsStoppedShowsAsWaitingOnThePage
     // The server is back. The heartbeat's next try comes before the check's (as it may at a
     // station: both try again on their own): the page tells the check that waits.
     ASSERT_EQ(script({QStringLiteral("start"), server.path(), QStringLiteral("--keep-data")}), 0);
-    Clock::Advance(TStationHeartbeat::RetryMs);
+    Clock::AdvanceForTesting(TStationHeartbeat::RetryMs);
     heartbeat.LookNow();
     ASSERT_TRUE(WaitFor([&] { return writes == 2; }, 15000));
     TMyConnection overview;

@@ -42,7 +42,7 @@ protected:
         tester = std::make_unique<PseudoTerminal>();
         tester->MakeLink(link());
     }
-    void TearDown() override { Clock::Reset(); }
+    void TearDown() override { Clock::ResetForTesting(); }
 
     // The adapter is pulled: its device and the link to it go (the system gives the
     // device's number to the next pseudo-terminal that anybody opens, so a link left
@@ -181,7 +181,7 @@ TEST_F(Heartbeat, ItsLooksFollowEachOtherEveryFewSecondsWithoutBeingAsked)
 
 TEST_F(Heartbeat, AClockMoreThanAMinuteOffIsMeasuredAndToldOnce)
 {
-    Clock::SetFixed(QDateTime::currentDateTime().addSecs(125));
+    Clock::SetFixedForTesting(QDateTime::currentDateTime().addSecs(125));
     TStationHeartbeat heartbeat(&worker);
     start(heartbeat);
     EXPECT_NEAR(column(QStringLiteral("UHR_ABWEICHUNG_S")).toInt(), 125, 2);
@@ -190,10 +190,10 @@ TEST_F(Heartbeat, AClockMoreThanAMinuteOffIsMeasuredAndToldOnce)
     EXPECT_NEAR(db.Scalar(QStringLiteral("SELECT TIMESTAMPDIFF(SECOND, MIN(ZEITPUNKT), NOW()) FROM ESD_STATIONEN_VERLAUF")).toInt(), 0, 3);
 
     // The clock is measured at every write (a verdict changes the row and has it written).
-    Clock::SetFixed(QDateTime::currentDateTime().addSecs(130));
+    Clock::SetFixedForTesting(QDateTime::currentDateTime().addSecs(130));
     heartbeat.NoteVerdict(Clock::Now());
     ASSERT_TRUE(lookAndWrite(heartbeat));  // still off: no second line
-    Clock::SetFixed(QDateTime::currentDateTime().addSecs(2));
+    Clock::SetFixedForTesting(QDateTime::currentDateTime().addSecs(2));
     heartbeat.NoteVerdict(Clock::Now());
     ASSERT_TRUE(lookAndWrite(heartbeat));
     const QStringList lines = history();

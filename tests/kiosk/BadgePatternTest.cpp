@@ -18,11 +18,11 @@
 
 #include "kiosk/logic/BadgeKeyFilter.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
-#include "tests/support/RecordingPresenter.h"
-#include "tests/support/TimedKeys.h"
-#include "tests/support/Seed.h"
 #include "tests/kiosk/WatchedMessung.h"
+#include "tests/support/RecordingPresenter.h"
+#include "tests/support/Seed.h"
 #include "tests/support/StationGlobals.h"
+#include "tests/support/TimedKeys.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -246,7 +246,7 @@ TEST_F(Entrance, TheValidityWindowColoursTheGrid)
     EXPECT_EQ(colour(3), green);
     EXPECT_EQ(colour(4), red);
     // Time goes on: A's pass runs out at 11:00.
-    Clock::SetFixed(kNow.addSecs(3600 + 1));
+    Clock::SetFixedForTesting(kNow.addSecs(3600 + 1));
     FMain->Lade_MA_Abteilung(QString());
     settle();
     EXPECT_EQ(colour(1), red);

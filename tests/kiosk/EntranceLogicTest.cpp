@@ -1,7 +1,7 @@
+#include "employees/Roster.h"
 #include "kiosk/logic/BadgeMatch.h"
 #include "kiosk/logic/BadgeReader.h"
 #include "kiosk/logic/FrameColour.h"
-#include "employees/Roster.h"
 #include "tests/support/QtPrinting.h"
 
 #include <gtest/gtest.h>

@@ -234,7 +234,7 @@ TEST_F(GridLoaderTest, TheRetryAndItsCountdownFollowTheMonotonicClockWhateverThe
         ASSERT_TRUE(idle());
         ASSERT_TRUE(loader->Outage().IsDown());
 
-        Clock::SetFixed(QDateTime::currentDateTime().addSecs(c.wallJumpSeconds));
+        Clock::SetFixedForTesting(QDateTime::currentDateTime().addSecs(c.wallJumpSeconds));
         const QString status = MainStatusText(MainStatus{false, &loader->Outage(), {}, {}, {}, {}}, Clock::MonotonicMs());
         const QRegularExpressionMatch countdown =
             QRegularExpression(QStringLiteral("^Keine Verbindung zur Datenbank – neuer Versuch in (\\d+) s\\.")).match(status);
@@ -245,14 +245,14 @@ TEST_F(GridLoaderTest, TheRetryAndItsCountdownFollowTheMonotonicClockWhateverThe
         EXPECT_EQ(worker->Pending(), 0) << "tried before its time";
 
         proxy->RefuseNew(false);
-        Clock::Advance(5000);  // the monotonic clock has run on past the try
+        Clock::AdvanceForTesting(5000);  // the monotonic clock has run on past the try
         QSignalSpy grid(loader.get(), &TGridLoader::gridLoaded);
         loader->LoadGrid(kSmd, false);  // no button pressed: the reload alone
         ASSERT_TRUE(idle());
         EXPECT_EQ(grid.size(), 1);
         EXPECT_FALSE(loader->Outage().IsDown());
         EXPECT_TRUE(MainStatusText(MainStatus{false, &loader->Outage(), {}, {}, {}, {}}, Clock::MonotonicMs()).isEmpty());
-        Clock::Reset();
+        Clock::ResetForTesting();
     }
 }
 

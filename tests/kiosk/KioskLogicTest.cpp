@@ -1,7 +1,7 @@
+#include "kiosk/logic/CacheFillReport.h"
 #include "kiosk/logic/DepartmentTable.h"
 #include "kiosk/logic/FrameColour.h"
 #include "kiosk/logic/GridPages.h"
-#include "kiosk/logic/CacheFillReport.h"
 #include "kiosk/logic/OutageMonitor.h"
 #include "tests/support/Seed.h"
 

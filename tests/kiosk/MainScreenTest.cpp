@@ -1,16 +1,16 @@
 #include "app/Schwellwacht.h"
 #include "app/StationServices.h"
+#include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/MyConnection.h"
-#include "config/uFDM.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
+#include "tests/kiosk/WatchedMessung.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/Seed.h"
-#include "tests/kiosk/WatchedMessung.h"
 #include "tests/support/StationGlobals.h"
 
 #include <QApplication>
@@ -331,7 +331,7 @@ TEST_F(MainScreen, ServerOutageIsShownOnceAndRetriedQuietly)
     Services().Worker.SetSettings(working);
     reload();  // too early: not tried
     EXPECT_TRUE(FMain->Outage().IsDown());
-    Clock::Advance(5000);  // the retry waits on the monotonic clock
+    Clock::AdvanceForTesting(5000);  // the retry waits on the monotonic clock
     reload();
     EXPECT_FALSE(FMain->Outage().IsDown());
     EXPECT_TRUE(FMain->StatusText().isEmpty());
@@ -414,14 +414,14 @@ TEST_F(MainScreen, NightlyReloadOncePerNight)
     formShow();
     FMain->bStart = false;
     employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
-    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(1, 30)));
+    Clock::SetFixedForTesting(QDateTime(QDate(2026, 12, 14), QTime(1, 30)));
     tick();
     EXPECT_TRUE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 2);  // the night's reload ran
     employee(QStringLiteral("Drei"), QStringLiteral("SMD / AOI"));
     tick();
     EXPECT_EQ(shown().size(), 2);  // not again that night
-    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(3, 0)));
+    Clock::SetFixedForTesting(QDateTime(QDate(2026, 12, 14), QTime(3, 0)));
     tick();
     EXPECT_FALSE(FMain->bSperre_MA_autoladen);
 }
@@ -432,11 +432,11 @@ TEST_F(MainScreen, StartedAtHalfPastTwoWaitsForTheNextNight)
     formShow();
     FMain->bStart = false;
     employee(QStringLiteral("Zwei"), QStringLiteral("SMD / AOI"));
-    Clock::SetFixed(QDateTime(QDate(2026, 12, 14), QTime(2, 30)));
+    Clock::SetFixedForTesting(QDateTime(QDate(2026, 12, 14), QTime(2, 30)));
     tick();
     EXPECT_FALSE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 1);
-    Clock::SetFixed(QDateTime(QDate(2026, 12, 15), QTime(1, 0)));
+    Clock::SetFixedForTesting(QDateTime(QDate(2026, 12, 15), QTime(1, 0)));
     tick();
     EXPECT_TRUE(FMain->bSperre_MA_autoladen);
     EXPECT_EQ(shown().size(), 2);

@@ -56,13 +56,13 @@ class PhotoGridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Clock::SetFixed(kNow);
+        Clock::SetFixedForTesting(kNow);
         placeholder = QImage(20, 25, QImage::Format_RGB32);
         placeholder.fill(Qt::gray);
         grid.SetPlaceholder(placeholder);
         grid.UseServices(&roster, nullptr, &passes);
     }
-    void TearDown() override { Clock::Reset(); }
+    void TearDown() override { Clock::ResetForTesting(); }
 
     QLabel *name(int n) { return FindControl<QLabel>(&grid, QStringLiteral("lblUser%1").arg(n)); }
     TPictureBox *image(int n) { return FindControl<TPictureBox>(&grid, QStringLiteral("imgMitarbeiter%1").arg(n)); }

@@ -4,8 +4,8 @@
 // colour of its own, different from its photo, so that a slot tells which way its
 // picture came.
 
-#include "app/StationServices.h"
 #include "app/Schwellwacht.h"
+#include "app/StationServices.h"
 #include "config/uFDM.h"
 #include "employees/PhotoStore.h"
 #include "employees/SlotPicture.h"

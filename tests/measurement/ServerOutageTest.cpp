@@ -9,8 +9,8 @@
 #include "db/MyConnection.h"
 #include "db/MyQuery.h"
 #include "platform/Clock.h"
-#include "tests/support/QtPrinting.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/QtPrinting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,12 +62,12 @@ protected:
         ASSERT_TRUE(stationFolder.isValid());
         ASSERT_EQ(script({QStringLiteral("start"), server.path()}), 0);
         readConnectionFile();
-        Clock::SetFixed(kMoment);
+        Clock::SetFixedForTesting(kMoment);
         Exec(QStringLiteral("INSERT INTO MITARBEITER (MITARBEITER_ID, KONTAKTDATEN_ID, LOGINNAME) VALUES (12, 1, 'mueller')"));
     }
     void TearDown() override
     {
-        Clock::Reset();
+        Clock::ResetForTesting();
         if (paused)
             resumeServer();
         admin.reset();
@@ -184,7 +184,7 @@ TEST_F(ServerOutage, VerdictsWaitInTheJournalAndArriveOnceInTheirOrder)
                                                       Verdict(QStringLiteral("zwei"), false, QStringLiteral(" 32")),
                                                       Verdict(QStringLiteral("drei"), true)};
     for (size_t i = 0; i < verdicts.size(); ++i) {
-        Clock::SetFixed(kMoment.addSecs(int(i) * 10));
+        Clock::SetFixedForTesting(kMoment.addSecs(int(i) * 10));
         EXPECT_TRUE(station.writer->Record(verdicts[i]).Journaled);
         ASSERT_TRUE(station.worker.WaitForIdle(15000));
         QCoreApplication::processEvents();
@@ -193,7 +193,7 @@ TEST_F(ServerOutage, VerdictsWaitInTheJournalAndArriveOnceInTheirOrder)
     EXPECT_EQ(station.writer->Passes().WaitingCount(), 2);
 
     startServerAgain();
-    Clock::SetFixed(kMoment.addSecs(600));
+    Clock::SetFixedForTesting(kMoment.addSecs(600));
     station.writer->WriteNow();  // as the next reload that reaches the server does
     ASSERT_TRUE(WaitFor([&] { return station.writer->PendingCount() == 0; }, 20000));
     ASSERT_TRUE(station.worker.WaitForIdle(15000));  // and the writer has heard back
@@ -213,7 +213,7 @@ TEST_F(ServerOutage, AStationRestartedMeanwhileWritesWhatItsPredecessorKeptByIts
     {
         Station before(settings(), journal());
         before.writer->Record(Verdict(QStringLiteral("eins"), false, QStringLiteral(" 8")));
-        Clock::SetFixed(kMoment.addSecs(10));
+        Clock::SetFixedForTesting(kMoment.addSecs(10));
         before.writer->Record(Verdict(QStringLiteral("zwei"), true));
         ASSERT_TRUE(before.worker.WaitForIdle(15000));
         EXPECT_EQ(before.writer->PendingCount(), 2);
@@ -242,7 +242,7 @@ TEST_F(ServerOutage, WritesGivenUpWhileTheServerHungLeaveEveryVerdictOnce)
     pauseServer();
     station.writer->Record(Verdict(QStringLiteral("eins"), true));
     ASSERT_TRUE(WaitFor([&] { return station.worker.AbandonedThreads() >= 1; }, 10000));
-    Clock::SetFixed(kMoment.addSecs(10));
+    Clock::SetFixedForTesting(kMoment.addSecs(10));
     station.writer->Record(Verdict(QStringLiteral("zwei"), false, QStringLiteral(" 36")));
     ASSERT_TRUE(WaitFor([&] { return station.worker.AbandonedThreads() >= 2; }, 15000));
     resumeServer();

@@ -8,11 +8,11 @@
 #include "db/DatabaseWorker.h"
 #include "db/MyConnection.h"
 #include "measurement/logic/MeasurementStore.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FreezingProxy.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/QtPrinting.h"
 #include "tests/support/TestDatabase.h"
-#include "tests/support/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,8 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace {
 

@@ -10,19 +10,19 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/VerdictPath.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <vector>
 
@@ -167,13 +167,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Db().ResetData();
         Db().Exec(QStringLiteral("DROP TRIGGER IF EXISTS MITARBEITER_GESPERRT"));
-        Clock::SetFixed(kMoment);
+        Clock::SetFixedForTesting(kMoment);
         Employee(12, QStringLiteral("mueller"), kEarlier);
     }
     void TearDown() override
     {
         Db().Exec(QStringLiteral("DROP TRIGGER IF EXISTS MITARBEITER_GESPERRT"));
-        Clock::Reset();
+        Clock::ResetForTesting();
     }
 
     static TestDatabase &Db() { return StationDatabase(QStringLiteral("storage")); }
@@ -304,7 +304,7 @@ TEST_F(Storage, ARefusalThatStaysSetsTheVerdictAsideAndItGoesInOnceWhenPutBack)
     EXPECT_EQ(station.writer->SetAsideCounts().Refused, 1);
 
     // It holds up nothing: the failure after it needs no update and goes in.
-    Clock::SetFixed(kMoment.addSecs(30));
+    Clock::SetFixedForTesting(kMoment.addSecs(30));
     const QString after = station.Record(Failure(QStringLiteral("danach")));
     EXPECT_EQ(station.written, QStringList{after});
 
@@ -379,7 +379,7 @@ TEST_F(Storage, AReplayFindsTheRowOfACommitWhoseAnswerWasLost)
 {
     // The state after a COMMIT that went through while its answer was lost: the station
     // kept the verdict in its journal, and its row and identity are in the tables.
-    Clock::SetFixed(kMoment.addMSecs(678));
+    Clock::SetFixedForTesting(kMoment.addMSecs(678));
     Station(JournalPath(), Station::Server::Unreachable).Record(Pass());
     const QString otherJournal = dir.filePath(QStringLiteral("anderes-Journal.txt"));
     TMeasurementJournal(otherJournal).Append(TMeasurementJournal(JournalPath()).Read().Pending.at(0).Stamped);
@@ -447,7 +447,7 @@ TEST_F(Storage, ThePassDateOnlyMovesForwardUnlessItLiesInTheFuture)
         Db().Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
                   {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
         TMeasurementJournal(JournalPath()).Append(StampedVerdict{Pass(), c.pass, c.pass, QStringLiteral("datum-%1").arg(++number)});
-        Clock::SetFixed(c.writing);
+        Clock::SetFixedForTesting(c.writing);
         EXPECT_EQ(Station(JournalPath()).Replay(), 1);
         EXPECT_EQ(Datum(12), c.after);
     }

@@ -101,9 +101,9 @@ TEST_F(TesterPortTest, AFailureToOpenIsReportedOnlyWhenThePortWasNeverOpenInThis
 
     // The station's own tries are quiet; one is due only a second after the last failure.
     EXPECT_FALSE(port.RetryDue());
-    Clock::Advance(TTesterPort::RetryPauseMs - 1);
+    Clock::AdvanceForTesting(TTesterPort::RetryPauseMs - 1);
     EXPECT_FALSE(port.RetryDue());
-    Clock::Advance(1);
+    Clock::AdvanceForTesting(1);
     EXPECT_TRUE(port.RetryDue());
     EXPECT_FALSE(port.Open(false));
     EXPECT_EQ(failuresReported, 1);
@@ -134,7 +134,7 @@ TEST_F(TesterPortTest, AFailureToOpenNamesTheSystemsReasonInTheLogOnceForEachRea
     begin();
     EXPECT_FALSE(port.OpenReportingFirstFailure());
     for (int i = 0; i < 3; ++i) {
-        Clock::Advance(TTesterPort::RetryPauseMs);
+        Clock::AdvanceForTesting(TTesterPort::RetryPauseMs);
         port.Open(false);
     }
     EXPECT_EQ(log().count(QStringLiteral("Testgerät: EComPortError: Der Port ")), 1) << log().toStdString();

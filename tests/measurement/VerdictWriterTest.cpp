@@ -316,7 +316,7 @@ TEST_F(HeldVerdicts, APassMovesTheDateOnlyForwardOrPastADateNoFrameShowsGreen)
             db->Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = 12"),
                      {c.before.isValid() ? QVariant(c.before) : QVariant(QMetaType::fromType<QDateTime>())});
             worker.SetSettings(serverBack());
-            Clock::SetFixed(moment);
+            Clock::SetFixedForTesting(moment);
             {
                 std::optional<FullDisk> full;
                 if (!journaled)
@@ -325,7 +325,7 @@ TEST_F(HeldVerdicts, APassMovesTheDateOnlyForwardOrPastADateNoFrameShowsGreen)
                 ASSERT_EQ(recorded.Journaled, journaled);
                 Settle(worker);
             }
-            Clock::Reset();
+            Clock::ResetForTesting();
             EXPECT_EQ(rows(), 1);
             EXPECT_EQ(writer->PendingCount(), 0);
             const QDateTime datum =

@@ -5,8 +5,8 @@
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 

@@ -14,17 +14,16 @@
 #include "config/uFDM.h"
 #include "kiosk/logic/BadgeReader.h"
 #include "kiosk/uFMain.h"
-#include "verification/TesterCheckWindow.h"
 #include "measurement/uMessung.h"
 #include "notices/uFEPA_Hinweis.h"
 #include "notices/uFKurzmeldung.h"
 #include "notices/uFehlermeldung.h"
 #include "platform/ComPort.h"
 #include "platform/Dialogs.h"
+#include "platform/PasswordHash.h"
 #include "platform/widgets/ControlLookup.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/PinPad.h"
-#include "platform/PasswordHash.h"
 #include "platform/widgets/StationBox.h"
 #include "platform/widgets/StyleManager.h"
 #include "platform/widgets/TouchKeyboard.h"
@@ -32,6 +31,7 @@
 #include "tests/e2e/StationFixture.h"
 #include "tests/support/RecordingPresenter.h"
 #include "tests/support/RelayModule.h"
+#include "verification/TesterCheckWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,8 +41,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 

@@ -2,11 +2,11 @@
 // Listens to a TApdComPort the way the measurement screen does: reads every reported
 // byte into the line and takes the line at the match of the current trigger.
 
-#include "tester/TesterLine.h"
 #include "platform/ComPort.h"
+#include "tester/TesterLine.h"
 
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>

@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace {
 

@@ -16,7 +16,7 @@ StationGlobals::StationGlobals(const Options &options)
 {
     ResetBesideGlobals();
     if (options.fixedNow)
-        Clock::SetFixed(*options.fixedNow);
+        Clock::SetFixedForTesting(*options.fixedNow);
     if (options.measurementScreen)
         CreateGlobals(options.measurementScreen);
     else
@@ -31,7 +31,7 @@ StationGlobals::~StationGlobals()
 
 void StationGlobals::ResetBesideGlobals()
 {
-    Clock::Reset();
+    Clock::ResetForTesting();
     bEinstellungen_gelesen = false;
     Boxes().Clear();
     // The test program's own cache folder (TestMain): every test starts with an empty store.

@@ -10,8 +10,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <stdexcept>
 #include <unistd.h>
+#include <stdexcept>
 
 namespace {
 

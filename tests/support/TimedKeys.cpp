@@ -2,10 +2,10 @@
 
 #include "platform/Clock.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ void Key(const Target &target, int key, const QString &text, qint64 gapMs)
     send(target(), QEvent::KeyRelease, key, text, at);
     // Keys without a stamp read the station's clock: it must not lie behind these.
     if (Clock::MonotonicMs() < g_last)
-        Clock::Advance(g_last - Clock::MonotonicMs());
+        Clock::AdvanceForTesting(g_last - Clock::MonotonicMs());
 }
 
 void Type(const Target &target, const QString &text, qint64 gapMs, bool enter)

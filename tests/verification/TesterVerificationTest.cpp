@@ -195,11 +195,11 @@ TEST(VerificationStore, WritesEachChannelOnceOnTheServersClockAndNeverAVerdict)
     connection.Open();
     // The station's clock is two hours ahead: the check's time is put onto the server's.
     const QDateTime stationNow = QDateTime::currentDateTime().addSecs(7200);
-    Clock::SetFixed(stationNow);
+    Clock::SetFixedForTesting(stationNow);
     const VerificationRun run = RunWith(QStringLiteral("7.6E5"), QStringLiteral("9.1E5"), QStringLiteral("OVR"), stationNow);
     EXPECT_EQ(VerificationStore::Write(connection, run), VerificationStore::Outcome::Written);
     EXPECT_EQ(VerificationStore::Write(connection, run), VerificationStore::Outcome::AlreadyThere);
-    Clock::Reset();
+    Clock::ResetForTesting();
 
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_PRUEFGERAET_PRUEFUNG")), 1);
     EXPECT_EQ(Db().Count(QStringLiteral("ESD_PRUEFGERAET_MESSWERTE")), 3);

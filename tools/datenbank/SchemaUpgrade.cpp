@@ -173,8 +173,8 @@ void SchemaUpgrade::execute(const SchemaStep &step, int index)
 {
     const SqlScript::Statement &statement = step.Statements.at(index);
     try {
-        if (BeforeStatement)
-            BeforeStatement(step, index);
+        if (BeforeStatementForTesting)
+            BeforeStatementForTesting(step, index);
         m_connection.EnsureConnected();
         QSqlQuery query(m_connection.Handle());
         if (!query.exec(statement.Text)) {

@@ -62,7 +62,7 @@ public:
     QString RightsRefusal(const SchemaStatus &status);
 
     // Called before each statement is sent (tests interrupt runs here).
-    std::function<void(const SchemaStep &step, int statementIndex)> BeforeStatement;
+    std::function<void(const SchemaStep &step, int statementIndex)> BeforeStatementForTesting;
 
     const QList<SchemaStep> &Steps() const { return m_steps; }
 

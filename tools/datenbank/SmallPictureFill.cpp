@@ -140,8 +140,8 @@ SmallPictureFill::Result SmallPictureFill::Run(const Report &progress)
             throw;
         }
         const QList<Made> made = making.results();
-        if (BeforeWrite)
-            BeforeWrite(done);
+        if (BeforeWriteForTesting)
+            BeforeWriteForTesting(done);
         {
             TTransaction transaction(m_connection);
             for (const Made &picture : made) {

@@ -48,7 +48,7 @@ public:
     static QString Summary(const Result &result);
 
     // Called before each chunk is written, with the count done so far (tests stop runs here).
-    std::function<void(int done)> BeforeWrite;
+    std::function<void(int done)> BeforeWriteForTesting;
 
 private:
     TMyConnection &m_connection;

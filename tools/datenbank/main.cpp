@@ -28,10 +28,10 @@
 #include "db/MyQuery.h"
 #include "db/RetentionSettings.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/TerminalPassword.h"
 #include "tools/datenbank/SqlScript.h"
-#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

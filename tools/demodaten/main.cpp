@@ -3,12 +3,12 @@
 //   schwellwacht-demodaten --env DIR/connection.env   (written by scripts/db-server)
 //                          [--messungen TAGE]        also a measurement history of that many days
 
-#include "tools/demodaten/DemoData.h"
-#include "tools/demodaten/DemoMeasurements.h"
 #include "db/MyConnection.h"
 #include "db/ServerAddressFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
+#include "tools/demodaten/DemoData.h"
+#include "tools/demodaten/DemoMeasurements.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

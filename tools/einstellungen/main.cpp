@@ -24,10 +24,10 @@
 #include "tools/einstellungen/VerificationOptions.h"
 
 #include "config/WelcomeSettings.h"
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "platform/TerminalPassword.h"
-#include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -10,8 +10,8 @@
 // used. Run it on the station's computer, as the station's user.
 
 #include "measurement/logic/MeasurementJournal.h"
-#include "platform/Exceptions.h"
 #include "platform/CommandLine.h"
+#include "platform/Exceptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -19,8 +19,8 @@
 
 #include "platform/Exceptions.h"
 
-#include "tools/testgeraet/DoorModule.h"
 #include "platform/CommandLine.h"
+#include "tools/testgeraet/DoorModule.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -29,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,7 +38,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

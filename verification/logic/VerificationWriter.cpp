@@ -3,10 +3,10 @@
 #include "db/DatabaseWorker.h"
 #include "db/FailureKind.h"
 #include "db/MyConnection.h"
-#include "verification/logic/VerificationStore.h"
 #include "platform/Exceptions.h"
 #include "platform/Expect.h"
 #include "platform/StationLog.h"
+#include "verification/logic/VerificationStore.h"
 
 #include <QTimer>
 
