@@ -13,6 +13,7 @@
 #include "db/ConnectionSettings.h"
 #include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
+#include "platform/Clock.h"
 #include "platform/widgets/ControlLookup.h"
 #include "tests/support/RelayModule.h"
 #include "tests/support/TimedKeys.h"
@@ -58,12 +59,12 @@ protected:
         return s;
     }
     // A person with a badge who passed hoursAgo (never, when negative).
-    int seed(const QString &login, const QString &nummer, double hoursAgo)
+    int seed(const QString &login, const QString &nummer, double hoursAgo, const QString &abteilung = QStringLiteral("SMD / AOI"))
     {
         EmployeeSeed e;
         e.nachname = QStringLiteral("Adler");
         e.vorname = QStringLiteral("Vera");
-        e.abteilung = QStringLiteral("SMD / AOI");
+        e.abteilung = abteilung;
         e.loginname = login;
         e.personalnummer = nummer;
         if (hoursAgo >= 0)
@@ -118,6 +119,17 @@ struct FaultCase {
     bool silentFirst;       // the module takes the connection and never answers, then comes back
 };
 class FaultyRelay : public DoorOnPass, public ::testing::WithParamInterface<FaultCase> {};
+
+// A pass valid for the shift in which it was made, on the station's clock: the site's shifts
+// 06:00, 14:00 and 22:00, the department "Lager" its own at 07:00 and 19:00.
+struct ShiftCase {
+    const char *what;
+    const char *department;
+    int passDay, passHour, passMinute;  // the day of March 2027
+    int nowDay, nowHour, nowMinute;
+    const char *opensUntil;  // the notice's end of the pass; nullptr: the measurement opens
+};
+class ShiftPass : public DoorOnPass, public ::testing::WithParamInterface<ShiftCase> {};
 
 }  // namespace
 
@@ -269,3 +281,49 @@ TEST_P(FaultyRelay, NeverLeavesTheDoorOpen)
 INSTANTIATE_TEST_SUITE_P(Faults, FaultyRelay,
                          ::testing::Values(FaultCase{"RefusesSwitchOffTwice", 2, false}, FaultCase{"NeverAnswersThenBack", 0, true}),
                          [](const ::testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.what); });
+
+TEST_P(ShiftPass, TheDoorFollowsTheShiftOfThePass)
+{
+    const ShiftCase &c = GetParam();
+    const int port = FreeLoopbackPort();
+    TestRelayModule module(port);
+    ASSERT_TRUE(module.listening);
+    const QString department = QString::fromUtf8(c.department);
+    const QDateTime passed(QDate(2027, 3, c.passDay), QTime(c.passHour, c.passMinute));
+    const int id = seed(QStringLiteral("adler"), QStringLiteral("5005"), -1, department);
+    db->Exec(QStringLiteral("UPDATE MITARBEITER SET DATUM_ESD_MESSUNG = ? WHERE MITARBEITER_ID = ?"), {passed, id});
+    db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERTE_OK) VALUES (?, ?, '', 'J')"),
+             {passed, id});
+    Clock::SetFixedForTesting(QDateTime(QDate(2027, 3, c.nowDay), QTime(c.nowHour, c.nowMinute)));
+    EntranceSettings shifts = entrance(port);
+    shifts.Gueltigkeit.Stunden = 0;
+    shifts.Gueltigkeit.Schichtbeginn = {QTime(6, 0), QTime(14, 0), QTime(22, 0)};
+    shifts.Gueltigkeit.Abteilungen = {DepartmentShifts{QStringLiteral("Lager"), {QTime(7, 0), QTime(19, 0)}}};
+    useEntrance(shifts);
+    const int verdictsBefore = verdicts();
+
+    typeBadge(QStringLiteral("5005"));
+    if (c.opensUntil) {
+        ASSERT_TRUE(WaitFor([&] { return module.writes.size() == 2 && doorLogRows() == 1; }));
+        EXPECT_TRUE(notice().contains(QStringLiteral("Gültig bis %1 – Tür offen").arg(QString::fromUtf8(c.opensUntil))))
+            << notice().toStdString();
+        EXPECT_FALSE(FMessung->isVisible());
+    } else {
+        ASSERT_TRUE(WaitFor([] { return FMessung->isVisible() && FMessung->Person().has_value(); }));
+        EXPECT_EQ(FMessung->Person()->Id, id);
+        Settle();
+        EXPECT_TRUE(module.writes.isEmpty()) << module.writes.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(doorLogRows(), 0);
+    }
+    EXPECT_EQ(verdicts(), verdictsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ShiftPass,
+                         ::testing::Values(ShiftCase{"NightShiftUntilSix", "SMD / AOI", 10, 5, 50, 10, 5, 59, "06:00"},
+                                           ShiftCase{"SixBeginsTheEarlyShift", "SMD / AOI", 10, 5, 50, 10, 6, 0, nullptr},
+                                           ShiftCase{"EarlyShiftUntilTwo", "SMD / AOI", 10, 6, 10, 10, 13, 59, "14:00"},
+                                           ShiftCase{"TwoBeginsTheLateShift", "SMD / AOI", 10, 6, 10, 10, 14, 0, nullptr},
+                                           ShiftCase{"NightShiftOverMidnight", "SMD / AOI", 10, 22, 5, 11, 5, 59, "06:00"},
+                                           ShiftCase{"LagerUntilSeven", "Lager", 10, 7, 0, 10, 18, 59, "19:00"},
+                                           ShiftCase{"LagerSevenBeginsItsShift", "Lager", 10, 6, 30, 10, 7, 0, nullptr}),
+                         [](const ::testing::TestParamInfo<ShiftCase> &param) { return std::string(param.param.what); });
