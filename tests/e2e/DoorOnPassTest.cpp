@@ -84,16 +84,6 @@ protected:
         db->Exec(QStringLiteral("INSERT INTO ESD_MESSWERTE_SCHUHE (ZEITSTEMPEL, MITARBEITER_ID, NAME, MESSWERTE_OK) VALUES (?, ?, '', ?)"),
                  {passedAt(hoursAgo), id, passed ? QStringLiteral("J") : QStringLiteral("N")});
     }
-    static void typeBadge(const QString &number)
-    {
-        TimedKeys::Type(
-            [] {
-                QWidget *focused = QApplication::focusWidget();
-                return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
-            },
-            number, TimedKeys::ReaderGapMs);
-        Settle();
-    }
     int verdicts() const { return db->Count(QStringLiteral("ESD_MESSWERTE_SCHUHE")); }
     int doorLogRows() const { return db->Count(QStringLiteral("ESD_TUER_PROTOKOLL")); }
     static QString notice()
@@ -142,7 +132,7 @@ TEST_F(DoorOnPass, AValidPassOpensTheDoorWithOneDoorLogRowAndNoVerdict)
     useEntrance(entrance(port));
     const int verdictsBefore = verdicts();
 
-    typeBadge(QStringLiteral("3003"));
+    TypeBadge(QStringLiteral("3003"));
     ASSERT_TRUE(WaitFor([&] { return module.writes.size() == 2; }));
     // The same pulse as for a passed verdict: on, and off after at least the pulse.
     EXPECT_EQ(module.writes, (QStringList{QStringLiteral("2=1"), QStringLiteral("2=0")}));
@@ -161,7 +151,7 @@ TEST_F(DoorOnPass, AValidPassOpensTheDoorWithOneDoorLogRowAndNoVerdict)
     EXPECT_EQ(Services().DoorLog.PendingCount(), 0);
 
     // The main screen goes on: the next badge is taken again.
-    typeBadge(QStringLiteral("3003"));
+    TypeBadge(QStringLiteral("3003"));
     ASSERT_TRUE(WaitFor([&] { return doorLogRows() == 2 && module.writes.size() == 4; }));
     EXPECT_EQ(verdicts(), verdictsBefore);
 }
@@ -177,7 +167,7 @@ TEST_P(RefusedPass, LeadsToTheMeasurementAndNeverToTheDoor)
         verdict(id, c.failedHoursAgo, false);
     useEntrance(entrance(port, c.doorOnPass));
 
-    typeBadge(QStringLiteral("4004"));
+    TypeBadge(QStringLiteral("4004"));
     ASSERT_TRUE(WaitFor([] { return FMessung->isVisible() && FMessung->Person().has_value(); }));
     EXPECT_EQ(FMessung->Person()->Id, id);
     Settle();
@@ -204,7 +194,7 @@ TEST_F(DoorOnPass, AnOpeningTheDatabaseCannotTakeWaitsOnTheStationAndIsWrittenOn
     // The door log is out of reach (as if its step or right were missing), the people are not.
     db->Exec(QStringLiteral("RENAME TABLE ESD_TUER_PROTOKOLL TO ESD_TUER_PROTOKOLL_WEG"));
 
-    typeBadge(QStringLiteral("5005"));
+    TypeBadge(QStringLiteral("5005"));
     ASSERT_TRUE(WaitFor([&] { return module.writes.size() == 2; }));
     Settle();
     EXPECT_EQ(Services().DoorLog.PendingCount(), 1);
@@ -257,7 +247,7 @@ TEST_P(FaultyRelay, NeverLeavesTheDoorOpen)
     seed(QStringLiteral("adler"), QStringLiteral("6006"), 1.0);
     useEntrance(entrance(port));
 
-    typeBadge(QStringLiteral("6006"));
+    TypeBadge(QStringLiteral("6006"));
     // The opening is recorded whatever the module does: the person was let through.
     ASSERT_TRUE(WaitFor([&] { return doorLogRows() == 1; }));
     EXPECT_FALSE(FMessung->isVisible());
@@ -302,7 +292,7 @@ TEST_P(ShiftPass, TheDoorFollowsTheShiftOfThePass)
     useEntrance(shifts);
     const int verdictsBefore = verdicts();
 
-    typeBadge(QStringLiteral("5005"));
+    TypeBadge(QStringLiteral("5005"));
     if (c.opensUntil) {
         ASSERT_TRUE(WaitFor([&] { return module.writes.size() == 2 && doorLogRows() == 1; }));
         EXPECT_TRUE(notice().contains(QStringLiteral("Gültig bis %1 – Tür offen").arg(QString::fromUtf8(c.opensUntil))))

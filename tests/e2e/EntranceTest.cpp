@@ -61,17 +61,6 @@ protected:
         e.personalnummer = nummer;
         return SeedEmployee(*db, e);
     }
-    // Key events stamped as a reader types them, to whatever has the keyboard in the window.
-    static void typeBadge(const QString &number)
-    {
-        TimedKeys::Type(
-            [] {
-                QWidget *focused = QApplication::focusWidget();
-                return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
-            },
-            number, TimedKeys::ReaderGapMs);
-        Settle();
-    }
     void pass()
     {
         ASSERT_TRUE(WaitFor([] { return FMessung->ApdComPort1->IsOpen(); }));
@@ -107,7 +96,7 @@ TEST_F(EntranceStation, ABadgeOpensTheMeasurementAndThePassReleasesTheDoor)
     const int lager = seed(QStringLiteral("Lorenz"), QStringLiteral("Lager"), QStringLiteral("2002"));
     useEntrance(withDoor(port));
 
-    typeBadge(QStringLiteral("2002"));
+    TypeBadge(QStringLiteral("2002"));
     ASSERT_TRUE(WaitFor([] { return FMessung->isVisible() && FMessung->Person().has_value(); }));
     EXPECT_EQ(FMessung->Person()->Id, lager);
     EXPECT_EQ(FMessung->lblName->text(), QStringLiteral("Lorenz Vera"));

@@ -85,16 +85,6 @@ protected:
         }
         return id;
     }
-    static void typeBadge(const QString &number)
-    {
-        TimedKeys::Type(
-            [] {
-                QWidget *focused = QApplication::focusWidget();
-                return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
-            },
-            number, TimedKeys::ReaderGapMs);
-        Settle();
-    }
     static TPinPad *pad() { return FMain->findChild<TPinPad *>(); }
     static TPinPad *padAnywhere()
     {
@@ -185,7 +175,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     usePin();
 
     // The right PIN: the measurement follows.
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     EXPECT_FALSE(FMessung->isVisible());
     EXPECT_EQ(padAnywhere()->lblName->text(), QStringLiteral("Adler Vera"));
@@ -201,7 +191,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     ASSERT_TRUE(closesByItself());
 
     // Three wrong PINs: no measurement, Anna waits.
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     typePin(kPinWrong);
     EXPECT_EQ(padMessage(), QStringLiteral("Falsche PIN. Noch zwei Versuche, dann eine Minute Wartezeit."));
@@ -215,7 +205,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     EXPECT_FALSE(padUp());
 
     // Bert meanwhile: his right PIN measures at once.
-    typeBadge(QStringLiteral("1002"));
+    TypeBadge(QStringLiteral("1002"));
     ASSERT_TRUE(WaitFor(padUp));
     EXPECT_TRUE(padAnywhere()->btnOk->isEnabled());
     typePin(kPinBert);
@@ -224,7 +214,7 @@ TEST_F(PinStation, RightWrongThreeTimesWaitThenRightAndTheOtherPersonGoesOn)
     ASSERT_TRUE(closesByItself());
 
     // Anna again within the minute: the pad says she waits, and takes no PIN.
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Dreimal falsche PIN. Bitte warten: noch "))) << padMessage().toStdString();
     EXPECT_FALSE(padAnywhere()->btnDigit.at(1)->isEnabled());
@@ -256,7 +246,7 @@ TEST_F(PinStation, APersonChangesTheirPinAfterAPass)
     const int anna = seed(QStringLiteral("Adler"), QStringLiteral("1001"), kPinAnna);
     usePin();
 
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     typePin(kPinAnna);
     pass();
@@ -283,7 +273,7 @@ TEST_F(PinStation, APersonChangesTheirPinAfterAPass)
     ASSERT_TRUE(closesByItself());
 
     // The old PIN is wrong now, the new one right.
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor(padUp));
     typePin(kPinAnna);
     EXPECT_TRUE(padMessage().startsWith(QStringLiteral("Falsche PIN.")));
@@ -306,7 +296,7 @@ TEST_F(PinStation, ThePadSpeaksThePersonsLanguage)
     const int anna = seed(QStringLiteral("Nowak"), QStringLiteral("1005"), kPinAnna);
     db->Exec(QStringLiteral("UPDATE MITARBEITER SET SPRACHE = 'pl' WHERE MITARBEITER_ID = %1").arg(anna));
     usePin();
-    typeBadge(QStringLiteral("1005"));
+    TypeBadge(QStringLiteral("1005"));
     ASSERT_TRUE(WaitFor(padUp));
     EXPECT_EQ(padAnywhere()->lblPrompt->text(), QStringLiteral("Proszę wpisać PIN"));
     EXPECT_EQ(padAnywhere()->btnCancel->text(), QStringLiteral("Anuluj"));
@@ -325,7 +315,7 @@ TEST_F(PinStation, GuestsPeopleWithoutPinAndAStationWithoutTheSettingMeasureAtOn
     const int anna = seed(QStringLiteral("Adler"), QStringLiteral("1001"), kPinAnna);
     usePin();
     for (const auto &[number, id] : {std::pair{QStringLiteral("1003"), guest}, {QStringLiteral("1004"), plain}}) {
-        typeBadge(number);
+        TypeBadge(number);
         ASSERT_TRUE(WaitFor([&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == id; }));
         EXPECT_FALSE(padUp());
         FMessung->close();
@@ -333,7 +323,7 @@ TEST_F(PinStation, GuestsPeopleWithoutPinAndAStationWithoutTheSettingMeasureAtOn
     }
     // Without the setting nobody is asked.
     usePin(false);
-    typeBadge(QStringLiteral("1001"));
+    TypeBadge(QStringLiteral("1001"));
     ASSERT_TRUE(WaitFor([&] { return FMessung->isVisible() && FMessung->Person() && FMessung->Person()->Id == anna; }));
     EXPECT_FALSE(padUp());
 }

@@ -5,12 +5,15 @@
 #include "config/uFDM.h"
 #include "db/ConnectionSettings.h"
 #include "db/MyConnection.h"
+#include "kiosk/uFMain.h"
 #include "measurement/uMessung.h"
 #include "platform/Clock.h"
 #include "platform/ComPort.h"
 #include "platform/widgets/TouchKeyboard.h"
 #include "tests/support/RecordingPresenter.h"
+#include "tests/support/TimedKeys.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,6 +116,17 @@ int StationTest::SeedPerson(const QString &nachname, const QString &login)
     e.abteilung = QStringLiteral("SMD / AOI");
     e.loginname = login;
     return SeedEmployee(*db, e);
+}
+
+void StationTest::TypeBadge(const QString &number)
+{
+    TimedKeys::Type(
+        [] {
+            QWidget *focused = QApplication::focusWidget();
+            return focused && focused->window() == FMain ? focused : static_cast<QWidget *>(FMain);
+        },
+        number, TimedKeys::ReaderGapMs);
+    Settle();
 }
 
 void StationTest::TypeOnKeyboard(const QString &text)

@@ -58,6 +58,9 @@ protected:
     // Types on the measurement screen's keyboard; every key repaints the screen, the way
     // a slow typist's screen does.
     static void TypeOnKeyboard(const QString &text);
+    // Key events stamped as a badge reader types them, to whatever has the keyboard in the
+    // main window; the database worker's jobs have answered when this returns.
+    static void TypeBadge(const QString &number);
     QString Column(const QString &column, const QString &where = QString()) const;
 
     static TestDatabase *db;
