@@ -24,8 +24,9 @@ WebResponse Status(const ApiCall &call)
                                 QStringLiteral("Diese Personalnummer tragen %1 aktive Personen. Bitte in den Stammdaten klären; bis "
                                                "dahin gibt es für diese Nummer keine Auskunft.")
                                     .arg(exact.size()));
+    // Whose status was asked is not put into the service's log: a line per door pass would
+    // be a record of when each person came to the door, kept where no retention applies.
     const PersonStatusRow &p = exact.first();
-    call.personShown = p.id;
 
     // The rule of the stations' door: a valid pass of the person's department's day or
     // shift, and no failure since.

@@ -447,6 +447,8 @@ class ZzEndTest(unittest.TestCase):
         self.assertEqual(API.unseen_operations(), [])
         log = SERVICE.log_text()
         self.assertIn("API: Drehkreuz von 127.0.0.1 GET /api/v1/personen/{personalnummer}/status", log)
+        # A status request names nobody in the log: no record of each door pass outside the retention rules.
+        self.assertNotRegex(log, r"/status → \d+\s+\(Mitarbeiter")
         for key in SEEN_KEYS:
             self.assertNotIn(key, log)
             self.assertNotIn(key[4:20], log)
