@@ -60,10 +60,12 @@ def login(driver, base_url, user, password):
     submit = driver.find_element(By.CSS_SELECTOR, "form button[type=submit]")
     submit.click()
     # The answer must have arrived (and set its cookie) before the caller navigates on;
-    # a get() right after the click can cancel the login's POST.
+    # a get() right after the click can cancel the login's POST. While the page changes,
+    # Chromium may answer a look at the old button with an inspector error: look again.
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
-    WebDriverWait(driver, 10).until(EC.staleness_of(submit))
+    WebDriverWait(driver, 10, ignored_exceptions=(WebDriverException,)).until(EC.staleness_of(submit))
 
 
 def take_camera_photo(driver):
