@@ -64,7 +64,8 @@ QString Describe(const ProtocolEntry &e)
     if (field == QLatin1String("ABWESENHEIT")) {
         if (e.neu.isEmpty())
             return QStringLiteral("Abwesenheit entfernt: %1").arg(e.alt);
-        return isNew ? QStringLiteral("Abwesenheit eingetragen: %1").arg(e.neu) : fromTo(QStringLiteral("Abwesenheit"), e.alt, e.neu, false);
+        return isNew ? QStringLiteral("Abwesenheit eingetragen: %1").arg(e.neu)
+                     : fromTo(QStringLiteral("Abwesenheit"), e.alt, e.neu, false);
     }
     static const QList<QPair<QString, QString>> labels = {
         {QStringLiteral("NACHNAME"), QStringLiteral("Nachname")},
