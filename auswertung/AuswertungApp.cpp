@@ -7,6 +7,7 @@
 #include "auswertung/pages/LoginPage.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/RefusalPage.h"
+#include "auswertung/pages/ResendPage.h"
 #include "platform/Exceptions.h"
 #include "platform/PasswordHash.h"
 
@@ -301,6 +302,12 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
                                  << request.remoteAddress << ") abgelehnt: Rolle"
                                  << AuswertungSettings::RoleText(accounts()->RoleOf(s->user));
             response = PageLayout::Message(QStringLiteral("Keine Berechtigung"), refusalText(route->access), 403, viewerOf(*s));
+        } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken) && ResendPage::Offered(request)) {
+            // A form of this service from an earlier login: nothing happens, but what was
+            // typed is kept for sending again.
+            qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
+                                 << request.remoteAddress << ") abgelehnt: Formularkennung veraltet, zum erneuten Senden angeboten.";
+            response = ResendPage::Render(request, viewerOf(*s));
         } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken)) {
             // A form of another site (or an old page of an ended session): nothing happens.
             qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("

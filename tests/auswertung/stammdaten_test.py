@@ -440,6 +440,40 @@ class ChangeLogTest(unittest.TestCase):
                     self.assertNotIn(words, body)
 
 
+class ExpiredFormTest(unittest.TestCase):
+    def test_a_form_of_an_earlier_login_keeps_what_was_typed_and_is_sent_again(self):
+        earlier = Browser(VERWALTER)
+        pid = new_person(earlier, nachname="Vorher", loginname="vorher", personalnummer="5401")
+        fields = earlier.form_of(pid)
+        fields.update({"nachname": "Nachher & Söhne", "vorname": "Vera \"V\" <b>"})
+        keeper = Browser(VERWALTER)  # a new login: the open page's token is an old one now
+        before = snapshot()
+        body = urllib.parse.urlencode({**fields, "formular": earlier.token}).encode()
+        for origin, offered in ((SERVICE.base, True), ("https://evil.example", False), (None, False)):
+            with self.subTest(origin=origin):
+                status, _, page = request("/stammdaten/person", data=body, cookie=keeper.cookie,
+                                          headers={"Origin": origin} if origin else {})
+                self.assertEqual(status, 403)
+                self.assertIn("Formular abgelaufen", page)
+                self.assertEqual(snapshot(), before)
+                self.assertEqual("Erneut senden" in page, offered)
+                if not offered:
+                    self.assertNotIn("Nachher", page)
+                    continue
+                form = re.search(r'<form method="post" action="([^"]*)" id="erneut">(.*?)</form>', page, re.S)
+                self.assertEqual(form.group(1), "/stammdaten/person")
+                again = {html.unescape(n): html.unescape(v)
+                         for n, v in re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', form.group(2))}
+                self.assertEqual(again.pop("formular"), keeper.token)
+                self.assertEqual(again, fields)
+        status, _, _ = request("/stammdaten/person", data=urllib.parse.urlencode({**again, "formular": keeper.token}).encode(),
+                               cookie=keeper.cookie, headers={"Origin": SERVICE.base})
+        self.assertEqual(status, 303)
+        self.assertEqual(SERVICE.scalar(f"SELECT K.NACHNAME FROM MITARBEITER M JOIN KONTAKTDATEN K "
+                                        f"ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = {pid}"),
+                         "Nachher & Söhne")
+
+
 class PhotoTest(unittest.TestCase):
     def test_a_rotated_phone_photo_is_stored_upright_in_3_to_4_at_most_1200_by_1600(self):
         keeper = Browser(VERWALTER)
