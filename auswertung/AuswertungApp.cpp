@@ -1,16 +1,19 @@
 #include "auswertung/AuswertungApp.h"
 
+#include "auswertung/LoginTarget.h"
 #include "auswertung/api/ApiGate.h"
 #include "auswertung/http/FormFields.h"
 #include "auswertung/http/Multipart.h"
 #include "auswertung/pages/LoginPage.h"
 #include "auswertung/pages/PageLayout.h"
 #include "auswertung/pages/RefusalPage.h"
+#include "auswertung/pages/ResendPage.h"
 #include "platform/Exceptions.h"
 #include "platform/PasswordHash.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QUrl>
 
 #include <cmath>
 
@@ -284,7 +287,8 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
         if (route && route->access == Access::Public) {
             response = route->handler(RouteCall{*this, request, Viewer(), database});
         } else if (!s) {
-            response = WebResponse::Redirect(kLoginPath);
+            // After the login, back to this page.
+            response = WebResponse::Redirect(LoginTarget::LoginAddress(LoginTarget::Of(request)));
         } else if (!route) {
             response = pathKnown ? PageLayout::Message(QStringLiteral("Nicht erlaubt"),
                                                        QStringLiteral("Diese Anfrage ist hier nicht erlaubt."), 405, viewerOf(*s))
@@ -298,6 +302,12 @@ WebResponse AuswertungApp::Handle(const WebRequest &request, TMyConnection *data
                                  << request.remoteAddress << ") abgelehnt: Rolle"
                                  << AuswertungSettings::RoleText(accounts()->RoleOf(s->user));
             response = PageLayout::Message(QStringLiteral("Keine Berechtigung"), refusalText(route->access), 403, viewerOf(*s));
+        } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken) && ResendPage::Offered(request)) {
+            // A form of this service from an earlier login: nothing happens, but what was
+            // typed is kept for sending again.
+            qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
+                                 << request.remoteAddress << ") abgelehnt: Formularkennung veraltet, zum erneuten Senden angeboten.";
+            response = ResendPage::Render(request, viewerOf(*s));
         } else if (request.method == "POST" && !sameToken(sentFormToken(request), s->formToken)) {
             // A form of another site (or an old page of an ended session): nothing happens.
             qWarning().noquote() << "Auswertung:" << request.method << request.path << "von" << s->user.left(64) << "("
@@ -417,10 +427,10 @@ WebResponse AuswertungApp::Refusal(int status, const WebRequest &request) const
     return response;
 }
 
-WebResponse AuswertungApp::loginPage(const QString &message, const QString &name, int status) const
+WebResponse AuswertungApp::loginPage(const QString &message, const QString &name, int status, const QByteArray &target) const
 {
     const QByteArray token = RandomToken::Hex(32);
-    WebResponse response = LoginPage::Render(message, name, accounts()->users.isEmpty(), token, status);
+    WebResponse response = LoginPage::Render({message, name, accounts()->users.isEmpty(), token, LoginTarget::Accepted(target)}, status);
     QByteArray cookie = QByteArray(kLoginCookie) + '=' + token + "; Path=" + kLoginPath + "; HttpOnly; SameSite=Strict";
     if (m_settings.secureCookies)
         cookie += "; Secure";
@@ -428,15 +438,30 @@ WebResponse AuswertungApp::loginPage(const QString &message, const QString &name
     return response;
 }
 
-WebResponse AuswertungApp::LoginForm(const WebRequest &)
+WebResponse AuswertungApp::LoginForm(const WebRequest &request)
 {
-    return loginPage(QString(), QString(), 200);
+    return loginPage(QString(), QString(), 200, FormFields::Parse(request.query).RawValue(QLatin1String(LoginPage::TargetField)).toUtf8());
+}
+
+QByteArray AuswertungApp::afterLogin(const QString &user, const QByteArray &target) const
+{
+    const QByteArray accepted = LoginTarget::Accepted(target);
+    if (accepted.isEmpty())
+        return HomeOf(user);
+    // A page the role may not open would only answer "Keine Berechtigung", an unknown one
+    // "Seite nicht gefunden": then the start page.
+    const qsizetype end = accepted.indexOf('?');
+    const Route *route = AuswertungRoutes::Find("GET", QUrl::fromPercentEncoding(end < 0 ? accepted : accepted.left(end)));
+    if (!route || (route->access != Access::Public && !mayUse(*route, SessionInfo{user, {}})))
+        return HomeOf(user);
+    return accepted;
 }
 
 WebResponse AuswertungApp::Login(const WebRequest &request)
 {
     const FormFields form = FormFields::Parse(request.body);
     const QString name = form.Value(QStringLiteral("name"));
+    const QByteArray target = LoginTarget::Accepted(form.RawValue(QLatin1String(LoginPage::TargetField)).toUtf8());
     // A login sent from another site's page (login CSRF) changes nothing, not even a
     // session this browser has.
     if (!fromOwnPage(request)) {
@@ -445,13 +470,13 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
                                                                                        : request.Header("Origin").left(200));
         return loginPage(QStringLiteral("Die Anmeldung kam von einer fremden Seite und wurde abgelehnt. "
                                         "Bitte hier erneut anmelden."),
-                         QString(), 403);
+                         QString(), 403, target);
     }
     if (!sameToken(form.RawValue(QLatin1String(LoginPage::TokenField)).toLatin1(), CookieValue(request.Header("Cookie"), kLoginCookie))) {
         qWarning().noquote() << "Auswertung: Anmeldung von" << request.remoteAddress << "abgelehnt: Anmeldekennung fehlt oder passt nicht.";
         return loginPage(QStringLiteral("Die Anmeldeseite war abgelaufen oder stammt nicht von diesem Dienst. "
                                         "Bitte erneut anmelden."),
-                         name, 403);
+                         name, 403, target);
     }
     // Passwords are taken exactly as typed, blanks included.
     const QString password = form.RawValue(QStringLiteral("passwort"));
@@ -465,7 +490,7 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
     if (wait > 0) {
         const int seconds = int(std::ceil(double(wait) / 1000.0));
         WebResponse response =
-            loginPage(QStringLiteral("Zu viele Fehlversuche. Bitte in %1 Sekunden erneut versuchen.").arg(seconds), name, 429);
+            loginPage(QStringLiteral("Zu viele Fehlversuche. Bitte in %1 Sekunden erneut versuchen.").arg(seconds), name, 429, target);
         response.AddHeader("Retry-After", QByteArray::number(seconds));
         return response;
     }
@@ -484,15 +509,15 @@ WebResponse AuswertungApp::Login(const WebRequest &request)
         qWarning().noquote() << "Auswertung: Anmeldung abgelehnt für" << name.left(64) << "von" << request.remoteAddress;
         if (!spreadGuess.isEmpty())
             qWarning().noquote() << "Auswertung:" << spreadGuess;
-        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401);
+        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401, target);
     }
     m_throttle.Succeeded(name, request.remoteAddress);
     // The password was checked against the users as they were; a change since ends the
     // sessions made with the old one, this one included.
     if (accounts()->users.value(name.toLower()) != *hash)
-        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401);
+        return loginPage(QStringLiteral("Benutzername oder Passwort ist falsch."), name, 401, target);
     const QString user = known->userNames.value(name.toLower(), name);
-    WebResponse response = WebResponse::Redirect(HomeOf(user));
+    WebResponse response = WebResponse::Redirect(afterLogin(user, target));
     response.AddHeader("Set-Cookie", sessionCookie(m_sessions.Create(user, now), false));
     return response;
 }

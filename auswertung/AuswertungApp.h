@@ -112,7 +112,10 @@ private:
     bool mayUse(const Route &route, const SessionInfo &session) const;
     QByteArray sessionCookie(const QByteArray &token, bool clear) const;
     // The login page with a new login token, in its form and in a cookie only the login sees.
-    WebResponse loginPage(const QString &message, const QString &name, int status) const;
+    WebResponse loginPage(const QString &message, const QString &name, int status, const QByteArray &target = {}) const;
+    // Where a login of the user leads: the target asked for, when it is a local page the
+    // user's role may open; otherwise the role's start page.
+    QByteArray afterLogin(const QString &user, const QByteArray &target) const;
     void addSecurityHeaders(WebResponse &response) const;
 
     AuswertungSettings m_settings;

@@ -24,6 +24,9 @@ public:
     // Adds a field, also when one of the same name is there (repeated fields of a form).
     void Add(const QString &name, const QString &value) { m_fields.append({name, value}); }
 
+    // Every field as sent, in their order.
+    const QList<QPair<QString, QString>> &All() const { return m_fields; }
+
     // The fields again in encoded form, in their order, leaving out empty values.
     QByteArray Encode() const;
 

@@ -10,8 +10,17 @@ namespace LoginPage {
 // The login form's token, sent back as this field beside the cookie of the same value.
 constexpr auto TokenField = "anmeldung";
 
-// message: plain text shown above the form (a refused login); noUsers: the settings
-// hold no user yet, so the page says how to add one; token: the form's login token.
-WebResponse Render(const QString &message, const QString &name, bool noUsers, const QByteArray &token, int status = 200);
+// The name of the form field that carries the page to return to after the login.
+constexpr auto TargetField = "ziel";
+
+struct Form {
+    QString message;  // plain text shown above the form (a refused login)
+    QString name;
+    bool noUsers = false;  // the settings hold no user yet, so the page says how to add one
+    QByteArray token;      // the form's login token
+    QByteArray target;     // the checked local page to return to; empty: the start page
+};
+
+WebResponse Render(const Form &form, int status = 200);
 
 }  // namespace LoginPage

@@ -56,6 +56,14 @@ void Write(TMyConnection &connection, const QString &user, const QString &herkun
     query.ExecSQL();
 }
 
+const QStringList &Kinds()
+{
+    static const QStringList kinds = {
+        QStringLiteral("angelegt"),    QStringLiteral("geändert"),           QStringLiteral("Foto"),
+        QStringLiteral("Abwesenheit"), QStringLiteral("Abteilung angelegt"), QStringLiteral("Abteilung geändert")};
+    return kinds;
+}
+
 QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int limit)
 {
     ReadQuery query;
@@ -69,6 +77,10 @@ QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int lim
         query.Add(QStringLiteral("AND P.MITARBEITER_ID = ?"), {filter.mitarbeiterId});
     if (filter.abteilungId > 0)
         query.Add(QStringLiteral("AND P.ABTEILUNG_ID = ?"), {filter.abteilungId});
+    if (!filter.benutzer.isEmpty())
+        query.Add(QStringLiteral("AND P.BENUTZER = ?"), {filter.benutzer});
+    if (!filter.vorgang.isEmpty())
+        query.Add(QStringLiteral("AND P.VORGANG = ?"), {filter.vorgang});
     if (filter.von.isValid())
         query.Add(QStringLiteral("AND P.ZEITPUNKT >= ?"), {filter.von});
     if (filter.bis.isValid())

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class TMyConnection;
 
@@ -44,9 +45,14 @@ void Write(TMyConnection &connection, const QString &user, const QString &herkun
 struct Filter {
     int mitarbeiterId = 0;  // 0: everyone
     int abteilungId = 0;    // 0: every department
+    QString benutzer;       // empty: every user
+    QString vorgang;        // empty: every kind
     QDateTime von, bis;     // invalid: open
     qint64 beforeId = 0;    // rows older than this one (paging); 0: the newest
 };
+// The kinds of change the rows name, for choosing one.
+const QStringList &Kinds();
+
 // Newest first, at most limit rows.
 QList<ProtocolRow> Read(TMyConnection &connection, const Filter &filter, int limit);
 

@@ -4,6 +4,7 @@
 #include "auswertung/http/Multipart.h"
 #include "auswertung/stammdaten/Absence.h"
 #include "auswertung/stammdaten/ChangeProtocol.h"
+#include "auswertung/stammdaten/ChangeWords.h"
 #include "auswertung/stammdaten/CsvReader.h"
 #include "auswertung/stammdaten/PersonValues.h"
 #include "auswertung/stammdaten/PhotoPreparation.h"
@@ -154,6 +155,48 @@ TEST(ChangeProtocolTest, OnlyChangedFieldsAreRecordedAndANewPersonFromNothing)
     EXPECT_EQ(changed.first().mitarbeiterId, 4);
     EXPECT_EQ(ChangeProtocol::Differences(QStringLiteral("angelegt"), 5, {}, after).size(), 2);
     EXPECT_TRUE(ChangeProtocol::Differences(QStringLiteral("geändert"), 4, after, after).isEmpty());
+}
+
+TEST(ChangeWordsTest, EveryStoredFieldReadsInWords)
+{
+    const QString md5a = QStringLiteral("0cc175b9c0f1b6a831c399e269772661"), md5b = QStringLiteral("92eb5ffee6ae2fec3ad71c777531578f");
+    struct Case {
+        QString feld, alt, neu;
+        int mitarbeiterId, abteilungId;
+        QString words;
+    };
+    const QList<Case> cases = {
+        {"INAKTIV", "N", "J", 7, 0, "abgeschaltet"},
+        {"INAKTIV", "J", "N", 7, 0, "eingeschaltet"},
+        {"INAKTIV", "", "N", 7, 0, "aktiv"},
+        {"INAKTIV", "N", "J", 0, 3, "abgeschaltet"},
+        {"ESD_MESSUNG", "N", "J", 7, 0, "ESD-Test: nein → ja"},
+        {"ESD_MESSUNG", "J", "N", 7, 0, "ESD-Test: ja → nein"},
+        {"ESD_MESSUNG", "", "J", 7, 0, "ESD-Test: ja"},
+        {"FOTO", md5a, md5b, 7, 0, "Foto geändert"},
+        {"FOTO", "", md5b, 7, 0, "Foto hinzugefügt"},
+        {"FOTO", md5a, "", 7, 0, "Foto entfernt"},
+        {"NACHNAME", "Meier", "Maier", 7, 0, "Nachname: Meier → Maier"},
+        {"VORNAME", "", "Anna", 7, 0, "Vorname: Anna"},
+        {"PERSONALNUMMER", "4711", "", 7, 0, "Personalnummer: 4711 → (leer)"},
+        {"LOGINNAME", "ameier", "amaier", 7, 0, "Loginname: ameier → amaier"},
+        {"ABTEILUNG", "Montage (3)", "Lager (4)", 7, 0, "Abteilung: Montage (3) → Lager (4)"},
+        {"ABTEILUNG", "Lager", "Lager Nord", 0, 4, "Name: Lager → Lager Nord"},
+        {"SPRACHE", "", "pl", 7, 0, "Sprache: Polnisch"},
+        {"SPRACHE", "pl", "", 7, 0, "Sprache: Polnisch → Standard"},
+        {"EMAIL", "a@example.org", "b@example.org", 0, 4, "E-Mail: a@example.org → b@example.org"},
+        {"PIN", "", "neu vergeben", 7, 0, "PIN neu vergeben"},
+        {"ABWESENHEIT", "", "Urlaub 01.03.2026", 7, 0, "Abwesenheit eingetragen: Urlaub 01.03.2026"},
+        {"ABWESENHEIT", "Urlaub 01.03.2026", "", 7, 0, "Abwesenheit entfernt: Urlaub 01.03.2026"},
+        {"ABWESENHEIT", "Urlaub 01.03.2026 – 05.03.2026", "Urlaub 01.03.2026 – 03.03.2026", 7, 0,
+         "Abwesenheit: Urlaub 01.03.2026 – 05.03.2026 → Urlaub 01.03.2026 – 03.03.2026"},
+        // A field written by a later version is still shown, as stored.
+        {"NEUES_FELD", "a", "b", 7, 0, "NEUES_FELD: a → b"},
+    };
+    for (const Case &c : cases) {
+        const ProtocolEntry entry{QStringLiteral("geändert"), c.mitarbeiterId, c.abteilungId, c.feld, c.alt, c.neu};
+        EXPECT_EQ(ChangeWords::Describe(entry), c.words) << (c.feld + " " + c.alt + " → " + c.neu).toStdString();
+    }
 }
 
 TEST(PhotoPreparationTest, AJpegCutAnywhereIsIncomplete)

@@ -14,7 +14,7 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from service import PASSWORD, Service  # noqa: E402
+from service import DATENSCHUTZ, PASSWORD, Service  # noqa: E402
 
 SERVICE = None
 
@@ -115,6 +115,59 @@ class AccessTest(unittest.TestCase):
         token = re.search(rb'name="formular" value="([0-9a-f]+)"', page).group(1)
         self.assertEqual(request("/abmelden", data=b"formular=" + token, cookie=session)[0], 303)
         self.assertEqual(request("/messungen", cookie=session)[0], 303)
+
+    def test_a_new_login_returns_to_the_page_asked_for(self):
+        status, headers, _ = request("/messungen?von=2026-01-01&ort=M%C3%BCnchen")
+        self.assertEqual(status, 303)
+        status, _, page = request(headers["Location"])
+        self.assertEqual(status, 200)
+        target = re.search(r'name="ziel" value="([^"]*)"', page.decode()).group(1)
+        self.assertEqual(target, "/messungen?von=2026-01-01&amp;ort=M%C3%BCnchen")
+        status, headers, _ = request("/anmelden", cookie=SERVICE.login_cookie, data=SERVICE.login_body(
+            "koordinator", PASSWORD, ziel="/messungen?von=2026-01-01&ort=M%C3%BCnchen").encode())
+        self.assertEqual((status, headers["Location"]), (303, "/messungen?von=2026-01-01&ort=M%C3%BCnchen"))
+        # A refused password keeps the target for the next try.
+        status, _, page = request("/anmelden", cookie=SERVICE.login_cookie,
+                                  data=SERVICE.login_body("koordinator", "falsch-falsch", ziel="/messungen").encode())
+        self.assertEqual(status, 401)
+        self.assertIn('name="ziel" value="/messungen"', page.decode())
+
+    def test_only_a_local_page_of_the_service_is_a_login_target(self):
+        for user, target, lands in (
+                ("koordinator", "/messungen", "/messungen"),
+                ("koordinator", "/mitarbeiter?id=2", "/mitarbeiter?id=2"),
+                ("koordinator", "/heute", "/heute"),
+                ("koordinator", "", "/"),
+                ("koordinator", "//evil.example/anmelden", "/"),
+                ("koordinator", "/messungen//evil.example", "/"),
+                ("koordinator", "https://evil.example/", "/"),
+                ("koordinator", "evil.example", "/"),
+                ("koordinator", "javascript:alert(1)", "/"),
+                ("koordinator", "/\\evil.example", "/"),
+                ("koordinator", "\\evil.example", "/"),
+                ("koordinator", "/\t/evil.example", "/"),
+                ("koordinator", "/ /evil.example", "/"),
+                ("koordinator", "/%2F%2Fevil.example", "/"),
+                ("koordinator", "/messungen\r\nSet-Cookie: x=y", "/"),
+                ("koordinator", "/anmelden", "/"),
+                ("koordinator", "/abmelden", "/"),
+                ("koordinator", "/gibt-es-nicht", "/"),
+                ("koordinator", "/" + "a" * 3000, "/"),
+                # A page the role may not open leads to the role's start page.
+                (DATENSCHUTZ, "/messungen", "/datenschutz"),
+        ):
+            with self.subTest(user=user, target=target):
+                status, headers, body = request("/anmelden", cookie=SERVICE.login_cookie,
+                                                data=SERVICE.login_body(user, PASSWORD, ziel=target).encode())
+                self.assertEqual((status, headers["Location"]), (303, lands))
+                # Nor is a refused target offered again by the login page.
+                _, _, page = request("/anmelden?" + urllib.parse.urlencode({"ziel": target}))
+                offered = re.search(r'name="ziel" value="([^"]*)"', page.decode())
+                if lands == target:
+                    self.assertEqual(offered.group(1), target)
+                elif user != DATENSCHUTZ and target not in ("/gibt-es-nicht", "/%2F%2Fevil.example"):
+                    # Plain local paths; the login itself finds no page there.
+                    self.assertIsNone(offered)
 
     def test_repeated_failures_lock_the_name_even_for_the_right_password(self):
         for _ in range(5):

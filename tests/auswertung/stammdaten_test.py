@@ -404,6 +404,76 @@ class PersonTest(unittest.TestCase):
         self.assertEqual(snapshot(), before)
 
 
+class ChangeLogTest(unittest.TestCase):
+    def test_the_change_log_reads_in_words_and_narrows_to_a_user_and_a_kind(self):
+        keeper = Browser(VERWALTER)
+        pid = new_person(keeper, nachname="Wortmann", loginname="wortmann", personalnummer="5301")
+        fields = keeper.form_of(pid)
+        fields["inaktiv"] = "1"
+        fields.pop("esd_test", None)
+        fields["nachname"] = "Wortmann-Klar"
+        self.assertEqual(keeper.post("/stammdaten/person", fields)[0], 303)
+        self.assertEqual(upload_photo(keeper, pid, picture("-size", "300x400", "xc:green"))[0], 303)
+        md5 = SERVICE.scalar(f"SELECT FOTO_MD5 FROM MITARBEITER WHERE MITARBEITER_ID = {pid}")
+
+        page = html.unescape(keeper.get(f"/stammdaten/protokoll?id={pid}")[2])
+        for words in ("abgeschaltet", "ESD-Test: ja → nein", "Nachname: Wortmann → Wortmann-Klar", "Foto hinzugefügt",
+                      "Personalnummer: 5301"):
+            self.assertIn(words, page)
+        for stored in ("INAKTIV", "ESD_MESSUNG", "NACHNAME", md5):
+            self.assertNotIn(stored, page)
+
+        cases = ((f"?id={pid}&vorgang=Foto", ["Foto hinzugefügt"], ["abgeschaltet"]),
+                 (f"?id={pid}&vorgang=geändert", ["abgeschaltet"], ["Foto hinzugefügt", "Personalnummer: 5301"]),
+                 (f"?id={pid}&benutzer={VERWALTER}", ["abgeschaltet", "Foto hinzugefügt"], []),
+                 (f"?id={pid}&benutzer=niemand", ["Keine Änderungen."], ["abgeschaltet"]),
+                 # A kind the log does not know narrows nothing.
+                 (f"?id={pid}&vorgang=%27%20OR%201%3D1", ["abgeschaltet", "Foto hinzugefügt"], []))
+        for query, shown, hidden in cases:
+            with self.subTest(query=query):
+                status, _, body = keeper.get("/stammdaten/protokoll" + urllib.parse.quote(query, safe="?=&%"))
+                self.assertEqual(status, 200)
+                body = html.unescape(body)
+                for words in shown:
+                    self.assertIn(words, body)
+                for words in hidden:
+                    self.assertNotIn(words, body)
+
+
+class ExpiredFormTest(unittest.TestCase):
+    def test_a_form_of_an_earlier_login_keeps_what_was_typed_and_is_sent_again(self):
+        earlier = Browser(VERWALTER)
+        pid = new_person(earlier, nachname="Vorher", loginname="vorher", personalnummer="5401")
+        fields = earlier.form_of(pid)
+        fields.update({"nachname": "Nachher & Söhne", "vorname": "Vera \"V\" <b>"})
+        keeper = Browser(VERWALTER)  # a new login: the open page's token is an old one now
+        before = snapshot()
+        body = urllib.parse.urlencode({**fields, "formular": earlier.token}).encode()
+        for origin, offered in ((SERVICE.base, True), ("https://evil.example", False), (None, False)):
+            with self.subTest(origin=origin):
+                status, _, page = request("/stammdaten/person", data=body, cookie=keeper.cookie,
+                                          headers={"Origin": origin} if origin else {})
+                self.assertEqual(status, 403)
+                self.assertIn("Formular abgelaufen", page)
+                self.assertEqual(snapshot(), before)
+                self.assertEqual("Erneut senden" in page, offered)
+                if not offered:
+                    self.assertNotIn("Nachher", page)
+                    continue
+                form = re.search(r'<form method="post" action="([^"]*)" id="erneut">(.*?)</form>', page, re.S)
+                self.assertEqual(form.group(1), "/stammdaten/person")
+                again = {html.unescape(n): html.unescape(v)
+                         for n, v in re.findall(r'<input type="hidden" name="([^"]*)" value="([^"]*)">', form.group(2))}
+                self.assertEqual(again.pop("formular"), keeper.token)
+                self.assertEqual(again, fields)
+        status, _, _ = request("/stammdaten/person", data=urllib.parse.urlencode({**again, "formular": keeper.token}).encode(),
+                               cookie=keeper.cookie, headers={"Origin": SERVICE.base})
+        self.assertEqual(status, 303)
+        self.assertEqual(SERVICE.scalar(f"SELECT K.NACHNAME FROM MITARBEITER M JOIN KONTAKTDATEN K "
+                                        f"ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID WHERE M.MITARBEITER_ID = {pid}"),
+                         "Nachher & Söhne")
+
+
 class PhotoTest(unittest.TestCase):
     def test_a_rotated_phone_photo_is_stored_upright_in_3_to_4_at_most_1200_by_1600(self):
         keeper = Browser(VERWALTER)
