@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -66,7 +67,10 @@ class LoginTest(unittest.TestCase):
         for path in ("/", "/messungen", "/messungen/druck", "/mitarbeiter?id=3", "/auswertung"):
             with self.subTest(path=path):
                 DRIVER.get(SERVICE.base + path)
-                self.assertTrue(DRIVER.current_url.endswith("/anmelden"))
+                # The login page, remembering the page asked for (the start page needs nothing).
+                address = urllib.parse.urlsplit(DRIVER.current_url)
+                self.assertEqual(address.path, "/anmelden")
+                self.assertEqual(urllib.parse.parse_qs(address.query).get("ziel"), None if path == "/" else [path])
                 self.assertTrue(DRIVER.find_element(By.NAME, "passwort").is_displayed())
 
     def test_a_wrong_password_is_refused(self):
