@@ -1,7 +1,7 @@
 #include "auswertung/stammdaten/PersonList.h"
 
 #include "auswertung/queries/ReadQuery.h"
-#include "db/YesNo.h"
+#include "auswertung/stammdaten/PersonStore.h"
 
 #include <QSqlQuery>
 
@@ -9,13 +9,7 @@
 
 namespace {
 
-const QString kFrom = QStringLiteral(
-    "FROM MITARBEITER M JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
-    "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
-
-const QString kColumns = QStringLiteral(
-    "SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.LOGINNAME, M.PERSONALNUMMER, M.ABTEILUNG_ID, "
-    "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, ''), COALESCE(M.SPRACHE, '') ");
+const QString kFrom = PersonStore::PersonTables();
 
 // The name breaks every tie, the number the last one: the order is total, so a page
 // continues exactly where the one before ended.
@@ -138,7 +132,7 @@ QList<PersonListEntry> fetch(TMyConnection &connection, const PersonListFilter &
     // Both the list's direction and the fetch's decide which way "after" points.
     const bool ascending = forward != f.absteigend;
     ReadQuery query;
-    query.Add(kColumns).Add(kFrom);
+    query.Add(PersonStore::PersonColumns()).Add(kFrom);
     addFilter(query, f, today);
     if (position != Position::None) {
         const bool later = (position == Position::After) != f.absteigend;
@@ -153,19 +147,8 @@ QList<PersonListEntry> fetch(TMyConnection &connection, const PersonListFilter &
     QList<PersonListEntry> rows;
     query.Run(connection, [&](const QSqlQuery &q) {
         PersonListEntry entry;
-        PersonValues &p = entry.values;
-        p.id = q.value(0).toInt();
-        p.nachname = q.value(1).toString();
-        p.vorname = q.value(2).toString();
-        p.loginname = q.value(3).toString();
-        p.personalnummer = q.value(4).toString();
-        p.abteilungId = q.value(5).toInt();
-        p.abteilung = q.value(6).toString();
-        p.esdTest = IsYes(q.value(7).toString());
-        p.inaktiv = IsYes(q.value(8).toString());
-        p.fotoMd5 = q.value(9).toString();
-        p.sprache = q.value(10).toString();
-        entry.hasPhoto = !p.fotoMd5.isEmpty();
+        entry.values = PersonStore::PersonOf(q);
+        entry.hasPhoto = !entry.values.fotoMd5.isEmpty();
         rows << entry;
         return true;
     });

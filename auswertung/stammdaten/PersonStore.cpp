@@ -15,17 +15,22 @@
 #include <QSqlQuery>
 
 namespace PersonStore {
-namespace {
 
-const QString kContactKind = QStringLiteral("Mitarbeiter");
+QString PersonColumns()
+{
+    return QStringLiteral(
+        "SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.LOGINNAME, M.PERSONALNUMMER, M.ABTEILUNG_ID, "
+        "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, ''), COALESCE(M.SPRACHE, '') ");
+}
 
-const QString kPersonColumns = QStringLiteral(
-    "SELECT M.MITARBEITER_ID, K.NACHNAME, K.VORNAME, M.LOGINNAME, M.PERSONALNUMMER, M.ABTEILUNG_ID, "
-    "COALESCE(A.ABTEILUNG, ''), M.ESD_MESSUNG, M.INAKTIV, COALESCE(M.FOTO_MD5, ''), COALESCE(M.SPRACHE, '') "
-    "FROM MITARBEITER M JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
-    "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
+QString PersonTables()
+{
+    return QStringLiteral(
+        "FROM MITARBEITER M JOIN KONTAKTDATEN K ON K.KONTAKTDATEN_ID = M.KONTAKTDATEN_ID "
+        "LEFT JOIN VORGABEN_ABTEILUNG A ON A.ABTEILUNG_ID = M.ABTEILUNG_ID");
+}
 
-PersonValues personOf(const QSqlQuery &q)
+PersonValues PersonOf(const QSqlQuery &q)
 {
     PersonValues p;
     p.id = q.value(0).toInt();
@@ -41,6 +46,12 @@ PersonValues personOf(const QSqlQuery &q)
     p.sprache = q.value(10).toString();
     return p;
 }
+
+namespace {
+
+const QString kContactKind = QStringLiteral("Mitarbeiter");
+
+const QString kPersonColumns = PersonColumns() + PersonTables();
 
 // "%" and "_" of a typed name are plain characters here.
 QString prefixPattern(QString text)
@@ -60,7 +71,7 @@ std::optional<PersonValues> loadPerson(TMyConnection &connection, int id, bool l
     if (locked)
         query.Add(QStringLiteral("FOR UPDATE"));
     query.Run(connection, [&](const QSqlQuery &q) {
-        found = personOf(q);
+        found = PersonOf(q);
         return false;
     });
     return found;
@@ -315,7 +326,7 @@ QList<PersonListEntry> Find(TMyConnection &connection, const QString &text, bool
     query.Add(QStringLiteral("ORDER BY K.NACHNAME, K.VORNAME, M.MITARBEITER_ID LIMIT ?"), {limit});
     QList<PersonListEntry> found;
     query.Run(connection, [&](const QSqlQuery &q) {
-        PersonListEntry entry{personOf(q), false};
+        PersonListEntry entry{PersonOf(q), false};
         entry.hasPhoto = !entry.values.fotoMd5.isEmpty();
         found << entry;
         return true;

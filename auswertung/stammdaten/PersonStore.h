@@ -21,6 +21,8 @@ class MasterDataLock;
 class TMyConnection;
 class TTransaction;
 
+class QSqlQuery;
+
 struct PersonListEntry {
     PersonValues values;
     bool hasPhoto = false;
@@ -44,6 +46,12 @@ struct SaveOutcome {
 namespace PersonStore {
 
 constexpr int MaxListed = 200;
+
+// One person's row as the people's statements read it: the columns ("SELECT …"), the
+// tables they come from ("FROM …"), and the row read back.
+QString PersonColumns();
+QString PersonTables();
+PersonValues PersonOf(const QSqlQuery &q);
 
 // Name, login name or personnel number starting with the text (any case); everyone when
 // empty. Inactive people only when asked for. At most limit rows, by name.
